@@ -1,0 +1,178 @@
+/*
+ * msgfilter: the instance block, one per document, and the entry points that
+ * work on it directly.
+ *
+ * The host obtains a FilterProc from VwAllocProc and passes it as the last
+ * argument of every entry point that works on a document, until VwFreeProc.
+ * The block holds all of the filter's state for the document; the library
+ * keeps none outside it, so separate blocks are independent. Calls on one
+ * block must not overlap.
+ *
+ * The layout is part of the interface: the host learns the size of the
+ * ReadPosition and the offset of the SoRtnTable from VwGetInfo, and copies the
+ * ReadPosition out and back in as raw bytes (VwGetData, VwSetData). Offsets are
+ * listed for both layouts (see abi.h) and checked below.
+ */
+#ifndef MSGFILTER_INSTANCE_H
+#define MSGFILTER_INSTANCE_H
+
+#include "abi.h"
+#include "hostfile.h"
+#include "output.h"
+
+VW_BEGIN_DECLS
+
+#define VW_BUFFER_SIZE 2048
+#define VW_NAME_SLOT_SIZE 35
+
+/*
+ * Where reading a document stands: everything VwStreamRead changes apart from
+ * the contents of the buffer. The host treats it as opaque bytes.
+ *                                                        32-bit  64-bit */
+typedef struct ReadPosition {
+  uint32_t bufBase;    /* stream offset of buffer[0]               0    0 */
+  uint32_t bufIndex;   /* next byte of buffer to take              4    4 */
+  uint32_t bufFill;    /* valid bytes in buffer, 0 to 2048         8    8 */
+  uint32_t fieldState; /* the field being rendered; 18 = finished  12   12 */
+  HostFile child;      /* the open child stream, or null           16   16 */
+  uint32_t childOpen;  /* 1 while child is open, else 0            20   24 */
+  uint32_t childSize;  /* size of the child opened last            24   28 */
+  uint32_t flagged;    /* 1 once a note's flag stream had content  28   32 */
+  uint32_t valueIndex; /* list values opened so far                32   36 */
+} ReadPosition;
+
+/* The host's output routines, one slot per routine number (output.h). Numbers
+ * and slots are not in step: VwSetSoRtn places each number in its slot. */
+typedef struct SoRtnTable {
+  VwRoutine slots[VW_SO_COUNT];
+} SoRtnTable;
+
+/* The two words passed last to every output routine, user1 then user2. */
+typedef struct UserWords {
+  VwWord user1;
+  VwWord user2;
+} UserWords;
+
+/* Message kinds, held in FilterProc.messageKind. */
+#define VW_KIND_OTHER 0u
+#define VW_KIND_NOTE 1u
+#define VW_KIND_APPOINTMENT 2u
+#define VW_KIND_CONTACT 3u
+#define VW_KIND_ACTIVITY 4u
+#define VW_KIND_STICKY_NOTE 5u
+#define VW_KIND_TASK 6u
+
+/*
+ * The instance block. Zero-filled when allocated; reserved areas are never
+ * read or written by the filter.
+ *                                                            32-bit  64-bit */
+typedef struct FilterProc {
+  uint8_t reserved0[804]; /*             0       0 */
+  VW_PAD64(pad0, 4)
+  ReadPosition position;                             /*           804     808 */
+  HostFile storage; /* the document's storage     */ /* 840     848 */
+  VwWord reserved1;                                  /*           844     856 */
+  uint8_t buffer[VW_BUFFER_SIZE];                    /*           848     864 */
+  char listStreamName[VW_NAME_SLOT_SIZE];            /*          2896    2912 */
+  char listValuePrefix[VW_NAME_SLOT_SIZE];           /*          2931    2947 */
+  char detailStreamName[VW_NAME_SLOT_SIZE];          /*          2966    2982 */
+  uint8_t reserved2[3];                              /*          3001    3017 */
+  uint32_t sensitivity; /* 255 when absent        */ /* 3004    3020 */
+  uint32_t importance; /* 255 when absent        */  /* 3008    3024 */
+  uint32_t valueCount; /* list values            */  /* 3012    3028 */
+  uint32_t messageKind; /* VW_KIND_*              */ /* 3016    3032 */
+  VW_PAD64(pad1, 4)
+  SoRtnTable soRtns;  /*          3020    3040 */
+  UserWords user;     /*          3476    3952 */
+  uint32_t reserved3; /*          3484    3968 */
+  VW_PAD64(pad2, 4)
+  VwHandle allocHandle; /* releases the block     */ /* 3488    3976 */
+} FilterProc;                                        /* size     3492    3984 */
+
+/* The ReadPosition's size and the SoRtnTable's offset, as VwGetInfo tells. */
+#define VW_READ_POSITION_SIZE VW_BY_LAYOUT(36, 40)
+#define VW_SO_RTN_TABLE_OFFSET VW_BY_LAYOUT(3020, 3040)
+#define VW_FILTER_PROC_SIZE VW_BY_LAYOUT(3492, 3984)
+
+VW_ASSERT_OFFSET(ReadPosition, bufBase, 0, 0);
+VW_ASSERT_OFFSET(ReadPosition, bufIndex, 4, 4);
+VW_ASSERT_OFFSET(ReadPosition, bufFill, 8, 8);
+VW_ASSERT_OFFSET(ReadPosition, fieldState, 12, 12);
+VW_ASSERT_OFFSET(ReadPosition, child, 16, 16);
+VW_ASSERT_OFFSET(ReadPosition, childOpen, 20, 24);
+VW_ASSERT_OFFSET(ReadPosition, childSize, 24, 28);
+VW_ASSERT_OFFSET(ReadPosition, flagged, 28, 32);
+VW_ASSERT_OFFSET(ReadPosition, valueIndex, 32, 36);
+VW_ASSERT_SIZE(ReadPosition, 36, 40);
+VW_ASSERT_SIZE(SoRtnTable, 456, 912);
+VW_ASSERT_SIZE(UserWords, 8, 16);
+
+VW_ASSERT_OFFSET(FilterProc, position, 804, 808);
+VW_ASSERT_OFFSET(FilterProc, position.bufBase, 804, 808);
+VW_ASSERT_OFFSET(FilterProc, position.bufIndex, 808, 812);
+VW_ASSERT_OFFSET(FilterProc, position.bufFill, 812, 816);
+VW_ASSERT_OFFSET(FilterProc, position.fieldState, 816, 820);
+VW_ASSERT_OFFSET(FilterProc, position.child, 820, 824);
+VW_ASSERT_OFFSET(FilterProc, position.childOpen, 824, 832);
+VW_ASSERT_OFFSET(FilterProc, position.childSize, 828, 836);
+VW_ASSERT_OFFSET(FilterProc, position.flagged, 832, 840);
+VW_ASSERT_OFFSET(FilterProc, position.valueIndex, 836, 844);
+VW_ASSERT_OFFSET(FilterProc, storage, 840, 848);
+VW_ASSERT_OFFSET(FilterProc, reserved1, 844, 856);
+VW_ASSERT_OFFSET(FilterProc, buffer, 848, 864);
+VW_ASSERT_OFFSET(FilterProc, listStreamName, 2896, 2912);
+VW_ASSERT_OFFSET(FilterProc, listValuePrefix, 2931, 2947);
+VW_ASSERT_OFFSET(FilterProc, detailStreamName, 2966, 2982);
+VW_ASSERT_OFFSET(FilterProc, reserved2, 3001, 3017);
+VW_ASSERT_OFFSET(FilterProc, sensitivity, 3004, 3020);
+VW_ASSERT_OFFSET(FilterProc, importance, 3008, 3024);
+VW_ASSERT_OFFSET(FilterProc, valueCount, 3012, 3028);
+VW_ASSERT_OFFSET(FilterProc, messageKind, 3016, 3032);
+VW_ASSERT_OFFSET(FilterProc, soRtns, 3020, 3040);
+VW_ASSERT_OFFSET(FilterProc, user.user1, 3476, 3952);
+VW_ASSERT_OFFSET(FilterProc, user.user2, 3480, 3960);
+VW_ASSERT_OFFSET(FilterProc, reserved3, 3484, 3968);
+VW_ASSERT_OFFSET(FilterProc, allocHandle, 3488, 3976);
+VW_ASSERT_SIZE(FilterProc, 3492, 3984);
+VW_STATIC_ASSERT(VW_READ_POSITION_SIZE == sizeof(ReadPosition), "position");
+VW_STATIC_ASSERT(VW_SO_RTN_TABLE_OFFSET == offsetof(FilterProc, soRtns), "table offset");
+
+/* Returns a new zero-filled block, or null when no memory could be had. */
+VW_API FilterProc *VwAllocProc(void);
+
+/* Releases a block from VwAllocProc. A block whose allocHandle is zero is
+ * left alone. The block must not be used afterwards. */
+VW_API void VwFreeProc(FilterProc *proc);
+
+/*
+ * Stores `routine` in the slot of output routine `number` (1 to 114) and
+ * returns what was stored. A null routine stores NoOpRoutine, so no slot is
+ * ever made null here. A number outside 1 to 114 stores nothing and returns
+ * the same value, without any report.
+ */
+VW_API VwRoutine VwSetSoRtn(int16_t number, VwRoutine routine, FilterProc *proc);
+
+/*
+ * Stores `value` at `location`, then sets every output-routine slot to
+ * NoOpRoutine except those of numbers 110, 111 and 112, which keep what they
+ * held. Call it before registering routines: a routine registered earlier is
+ * lost unless its number is 110 to 112.
+ */
+VW_API void VwLocalUp(VwWord value, VwWord *location, FilterProc *proc);
+
+/* Stores `value` at `location` and does nothing else. */
+VW_API void VwLocalDown(VwWord value, VwWord *location);
+
+/* Sets the two words passed last to every output routine. */
+VW_API void VwSetUser(VwWord user1, VwWord user2, FilterProc *proc);
+
+/* Copies the ReadPosition (VW_READ_POSITION_SIZE bytes) to `destination`. */
+VW_API void VwGetData(void *destination, FilterProc *proc);
+
+/* Copies VW_READ_POSITION_SIZE bytes from `source` over the ReadPosition.
+ * Restore only positions taken between two calls of VwStreamRead. */
+VW_API void VwSetData(const void *source, FilterProc *proc);
+
+VW_END_DECLS
+
+#endif /* MSGFILTER_INSTANCE_H */
