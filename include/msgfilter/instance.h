@@ -28,18 +28,20 @@ VW_BEGIN_DECLS
 /*
  * Where reading a document stands: everything VwStreamRead changes apart from
  * the contents of the buffer. The host treats it as opaque bytes.
- *                                                        32-bit  64-bit */
-typedef struct ReadPosition {
-  uint32_t bufBase;    /* stream offset of buffer[0]               0    0 */
-  uint32_t bufIndex;   /* next byte of buffer to take              4    4 */
-  uint32_t bufFill;    /* valid bytes in buffer, 0 to 2048         8    8 */
-  uint32_t fieldState; /* the field being rendered; 18 = finished  12   12 */
-  HostFile child;      /* the open child stream, or null           16   16 */
-  uint32_t childOpen;  /* 1 while child is open, else 0            20   24 */
-  uint32_t childSize;  /* size of the child opened last            24   28 */
-  uint32_t flagged;    /* 1 once a note's flag stream had content  28   32 */
-  uint32_t valueIndex; /* list values opened so far                32   36 */
-} ReadPosition;
+ */
+/* clang-format off */
+typedef struct ReadPosition { /*  32-bit  64-bit */
+  uint32_t bufBase;           /*       0       0  stream offset of buffer[0] */
+  uint32_t bufIndex;          /*       4       4  next byte of buffer to take */
+  uint32_t bufFill;           /*       8       8  valid bytes in buffer, 0 to 2048 */
+  uint32_t fieldState;        /*      12      12  the field being rendered; 18 = finished */
+  HostFile child;             /*      16      16  the open child stream, or null */
+  uint32_t childOpen;         /*      20      24  1 while child is open, else 0 */
+  uint32_t childSize;         /*      24      28  size of the child opened last */
+  uint32_t flagged;           /*      28      32  1 once a note's flag stream had content */
+  uint32_t valueIndex;        /*      32      36  list values opened so far */
+} ReadPosition;               /* size   36      40 */
+/* clang-format on */
 
 /* The host's output routines, one slot per routine number (output.h). Numbers
  * and slots are not in step: VwSetSoRtn places each number in its slot. */
@@ -65,29 +67,31 @@ typedef struct UserWords {
 /*
  * The instance block. Zero-filled when allocated; reserved areas are never
  * read or written by the filter.
- *                                                            32-bit  64-bit */
-typedef struct FilterProc {
-  uint8_t reserved0[804]; /*             0       0 */
+ */
+/* clang-format off */
+typedef struct FilterProc {                 /*  32-bit  64-bit */
+  uint8_t reserved0[804];                   /*       0       0 */
   VW_PAD64(pad0, 4)
-  ReadPosition position;                             /*           804     808 */
-  HostFile storage; /* the document's storage     */ /* 840     848 */
-  VwWord reserved1;                                  /*           844     856 */
-  uint8_t buffer[VW_BUFFER_SIZE];                    /*           848     864 */
-  char listStreamName[VW_NAME_SLOT_SIZE];            /*          2896    2912 */
-  char listValuePrefix[VW_NAME_SLOT_SIZE];           /*          2931    2947 */
-  char detailStreamName[VW_NAME_SLOT_SIZE];          /*          2966    2982 */
-  uint8_t reserved2[3];                              /*          3001    3017 */
-  uint32_t sensitivity; /* 255 when absent        */ /* 3004    3020 */
-  uint32_t importance; /* 255 when absent        */  /* 3008    3024 */
-  uint32_t valueCount; /* list values            */  /* 3012    3028 */
-  uint32_t messageKind; /* VW_KIND_*              */ /* 3016    3032 */
+  ReadPosition position;                    /*     804     808 */
+  HostFile storage;                         /*     840     848  the document's storage */
+  VwWord reserved1;                         /*     844     856 */
+  uint8_t buffer[VW_BUFFER_SIZE];           /*     848     864  read buffer for children */
+  char listStreamName[VW_NAME_SLOT_SIZE];   /*    2896    2912  multi-valued list, or "" */
+  char listValuePrefix[VW_NAME_SLOT_SIZE];  /*    2931    2947  the list's name and "-" */
+  char detailStreamName[VW_NAME_SLOT_SIZE]; /*    2966    2982  an appointment's detail */
+  uint8_t reserved2[3];                     /*    3001    3017 */
+  uint32_t sensitivity;                     /*    3004    3020  255 when absent */
+  uint32_t importance;                      /*    3008    3024  255 when absent */
+  uint32_t valueCount;                      /*    3012    3028  number of list values */
+  uint32_t messageKind;                     /*    3016    3032  VW_KIND_* */
   VW_PAD64(pad1, 4)
-  SoRtnTable soRtns;  /*          3020    3040 */
-  UserWords user;     /*          3476    3952 */
-  uint32_t reserved3; /*          3484    3968 */
+  SoRtnTable soRtns;                        /*    3020    3040 */
+  UserWords user;                           /*    3476    3952 */
+  uint32_t reserved3;                       /*    3484    3968 */
   VW_PAD64(pad2, 4)
-  VwHandle allocHandle; /* releases the block     */ /* 3488    3976 */
-} FilterProc;                                        /* size     3492    3984 */
+  VwHandle allocHandle;                     /*    3488    3976  releases the block */
+} FilterProc;                               /* size 3492  3984 */
+/* clang-format on */
 
 /* The ReadPosition's size and the SoRtnTable's offset, as VwGetInfo tells. */
 #define VW_READ_POSITION_SIZE VW_BY_LAYOUT(36, 40)
