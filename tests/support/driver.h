@@ -1,0 +1,92 @@
+// Drives the filter through a document the way a host does: the library is
+// loaded, VwGetRtns fills the entry table, and every later call goes through
+// that table, never to the functions directly.
+//
+// After every entry point the driver checks the host handles and reports a
+// test failure when the filter broke the contract: a child left open (only
+// the property stream may stay open, from a successful streamOpen to
+// streamSection), two children open at once, a child closed twice or used
+// after its close, any read, seek, tell or close of the storage.
+#ifndef MSGFILTER_TESTS_SUPPORT_DRIVER_H
+#define MSGFILTER_TESTS_SUPPORT_DRIVER_H
+
+#include <msgfilter/entry.h>
+
+#include <string>
+#include <vector>
+
+#include "mem_storage.h"
+#include "recorder.h"
+
+namespace testhost {
+
+// The filter library, loaded once per test program from the path the build
+// gives. A library that cannot be loaded ends the program with a message.
+class FilterLibrary {
+ public:
+  static FilterLibrary &Get();
+  const std::string &path() const { return path_; }
+  // The exported `name`, or null.
+  void *Symbol(const char *name) const;
+  // The entry table as VwGetRtns fills it for `version`.
+  FilterRtns Rtns(uint16_t version = VW_RTNS_VERSION_22) const;
+
+ private:
+  FilterLibrary();
+  std::string path_;
+  void *library_ = nullptr;
+  VwGetRtnsFn getRtns_ = nullptr;
+};
+
+struct DriverOptions {
+  // The output routines registered with setSoRtn after localUp.
+  std::vector<int> routines{kFilterRoutines.begin(), kFilterRoutines.end()};
+  VwWord user1 = kUser1;
+  VwWord user2 = kUser2;
+  uint16_t version = VW_RTNS_VERSION_22;
+};
+
+class Driver {
+ public:
+  // Prepares an instance: allocProc, localUp, setSoRtn per routine, setUser.
+  explicit Driver(MemStorage &storage, DriverOptions options = {});
+  // Checks that every child opened was closed, then freeProc.
+  ~Driver();
+  Driver(const Driver &) = delete;
+  Driver &operator=(const Driver &) = delete;
+
+  const FilterRtns &rtns() const { return rtns_; }
+  FilterProc *proc() { return proc_; }
+  OutputRecorder &out() { return out_; }
+  MemStorage &storage() { return *storage_; }
+  // A later document on the same instance.
+  void UseStorage(MemStorage &storage);
+
+  // The entry points, each followed by the handle checks.
+  int16_t Open();
+  int16_t Section();
+  int16_t Read();
+  ReadPosition GetData();
+  void SetData(const ReadPosition &position);
+
+  // Open, then Section and one Read when Open succeeded. Returns Open's status.
+  int16_t Render();
+
+  // Skips the final check for unclosed children (for tests that stop after
+  // streamOpen on purpose).
+  void AllowUnclosedAtEnd() { checkAtEnd_ = false; }
+
+ private:
+  void CheckHandles(const char *entry, bool propertyStreamMayBeOpen);
+
+  FilterRtns rtns_{};
+  MemStorage *storage_;
+  OutputRecorder out_;
+  FilterProc *proc_ = nullptr;
+  size_t violationsSeen_ = 0;
+  bool checkAtEnd_ = true;
+};
+
+}  // namespace testhost
+
+#endif
