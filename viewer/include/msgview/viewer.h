@@ -1,0 +1,156 @@
+// msgview: the reference host of the msgfilter library.
+//
+// Loads the filter the way any host does (dlopen, VwGetRtns, VwGetInfo, then
+// only the FilterRtns table), hands it real compound files read with libgsf,
+// and renders what it calls back into one of four formats.
+#ifndef MSGVIEW_VIEWER_H
+#define MSGVIEW_VIEWER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgfilter/entry.h"
+
+namespace msgview {
+
+enum class Format { kText, kHtml, kJson, kTrace };
+
+// "text", "html", "json", "trace"; anything else gives nullopt.
+std::optional<Format> ParseFormat(std::string_view name);
+// "txt", "html", "json", "trace".
+std::string_view FileExtension(Format format);
+
+// Where rendered bytes go. Renderers stream into it as the filter calls them,
+// so a message of any size never has to fit in memory.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+class StringSink final : public OutputSink {
+ public:
+  void Write(std::string_view bytes) override { str_.append(bytes); }
+  std::string& str() { return str_; }
+
+ private:
+  std::string str_;
+};
+
+// Buffered writes to a FILE* (not owned; not closed). Flush() pushes the
+// buffer out; the destructor flushes too. ok() turns false once a write failed.
+class FileSink final : public OutputSink {
+ public:
+  explicit FileSink(std::FILE* file);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  void Write(std::string_view bytes) override;
+  bool Flush();
+  bool ok() const { return ok_; }
+
+ private:
+  std::FILE* file_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+// A loaded filter library. Thread-safe to share: each render allocates its own
+// instance block through the table.
+class Filter {
+ public:
+  // dlopen(path), dlsym of VwGetRtns and VwGetInfo only, the table of
+  // interface version 22, and request 7 must list file type 1143. On failure
+  // returns nullptr and sets *error to "library not found: PATH: REASON" or
+  // "PATH: not a message filter".
+  static std::unique_ptr<Filter> Load(const std::string& path, std::string* error);
+
+  // The filter built and installed with the tool: next to the executable or in
+  // the build tree's src/ beside it, else the install libdir.
+  static std::string DefaultPath();
+
+  ~Filter();
+  Filter(const Filter&) = delete;
+  Filter& operator=(const Filter&) = delete;
+
+  const FilterRtns& rtns() const { return rtns_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  Filter() = default;
+  void* handle_ = nullptr;
+  FilterRtns rtns_{};
+  std::string path_;
+};
+
+struct RenderOptions {
+  Format format = Format::kText;
+  // The path as the user gave it: the html title when there is no subject,
+  // and json's "file".
+  std::string displayName;
+};
+
+// Renders the message at `path` into `out`. Returns true when rendered.
+// Otherwise *error gets the reason WITHOUT the path, one of:
+//   "No such file or directory" (or the strerror text of the failed open),
+//   "not a compound file", "not an Outlook message (no property stream)",
+//   "damaged compound file: DETAIL".
+// Nothing is written to `out` before the message is known to open.
+// When `details` is given, it receives the warnings that the storage library
+// logged during the render (one per line, for a verbose mode); they are never
+// printed by the library itself.
+bool RenderMessage(const Filter& filter, const std::string& path, const RenderOptions& options,
+                   OutputSink& out, std::string* error,
+                   std::vector<std::string>* details = nullptr);
+
+// Rendering in pieces, the way a paging host does: open, run the section,
+// answer the breaks yourself, call VwStreamRead as often as you like, save and
+// restore positions between reads.
+class Session {
+ public:
+  // Answers a break of `kind` (VW_BREAK_LINE or VW_BREAK_PASS). The default
+  // answers kind 1 with 0 and kind 2 with 1.
+  using BreakAnswer = std::function<int32_t(uint32_t kind)>;
+
+  // Opens the storage, allocates an instance, registers the renderer of
+  // options.format writing into `out` (which must outlive the session) and
+  // calls VwStreamOpen. On failure nullptr and *error as for RenderMessage.
+  static std::unique_ptr<Session> Open(const Filter& filter, const std::string& path,
+                                       const RenderOptions& options, OutputSink& out,
+                                       std::string* error);
+  ~Session();  // ends the output (see Finish) and frees the instance
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void SetBreakAnswer(BreakAnswer answer);
+  int16_t Section();  // VwStreamSection, once
+  int16_t Read();     // VwStreamRead
+  std::vector<uint8_t> SavePosition() const;           // VwGetData
+  void RestorePosition(const std::vector<uint8_t>& p);  // VwSetData
+  // Completes the output (html's closing tags, json's closing brace and
+  // newline, text's final newline). Idempotent; the destructor calls it.
+  void Finish();
+  // Warnings the storage library logged so far.
+  const std::vector<std::string>& details() const;
+  FilterProc* proc() const;
+
+  struct Impl;
+
+ private:
+  explicit Session(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The host's text for a label identifier: "To", "Subject", ... and
+// "Label N" for any identifier it does not know.
+std::string LabelText(uint32_t label);
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_VIEWER_H
