@@ -9,8 +9,11 @@
  *
  * Calling convention: every routine of this interface, in both directions, uses
  * the platform's default C convention (cdecl on 32-bit x86: arguments on the
- * stack, the caller cleans up). That is what lets one do-nothing routine stand
- * in for routines whose argument lists differ.
+ * stack, the caller cleans up; on 64-bit Windows the one x64 convention, in
+ * which the caller owns the arguments as well). That is what lets one
+ * do-nothing routine stand in for routines whose argument lists differ. A host
+ * built with another default (MSVC's /Gz or /Gr) must declare its routines and
+ * its pointers to the entry points __cdecl.
  *
  * Two layouts exist. Where pointers take 4 bytes (the 32-bit layout) every
  * record is laid out to the byte as the interface fixes it. Where pointers take
@@ -34,13 +37,14 @@
 #define VW_END_DECLS
 #endif
 
-/* Marks the exported entry points; everything else in the library is hidden. */
+/*
+ * Marks the exported entry points; everything else in the library is hidden.
+ * On Windows the DLL's module-definition file (msgfilter.def) lists the
+ * exports, so the declarations need no attribute: a host fetches them with
+ * GetProcAddress, or calls them through an import library's thunks.
+ */
 #if defined(_WIN32)
-#if defined(MSGFILTER_BUILDING)
-#define VW_EXPORT __declspec(dllexport)
-#else
-#define VW_EXPORT __declspec(dllimport)
-#endif
+#define VW_EXPORT
 #else
 #define VW_EXPORT __attribute__((visibility("default")))
 #endif
