@@ -1,0 +1,155 @@
+// A read-only reader of compound files (structured storage), made for opening
+// Outlook messages fast: it reads the header when the file is opened and then
+// only the FAT, mini FAT and directory sectors that a lookup or a stream
+// needs, and it finds a top-level child by walking the root's red-black tree
+// rather than building the whole directory.
+//
+// Every byte of the file is untrusted. Each sector number is checked against
+// the size of the file, each chain walk stops at a sector it has seen before,
+// each tree walk is bounded, and a stream whose size its chain cannot hold is
+// refused. Errors come back as a Status with a short description of what was
+// wrong; nothing throws (except std::bad_alloc) and nothing reads outside the
+// file.
+//
+// Threads: a Reader and the Streams opened from it share lazily built caches.
+// Use them from one thread at a time; separate Readers share nothing.
+#ifndef MSGFILTER_CFB_READER_H
+#define MSGFILTER_CFB_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace cfb {
+
+enum class Status : std::uint8_t {
+  kOk = 0,
+  // No top-level child has that name.
+  kNotFound,
+  // The child exists but is a storage, not a stream.
+  kNotAStream,
+  // The bytes do not start with a compound-file header.
+  kNotCompoundFile,
+  // A compound file whose structure is broken; Error::detail says where.
+  kDamaged,
+  // The file could not be opened, read or mapped.
+  kIoError,
+};
+
+// "not found", "not a stream", "not a compound file", "damaged compound
+// file", "cannot read file".
+const char *StatusText(Status status);
+
+struct Error {
+  Status status = Status::kOk;
+  // What exactly was wrong, e.g. "FAT chain of stream 12 loops at sector 7".
+  std::string detail;
+
+  // StatusText(status), then ": " and the detail when there is one.
+  std::string Message() const;
+};
+
+// Either a value or an Error.
+template <class T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  Status status() const { return ok() ? Status::kOk : error_.status; }
+  const Error &error() const { return error_; }
+
+  T &value() & { return *value_; }
+  const T &value() const & { return *value_; }
+  T &&value() && { return std::move(*value_); }
+  T &operator*() & { return *value_; }
+  const T &operator*() const & { return *value_; }
+  T *operator->() { return &*value_; }
+  const T *operator->() const { return &*value_; }
+
+ private:
+  std::optional<T> value_;
+  Error error_;
+};
+
+namespace detail {
+class Image;
+struct Extent {
+  std::uint64_t logical;   // offset in the stream
+  std::uint64_t physical;  // offset in the file
+  std::uint64_t length;
+};
+}  // namespace detail
+
+enum class EntryType : std::uint8_t { kStorage = 1, kStream = 2 };
+
+// A top-level child of the root storage.
+struct Child {
+  std::uint32_t id = 0;  // directory entry number
+  EntryType type = EntryType::kStream;
+  std::uint64_t size = 0;  // stream size (version 3: the low 32 bits only)
+  std::string name;        // UTF-8
+};
+
+// One stream, readable at any offset. It keeps the file mapped while it
+// lives, also after its Reader is gone. Every sector of the stream was
+// checked when it was opened, so reads cannot fail.
+class Stream {
+ public:
+  std::uint64_t size() const { return size_; }
+
+  // Copies up to n bytes from offset into dest; returns the count copied,
+  // short only at the end of the stream (0 from size() on).
+  std::size_t ReadAt(std::uint64_t offset, void *dest, std::size_t n) const;
+
+  // The same from the stream's own position, which it advances.
+  std::size_t Read(void *dest, std::size_t n);
+  // Sets the position; positions past the end are allowed and read nothing.
+  void Seek(std::uint64_t position) { position_ = position; }
+  std::uint64_t Tell() const { return position_; }
+
+ private:
+  friend class detail::Image;
+  std::shared_ptr<const detail::Image> image_;
+  std::vector<detail::Extent> extents_;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+  mutable std::size_t hint_ = 0;  // extent of the last read
+};
+
+class Reader {
+ public:
+  // Maps the file read-only and checks its header.
+  static Result<Reader> Open(const std::string &path);
+  // Reads from bytes the caller keeps alive and unchanged while the Reader
+  // and its Streams live.
+  static Result<Reader> OpenMemory(const void *data, std::size_t size);
+
+  // Finds a top-level child of the root storage by name: ASCII, compared
+  // without regard to case as compound files compare names.
+  Result<Child> FindChild(std::string_view name) const;
+  // Opens a top-level stream by name.
+  Result<Stream> OpenStream(std::string_view name) const;
+  // Opens a child found earlier.
+  Result<Stream> OpenStream(const Child &child) const;
+  // Every top-level child, in directory order; reads the root's whole tree.
+  Result<std::vector<Child>> ListChildren() const;
+
+  // 3 (512-byte sectors) or 4 (4096-byte sectors).
+  unsigned major_version() const;
+
+ private:
+  explicit Reader(std::shared_ptr<detail::Image> image) : image_(std::move(image)) {}
+  std::shared_ptr<detail::Image> image_;
+};
+
+}  // namespace cfb
+
+#endif  // MSGFILTER_CFB_READER_H

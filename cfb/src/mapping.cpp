@@ -1,0 +1,93 @@
+#include "mapping.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cfb::detail {
+
+Mapping::~Mapping() {
+#ifndef _WIN32
+  if (mapped_ != nullptr) munmap(mapped_, size_);
+#endif
+}
+
+void Mapping::Borrow(const void *data, std::size_t size) {
+  data_ = static_cast<const std::uint8_t *>(data);
+  size_ = size;
+}
+
+#ifdef _WIN32
+
+bool Mapping::MapFile(const std::string &path, std::string *why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open";
+    return false;
+  }
+  copy_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *why = "read failed";
+    return false;
+  }
+  data_ = copy_.data();
+  size_ = copy_.size();
+  return true;
+}
+
+#else
+
+bool Mapping::MapFile(const std::string &path, std::string *why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *why = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > SIZE_MAX) {
+    *why = "file too large to map";
+    close(fd);
+    return false;
+  }
+  size_ = static_cast<std::size_t>(st.st_size);
+  if (size_ == 0) {
+    // Nothing to map; an empty file is simply too short.
+    close(fd);
+    data_ = copy_.data();
+    return true;
+  }
+  void *p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  int map_errno = errno;
+  close(fd);
+  if (p == MAP_FAILED) {
+    *why = std::strerror(map_errno);
+    size_ = 0;
+    return false;
+  }
+  mapped_ = p;
+  data_ = static_cast<const std::uint8_t *>(p);
+  return true;
+}
+
+#endif
+
+}  // namespace cfb::detail

@@ -1,0 +1,37 @@
+// The bytes of a file: mapped read-only where the system can, else read into
+// memory; or bytes the caller owns.
+#ifndef MSGFILTER_CFB_MAPPING_H
+#define MSGFILTER_CFB_MAPPING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cfb::detail {
+
+class Mapping {
+ public:
+  Mapping() = default;
+  ~Mapping();
+  Mapping(const Mapping &) = delete;
+  Mapping &operator=(const Mapping &) = delete;
+
+  // Maps the whole file. On failure returns false and sets *why.
+  bool MapFile(const std::string &path, std::string *why);
+  // Borrows bytes that the caller keeps alive.
+  void Borrow(const void *data, std::size_t size);
+
+  const std::uint8_t *data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint8_t *data_ = nullptr;
+  std::size_t size_ = 0;
+  void *mapped_ = nullptr;  // set when data_ is our own mapping
+  std::vector<std::uint8_t> copy_;
+};
+
+}  // namespace cfb::detail
+
+#endif  // MSGFILTER_CFB_MAPPING_H
