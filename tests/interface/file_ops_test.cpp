@@ -208,10 +208,14 @@ TEST(CloseChild, ClosesOnceAndForgetsTheChild) {
   auto proc = std::make_unique<FilterProc>();
   ASSERT_TRUE(OpenChild(proc.get(), AsHost(storage.get()), "x"));
   log.clear();
+  proc->position.bufBase = 4096;
+  proc->position.childSize = 77;
   CloseChild(proc.get());
   EXPECT_EQ(log, std::vector<std::string>{"c.close"});
   EXPECT_EQ(proc->position.child, nullptr);
   EXPECT_EQ(proc->position.childOpen, 0u);
+  EXPECT_EQ(proc->position.bufBase, 0u);
+  EXPECT_EQ(proc->position.childSize, 77u);  // the size of the child last opened stays
 }
 
 }  // namespace
