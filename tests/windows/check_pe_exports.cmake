@@ -1,0 +1,108 @@
+# Checks a DLL's export and import tables as `objdump -p` lists them:
+# exactly the twenty entry points, undecorated, over fifteen distinct
+# addresses (the five NoOpRoutine names at one, the two seek/tell names at
+# another), and imports from the allowed DLLs only.
+#
+#   cmake -DOBJDUMP=... -DLIBRARY=msgfilter.dll -P check_pe_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(expected
+  VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo VwGetRtns VwGetSectionData
+  VwLocalDown VwLocalUp VwSetData VwSetSectionData VwSetSoRtn VwSetUser VwStreamClose
+  VwStreamOpen VwStreamRead VwStreamReadRecord VwStreamSection VwStreamSeek VwStreamTell)
+set(noop_names VwDoSpecial VwGetSectionData VwSetSectionData VwStreamClose VwStreamReadRecord)
+set(seek_tell_names VwStreamSeek VwStreamTell)
+# KERNEL32 for global memory; msvcrt.dll, the system's C runtime, for the
+# MinGW start-up code of a DLL and the few string calls.
+set(allowed_imports kernel32.dll msvcrt.dll)
+set(memory_calls GlobalAlloc GlobalLock GlobalUnlock GlobalFree)
+
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p failed on ${LIBRARY}")
+endif()
+
+set(failures)
+string(REPLACE "\n" ";" lines "${listing}")
+set(section "")
+set(names)
+set(imports)
+set(kernel32_calls)
+set(current_dll "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Export Address Table -- Ordinal Base")
+    set(section addresses)
+  elseif(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+    set(section names)
+  elseif(line MATCHES "^The Import Tables")
+    set(section imports)
+  elseif(line MATCHES "^(The |There is |PE File Base Relocations)")
+    set(section "")
+  elseif(section STREQUAL "addresses" AND line MATCHES "^\t\\[ *([0-9]+)\\] \\+base\\[ *[0-9]+\\] +([0-9a-fA-F]+) Export RVA")
+    set(rva_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  elseif(section STREQUAL "names" AND line MATCHES "^\t\\[ *([0-9]+)\\] (.+)$")
+    list(APPEND names ${CMAKE_MATCH_2})
+    set(index_of_${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
+  elseif(section STREQUAL "imports" AND line MATCHES "DLL Name: (.+)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" current_dll)
+    list(APPEND imports ${current_dll})
+  elseif(section STREQUAL "imports" AND current_dll STREQUAL "kernel32.dll"
+         AND line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+ +([A-Za-z0-9_]+)")
+    list(APPEND kernel32_calls ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
+set(sorted_names ${names})
+list(SORT sorted_names)
+list(SORT expected)
+if(NOT sorted_names STREQUAL expected)
+  list(JOIN expected " " expected_text)
+  list(JOIN sorted_names " " found_text)
+  list(APPEND failures "exported names differ\n  expected: ${expected_text}\n  found:    ${found_text}")
+endif()
+
+set(addresses)
+foreach(name IN LISTS names)
+  list(APPEND addresses ${rva_${index_of_${name}}})
+endforeach()
+list(REMOVE_DUPLICATES addresses)
+list(LENGTH addresses distinct)
+if(NOT distinct EQUAL 15)
+  list(APPEND failures "${distinct} distinct export addresses, expected 15")
+endif()
+foreach(group noop_names seek_tell_names)
+  set(group_addresses)
+  foreach(name IN LISTS ${group})
+    list(APPEND group_addresses "${rva_${index_of_${name}}}")
+  endforeach()
+  list(REMOVE_DUPLICATES group_addresses)
+  list(LENGTH group_addresses count)
+  if(NOT count EQUAL 1)
+    list(JOIN ${group} " " group_text)
+    list(JOIN group_addresses " " address_text)
+    list(APPEND failures "${group_text} do not share one address: ${address_text}")
+  endif()
+endforeach()
+
+if(NOT imports)
+  list(APPEND failures "no import table found")
+endif()
+foreach(dll IN LISTS imports)
+  if(NOT dll IN_LIST allowed_imports)
+    list(JOIN allowed_imports " " allowed_text)
+    list(APPEND failures "imports from ${dll} (allowed: ${allowed_text})")
+  endif()
+endforeach()
+foreach(call IN LISTS memory_calls)
+  if(NOT call IN_LIST kernel32_calls)
+    list(APPEND failures "does not import ${call} from KERNEL32")
+  endif()
+endforeach()
+
+if(failures)
+  string(REPLACE ";" "\n" text "${failures}")
+  message(FATAL_ERROR "${LIBRARY}:\n${text}")
+endif()
+list(JOIN imports ", " import_text)
+message(STATUS "${LIBRARY}: twenty names over fifteen routines; imports ${import_text}")
