@@ -37,7 +37,7 @@ class OutputSink {
 class StringSink final : public OutputSink {
  public:
   void Write(std::string_view bytes) override { str_.append(bytes); }
-  std::string& str() { return str_; }
+  std::string &str() { return str_; }
 
  private:
   std::string str_;
@@ -47,16 +47,16 @@ class StringSink final : public OutputSink {
 // buffer out; the destructor flushes too. ok() turns false once a write failed.
 class FileSink final : public OutputSink {
  public:
-  explicit FileSink(std::FILE* file);
+  explicit FileSink(std::FILE *file);
   ~FileSink() override;
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
+  FileSink(const FileSink &) = delete;
+  FileSink &operator=(const FileSink &) = delete;
   void Write(std::string_view bytes) override;
   bool Flush();
   bool ok() const { return ok_; }
 
  private:
-  std::FILE* file_;
+  std::FILE *file_;
   std::string buffer_;
   bool ok_ = true;
 };
@@ -69,22 +69,22 @@ class Filter {
   // interface version 22, and request 7 must list file type 1143. On failure
   // returns nullptr and sets *error to "library not found: PATH: REASON" or
   // "PATH: not a message filter".
-  static std::unique_ptr<Filter> Load(const std::string& path, std::string* error);
+  static std::unique_ptr<Filter> Load(const std::string &path, std::string *error);
 
   // The filter built and installed with the tool: next to the executable or in
   // the build tree's src/ beside it, else the install libdir.
   static std::string DefaultPath();
 
   ~Filter();
-  Filter(const Filter&) = delete;
-  Filter& operator=(const Filter&) = delete;
+  Filter(const Filter &) = delete;
+  Filter &operator=(const Filter &) = delete;
 
-  const FilterRtns& rtns() const { return rtns_; }
-  const std::string& path() const { return path_; }
+  const FilterRtns &rtns() const { return rtns_; }
+  const std::string &path() const { return path_; }
 
  private:
   Filter() = default;
-  void* handle_ = nullptr;
+  void *handle_ = nullptr;
   FilterRtns rtns_{};
   std::string path_;
 };
@@ -104,10 +104,12 @@ struct RenderOptions {
 // Nothing is written to `out` before the message is known to open.
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
-// printed by the library itself.
-bool RenderMessage(const Filter& filter, const std::string& path, const RenderOptions& options,
-                   OutputSink& out, std::string* error,
-                   std::vector<std::string>* details = nullptr);
+// printed by the library itself. To capture them, the library installs GLib's
+// log handler and log writer once per process: a program using it must not
+// install its own writer (g_log_set_writer_func).
+bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
+                   OutputSink &out, std::string *error,
+                   std::vector<std::string> *details = nullptr);
 
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and
@@ -121,24 +123,28 @@ class Session {
   // Opens the storage, allocates an instance, registers the renderer of
   // options.format writing into `out` (which must outlive the session) and
   // calls VwStreamOpen. On failure nullptr and *error as for RenderMessage.
-  static std::unique_ptr<Session> Open(const Filter& filter, const std::string& path,
-                                       const RenderOptions& options, OutputSink& out,
-                                       std::string* error);
+  static std::unique_ptr<Session> Open(const Filter &filter, const std::string &path,
+                                       const RenderOptions &options, OutputSink &out,
+                                       std::string *error);
   ~Session();  // ends the output (see Finish) and frees the instance
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
 
   void SetBreakAnswer(BreakAnswer answer);
-  int16_t Section();  // VwStreamSection, once
-  int16_t Read();     // VwStreamRead
-  std::vector<uint8_t> SavePosition() const;           // VwGetData
-  void RestorePosition(const std::vector<uint8_t>& p);  // VwSetData
+  int16_t Section();                                    // VwStreamSection, once
+  int16_t Read();                                       // VwStreamRead
+  std::vector<uint8_t> SavePosition() const;            // VwGetData
+  void RestorePosition(const std::vector<uint8_t> &p);  // VwSetData
   // Completes the output (html's closing tags, json's closing brace and
   // newline, text's final newline). Idempotent; the destructor calls it.
   void Finish();
   // Warnings the storage library logged so far.
-  const std::vector<std::string>& details() const;
-  FilterProc* proc() const;
+  const std::vector<std::string> &details() const;
+  FilterProc *proc() const;
+  // Child streams the filter opened and has not closed yet (0 between reads).
+  std::size_t OpenChildren() const;
+  // The first stream whose data could not be read, or "".
+  std::string ReadFailure() const;
 
   struct Impl;
 

@@ -1,0 +1,64 @@
+// msgview: the host's view of a message file, independent of the library that
+// reads the compound file underneath.
+//
+// A Storage is an open compound file; the host only ever needs its top-level
+// streams, found by name as compound-file names compare (case-insensitively).
+// A Stream reads one of them. libgsf provides the implementation today
+// (OpenGsfStorage); any other reader fits behind the same two classes.
+#ifndef MSGVIEW_STORAGE_H
+#define MSGVIEW_STORAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace msgview {
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Reads up to `size` bytes at the current position into `buffer`, stores the
+  // number delivered in *count (0 at the end) and advances. False when the
+  // data could not be read (a damaged file): *count is then 0.
+  virtual bool Read(void *buffer, std::size_t size, std::size_t *count) = 0;
+  // Moves to `offset` from the start; false (and no move) beyond the end.
+  virtual bool Seek(std::uint64_t offset) = 0;
+  virtual std::uint64_t Tell() const = 0;
+  virtual std::uint64_t Size() const = 0;
+};
+
+enum class StorageStatus {
+  kOk,
+  kOpenFailed,   // the file could not be opened or read: message is strerror text
+  kNotCompound,  // no compound-file signature
+  kDamaged,      // a compound-file signature, but the structure is unusable
+};
+
+struct StorageError {
+  StorageStatus status = StorageStatus::kOk;
+  std::string message;  // without the path
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // Opens the top-level stream `name` (8-bit text, compared as compound-file
+  // names compare: case-insensitively, an exact match preferred). Null when
+  // there is no such stream or the name is a storage.
+  virtual std::unique_ptr<Stream> OpenStream(std::string_view name) = 0;
+};
+
+// Opens the compound file at `path` with libgsf. On failure returns null and
+// fills *error.
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error);
+
+// Compares two stream names as compound-file names compare: code point by
+// code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
+// count as Latin-1).
+bool StreamNamesEqual(std::string_view a, std::string_view b);
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_STORAGE_H

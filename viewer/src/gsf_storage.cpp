@@ -1,0 +1,176 @@
+// The host's storage over libgsf's compound-file reader.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "msgview/storage.h"
+
+namespace msgview {
+namespace {
+
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// Takes the next code point of `text` at `*pos`: UTF-8 where it is valid,
+// otherwise the single byte as Latin-1.
+gunichar NextCodePoint(std::string_view text, std::size_t *pos) {
+  const char *start = text.data() + *pos;
+  const std::size_t left = text.size() - *pos;
+  const gunichar c = g_utf8_get_char_validated(start, static_cast<gssize>(left));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+    *pos += 1;
+    return static_cast<unsigned char>(*start);
+  }
+  *pos += static_cast<std::size_t>(g_utf8_next_char(start) - start);
+  return c;
+}
+
+class GsfStream final : public Stream {
+ public:
+  explicit GsfStream(GsfInput *input) : input_(input) {}
+  ~GsfStream() override { g_object_unref(input_); }
+  GsfStream(const GsfStream &) = delete;
+  GsfStream &operator=(const GsfStream &) = delete;
+
+  bool Read(void *buffer, std::size_t size, std::size_t *count) override {
+    *count = 0;
+    const gsf_off_t remaining = gsf_input_remaining(input_);
+    if (remaining <= 0 || size == 0) return remaining >= 0;
+    const std::size_t n = std::min<std::size_t>(size, static_cast<std::uint64_t>(remaining));
+    if (gsf_input_read(input_, n, static_cast<guint8 *>(buffer)) == nullptr) return false;
+    *count = n;
+    return true;
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    if (offset > Size()) return false;
+    // gsf_input_seek answers TRUE on failure.
+    return !gsf_input_seek(input_, static_cast<gsf_off_t>(offset), G_SEEK_SET);
+  }
+
+  std::uint64_t Tell() const override {
+    const gsf_off_t at = gsf_input_tell(input_);
+    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+  }
+
+  std::uint64_t Size() const override {
+    const gsf_off_t size = gsf_input_size(input_);
+    return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  }
+
+ private:
+  GsfInput *input_;
+};
+
+class GsfStorage final : public Storage {
+ public:
+  explicit GsfStorage(GsfInfile *root) : root_(root) {
+    const int count = gsf_infile_num_children(root_);
+    for (int i = 0; i < count; ++i) {
+      const char *name = gsf_infile_name_by_index(root_, i);
+      names_.emplace_back(name != nullptr ? name : "");
+    }
+  }
+  ~GsfStorage() override { g_object_unref(root_); }
+  GsfStorage(const GsfStorage &) = delete;
+  GsfStorage &operator=(const GsfStorage &) = delete;
+
+  std::unique_ptr<Stream> OpenStream(std::string_view name) override {
+    int found = -1;
+    for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
+      if (names_[i] == name) found = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
+      if (StreamNamesEqual(names_[i], name)) found = static_cast<int>(i);
+    }
+    if (found < 0) return nullptr;
+    GsfInput *child = gsf_infile_child_by_index(root_, found);
+    if (child == nullptr) return nullptr;
+    // A storage (a folder of the compound file) is no stream.
+    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+      g_object_unref(child);
+      return nullptr;
+    }
+    return std::make_unique<GsfStream>(child);
+  }
+
+ private:
+  GsfInfile *root_;
+  std::vector<std::string> names_;
+};
+
+StorageError Fail(StorageStatus status, std::string message) {
+  return StorageError{status, std::move(message)};
+}
+
+}  // namespace
+
+bool StreamNamesEqual(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (g_unichar_toupper(NextCodePoint(a, &i)) != g_unichar_toupper(NextCodePoint(b, &j))) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
+}
+
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error) {
+  *error = {};
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = Fail(StorageStatus::kOpenFailed, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    std::fclose(file);
+    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    return nullptr;
+  }
+  unsigned char head[sizeof kSignature] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  if (got < sizeof head && std::ferror(file)) {
+    const int code = errno;
+    std::fclose(file);
+    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    return nullptr;
+  }
+  if (got < sizeof head || std::memcmp(head, kSignature, sizeof head) != 0) {
+    std::fclose(file);
+    *error = Fail(StorageStatus::kNotCompound, "not a compound file");
+    return nullptr;
+  }
+  std::rewind(file);
+
+  // From here libgsf owns the FILE and closes it with the input.
+  GsfInput *input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
+  if (input == nullptr) {
+    std::fclose(file);
+    *error = Fail(StorageStatus::kOpenFailed, std::strerror(EIO));
+    return nullptr;
+  }
+  GError *gerror = nullptr;
+  GsfInfile *root = gsf_infile_msole_new(input, &gerror);
+  g_object_unref(input);
+  if (root == nullptr) {
+    std::string detail =
+        gerror != nullptr && gerror->message != nullptr ? gerror->message : "unreadable structure";
+    if (gerror != nullptr) g_error_free(gerror);
+    *error = Fail(StorageStatus::kDamaged, "damaged compound file: " + detail);
+    return nullptr;
+  }
+  if (gerror != nullptr) g_error_free(gerror);
+  return std::make_unique<GsfStorage>(root);
+}
+
+}  // namespace msgview

@@ -1,0 +1,190 @@
+#include "host_file.h"
+
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <type_traits>
+
+namespace msgview {
+namespace {
+
+static_assert(std::is_standard_layout_v<HostFileObject>);
+static_assert(offsetof(HostFileObject, rec) == 0);
+
+constexpr std::uint32_t kMagic = 0x4D534756;  // "MSGV"
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kFailed = 1;
+
+// Every live record of every storage. A handle the filter passes is looked up
+// here before anything is read through it, so a stale or foreign pointer (a
+// child closed twice) is refused instead of followed.
+class LiveRecords {
+ public:
+  void Add(const HostFileObject *object) {
+    std::unique_lock lock(mutex_);
+    live_.insert(object);
+  }
+  void Remove(const HostFileObject *object) {
+    std::unique_lock lock(mutex_);
+    live_.erase(object);
+  }
+  bool Contains(const void *object) const {
+    std::shared_lock lock(mutex_);
+    return live_.count(static_cast<const HostFileObject *>(object)) != 0;
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::unordered_set<const HostFileObject *> live_;
+};
+
+LiveRecords &Live() {
+  static LiveRecords *records = new LiveRecords;  // lives as long as the process
+  return *records;
+}
+
+HostFileObject *FromHandle(HostFile file) {
+  if (file == nullptr || !Live().Contains(file)) return nullptr;
+  auto *object = reinterpret_cast<HostFileObject *>(file);
+  return object->magic == kMagic ? object : nullptr;
+}
+
+HostFileObject *ChildFromHandle(HostFile file) {
+  HostFileObject *object = FromHandle(file);
+  return object != nullptr && !object->isStorage && object->stream != nullptr ? object : nullptr;
+}
+
+int32_t Close(HostFile file) {
+  HostFileObject *child = ChildFromHandle(file);
+  if (child == nullptr) return kFailed;
+  return child->owner->CloseChild(child) ? kOk : kFailed;
+}
+
+int32_t Read(HostFile file, void *buffer, uint32_t size, uint32_t *count) {
+  if (count != nullptr) *count = 0;
+  HostFileObject *child = ChildFromHandle(file);
+  if (child == nullptr || count == nullptr || (buffer == nullptr && size != 0)) return kFailed;
+  std::size_t got = 0;
+  if (!child->stream->Read(buffer, size, &got)) {
+    child->owner->NoteReadFailure(child->name);
+    return kFailed;
+  }
+  *count = static_cast<uint32_t>(got);
+  return kOk;
+}
+
+void Unused() {}
+
+int32_t Seek(HostFile file, int32_t mode, uint32_t offset) {
+  HostFileObject *child = ChildFromHandle(file);
+  if (child == nullptr) return kFailed;
+  Stream &stream = *child->stream;
+  // The offset is a signed distance for the relative modes, as lseek takes it.
+  const auto distance = static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
+  std::int64_t target = 0;
+  switch (mode) {
+    case VW_SEEK_SET:
+      target = offset;
+      break;
+    case 1:
+      target = static_cast<std::int64_t>(stream.Tell()) + distance;
+      break;
+    case VW_SEEK_END:
+      target = static_cast<std::int64_t>(stream.Size()) + distance;
+      break;
+    default:
+      return kFailed;
+  }
+  if (target < 0) return kFailed;
+  return stream.Seek(static_cast<std::uint64_t>(target)) ? kOk : kFailed;
+}
+
+int32_t Tell(HostFile file, uint32_t *position) {
+  HostFileObject *child = ChildFromHandle(file);
+  if (child == nullptr || position == nullptr) return kFailed;
+  const std::uint64_t at = child->stream->Tell();
+  // The interface has 32 bits; a position beyond them cannot be told.
+  if (at > UINT32_MAX) return kFailed;
+  *position = static_cast<uint32_t>(at);
+  return kOk;
+}
+
+int32_t Query(HostFile file, int32_t code, int32_t /*arg*/) {
+  HostFileObject *storage = FromHandle(file);
+  if (storage == nullptr || !storage->isStorage) return kFailed;
+  // The storage was opened as a readable compound file, or it would not exist.
+  return code == VW_QUERY_CODE_ACCEPT ? kOk : kFailed;
+}
+
+int32_t Open(HostFile *child, int32_t kind, ChildOpenRequest *request, int32_t /*flags*/) {
+  if (child == nullptr) return kFailed;
+  *child = nullptr;
+  if (request == nullptr || kind != VW_OPEN_KIND_CHILD) return kFailed;
+  HostFileObject *parent = FromHandle(request->parent);
+  if (parent == nullptr || !parent->isStorage) return kFailed;
+  // The name must end within its 256 bytes.
+  if (std::memchr(request->name, '\0', sizeof request->name) == nullptr) return kFailed;
+  HostFileObject *opened = parent->owner->OpenChild(request->name);
+  if (opened == nullptr) return kFailed;
+  *child = &opened->rec;
+  return kOk;
+}
+
+HostFileRec Routines() {
+  HostFileRec rec{};
+  rec.close = Close;
+  rec.read = Read;
+  rec.unused = Unused;
+  rec.seek = Seek;
+  rec.tell = Tell;
+  rec.query = Query;
+  rec.open = Open;
+  return rec;
+}
+
+}  // namespace
+
+HostStorage::HostStorage(Storage &storage) : storage_(storage) {
+  root_.rec = Routines();
+  root_.magic = kMagic;
+  root_.isStorage = true;
+  root_.owner = this;
+  root_.stream = nullptr;
+  Live().Add(&root_);
+}
+
+HostStorage::~HostStorage() {
+  for (HostFileObject *child : children_) {
+    Live().Remove(child);
+    child->magic = 0;
+    delete child->stream;
+    delete child;
+  }
+  Live().Remove(&root_);
+  root_.magic = 0;
+}
+
+HostFileObject *HostStorage::OpenChild(const char *name) {
+  std::unique_ptr<Stream> stream = storage_.OpenStream(name);
+  if (stream == nullptr) return nullptr;
+  auto *child = new HostFileObject{Routines(), kMagic, false, this, stream.release(), name};
+  children_.insert(child);
+  Live().Add(child);
+  ++opened_;
+  return child;
+}
+
+bool HostStorage::CloseChild(HostFileObject *child) {
+  if (children_.erase(child) == 0) return false;
+  Live().Remove(child);
+  child->magic = 0;
+  delete child->stream;
+  delete child;
+  return true;
+}
+
+void HostStorage::NoteReadFailure(const std::string &name) {
+  if (readFailure_.empty()) readFailure_ = name.empty() ? "?" : name;
+}
+
+}  // namespace msgview

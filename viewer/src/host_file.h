@@ -1,0 +1,61 @@
+// The HostFile records that the host hands the filter: the storage of one
+// message and the child streams that the filter opens through it.
+#ifndef MSGVIEW_HOST_FILE_H
+#define MSGVIEW_HOST_FILE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "msgfilter/hostfile.h"
+#include "msgview/storage.h"
+
+namespace msgview {
+
+class HostStorage;
+
+// One record as the filter sees it: the seven routine slots first, then our
+// own state. Standard layout, so a HostFile converts back to it.
+struct HostFileObject {
+  HostFileRec rec;
+  std::uint32_t magic;
+  bool isStorage;
+  HostStorage *owner;
+  Stream *stream;  // a child's stream (owned), null for the storage
+  std::string name;
+};
+
+// The storage record of one message, and the bookkeeping of its children.
+// Children still open when it is destroyed are closed then.
+class HostStorage {
+ public:
+  explicit HostStorage(Storage &storage);
+  ~HostStorage();
+  HostStorage(const HostStorage &) = delete;
+  HostStorage &operator=(const HostStorage &) = delete;
+
+  HostFile file() { return &root_.rec; }
+  Storage &storage() { return storage_; }
+
+  std::size_t openChildren() const { return children_.size(); }
+  std::size_t childrenOpened() const { return opened_; }
+  // The first stream whose data could not be read, or "".
+  const std::string &readFailure() const { return readFailure_; }
+
+  // For the record routines.
+  HostFileObject *OpenChild(const char *name);
+  bool CloseChild(HostFileObject *child);
+  void NoteReadFailure(const std::string &name);
+
+ private:
+  Storage &storage_;
+  HostFileObject root_;
+  std::unordered_set<HostFileObject *> children_;
+  std::size_t opened_ = 0;
+  std::string readFailure_;
+};
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_HOST_FILE_H

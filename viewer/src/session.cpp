@@ -1,0 +1,132 @@
+// One document through the filter's table: open, section, reads, positions.
+#include <cerrno>
+#include <cstring>
+
+#include "host_file.h"
+#include "log_capture.h"
+#include "msgview/storage.h"
+#include "msgview/viewer.h"
+#include "renderer.h"
+
+namespace msgview {
+
+struct Session::Impl {
+  const FilterRtns *rtns = nullptr;
+  std::vector<std::string> details;
+  std::unique_ptr<Storage> storage;
+  std::unique_ptr<HostStorage> host;
+  std::unique_ptr<Renderer> renderer;
+  FilterProc *proc = nullptr;
+  VwWord localWord = 0;
+  std::size_t positionSize = VW_READ_POSITION_SIZE;
+  bool finished = false;
+
+  ~Impl() {
+    LogCapture capture(&details);
+    if (proc != nullptr) rtns->freeProc(proc);
+    host.reset();  // closes any child the filter left open
+    storage.reset();
+  }
+};
+
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Session::~Session() { Finish(); }
+
+std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &path,
+                                       const RenderOptions &options, OutputSink &out,
+                                       std::string *error) {
+  auto impl = std::make_unique<Impl>();
+  impl->rtns = &filter.rtns();
+  LogCapture capture(&impl->details);
+
+  StorageError storageError;
+  impl->storage = OpenGsfStorage(path, &storageError);
+  if (impl->storage == nullptr) {
+    *error = storageError.message;
+    return nullptr;
+  }
+  impl->host = std::make_unique<HostStorage>(*impl->storage);
+
+  const FilterRtns &rtns = *impl->rtns;
+  uint16_t positionSize = 0;
+  if (rtns.getInfo != nullptr && rtns.getInfo(&positionSize, VW_INFO_POSITION_SIZE) == 1 &&
+      positionSize != 0) {
+    impl->positionSize = positionSize;
+  }
+  impl->proc = rtns.allocProc();
+  if (impl->proc == nullptr) {
+    *error = std::strerror(ENOMEM);
+    return nullptr;
+  }
+  rtns.localUp(0, &impl->localWord, impl->proc);
+  impl->renderer = MakeRenderer(options.format, options, out);
+  impl->renderer->Register(rtns, impl->proc);
+
+  if (rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc) != VW_STATUS_OK) {
+    *error = "not an Outlook message (no property stream)";
+    impl->finished = true;
+    return nullptr;
+  }
+  return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+void Session::SetBreakAnswer(BreakAnswer answer) {
+  impl_->renderer->SetBreakAnswer(std::move(answer));
+}
+
+int16_t Session::Section() {
+  LogCapture capture(&impl_->details);
+  return impl_->rtns->streamSection(impl_->host->file(), impl_->proc);
+}
+
+int16_t Session::Read() {
+  LogCapture capture(&impl_->details);
+  return impl_->rtns->streamRead(impl_->host->file(), impl_->proc);
+}
+
+std::vector<uint8_t> Session::SavePosition() const {
+  // Room beyond the size the filter told, in case it writes more.
+  std::vector<uint8_t> position(impl_->positionSize + 64, 0);
+  impl_->rtns->getData(position.data(), impl_->proc);
+  position.resize(impl_->positionSize);
+  return position;
+}
+
+void Session::RestorePosition(const std::vector<uint8_t> &position) {
+  std::vector<uint8_t> copy = position;
+  copy.resize(impl_->positionSize + 64, 0);
+  impl_->rtns->setData(copy.data(), impl_->proc);
+}
+
+void Session::Finish() {
+  if (impl_ == nullptr || impl_->finished) return;
+  impl_->finished = true;
+  impl_->renderer->Finish();
+}
+
+const std::vector<std::string> &Session::details() const { return impl_->details; }
+
+FilterProc *Session::proc() const { return impl_->proc; }
+
+std::size_t Session::OpenChildren() const { return impl_->host->openChildren(); }
+
+std::string Session::ReadFailure() const { return impl_->host->readFailure(); }
+
+bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
+                   OutputSink &out, std::string *error, std::vector<std::string> *details) {
+  std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error);
+  if (session == nullptr) return false;
+  session->Section();
+  session->Read();
+  session->Finish();
+  if (details != nullptr) *details = session->details();
+  const std::string failed = session->ReadFailure();
+  if (!failed.empty()) {
+    *error = "damaged compound file: cannot read stream " + failed;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace msgview
