@@ -184,13 +184,14 @@ struct ChainWalk {
   std::uint32_t at = 0;  // the offending value
 };
 
-std::string DescribeShortChain(const ChainWalk &walk, const char *table) {
+std::string DescribeShortChain(const ChainWalk &walk, const char *table,
+                               const char *sectors = "the file") {
   switch (walk.end) {
     case ChainEnd::kLoop:
       return std::string(table) + " chain loops at sector " + std::to_string(walk.at);
     case ChainEnd::kBadSector:
       return std::string(table) + " chain points to " + Hex(walk.at) +
-             ", which is not a sector of the file";
+             ", which is not a sector of " + sectors;
     case ChainEnd::kNoFatEntry:
       return std::string(table) + " has no entry for sector " + std::to_string(walk.at);
     case ChainEnd::kEndOfChain:
@@ -289,6 +290,9 @@ class Image {
 
   enum class Tree { kUnchecked, kSound, kUnsound };
   Tree tree_ = Tree::kUnchecked;
+  // The id of a link that leads outside the directory, when the tree has
+  // one: children below it are lost, so a name not found may be among them.
+  std::optional<std::uint32_t> lost_link_;
   std::vector<std::uint32_t> children_;  // every valid child, found by a full walk
 
   VisitMap visited_sectors_;
@@ -528,7 +532,12 @@ void Image::CheckTree() {
   std::vector<std::uint32_t> stack;
   auto descend_left = [&](std::uint32_t id) {
     while (id != kNoEntry) {
-      if (id >= entry_count_ || visited[id] || Entry(id) == nullptr) {
+      if (id >= entry_count_ || Entry(id) == nullptr) {
+        sound = false;
+        if (!lost_link_) lost_link_ = id;
+        return;
+      }
+      if (visited[id]) {
         sound = false;
         return;
       }
@@ -595,6 +604,11 @@ Result<Child> Image::FindChild(std::string_view name) {
     EntryKey(entry, &key);
     if (CompareKeys(query, key) == 0) return MakeChild(id, entry);
   }
+  if (lost_link_) {
+    return Damaged("no child \"" + std::string(name) +
+                   "\" in a directory tree that links to entry " + std::to_string(*lost_link_) +
+                   ", outside the directory");
+  }
   return MakeError(Status::kNotFound, std::string(name));
 }
 
@@ -652,7 +666,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
         return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
                        std::to_string(chain.size()) + " mini sectors");
       }
-      return Damaged(where() + DescribeShortChain(walk, "mini FAT"));
+      return Damaged(where() + DescribeShortChain(walk, "mini FAT", "the mini stream"));
     }
     for (std::size_t i = 0; i < chain.size(); ++i) {
       std::uint64_t logical = static_cast<std::uint64_t>(i) << kMiniSectorShift;
