@@ -1,0 +1,171 @@
+#include "inputs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <unordered_map>
+
+namespace msgview::cli {
+namespace {
+
+std::string ErrorLine(const std::string &path, std::string_view reason) {
+  return path + ": " + std::string(reason);
+}
+
+std::string StripMsgExtension(std::string_view name) {
+  if (HasMsgExtension(name)) name.remove_suffix(4);
+  return std::string(name);
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Walks `folder` (shown as `shown`), appending its messages with stems under
+// `stemPrefix`. Returns the number of messages found.
+size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector<Input> *inputs) {
+  DIR *dir = opendir(shown.c_str());
+  if (dir == nullptr) {
+    inputs->push_back({shown, "", ErrorLine(shown, std::strerror(errno))});
+    return 0;
+  }
+  struct Entry {
+    std::string name;
+    bool isFolder;
+  };
+  std::vector<Entry> entries;
+  while (const dirent *entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = JoinPath(shown, name);
+    struct stat info;
+    bool isFolder = false;
+    bool isFile = false;
+    if (lstat(path.c_str(), &info) != 0) continue;  // vanished meanwhile
+    if (S_ISDIR(info.st_mode)) {
+      isFolder = true;
+    } else if (S_ISLNK(info.st_mode)) {
+      // A link to a message is taken; a link to a folder is not followed, so
+      // that a loop of links cannot run the walk forever.
+      isFile = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    } else {
+      isFile = true;
+    }
+    if (isFolder || (isFile && HasMsgExtension(name))) entries.push_back({name, isFolder});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry &a, const Entry &b) { return a.name < b.name; });
+
+  size_t found = 0;
+  for (const Entry &entry : entries) {
+    const std::string path = JoinPath(shown, entry.name);
+    if (entry.isFolder) {
+      found += Walk(path, stemPrefix + entry.name + "/", inputs);
+    } else {
+      inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), ""});
+      ++found;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool HasMsgExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view tail = name.substr(name.size() - 4);
+  return tail[0] == '.' && (tail[1] == 'm' || tail[1] == 'M') &&
+         (tail[2] == 's' || tail[2] == 'S') && (tail[3] == 'g' || tail[3] == 'G');
+}
+
+std::string FileOperandStem(std::string_view path) {
+  const std::vector<std::string_view> parts = Components(path);
+  if (parts.empty()) return "";
+  const bool upward = std::find(parts.begin(), parts.end(), "..") != parts.end();
+  if (path.front() == '/' || upward) {
+    if (parts.back() == "..") return "";
+    return StripMsgExtension(parts.back());
+  }
+  std::string stem;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    stem.append(parts[i]);
+    stem.push_back('/');
+  }
+  return stem + StripMsgExtension(parts.back());
+}
+
+void ExpandOperand(const std::string &operand, std::vector<Input> *inputs) {
+  struct stat info;
+  if (stat(operand.c_str(), &info) != 0) {
+    inputs->push_back({operand, "", ErrorLine(operand, std::strerror(errno))});
+    return;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    inputs->push_back({operand, FileOperandStem(operand), ""});
+    return;
+  }
+  const size_t before = inputs->size();
+  if (Walk(operand, "", inputs) == 0 && inputs->size() == before) {
+    inputs->push_back({operand, "", ErrorLine(operand, "is a directory with no .msg files")});
+  }
+}
+
+void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs) {
+  std::unordered_map<std::string, size_t> owners;
+  for (size_t i = 0; i < inputs->size(); ++i) {
+    Input &input = (*inputs)[i];
+    if (!input.error.empty()) continue;
+    const std::string name = input.outputStem + "." + std::string(extension);
+    const auto [it, inserted] = owners.emplace(name, i);
+    if (!inserted) {
+      input.error = ErrorLine(input.path, "output file " + name + " is already written for " +
+                                              (*inputs)[it->second].path);
+    }
+  }
+}
+
+bool ReadPathList(const std::string &file, std::vector<std::string> *paths, std::string *error) {
+  std::ifstream stream;
+  std::istream *in = &std::cin;
+  if (file != "-") {
+    stream.open(file, std::ios::binary);
+    if (!stream) {
+      *error = file + ": " + std::strerror(errno);
+      return false;
+    }
+    in = &stream;
+  }
+  std::string line;
+  while (std::getline(*in, line)) {
+    if (!line.empty()) paths->push_back(line);
+  }
+  if (in->bad()) {
+    *error = (file == "-" ? std::string("standard input") : file) + ": read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace msgview::cli

@@ -1,0 +1,213 @@
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace msgview::cli {
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+
+enum class Key { kFormat, kOutput, kJobs, kFilesFrom, kFilter, kQuiet, kVerbose, kHelp, kVersion };
+
+struct OptionSpec {
+  char shortName;  // 0 when the option has only a long name
+  std::string_view longName;
+  bool takesValue;
+  Key key;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'f', "format", true, Key::kFormat},    {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},        {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},      {'q', "quiet", false, Key::kQuiet},
+    {'v', "verbose", false, Key::kVerbose}, {'h', "help", false, Key::kHelp},
+    {0, "version", false, Key::kVersion},
+};
+
+const OptionSpec *FindShort(char name) {
+  for (const OptionSpec &spec : kOptions) {
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+// An exact long name, or an unambiguous prefix of one (as getopt_long allows).
+const OptionSpec *FindLong(std::string_view name, bool *ambiguous) {
+  const OptionSpec *found = nullptr;
+  *ambiguous = false;
+  for (const OptionSpec &spec : kOptions) {
+    if (spec.longName == name) return &spec;
+    if (spec.longName.starts_with(name)) {
+      if (found != nullptr) *ambiguous = true;
+      found = &spec;
+    }
+  }
+  return *ambiguous ? nullptr : found;
+}
+
+bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &value,
+           Options *options, std::string *error) {
+  switch (spec.key) {
+    case Key::kFormat: {
+      const std::optional<Format> format = ParseFormat(value);
+      if (!format) {
+        *error = "unknown format '" + value + "' (choose text, html, json or trace)";
+        return false;
+      }
+      options->format = *format;
+      return true;
+    }
+    case Key::kOutput:
+      if (value.empty()) {
+        *error = "option '" + std::string(shown) + "' needs a folder name";
+        return false;
+      }
+      options->outputDir = value;
+      return true;
+    case Key::kJobs: {
+      unsigned jobs = 0;
+      const char *end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, jobs);
+      if (value.empty() || ec != std::errc() || ptr != end || jobs < 1 || jobs > kMaxJobs) {
+        *error =
+            "invalid number of jobs '" + value + "' (give 1 to " + std::to_string(kMaxJobs) + ")";
+        return false;
+      }
+      options->jobs = jobs;
+      return true;
+    }
+    case Key::kFilesFrom:
+      options->filesFrom = value;
+      return true;
+    case Key::kFilter:
+      options->filterPath = value;
+      return true;
+    case Key::kQuiet:
+      options->quiet = true;
+      return true;
+    case Key::kVerbose:
+      options->verbose = true;
+      return true;
+    case Key::kHelp:
+      options->help = true;
+      return true;
+    case Key::kVersion:
+      options->version = true;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, const char *const *argv, std::string *error) {
+  Options options;
+  bool operandsOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+      options.paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      const std::string_view body = arg.substr(2);
+      const size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      bool ambiguous = false;
+      const OptionSpec *spec = FindLong(name, &ambiguous);
+      if (spec == nullptr) {
+        *error = std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") +
+                 std::string(name) + "'";
+        return std::nullopt;
+      }
+      const std::string shown = "--" + std::string(spec->longName);
+      std::string value;
+      if (spec->takesValue) {
+        if (equals != std::string_view::npos) {
+          value = body.substr(equals + 1);
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          *error = "option '" + shown + "' needs a value";
+          return std::nullopt;
+        }
+      } else if (equals != std::string_view::npos) {
+        *error = "option '" + shown + "' takes no value";
+        return std::nullopt;
+      }
+      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      continue;
+    }
+    // A cluster of short options: -qv, -j4, -f json, -ojson-out.
+    for (size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec *spec = FindShort(arg[k]);
+      if (spec == nullptr) {
+        *error = "unknown option '-" + std::string(1, arg[k]) + "'";
+        return std::nullopt;
+      }
+      const std::string shown = "-" + std::string(1, arg[k]);
+      if (!spec->takesValue) {
+        if (!Apply(*spec, shown, "", &options, error)) return std::nullopt;
+        continue;
+      }
+      std::string value;
+      if (k + 1 < arg.size()) {
+        value = arg.substr(k + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        *error = "option '" + shown + "' needs a value";
+        return std::nullopt;
+      }
+      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      break;
+    }
+  }
+  if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
+    *error = "no input: give a PATH or --files-from FILE";
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string UsageText() {
+  return R"(Usage: msgview [OPTIONS] PATH...
+Renders Outlook message files (.msg) as text, HTML, JSON or a call trace.
+
+A PATH is a .msg file or a folder, searched recursively for *.msg files
+(any case), taken in sorted order.
+
+Options:
+  -f, --format FORMAT   text (default), html, json or trace
+  -o, --output DIR      write one file per message into DIR (NAME.txt, .html,
+                        .json, .trace), keeping the relative folders of the
+                        inputs; without -o, write to standard output
+  -j, --jobs N          render N messages in parallel (default: one per core);
+                        standard output keeps the input order
+      --files-from FILE read one PATH per line from FILE ('-': standard input)
+      --filter LIBRARY  load this filter library instead of the installed one
+  -q, --quiet           no progress bar and no summary line
+  -v, --verbose         also show the storage library's details of damaged
+                        files, and the filter that was loaded
+  -h, --help            show this help and exit
+      --version         show the version and exit
+
+Several messages on standard output: text, html and trace put a line
+'==> PATH <==' before each message; json writes one object per line.
+
+With -o, a folder argument's messages keep their folders below it; a file
+argument keeps its relative folders when its path is relative and has no
+'..', otherwise only its file name. Each file is written under a temporary
+name and renamed when complete; nothing is ever written outside DIR.
+
+Exit status: 0 when every message rendered, 1 when any failed, 2 for a
+usage error.
+)";
+}
+
+}  // namespace msgview::cli

@@ -1,0 +1,123 @@
+#include "ordered_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace msgview::cli {
+namespace {
+
+constexpr size_t kMemoryLimit = 256 * 1024;
+
+// An unlinked temporary file in $TMPDIR (or /tmp), or -1 with errno set.
+int OpenSpillFile() {
+  const char *dir = std::getenv("TMPDIR");
+  std::string pattern = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+  pattern += "/msgview-XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(pattern.c_str());
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int *error) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+void OrderedStdout::BeginMessage(const std::string &path) {
+  if (separators_) {
+    if (anyMessage_) sink_.Write("\n");
+    sink_.Write("==> ");
+    sink_.Write(path);
+    sink_.Write(" <==\n");
+  }
+  anyMessage_ = true;
+}
+
+OrderedSlot::~OrderedSlot() {
+  if (spillFd_ >= 0) close(spillFd_);
+}
+
+void OrderedSlot::Write(std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  wrote_ = true;
+  if (head_) {
+    BeginOnce();
+    out_.Write(bytes);
+    return;
+  }
+  if (spillError_ != 0) return;
+  memory_.append(bytes);
+  if (memory_.size() > kMemoryLimit) Spill();
+}
+
+std::string OrderedSlot::holdError() {
+  std::lock_guard lock(mutex_);
+  if (spillError_ == 0) return "";
+  return std::string("cannot hold the output in a temporary file: ") + std::strerror(spillError_);
+}
+
+void OrderedSlot::Spill() {
+  if (spillFd_ < 0) {
+    spillFd_ = OpenSpillFile();
+    if (spillFd_ < 0) {
+      spillError_ = errno;
+      memory_.clear();
+      return;
+    }
+  }
+  if (!WriteAll(spillFd_, memory_, &spillError_)) {
+    memory_.clear();
+    return;
+  }
+  memory_.clear();
+}
+
+void OrderedSlot::MakeHead() {
+  std::lock_guard lock(mutex_);
+  head_ = true;
+  if (!wrote_ || spillError_ != 0) return;
+  BeginOnce();
+  if (spillFd_ >= 0) {
+    // Copy the spilled bytes out in blocks, then drop the file.
+    std::string block(64 * 1024, '\0');
+    if (lseek(spillFd_, 0, SEEK_SET) == 0) {
+      while (true) {
+        const ssize_t n = ::read(spillFd_, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out_.Write(std::string_view(block.data(), static_cast<size_t>(n)));
+      }
+    }
+    close(spillFd_);
+    spillFd_ = -1;
+  }
+  out_.Write(memory_);
+  memory_ = std::string();
+}
+
+void OrderedSlot::Finish(bool rendered) {
+  std::lock_guard lock(mutex_);
+  if (rendered && spillError_ == 0) BeginOnce();
+}
+
+void OrderedSlot::BeginOnce() {
+  if (begun_) return;
+  begun_ = true;
+  out_.BeginMessage(path_);
+}
+
+}  // namespace msgview::cli

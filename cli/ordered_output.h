@@ -1,0 +1,73 @@
+// Standard output for several messages rendered in parallel: each message
+// writes into its own slot, and the slots reach standard output in input
+// order. The slot at the head of the order streams straight through; the
+// others hold their bytes in a small memory buffer that spills into an
+// unlinked temporary file, so memory stays bounded whatever the sizes.
+#ifndef MSGVIEW_CLI_ORDERED_OUTPUT_H
+#define MSGVIEW_CLI_ORDERED_OUTPUT_H
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "msgview/viewer.h"
+#include "output_dir.h"
+
+namespace msgview::cli {
+
+// Standard output and the "==> PATH <==" separators between messages.
+class OrderedStdout {
+ public:
+  // `separators`: put a "==> PATH <==" line before each message, and an
+  // empty line between messages, as tail does for several files.
+  OrderedStdout(int fd, bool separators) : sink_(fd), separators_(separators) {}
+  // Only the slot at the head of the order calls these.
+  void BeginMessage(const std::string &path);
+  void Write(std::string_view bytes) { sink_.Write(bytes); }
+  bool Flush() { return sink_.Flush(); }
+  int error() const { return sink_.error(); }
+
+ private:
+  FdSink sink_;
+  bool separators_;
+  bool anyMessage_ = false;
+};
+
+class OrderedSlot final : public OutputSink {
+ public:
+  OrderedSlot(OrderedStdout &out, std::string path) : out_(out), path_(std::move(path)) {}
+  ~OrderedSlot() override;
+  OrderedSlot(const OrderedSlot &) = delete;
+  OrderedSlot &operator=(const OrderedSlot &) = delete;
+
+  // From the rendering worker.
+  void Write(std::string_view bytes) override;
+  // The reason when holding the bytes failed (the temporary file could not be
+  // written), else empty. Read after the render.
+  std::string holdError();
+
+  // From the thread that owns the order: the slot is now at the head. What it
+  // holds goes out, and from now on its writes go straight through.
+  void MakeHead();
+  // After the render, with its result: a rendered message that wrote nothing
+  // still gets its separator.
+  void Finish(bool rendered);
+
+ private:
+  void BeginOnce();  // with mutex_ held, only at the head
+  void Spill();      // with mutex_ held
+
+  std::mutex mutex_;
+  OrderedStdout &out_;
+  std::string path_;
+  bool head_ = false;
+  bool begun_ = false;
+  bool wrote_ = false;
+  std::string memory_;
+  int spillFd_ = -1;
+  int spillError_ = 0;
+};
+
+}  // namespace msgview::cli
+
+#endif  // MSGVIEW_CLI_ORDERED_OUTPUT_H

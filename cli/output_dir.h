@@ -1,0 +1,68 @@
+// The -o output folder. Every file is created relative to the folder's file
+// descriptor: under a temporary name in the folder itself, then moved to its
+// place once complete. Subfolders are created and opened one component at a
+// time without following symbolic links, so no input name and no link placed
+// inside the folder can lead a write outside it.
+#ifndef MSGVIEW_CLI_OUTPUT_DIR_H
+#define MSGVIEW_CLI_OUTPUT_DIR_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "msgview/viewer.h"
+
+namespace msgview::cli {
+
+// A buffered writer to a file descriptor (not owned) that remembers its first
+// error; once a write failed, later writes are dropped.
+class FdSink final : public OutputSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override;
+  // Writes out the buffer; false once any write failed (the errno in error()).
+  bool Flush();
+  int error() const { return error_; }
+
+ private:
+  void WriteOut(std::string_view bytes);
+  int fd_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+class OutputFolder {
+ public:
+  // Creates the folder (and its parents) when missing and opens it. On
+  // failure nullptr and *error set to the reason.
+  static std::unique_ptr<OutputFolder> Open(const std::string &path, std::string *error);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder &) = delete;
+  OutputFolder &operator=(const OutputFolder &) = delete;
+
+  using Render = std::function<bool(OutputSink &)>;
+
+  // Writes the file at `relative` ("a/b/note.txt") with what `render` puts
+  // into the sink. `render` returns false when the message failed: then
+  // nothing is left behind and *written is false. A failure to write sets
+  // *writeError to the reason and leaves nothing behind either. `slot` is the
+  // caller's own slot in the TempRegistry (one per worker).
+  void WriteFile(std::string_view relative, size_t slot, const Render &render, bool *rendered,
+                 std::string *writeError);
+
+  const std::string &path() const { return path_; }
+
+ private:
+  OutputFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  int CreateTemp(size_t slot, std::string *name, std::string *error);
+  // Moves the temporary file to `relative`, creating its folders.
+  bool Commit(const std::string &tempName, std::string_view relative, std::string *error);
+
+  std::string path_;
+  int fd_;
+};
+
+}  // namespace msgview::cli
+
+#endif  // MSGVIEW_CLI_OUTPUT_DIR_H
