@@ -1,0 +1,364 @@
+#include "fuzz_host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fuzzfilter {
+
+namespace {
+
+constexpr VwWord kUser2 = static_cast<VwWord>(UINT64_C(0x0F1E2D3CC0DE0002));
+constexpr char kPropertyStream[] = "__properties_version1.0";
+
+}  // namespace
+
+void Fail(const char *format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::fputs("filter contract broken: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+  std::abort();
+}
+
+bool NameLess::operator()(const std::string &a, const std::string &b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) <
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// ---- Output ----------------------------------------------------------------
+
+struct Routines {
+  static Output &Self(VwWord user1, VwWord user2, uint16_t routine) {
+    if (user2 != kUser2)
+      Fail("routine %u called with user2 %#llx", routine, static_cast<unsigned long long>(user2));
+    Output &out = *reinterpret_cast<Output *>(user1);
+    if (out.entry_ == nullptr) Fail("routine %u called outside an entry point", routine);
+    if (out.finalAnswered_) {
+      Fail("routine %u called after a closing break was answered nonzero", routine);
+    }
+    return out;
+  }
+  static void ReadOnly(const Output &out, uint16_t routine) {
+    if (!out.inRead_) Fail("routine %u called during %s", routine, out.entry_);
+  }
+  static void SectionOnly(const Output &out, uint16_t routine) {
+    if (out.inRead_) Fail("routine %u called during VwStreamRead", routine);
+  }
+  static Call Make(uint16_t routine, std::initializer_list<uint32_t> args) {
+    Call c;
+    c.routine = routine;
+    for (uint32_t a : args) c.args[c.argc++] = a;
+    return c;
+  }
+
+  static int32_t Char(uint32_t ch, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 1);
+    ReadOnly(out, 1);
+    if (ch < 0x20 || ch > 0x7F) Fail("character %u outside 0x20 to 0x7F", ch);
+    out.calls_.push_back(Make(1, {ch}));
+    return 0;
+  }
+  static int32_t Tab(uint32_t n, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 2);
+    ReadOnly(out, 2);
+    if (n != 1) Fail("tab with %u", n);
+    out.calls_.push_back(Make(2, {n}));
+    return 0;
+  }
+  static int32_t Layout(const LayoutRecord *l, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 4);
+    SectionOnly(out, 4);
+    out.calls_.push_back(Make(4, {l->word1, l->word2, l->word3, l->width}));
+    return 0;
+  }
+  static int32_t Break(uint32_t kind, uint32_t zero, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 5);
+    ReadOnly(out, 5);
+    if ((kind != VW_BREAK_LINE && kind != VW_BREAK_PASS) || zero != 0) {
+      Fail("break (%u, %u)", kind, zero);
+    }
+    out.calls_.push_back(Make(5, {kind, zero}));
+    return out.Break(kind, zero, u2);
+  }
+  static int32_t SectionStart(uint32_t a, uint32_t b, uint32_t c, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 18);
+    SectionOnly(out, 18);
+    out.calls_.push_back(Make(18, {a, b, c}));
+    return 0;
+  }
+  static int32_t DefineBegin(uint32_t tag, uint32_t index, const DefinitionRecord *d, VwWord u1,
+                             VwWord u2) {
+    Output &out = Self(u1, u2, 49);
+    SectionOnly(out, 49);
+    if (d->size != 28 || d->index != index) Fail("definition record %u/%u", d->size, d->index);
+    out.calls_.push_back(Make(
+        49, {tag, index, d->size, d->index, d->word3, d->word4, d->word5, d->word6, d->word7}));
+    return 0;
+  }
+  static int32_t DefineEnd(uint32_t tag, uint32_t index, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 50);
+    SectionOnly(out, 50);
+    out.calls_.push_back(Make(50, {tag, index}));
+    return 0;
+  }
+  static int32_t SectionFormat(uint32_t format, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 90);
+    SectionOnly(out, 90);
+    out.calls_.push_back(Make(90, {format}));
+    return 0;
+  }
+  static int32_t Label(uint32_t label, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 97);
+    ReadOnly(out, 97);
+    if (label < VW_LABEL_FIRST || label > VW_LABEL_LAST || label == 79468u || label == 79472u) {
+      Fail("label %u", label);
+    }
+    out.calls_.push_back(Make(97, {label}));
+    return 0;
+  }
+  static int32_t Style(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord u1, VwWord u2) {
+    Output &out = Self(u1, u2, 99);
+    if (out.inRead_ && (a != 28 || b != 0 || c < 2 || c > 5 || d != 0)) {
+      Fail("style (%u, %u, %u, %u) during VwStreamRead", a, b, c, d);
+    }
+    out.calls_.push_back(Make(99, {a, b, c, d}));
+    return 0;
+  }
+};
+
+Output::Output() { calls_.reserve(4096); }
+
+void Output::Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutine,
+                      bool textRoutines) {
+  auto reg = [&](int16_t number, auto routine) {
+    rtns.setSoRtn(number, reinterpret_cast<VwRoutine>(routine), proc);
+  };
+  reg(VW_SO_LAYOUT, &Routines::Layout);
+  reg(VW_SO_SECTION_START, &Routines::SectionStart);
+  reg(VW_SO_DEFINE_BEGIN, &Routines::DefineBegin);
+  reg(VW_SO_DEFINE_END, &Routines::DefineEnd);
+  reg(VW_SO_SECTION_FORMAT, &Routines::SectionFormat);
+  if (breakRoutine) reg(VW_SO_BREAK, &Routines::Break);
+  if (textRoutines) {
+    reg(VW_SO_CHAR, &Routines::Char);
+    reg(VW_SO_TAB, &Routines::Tab);
+    reg(VW_SO_LABEL, &Routines::Label);
+    reg(VW_SO_STYLE, &Routines::Style);
+  }
+  rtns.setUser(reinterpret_cast<VwWord>(this), kUser2, proc);
+}
+
+void Output::Enter(const char *entry, bool streamRead) {
+  entry_ = entry;
+  inRead_ = streamRead;
+  finalAnswered_ = false;
+  lineBreaks_ = 0;
+  closingBreaks_ = 0;
+}
+
+void Output::Leave() {
+  entry_ = nullptr;
+  inRead_ = false;
+  finalAnswered_ = false;
+}
+
+void Output::Answer(const ReadStep *step) { step_ = step; }
+
+int32_t Output::Break(uint32_t kind, uint32_t, uintptr_t) {
+  if (calls_.size() > 4'000'000) Fail("more than four million output calls");
+  if (kind == VW_BREAK_PASS) {
+    const uint32_t index = closingBreaks_++;
+    if (step_ != nullptr && index < step_->closingZeros) {
+      return step_->zeroAsHighBits ? 0x10000 : 0;
+    }
+    finalAnswered_ = true;
+    return step_ != nullptr && step_->closingAsFFFF ? 0xFFFF : 1;
+  }
+  const uint32_t index = lineBreaks_++;
+  const bool stop = step_ != nullptr && ((step_->lineAnswers >> (index % 32)) & 1u);
+  if (stop) return step_->lineOnesAsHighBits ? 0x7FFF0001 : 1;
+  return step_ != nullptr && step_->zeroAsHighBits ? 0x30000 : 0;
+}
+
+std::vector<Call> Output::Content(size_t from) const {
+  std::vector<Call> out;
+  for (size_t i = from; i < calls_.size(); ++i) {
+    const Call &c = calls_[i];
+    if (c.routine == VW_SO_BREAK && c.args[0] == VW_BREAK_PASS) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// ---- Host ------------------------------------------------------------------
+
+struct Host::File {
+  HostFileRec rec;
+  Host *owner;
+  bool isStorage;
+  std::string name;
+  const std::string *bytes = nullptr;
+  uint64_t position = 0;
+  bool open = false;
+};
+
+Host::Host(const Document &document, const Output &output)
+    : faults_(document.faults), output_(output), storage_(std::make_unique<File>()) {
+  for (const auto &[name, bytes] : document.streams) streams_[name] = bytes;
+  storage_->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
+  storage_->owner = this;
+  storage_->isStorage = true;
+}
+
+Host::~Host() = default;
+
+HostFile Host::storage() { return &storage_->rec; }
+
+Host::File *Host::Self(HostFile f) {
+  if (f == nullptr) Fail("host routine called on a null HostFile");
+  return reinterpret_cast<File *>(f);
+}
+
+void Host::Called(const char *what) {
+  if (output_.entry() == nullptr) Fail("%s outside an entry point", what);
+  if (output_.finalAnswered()) Fail("%s after a closing break was answered nonzero", what);
+}
+
+void Host::CheckOpenChildren(const char *after, bool propertyStreamOpen) const {
+  std::vector<const File *> open;
+  for (const auto &c : children_) {
+    if (c->open) open.push_back(c.get());
+  }
+  if (propertyStreamOpen) {
+    if (open.size() != 1 || !(!NameLess{}(open[0]->name, kPropertyStream) &&
+                              !NameLess{}(kPropertyStream, open[0]->name))) {
+      Fail("after %s the open children are not just the property stream (%zu open)", after,
+           open.size());
+    }
+  } else if (!open.empty()) {
+    Fail("after %s \"%s\" is still open", after, open[0]->name.c_str());
+  }
+}
+
+int32_t Host::Close(HostFile f) {
+  File *self = Self(f);
+  Host &h = *self->owner;
+  h.Called("close");
+  ++h.closes_;
+  if (self->isStorage) Fail("close of the storage");
+  if (!self->open) Fail("close of \"%s\" after its close", self->name.c_str());
+  self->open = false;
+  return 0;
+}
+
+int32_t Host::Read(HostFile f, void *buffer, uint32_t size, uint32_t *count) {
+  File *self = Self(f);
+  Host &h = *self->owner;
+  h.Called("read");
+  const uint32_t call = ++h.reads_;
+  if (self->isStorage) Fail("read of the storage");
+  if (!self->open) Fail("read of \"%s\" after its close", self->name.c_str());
+  if (count == nullptr) Fail("read without a count");
+  if (size > VW_BUFFER_SIZE) Fail("read of %u bytes", size);
+  const auto *at = static_cast<const uint8_t *>(buffer);
+  if (h.proc_ == nullptr || at < h.proc_->buffer || at + size > h.proc_->buffer + VW_BUFFER_SIZE) {
+    Fail("read of %u bytes into memory outside the instance's buffer", size);
+  }
+  const Faults &faults = h.faults_;
+  if (call == faults.failReadAt) {
+    *count = faults.garbageCountOnFail ? 0xDEADBEEFu : 0;
+    return 1;
+  }
+  const uint64_t length = self->bytes->size();
+  const uint64_t available = self->position < length ? length - self->position : 0;
+  uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size, available));
+  if (faults.readCap != 0) n = std::min(n, faults.readCap);
+  if (call == faults.shortReadAt) n = std::min(n, faults.shortReadCount);
+  if (n != 0) std::memcpy(buffer, self->bytes->data() + self->position, n);
+  self->position += n;
+  *count = (faults.overReport != 0 && n != 0) ? size + faults.overReport : n;
+  return 0;
+}
+
+int32_t Host::Seek(HostFile f, int32_t mode, uint32_t offset) {
+  File *self = Self(f);
+  Host &h = *self->owner;
+  h.Called("seek");
+  ++h.seeks_;
+  if (self->isStorage) Fail("seek of the storage");
+  if (!self->open) Fail("seek of \"%s\" after its close", self->name.c_str());
+  if (mode == VW_SEEK_SET) {
+    self->position = offset;
+  } else if (mode == VW_SEEK_END && offset == 0) {
+    self->position = self->bytes->size();
+  } else {
+    Fail("seek with mode %d, offset %u", mode, offset);
+  }
+  return 0;
+}
+
+int32_t Host::Tell(HostFile f, uint32_t *position) {
+  File *self = Self(f);
+  Host &h = *self->owner;
+  h.Called("tell");
+  const uint32_t call = ++h.tells_;
+  if (self->isStorage) Fail("tell of the storage");
+  if (!self->open) Fail("tell of \"%s\" after its close", self->name.c_str());
+  if (call == h.faults_.failTellAt) {
+    if (h.faults_.garbageCountOnFail) *position = 0x5A5A5A5Au;
+    return 1;
+  }
+  *position = static_cast<uint32_t>(self->position);
+  return 0;
+}
+
+int32_t Host::Query(HostFile f, int32_t code, int32_t arg) {
+  File *self = Self(f);
+  Host &h = *self->owner;
+  h.Called("query");
+  ++h.queries_;
+  if (!self->isStorage) Fail("query of the child \"%s\"", self->name.c_str());
+  if (code != VW_QUERY_CODE_ACCEPT || arg != 0) Fail("query (%d, %d)", code, arg);
+  return h.faults_.refuseQuery ? 1 : 0;
+}
+
+int32_t Host::Open(HostFile *child, int32_t kind, ChildOpenRequest *request, int32_t flags) {
+  if (request == nullptr || child == nullptr) Fail("open without a request or a result");
+  File *parent = Self(request->parent);
+  Host &h = *parent->owner;
+  if (request->parent != &h.storage_->rec) Fail("open through a child");
+  h.Called("open");
+  const uint32_t call = ++h.opens_;
+  if (kind != VW_OPEN_KIND_CHILD || flags != VW_OPEN_FLAGS) Fail("open (%d, %d)", kind, flags);
+  const size_t length = strnlen(request->name, VW_CHILD_NAME_SIZE);
+  if (length == VW_CHILD_NAME_SIZE) Fail("open request name without its zero byte");
+  for (const auto &c : h.children_) {
+    if (c->open) Fail("open of a second child while \"%s\" is open", c->name.c_str());
+  }
+  const std::string name(request->name, length);
+  auto stream = h.streams_.find(name);
+  if (stream == h.streams_.end() || call == h.faults_.failOpenAt) {
+    if (h.faults_.garbageCountOnFail) *child = reinterpret_cast<HostFile>(uintptr_t{0x8});
+    return 1;
+  }
+  auto file = std::make_unique<File>();
+  file->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
+  file->owner = &h;
+  file->isStorage = false;
+  file->name = name;
+  file->bytes = &stream->second;
+  file->open = true;
+  *child = &file->rec;
+  h.children_.push_back(std::move(file));
+  return 0;
+}
+
+}  // namespace fuzzfilter

@@ -1,0 +1,147 @@
+// Writes the seed corpus of the filter fuzz target: small messages of each
+// kind in the input layout of scenario.cpp, some with stops, saved positions
+// and faults. Usage: filter_fuzz_seeds DIR
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace {
+
+using fuzzfilter::Encoder;
+namespace c = fuzzfilter::choice;
+
+struct Entry {
+  uint8_t tag;
+  uint8_t value;  // index into the decoder's eight values
+};
+
+struct Message {
+  uint8_t cls = c::kNote;
+  std::vector<Entry> entries;
+  std::map<int, std::string> fields;  // choice::k* -> text (a zero byte is added)
+  std::map<int, int> repeat;          // choice::k* -> r: the text repeated 8 * (r + 1) times
+  std::vector<std::string> listA;
+  uint8_t faultMask = 0;
+  std::vector<uint8_t> faultBytes;
+  struct Read {
+    uint32_t answers = 0;
+    uint8_t closing = 0;
+  };
+  std::vector<Read> reads{Read{}};
+};
+
+// Value indexes of the decoder: 0, 1, 2, 3, 4, 255, 0xFFFFFFFF, 0x80000000.
+constexpr uint8_t kV0 = 0, kV1 = 1, kV2 = 2, kV3 = 3, kVNone = 6;
+
+void Write(Encoder &e, const Message &m) {
+  e.U8(m.cls);
+  e.U8(static_cast<uint8_t>(m.entries.size()));
+  for (const Entry &entry : m.entries) e.U8(entry.tag).U8(entry.value);
+  e.U8(0);  // tail: nothing cut
+  uint16_t presence = 0;
+  for (const auto &[field, text] : m.fields)
+    presence = static_cast<uint16_t>(presence | (1u << field));
+  e.U16(presence);
+  for (const auto &[field, text] : m.fields) {
+    auto r = m.repeat.find(field);
+    e.U8(static_cast<uint8_t>(text.size() | 0x40 | (r != m.repeat.end() ? 0x80 : 0)));
+    e.Bytes(text);
+    if (r != m.repeat.end()) e.U8(static_cast<uint8_t>(r->second));
+  }
+  e.U8(static_cast<uint8_t>(m.listA.size()));
+  for (const std::string &value : m.listA)
+    e.U8(static_cast<uint8_t>(value.size() | 0x20)).Bytes(value);
+  e.U8(m.faultMask);
+  for (uint8_t b : m.faultBytes) e.U8(b);
+  e.U8(static_cast<uint8_t>(m.reads.size() - 1));
+  for (const auto &read : m.reads) e.U32(read.answers).U8(read.closing);
+}
+
+std::string Seed(const std::vector<Message> &documents, uint8_t setup = 0) {
+  Encoder e;
+  e.U8(setup);
+  for (const Message &m : documents) Write(e, m);
+  return e.bytes();
+}
+
+Message Note() {
+  Message m;
+  m.entries = {{c::kImportance, kV1}, {c::kSensitivity, kV0}};
+  m.fields = {{c::kTo, "Ann"}, {c::kSubject, "Hi"}, {c::kBody, "Hello\r\nBye"}};
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  std::map<std::string, std::string> seeds;
+
+  seeds["note"] = Seed({Note()});
+
+  Message flagged = Note();
+  flagged.entries = {{c::kImportance, kV2}, {c::kSensitivity, kV3}};
+  flagged.fields[c::kCc] = "Bob; Carol";
+  flagged.fields[c::kFlag] = "Follow up";
+  seeds["note-flagged"] = Seed({flagged});
+
+  Message appointment;
+  appointment.cls = c::kAppointment;
+  appointment.entries = {{c::kMarker, kVNone}, {c::kDetailTag, kV0}, {c::kImportance, kV0}};
+  appointment.fields = {{c::kSubject, "Review"}, {c::kDetail, "Room 4"}, {c::kBody, "Agenda\r\n"}};
+  seeds["appointment"] = Seed({appointment});
+
+  Message contact;
+  contact.cls = c::kContact;
+  contact.fields = {{c::kSubject, "Ann Smith"},   {c::kTitle, "Engineer"},
+                    {c::kBusinessPhone, "555-1"}, {c::kHomePhone, "555-2"},
+                    {c::kCompany, "Acme"},        {c::kFileAs, "Smith, Ann"},
+                    {c::kHomePage, "example.org"}};
+  seeds["contact"] = Seed({contact});
+
+  Message list = Note();
+  list.entries.push_back({c::kListA, kV0});
+  list.fields[c::kListStreamA] = std::string(11, 'x');  // 12 bytes with the zero: three values
+  list.listA = {"a", "b", "c"};
+  seeds["list"] = Seed({list});
+
+  Message longBody = Note();
+  longBody.fields[c::kBody] = "line of text\r\n";
+  longBody.repeat[c::kBody] = 40;  // 15 * 8 * 41 bytes, well past one 2048-byte block
+  seeds["long-body"] = Seed({longBody});
+
+  Message sticky = Note();
+  sticky.cls = c::kStickyNote;
+  Message task = list;
+  task.cls = c::kTask;
+  seeds["sticky-and-task"] = Seed({sticky, task});
+
+  Message stops = flagged;
+  // Stops at every line break, two closing breaks answered 0; the same
+  // position put back; stops at two breaks; the position before the first
+  // read put back.
+  stops.reads = {{0xFFFFFFFFu, 0x02 | 0x40}, {0x5u, 0x01 | 0x40}, {0, 0xC0}};
+  seeds["note-stops"] = Seed({stops});
+
+  Message faulty = list;
+  faulty.faultMask = 0x02 | 0x04 | 0x10 | 0x20;  // fail open 4, read 3, tell 2; reads of 1 byte
+  faulty.faultBytes = {4, 3, 2, 0, 0};
+  seeds["list-faults"] = Seed({faulty});
+
+  for (const auto &[name, bytes] : seeds) {
+    const std::string path = std::string(argv[1]) + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+      std::perror(path.c_str());
+      return 1;
+    }
+    std::fclose(f);
+  }
+  return 0;
+}

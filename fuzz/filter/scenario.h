@@ -1,0 +1,109 @@
+// What one fuzz input stands for: a few messages rendered one after the other
+// on one filter instance, each with its streams, the faults its host injects
+// and the host's answers to the breaks between and during the reads.
+//
+// The input is read front to back, one field at a time; bytes that are missing
+// at the end read as zero, so every input decodes to a scenario. The encoder
+// beside the decoder writes the seed corpus (make_seeds.cpp).
+#ifndef MSGFILTER_FUZZ_FILTER_SCENARIO_H
+#define MSGFILTER_FUZZ_FILTER_SCENARIO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fuzzfilter {
+
+// Faults the host injects into one document. Call numbers count from 1 over
+// the document's calls of that kind; 0 means no such fault.
+struct Faults {
+  bool refuseQuery = false;
+  uint32_t failOpenAt = 0;
+  uint32_t failReadAt = 0;
+  uint32_t shortReadAt = 0;     // this read delivers at most shortReadCount bytes
+  uint32_t shortReadCount = 0;  // 0 to 2047
+  uint32_t failTellAt = 0;
+  uint32_t readCap = 0;             // every read delivers at most this many bytes (0: off)
+  uint32_t overReport = 0;          // reads report this many bytes more than asked (0: off)
+  bool garbageCountOnFail = false;  // a failing read leaves junk in the count
+};
+
+// What the host does between one read call and the next.
+enum class Between : uint8_t {
+  kNothing = 0,
+  kSameData = 1,  // getData, then setData of the same position
+  kDamage = 2,    // setData of a position with damaged words
+  kRewind = 3,    // setData of the position taken before the first read
+};
+
+struct ReadStep {
+  uint32_t lineAnswers = 0;         // bit i % 32: answer to the i-th line break nonzero
+  uint8_t closingZeros = 0;         // closing breaks answered zero before a nonzero one
+  bool zeroAsHighBits = false;      // "zero" answers are 0x10000: zero in 16 bits
+  bool lineOnesAsHighBits = false;  // nonzero line answers carry high junk bits
+  bool closingAsFFFF = false;       // the nonzero closing answer is 0xFFFF
+  Between between = Between::kNothing;
+  // Damage: which words of the position to overwrite (bit n: word n, with the
+  // child pointer word never touched) and the values.
+  uint16_t damageMask = 0;
+  uint32_t damage[9] = {};
+};
+
+struct Document {
+  std::vector<std::pair<std::string, std::string>> streams;
+  Faults faults;
+  std::vector<ReadStep> reads;
+};
+
+struct Scenario {
+  uint16_t version = 22;      // interface version passed to VwGetRtns
+  bool registerBreak = true;  // register routine 5 (else NoOpRoutine answers it)
+  bool registerText = true;   // register routines 1, 2, 97 and 99
+  std::vector<Document> documents;
+};
+
+// Reads a scenario from fuzz input.
+Scenario Decode(const uint8_t *data, size_t size);
+
+// Writes fuzz input. Each builder call appends the bytes its decoder field
+// reads, so seeds can be built field by field, in the decoder's order.
+class Encoder {
+ public:
+  Encoder &U8(uint8_t v);
+  Encoder &U16(uint16_t v);
+  Encoder &U32(uint32_t v);
+  Encoder &Bytes(const std::string &bytes);
+  const std::string &bytes() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// The choices the decoder offers, for the seed writer.
+namespace choice {
+// Message class (first byte of a document).
+inline constexpr uint8_t kNote = 0, kAppointment = 1, kContact = 2, kActivity = 3, kStickyNote = 4,
+                         kTask = 5, kNoClass = 6, kRawClass = 7;
+// Property tags (one byte per entry).
+inline constexpr uint8_t kImportance = 0, kSensitivity = 1, kListA = 2, kListB = 3, kMarker = 4,
+                         kOtherMarker = 5, kSubjectTag = 6, kDetailTag = 7, kEndTag = 8,
+                         kRawTag = 9, kFiller = 10;
+// Field streams (bit numbers of the presence mask).
+inline constexpr int kTo = 0, kCc = 1, kSubject = 2, kFlag = 3, kTitle = 4, kBusinessPhone = 5,
+                     kHomePhone = 6, kCompany = 7, kFileAs = 8, kHomePage = 9, kBody = 10,
+                     kDetail = 11, kListStreamA = 12, kListStreamB = 13;
+inline constexpr int kFieldCount = 14;
+}  // namespace choice
+
+// The stream names behind the choices.
+const char *FieldStreamName(int field);
+uint32_t ListTagA();
+uint32_t ListTagB();
+std::string SubstgName(uint32_t tag);
+std::string ListValueName(uint32_t listTag, uint32_t index);
+
+}  // namespace fuzzfilter
+
+#endif
