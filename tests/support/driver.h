@@ -49,6 +49,7 @@ struct DriverOptions {
 class Driver {
  public:
   // Prepares an instance: allocProc, localUp, setSoRtn per routine, setUser.
+  // Every storage given to the driver must outlive it.
   explicit Driver(MemStorage &storage, DriverOptions options = {});
   // Checks that every child opened was closed, then freeProc.
   ~Driver();

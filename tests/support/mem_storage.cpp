@@ -193,7 +193,7 @@ int32_t MemStorage::Read(HostFile f, void *buffer, uint32_t size, uint32_t *coun
   if (n != 0) std::memcpy(buffer, self->bytes->data() + self->position, n);
   self->position += n;
   uint32_t reported = n;
-  if (faults.overReportCount &&
+  if (n != 0 && faults.overReportCount &&
       (!faults.overReportName || SameName(*faults.overReportName, self->name))) {
     reported = *faults.overReportCount;
   }

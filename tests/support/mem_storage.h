@@ -66,8 +66,9 @@ struct Faults {
   std::vector<uint32_t> readScript;  // per read call: at most this many bytes;
                                      // after the script, reads are whole
 
-  // Reports this count after every read (of `overReportName` if set), while
-  // delivering only what was asked for: a host breaking its contract.
+  // Reports this count after every read that delivers data (of
+  // `overReportName` if set), while delivering only what was asked for: a
+  // host breaking its contract. Reads at the end still report 0.
   std::optional<uint32_t> overReportCount;
   std::optional<std::string> overReportName;
 };

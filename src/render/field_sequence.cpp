@@ -1,0 +1,183 @@
+// VwStreamRead: passes over the field states. Each field that applies is a
+// header, its value's characters and a line break; the body comes last. A
+// pass ends with a closing break, and before the next field once the host has
+// answered a line break with a nonzero value.
+#include <msgfilter/entry.h>
+
+#include "../host/file_ops.h"
+#include "../host/output_calls.h"
+#include "field_table.h"
+#include "render.h"
+
+namespace msgfilter {
+
+namespace {
+
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kLastPrintable = 0x7F;
+constexpr uint32_t kBodyDefinition = 5;
+
+// A child's name: a name slot's text and 8 hexadecimal digits.
+constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
+
+// Emits the open child's text from the block in the buffer to the end of the
+// child. Breaks replace `stop` but do not end the loop: a child opened is
+// emitted whole.
+void EmitChildText(FilterProc *proc, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  const uint8_t *const buffer = proc->buffer;
+  while (pos.bufFill != 0) {
+    const uint32_t fill = pos.bufFill;
+    uint32_t i = pos.bufIndex;
+    while (i < fill) {
+      const uint8_t b = buffer[i];
+      if (b >= kFirstPrintable && b <= kLastPrintable) {
+        SoChar(proc, b);
+        ++i;
+      } else if (b == kCR) {
+        // The byte after a CR is consumed unseen when it is in this block;
+        // past the block's end the next block starts at its first byte.
+        stop = SoBreak(proc, VW_BREAK_LINE);
+        i += 2;
+      } else {
+        if (b == kTab) SoTab(proc);
+        ++i;
+      }
+    }
+    pos.bufBase += fill;
+    pos.bufIndex = 0;
+    uint16_t count = 0;
+    FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
+    pos.bufFill = count;
+  }
+}
+
+void EmitLiteral(FilterProc *proc, const FieldRow &row, uint16_t &stop) {
+  if (row.label != 0) EmitFieldHeader(proc, row.label);
+  for (const char *c = FieldLiteral(row.source, proc); *c != '\0'; ++c) {
+    SoChar(proc, static_cast<uint8_t>(*c));
+  }
+  if (row.breakAfter) stop = SoBreak(proc, VW_BREAK_LINE);
+  ++proc->position.fieldState;
+}
+
+// Names the state's child in `name`; returns its label (0 for none).
+uint32_t NameChild(FilterProc *proc, const FieldRow &row, char *name) {
+  ReadPosition &pos = proc->position;
+  uint32_t label = row.label;
+  if (row.contactLabel != 0 && proc->messageKind == VW_KIND_CONTACT) label = row.contactLabel;
+  switch (row.source) {
+    case Source::kNamedChild:
+      CopyNameSlot(name, row.name, kNameRoom);
+      break;
+    case Source::kTagChild:
+      MakeSubstgName(row.tag, name);
+      break;
+    case Source::kDetailChild:
+      CopyNameSlot(name, proc->detailStreamName, VW_NAME_SLOT_SIZE);
+      break;
+    case Source::kListValue: {
+      const uint32_t length = CopyNameSlot(name, proc->listValuePrefix, VW_NAME_SLOT_SIZE);
+      AppendHex(pos.valueIndex, name + length, 8);
+      if (pos.valueIndex > 0) label = 0;  // only the first value has a header
+      ++pos.valueIndex;                   // counted whether or not it opens
+      break;
+    }
+    default:
+      name[0] = '\0';
+      break;
+  }
+  return label;
+}
+
+void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  const uint32_t state = pos.fieldState;
+  char name[kNameRoom];
+  const uint32_t label = NameChild(proc, row, name);
+
+  if (!OpenChild(proc, file, name)) {
+    pos.childOpen = 0;
+    pos.child = nullptr;
+    pos.childSize = 0;
+    pos.bufBase = 0;
+    pos.bufIndex = 0;
+    pos.bufFill = 0;
+    ++pos.fieldState;
+    return;
+  }
+
+  uint16_t count = 0;
+  FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
+  pos.bufFill = count;
+  pos.bufBase = 0;
+  pos.bufIndex = 0;
+  if (state == kFieldFlag && pos.childSize > 1) pos.flagged = 1;
+
+  // A child of 0 or 1 byte gets neither a header nor the body opening.
+  if (pos.childSize > 1) {
+    if (label != 0) {
+      EmitFieldHeader(proc, label);
+    } else if (state == kFieldBody) {
+      stop = SoBreak(proc, VW_BREAK_LINE);
+      SoStyle(proc, VW_STYLE_USE, 0, kBodyDefinition, 0);
+    }
+  }
+
+  EmitChildText(proc, stop);
+
+  CloseChild(proc);
+  if (state == kFieldList && pos.valueIndex != proc->valueCount) {
+    SoChar(proc, ',');
+    SoChar(proc, ' ');
+    return;  // the next value is opened when the state is taken up again
+  }
+  ++pos.fieldState;
+  if (row.breakAfter && pos.childSize > 1) stop = SoBreak(proc, VW_BREAK_LINE);
+}
+
+void TakeUpState(HostFile file, FilterProc *proc, uint16_t &stop) {
+  const FieldRow &row = kFieldTable[proc->position.fieldState];
+  if (!FieldApplies(row, proc) || row.source == Source::kNothing) {
+    ++proc->position.fieldState;
+    return;
+  }
+  switch (row.source) {
+    case Source::kImportanceText:
+    case Source::kSensitivityText:
+    case Source::kFlagText:
+      EmitLiteral(proc, row, stop);
+      return;
+    default:
+      EmitChildField(file, proc, row, stop);
+      return;
+  }
+}
+
+}  // namespace
+
+void EmitFieldHeader(FilterProc *proc, uint32_t label) {
+  SoStyle(proc, VW_STYLE_USE, 0, 4, 0);
+  SoStyle(proc, VW_STYLE_USE, 0, 2, 0);
+  SoLabel(proc, label);
+  SoTab(proc);
+  SoStyle(proc, VW_STYLE_USE, 0, 3, 0);
+}
+
+uint16_t ReadPass(HostFile file, FilterProc *proc) {
+  uint16_t stop = 0;
+  // A state above the last, which only a damaged position can hold, counts
+  // as finished rather than being stepped through.
+  while (proc->position.fieldState < kFieldFinished && stop == 0) TakeUpState(file, proc, stop);
+  return SoBreak(proc, VW_BREAK_PASS);
+}
+
+}  // namespace msgfilter
+
+int16_t VwStreamRead(HostFile storage, FilterProc *proc) {
+  while (msgfilter::ReadPass(storage, proc) == 0) {
+  }
+  return VW_STATUS_OK;
+}
