@@ -1,0 +1,170 @@
+// The real messages of ../shared/corpus: every one renders in every format,
+// and the 8-bit ones show their subject, recipients and body, checked against
+// their own streams read with libgsf here.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "json_check.h"
+#include "msgview/viewer.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using msgview::Filter;
+using msgview::Format;
+using msgview::RenderOptions;
+using msgview::StringSink;
+
+const fs::path kCorpus = MSGVIEW_CORPUS_DIR;
+
+std::vector<fs::path> CorpusMessages() {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(kCorpus, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (it->is_regular_file() && ext == ".msg") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A top-level stream's bytes, read with libgsf directly; nullopt when absent.
+std::optional<std::string> StreamBytes(const fs::path& path, const char* name) {
+  GError* error = nullptr;
+  GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
+  if (input == nullptr) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  GsfInfile* root = gsf_infile_msole_new(input, &error);
+  g_object_unref(input);
+  g_clear_error(&error);
+  if (root == nullptr) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (GsfInput* child = gsf_infile_child_by_name(root, name)) {
+    bytes.emplace(static_cast<std::size_t>(gsf_input_size(child)), '\0');
+    if (!bytes->empty() &&
+        gsf_input_read(child, bytes->size(), reinterpret_cast<guint8*>(bytes->data())) == nullptr) {
+      bytes.reset();
+    }
+    g_object_unref(child);
+  }
+  g_object_unref(root);
+  return bytes;
+}
+
+// The characters a text shows: printable ASCII and tabs kept, a CR a line
+// break that swallows the byte after it within the same 2048-byte block,
+// everything else dropped.
+std::string Shown(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == '\r') {
+      out += '\n';
+      if (i % 2048 != 2047) ++i;
+    } else if ((b >= 0x20 && b <= 0x7F) || b == '\t') {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+class CorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    std::string error;
+    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
+    ASSERT_NE(filter_, nullptr) << error;
+  }
+  std::unique_ptr<Filter> filter_;
+};
+
+TEST_F(CorpusTest, EveryMessageRendersInEveryFormat) {
+  const auto files = CorpusMessages();
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
+      SCOPED_TRACE(file.string() + " as " + std::string(msgview::FileExtension(format)));
+      StringSink sink;
+      std::string error;
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{format, file.filename()},
+                                         sink, &error))
+          << error;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      // A message with UTF-16 strings only shows nothing as text.
+      if (format != Format::kText) {
+        EXPECT_FALSE(sink.str().empty());
+      }
+      if (format == Format::kJson) {
+        EXPECT_TRUE(jsoncheck::Parse(sink.str()));
+        EXPECT_EQ(std::count(sink.str().begin(), sink.str().end(), '\n'), 1);
+      }
+      if (format == Format::kTrace) {
+        EXPECT_EQ(sink.str().rfind("18 0 0 0\n90 196864\n", 0), 0u);
+        EXPECT_TRUE(sink.str().ends_with("5 2 0\n"));
+      }
+    }
+  }
+}
+
+TEST_F(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
+  std::ifstream list(kCorpus / "ansi.txt");
+  ASSERT_TRUE(list) << "ansi.txt";
+  std::string line;
+  int checked = 0;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const fs::path file = kCorpus / line;
+    SCOPED_TRACE(file.string());
+    StringSink text;
+    StringSink json;
+    std::string error;
+    ASSERT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{Format::kText, line}, text,
+                                       &error))
+        << error;
+    ASSERT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{Format::kJson, line}, json,
+                                       &error))
+        << error;
+    auto value = jsoncheck::Parse(json.str());
+    ASSERT_TRUE(value);
+    auto fieldValue = [&](uint32_t label) -> std::optional<std::string> {
+      for (const auto& f : value->Find("fields")->array) {
+        if (f.Find("id")->number == label) return f.Find("value")->string;
+      }
+      return std::nullopt;
+    };
+
+    const auto subject = StreamBytes(file, "__substg1.0_0037001E");
+    const auto to = StreamBytes(file, "__substg1.0_0E04001E");
+    const auto body = StreamBytes(file, "__substg1.0_1000001E");
+    ASSERT_TRUE(subject && body) << "an 8-bit message has an 8-bit subject and body";
+    if (subject->size() > 1) {
+      EXPECT_NE(text.str().find("Subject:\t" + Shown(*subject) + "\n"), std::string::npos);
+      EXPECT_EQ(fieldValue(VW_LABEL_SUBJECT), Shown(*subject));
+    }
+    if (to && to->size() > 1) {
+      EXPECT_EQ(text.str().rfind("To:\t" + Shown(*to) + "\n", 0), 0u);
+      EXPECT_EQ(fieldValue(VW_LABEL_TO), Shown(*to));
+    }
+    if (body->size() > 1) {
+      EXPECT_NE(text.str().find("\n\n" + Shown(*body)), std::string::npos);
+      EXPECT_EQ(value->Find("body")->string, Shown(*body));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace

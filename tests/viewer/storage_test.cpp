@@ -1,0 +1,184 @@
+// The host's storage over libgsf, on files written by msgfixture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host_file.h"
+#include "msgview/storage.h"
+#include "support.h"
+
+namespace {
+
+using msgview::OpenGsfStorage;
+using msgview::StorageError;
+using msgview::StorageStatus;
+using msgview::Stream;
+using viewertest::TempDir;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(Stream& stream, std::size_t chunk) {
+  std::string out;
+  std::string buffer(chunk, '\0');
+  std::size_t count = 0;
+  while (stream.Read(buffer.data(), chunk, &count) && count > 0) out.append(buffer, 0, count);
+  return out;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<msgview::Storage> Open(const msgfixture::MessageBuilder& message) {
+    path_ = dir_.Write("m.msg", message);
+    StorageError error;
+    auto storage = OpenGsfStorage(path_, &error);
+    EXPECT_NE(storage, nullptr) << error.message;
+    return storage;
+  }
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(StorageTest, FindsTopLevelStreamsAsCompoundFileNamesCompare) {
+  msgfixture::MessageBuilder message;
+  message.AddStream("__substg1.0_0037001E", "subject").AddStream("Straße", "sharp s");
+  message.AddRecipient({"Ann", "ann@example.com", 1});
+  auto storage = Open(message);
+  ASSERT_NE(storage, nullptr);
+
+  for (const char* name : {"__substg1.0_0037001E", "__SUBSTG1.0_0037001e", "__Substg1.0_0037001E"}) {
+    auto stream = storage->OpenStream(name);
+    ASSERT_NE(stream, nullptr) << name;
+    EXPECT_EQ(ReadAll(*stream, 64), "subject") << name;
+  }
+  auto upper = storage->OpenStream("STRASSE");
+  EXPECT_EQ(upper, nullptr) << "upper-casing is code point by code point, not ß to SS";
+  auto sharp = storage->OpenStream("STRAßE");
+  ASSERT_NE(sharp, nullptr);
+  EXPECT_EQ(ReadAll(*sharp, 64), "sharp s");
+
+  EXPECT_EQ(storage->OpenStream("__substg1.0_0037001"), nullptr);
+  EXPECT_EQ(storage->OpenStream("__substg1.0_0037001E "), nullptr);
+  EXPECT_EQ(storage->OpenStream(""), nullptr);
+  EXPECT_EQ(storage->OpenStream("__recip_version1.0_#00000000"), nullptr)
+      << "a storage is not a stream";
+  EXPECT_EQ(storage->OpenStream("__properties_version1.0") != nullptr, true);
+}
+
+TEST_F(StorageTest, PrefersTheExactNameAmongNamesThatDifferOnlyInCase) {
+  msgfixture::MessageBuilder message;
+  message.AddStream("abc", "lower").AddStream("ABC", "upper");
+  auto storage = Open(message);
+  ASSERT_NE(storage, nullptr);
+  auto lower = storage->OpenStream("abc");
+  auto upper = storage->OpenStream("ABC");
+  ASSERT_NE(lower, nullptr);
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(ReadAll(*lower, 16), "lower");
+  EXPECT_EQ(ReadAll(*upper, 16), "upper");
+}
+
+TEST_F(StorageTest, ReadsSeeksAndTellsInMiniAndRegularStreams) {
+  // 100 bytes live in the mini stream, 10000 in regular sectors.
+  for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{4095},
+                           std::size_t{4096}, std::size_t{10000}}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = Pattern(size);
+    msgfixture::MessageBuilder message;
+    message.AddStream("data", bytes);
+    auto storage = Open(message);
+    ASSERT_NE(storage, nullptr);
+    auto stream = storage->OpenStream("data");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Size(), size);
+    EXPECT_EQ(stream->Tell(), 0u);
+    EXPECT_EQ(ReadAll(*stream, 2048), bytes);
+    EXPECT_EQ(stream->Tell(), size);
+
+    std::size_t count = 99;
+    char byte = 0;
+    EXPECT_TRUE(stream->Read(&byte, 1, &count));
+    EXPECT_EQ(count, 0u) << "at the end a read delivers nothing";
+
+    if (size > 10) {
+      ASSERT_TRUE(stream->Seek(size - 10));
+      EXPECT_EQ(stream->Tell(), size - 10);
+      EXPECT_EQ(ReadAll(*stream, 3), bytes.substr(size - 10));
+    }
+    ASSERT_TRUE(stream->Seek(size));
+    EXPECT_EQ(stream->Tell(), size);
+    EXPECT_FALSE(stream->Seek(size + 1));
+    EXPECT_EQ(stream->Tell(), size) << "a refused seek does not move";
+    ASSERT_TRUE(stream->Seek(0));
+    EXPECT_EQ(ReadAll(*stream, 777), bytes);
+  }
+}
+
+TEST(StorageOpenTest, TellsWhyAFileCannotBeUsed) {
+  TempDir dir;
+  std::string garbage(4096, '\x55');
+  std::memcpy(garbage.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  struct Case {
+    std::string path;
+    StorageStatus status;
+    std::string message;
+  } cases[] = {
+      {dir.File("missing.msg"), StorageStatus::kOpenFailed, "No such file or directory"},
+      {dir.File(""), StorageStatus::kOpenFailed, "Is a directory"},
+      {dir.Write("empty.msg", ""), StorageStatus::kNotCompound, "not a compound file"},
+      {dir.Write("short.msg", "\xD0\xCF\x11"), StorageStatus::kNotCompound, "not a compound file"},
+      {dir.Write("text.msg", "From: ann\r\n\r\nhello\r\n"), StorageStatus::kNotCompound,
+       "not a compound file"},
+      {dir.Write("garbage.msg", garbage), StorageStatus::kDamaged, "damaged compound file: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    StorageError error;
+    EXPECT_EQ(OpenGsfStorage(c.path, &error), nullptr);
+    EXPECT_EQ(error.status, c.status);
+    if (c.status == StorageStatus::kDamaged) {
+      EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << error.message;
+      EXPECT_GT(error.message.size(), c.message.size()) << "the detail follows";
+    } else {
+      EXPECT_EQ(error.message, c.message);
+    }
+  }
+}
+
+TEST(StorageOpenTest, UnreadableFileGivesTheSystemsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  TempDir dir;
+  const std::string path = dir.Write("locked.msg", "x");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  StorageError error;
+  EXPECT_EQ(OpenGsfStorage(path, &error), nullptr);
+  EXPECT_EQ(error.status, StorageStatus::kOpenFailed);
+  EXPECT_EQ(error.message, "Permission denied");
+}
+
+TEST(StreamNamesTest, CompareCaseInsensitivelyByCodePoint) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"__substg1.0_0037001E", "__SUBSTG1.0_0037001E", true},
+      {"abc", "abc", true},
+      {"abc", "abd", false},
+      {"abc", "ab", false},
+      {"", "", true},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été, ÉTÉ
+      {"\xE9", "\xC3\x89", true},                          // a Latin-1 byte é and UTF-8 É
+      {"\xE9", "\xC3\xA9", true},
+      {"\xE9", "e", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(msgview::StreamNamesEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(msgview::StreamNamesEqual(c.b, c.a), c.equal) << c.b << " vs " << c.a;
+  }
+}
+
+}  // namespace
