@@ -97,11 +97,13 @@ int CompareKeys(const Key &a, const Key &b) {
   return 0;
 }
 
-// The name of a directory entry: the code units before the terminator, at
-// most as many as its length field and the name field allow.
+// The name of a directory entry: as many code units as its length field
+// covers (which counts the terminator, in bytes), up to the first zero unit.
+// A length past the 64-byte name field leaves the name unreadable: empty.
 std::size_t NameUnits(const std::uint8_t *entry) {
-  std::size_t units =
-      std::min<std::size_t>(Le16(entry + kDirEntryNameLength), 2 * kMaxNameUnits) / 2;
+  std::size_t length = Le16(entry + kDirEntryNameLength);
+  if (length > 2 * kMaxNameUnits) return 0;
+  std::size_t units = (length + 1) / 2;
   for (std::size_t i = 0; i < units; ++i) {
     if (Le16(entry + kDirEntryName + 2 * i) == 0) return i;
   }
