@@ -38,6 +38,11 @@ bool SafeComponents(std::string_view relative, std::vector<std::string> *parts) 
   }
 }
 
+bool IsLink(int folder, const std::string &name) {
+  struct stat info;
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 void FdSink::Write(std::string_view bytes) {
@@ -125,7 +130,7 @@ bool OutputFolder::Commit(const std::string &tempName, std::string_view relative
     }
     const int next =
         openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) *error = Reason(errno);
+    if (next < 0) *error = Reason(IsLink(folder, parts[i]) ? ELOOP : errno);
     if (folder != fd_) close(folder);
     folder = next;
     ok = next >= 0;

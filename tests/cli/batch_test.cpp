@@ -1,0 +1,147 @@
+// Batches: folder walks, path lists, parallel jobs with ordered output, the
+// progress bar and bounded memory.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "workspace.h"
+
+namespace clitest {
+namespace {
+
+class Batch : public Workspace {};
+
+// A folder's messages in sorted order at each level, any case of ".msg",
+// other files left out.
+TEST_F(Batch, FolderWalkOrder) {
+  WriteMessage("box/b.msg", SmallNote("B", "b"));
+  WriteMessage("box/A.MSG", SmallNote("A", "a"));
+  WriteMessage("box/a/z.Msg", SmallNote("Z", "z"));
+  WriteMessage("box/c.msg.bak", SmallNote("C", "c"));
+  WriteBytes("box/readme", "x");
+  const RunResult run = Msgview({"-q", "box"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> headers;
+  const std::regex header("==> (.*) <==\n");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), header);
+       it != std::sregex_iterator(); ++it) {
+    headers.push_back((*it)[1]);
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"box/A.MSG", "box/a/z.Msg", "box/b.msg"}));
+}
+
+TEST_F(Batch, PathsFromAListOrStandardInput) {
+  WriteMessage("a.msg", SmallNote("A", "a"));
+  WriteMessage("dir/b.msg", SmallNote("B", "b"));
+  WriteBytes("list.txt", "a.msg\n\ndir\nmissing.msg\n");
+  const RunResult direct = Msgview({"-q", "a.msg", "dir", "missing.msg"});
+  EXPECT_EQ(direct.exitCode, 1);
+
+  const RunResult fromFile = Msgview({"-q", "--files-from", "list.txt"});
+  EXPECT_EQ(fromFile.exitCode, 1);
+  EXPECT_EQ(fromFile.out, direct.out);
+  EXPECT_EQ(fromFile.err, "missing.msg: No such file or directory\n");
+
+  const RunResult fromStdin = Msgview({"-q", "--files-from=-"}, "a.msg\ndir\nmissing.msg\n");
+  EXPECT_EQ(fromStdin.out, direct.out);
+  EXPECT_EQ(fromStdin.err, fromFile.err);
+
+  // Operands first, then the list.
+  const RunResult both = Msgview({"-q", "--files-from", "-", "a.msg"}, "dir\nmissing.msg");
+  EXPECT_EQ(both.out, direct.out);
+}
+
+// Messages of very different sizes, so that parallel workers finish out of
+// order: standard output and the -o files are the same bytes as with one job.
+TEST_F(Batch, ParallelJobsGiveTheSameBytes) {
+  std::vector<std::string> args = {"-q"};
+  for (int i = 0; i < 24; ++i) {
+    std::string body;
+    const int lines = (i % 5 == 0) ? 40000 : 3 + i;  // some of about 500 KiB
+    for (int k = 0; k < lines; ++k)
+      body += "message " + std::to_string(i) + " line " + std::to_string(k) + "\r\n";
+    const std::string name = "set/m" + std::to_string(100 + i) + ".msg";
+    WriteMessage(name, SmallNote("Subject " + std::to_string(i), body));
+    if (i == 7) WriteBytes("set/m107b.msg", "broken");
+  }
+  args.push_back("set");
+  for (const char *format : {"text", "json", "trace"}) {
+    std::vector<std::string> one = args, four = args;
+    one.insert(one.end(), {"-f", format, "-j", "1"});
+    four.insert(four.end(), {"-f", format, "-j", "4"});
+    const RunResult serial = Msgview(one);
+    const RunResult parallel = Msgview(four);
+    EXPECT_EQ(serial.exitCode, 1);
+    EXPECT_EQ(parallel.exitCode, 1);
+    EXPECT_EQ(serial.err, "set/m107b.msg: not a compound file\n");
+    EXPECT_EQ(parallel.err, serial.err);
+    EXPECT_GT(serial.out.size(), 4u << 20);
+    EXPECT_TRUE(parallel.out == serial.out) << format << ": outputs differ";
+  }
+  std::vector<std::string> toFolder1 = args, toFolder4 = args;
+  toFolder1.insert(toFolder1.end(), {"-j1", "-o", "out1"});
+  toFolder4.insert(toFolder4.end(), {"-j4", "-o", "out4"});
+  EXPECT_EQ(Msgview(toFolder1).exitCode, 1);
+  EXPECT_EQ(Msgview(toFolder4).exitCode, 1);
+  const std::vector<std::string> files = ListTree(Path("out1"));
+  EXPECT_EQ(files.size(), 24u);
+  EXPECT_EQ(ListTree(Path("out4")), files);
+  for (const std::string &file : files) {
+    EXPECT_TRUE(ReadFile(Path("out1/" + file)) == ReadFile(Path("out4/" + file))) << file;
+  }
+}
+
+// A large message behind a slow head of the order is held on disk, not in
+// memory: the peak stays far below the message's size.
+TEST_F(Batch, LargeMessageInParallelBatchKeepsMemoryBounded) {
+  std::string body;
+  while (body.size() < (96u << 20)) body += "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ\r\n";
+  WriteMessage("big/b.msg", SmallNote("Big", body));
+  body.clear();
+  body.shrink_to_fit();
+  WriteMessage("big/a.msg", SmallNote("Small", "first"));
+  WriteMessage("big/c.msg", SmallNote("Small", "last"));
+  RunSpec spec = Spec({"-q", "-j", "3", "big"});
+  spec.measureMemory = true;
+  RunResult run = RunProgram(spec);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_GT(run.out.size(), 90u << 20);
+  EXPECT_GT(run.maxRssKiB, 0);
+  EXPECT_LT(run.maxRssKiB, 48 * 1024) << "peak resident memory in KiB";
+  run = RunResult();
+  spec.argv = Spec({"-q", "-o", "out", "big/b.msg"}).argv;
+  run = RunProgram(spec);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_GT(run.maxRssKiB, 0);
+  EXPECT_LT(run.maxRssKiB, 48 * 1024) << "peak resident memory in KiB";
+}
+
+// On a terminal a batch draws a progress bar (done/total, rate, time left),
+// removes it, and ends with the summary.
+TEST_F(Batch, ProgressBarOnATerminal) {
+  for (int i = 0; i < 3; ++i) WriteMessage("p/m" + std::to_string(i) + ".msg", SmallNote("S", "b"));
+  WriteBytes("p/x.msg", "bad");
+  RunSpec spec = Spec({"-o", "out", "p"});
+  spec.stderrTerminal = true;
+  RunResult run = RunProgram(spec);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(std::regex_search(run.err, std::regex(" [0-4]/4 \\[[=> ]+\\] "))) << run.err;
+  EXPECT_NE(run.err.find("p/x.msg: not a compound file"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("\r\x1b\\[Kmsgview: 3 rendered, 1 failed, [0-9.]+ s\r?\n$")))
+      << run.err;
+
+  // Not for a single message, and not with -q.
+  spec.argv = Spec({"p/m0.msg"}).argv;
+  run = RunProgram(spec);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  spec.argv = Spec({"-q", "-o", "out", "p"}).argv;
+  run = RunProgram(spec);
+  EXPECT_EQ(run.err, "p/x.msg: not a compound file\r\n");
+}
+
+}  // namespace
+}  // namespace clitest

@@ -1,0 +1,154 @@
+// What a person sees when a message cannot be rendered, and the exit status.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "workspace.h"
+
+namespace clitest {
+namespace {
+
+class Errors : public Workspace {
+ protected:
+  void SetUp() override {
+    Workspace::SetUp();
+    WriteBytes("empty.msg", "");
+    WriteBytes("random.msg", std::string("\x13\x37 not a compound file at all \xff\xfe", 32));
+    msgfixture::MessageBuilder noProperties = SmallNote("Hi", "Body");
+    noProperties.OmitPropertyStream();
+    WriteMessage("no-properties.msg", noProperties);
+    WriteBytes("no-messages/readme.txt", "nothing here\n");
+    WriteMessage("good.msg", SmallNote("Hi", "Hello"));
+  }
+};
+
+TEST_F(Errors, EachBadInputNamedWithItsReason) {
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"missing.msg", "missing.msg: No such file or directory"},
+      {"empty.msg", "empty.msg: not a compound file"},
+      {"random.msg", "random.msg: not a compound file"},
+      {"no-properties.msg", "no-properties.msg: not an Outlook message (no property stream)"},
+      {"no-messages", "no-messages: is a directory with no .msg files"},
+      {"no-messages/", "no-messages/: is a directory with no .msg files"},
+  };
+  for (const Case &c : cases) {
+    const RunResult run = Msgview({c.path});
+    EXPECT_EQ(run.exitCode, 1) << c.path;
+    EXPECT_EQ(run.out, "") << c.path;
+    EXPECT_EQ(run.err, c.line + "\n") << c.path;
+  }
+}
+
+TEST_F(Errors, UnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteMessage("locked.msg", SmallNote("Hi", "Hello"));
+  ASSERT_EQ(chmod(Path("locked.msg").c_str(), 0), 0);
+  const RunResult run = Msgview({"locked.msg"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "locked.msg: Permission denied\n");
+}
+
+// Every good message is rendered, every bad one named in input order, and
+// the summary counts both.
+TEST_F(Errors, BatchGoesOnPastBadFiles) {
+  const RunResult good = Msgview({"good.msg"});
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  for (const char *jobs : {"1", "4"}) {
+    const RunResult run = Msgview({"-j", jobs, "random.msg", "good.msg", "missing.msg",
+                                   "no-properties.msg", "no-messages", "./good.msg"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "==> good.msg <==\n" + good.out + "\n==> ./good.msg <==\n" + good.out);
+    const std::regex expected(
+        "random.msg: not a compound file\n"
+        "missing.msg: No such file or directory\n"
+        "no-properties.msg: not an Outlook message \\(no property stream\\)\n"
+        "no-messages: is a directory with no .msg files\n"
+        "msgview: 2 rendered, 4 failed, [0-9]+\\.[0-9] s\n");
+    EXPECT_TRUE(std::regex_match(run.err, expected)) << run.err;
+  }
+}
+
+TEST_F(Errors, QuietDropsOnlyTheSummary) {
+  const RunResult run = Msgview({"-q", "good.msg", "random.msg"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "random.msg: not a compound file\n");
+  const RunResult allGood = Msgview({"--quiet", "good.msg", "good.msg"});
+  EXPECT_EQ(allGood.exitCode, 0);
+  EXPECT_EQ(allGood.err, "");
+}
+
+TEST_F(Errors, FilterThatCannotBeUsed) {
+  RunResult run = Msgview({"--filter", "/nonexistent/libmsgfilter.so", "good.msg"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("msgview: library not found: /nonexistent/libmsgfilter.so: ", 0), 0u)
+      << run.err;
+
+  run = Msgview({"--filter=" + std::string(NOT_A_FILTER), "good.msg"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "msgview: " + std::string(NOT_A_FILTER) + ": not a message filter\n");
+
+  run = Msgview({"-v", "--filter", MSGFILTER_LIBRARY, "good.msg"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "msgview: filter " + std::string(MSGFILTER_LIBRARY) + "\n");
+}
+
+TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no input: give a PATH or --files-from FILE"},
+      {{"-q"}, "no input: give a PATH or --files-from FILE"},
+      {{"--frobnicate", "good.msg"}, "unknown option '--frobnicate'"},
+      {{"-x", "good.msg"}, "unknown option '-x'"},
+      {{"-f", "pdf", "good.msg"}, "unknown format 'pdf' (choose text, html, json or trace)"},
+      {{"good.msg", "--format"}, "option '--format' needs a value"},
+      {{"good.msg", "-o"}, "option '-o' needs a value"},
+      {{"-j", "0", "good.msg"}, "invalid number of jobs '0' (give 1 to 1024)"},
+      {{"-j4x", "good.msg"}, "invalid number of jobs '4x' (give 1 to 1024)"},
+      {{"--jobs=", "good.msg"}, "invalid number of jobs '' (give 1 to 1024)"},
+      {{"--quiet=yes", "good.msg"}, "option '--quiet' takes no value"},
+      {{"--f", "text", "good.msg"}, "ambiguous option '--f'"},
+  };
+  for (const Case &c : cases) {
+    const RunResult run = Msgview(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err, "msgview: " + c.message + "\nTry 'msgview --help' for more information.\n");
+  }
+  const RunResult run = Msgview({"--files-from", "missing-list.txt"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "msgview: missing-list.txt: No such file or directory\n");
+}
+
+TEST_F(Errors, HelpAndVersion) {
+  const RunResult help = Msgview({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: msgview [OPTIONS] PATH...\n", 0), 0u);
+  for (const char *option :
+       {"-f, --format", "-o, --output", "-j, --jobs", "--files-from", "--filter", "-q, --quiet",
+        "-v, --verbose", "-h, --help", "--version", "Exit status"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(Msgview({"-h", "--bogus-but-after-help"}).exitCode, 2);
+  EXPECT_EQ(Msgview({"good.msg", "-h"}).out, help.out);
+
+  const RunResult version = Msgview({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("msgview [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+}  // namespace
+}  // namespace clitest
