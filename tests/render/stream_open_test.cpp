@@ -63,10 +63,13 @@ TEST(StreamOpen, ReadsAtMostEightClassBytes) {
 }
 
 TEST(StreamOpen, ClassBytesNotDeliveredCountAsZero) {
-  // A stale 'C' in the buffer from an earlier document must not count.
+  // A stale 'C' left in the buffer by the previous document (its property
+  // stream's header, which is read but never used) must not count.
+  std::string properties = PlainProperties();
+  properties[4] = 'C';
   MemStorage first;
   first.Put(kClassStream, Text("IPM.Contact"));
-  first.Put(kPropertyStream, PlainProperties());
+  first.Put(kPropertyStream, properties);
   MemStorage second;
   second.Put(kClassStream, Text("IPM.Contact"));
   second.Put(kPropertyStream, PlainProperties());
@@ -74,7 +77,7 @@ TEST(StreamOpen, ClassBytesNotDeliveredCountAsZero) {
   second.faults().readScript = {4};
   MemStorage failing;
   failing.Put(kClassStream, Text("IPM.Task"));
-  failing.Put(kPropertyStream, PlainProperties());
+  failing.Put(kPropertyStream, properties);
   failing.faults().failReadNames = {kClassStream};
 
   Driver driver(first);
