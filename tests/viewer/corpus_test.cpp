@@ -38,22 +38,22 @@ std::vector<fs::path> CorpusMessages() {
 }
 
 // A top-level stream's bytes, read with libgsf directly; nullopt when absent.
-std::optional<std::string> StreamBytes(const fs::path& path, const char* name) {
-  GError* error = nullptr;
-  GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
+std::optional<std::string> StreamBytes(const fs::path &path, const char *name) {
+  GError *error = nullptr;
+  GsfInput *input = gsf_input_stdio_new(path.c_str(), &error);
   if (input == nullptr) {
     g_clear_error(&error);
     return std::nullopt;
   }
-  GsfInfile* root = gsf_infile_msole_new(input, &error);
+  GsfInfile *root = gsf_infile_msole_new(input, &error);
   g_object_unref(input);
   g_clear_error(&error);
   if (root == nullptr) return std::nullopt;
   std::optional<std::string> bytes;
-  if (GsfInput* child = gsf_infile_child_by_name(root, name)) {
+  if (GsfInput *child = gsf_infile_child_by_name(root, name)) {
     bytes.emplace(static_cast<std::size_t>(gsf_input_size(child)), '\0');
-    if (!bytes->empty() &&
-        gsf_input_read(child, bytes->size(), reinterpret_cast<guint8*>(bytes->data())) == nullptr) {
+    if (!bytes->empty() && gsf_input_read(child, bytes->size(),
+                                          reinterpret_cast<guint8 *>(bytes->data())) == nullptr) {
       bytes.reset();
     }
     g_object_unref(child);
@@ -65,7 +65,7 @@ std::optional<std::string> StreamBytes(const fs::path& path, const char* name) {
 // The characters a text shows: printable ASCII and tabs kept, a CR a line
 // break that swallows the byte after it within the same 2048-byte block,
 // everything else dropped.
-std::string Shown(const std::string& bytes) {
+std::string Shown(const std::string &bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
@@ -93,7 +93,7 @@ class CorpusTest : public ::testing::Test {
 TEST_F(CorpusTest, EveryMessageRendersInEveryFormat) {
   const auto files = CorpusMessages();
   ASSERT_FALSE(files.empty());
-  for (const fs::path& file : files) {
+  for (const fs::path &file : files) {
     for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
       SCOPED_TRACE(file.string() + " as " + std::string(msgview::FileExtension(format)));
       StringSink sink;
@@ -131,16 +131,16 @@ TEST_F(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
     StringSink text;
     StringSink json;
     std::string error;
-    ASSERT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{Format::kText, line}, text,
-                                       &error))
+    ASSERT_TRUE(
+        msgview::RenderMessage(*filter_, file, RenderOptions{Format::kText, line}, text, &error))
         << error;
-    ASSERT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{Format::kJson, line}, json,
-                                       &error))
+    ASSERT_TRUE(
+        msgview::RenderMessage(*filter_, file, RenderOptions{Format::kJson, line}, json, &error))
         << error;
     auto value = jsoncheck::Parse(json.str());
     ASSERT_TRUE(value);
     auto fieldValue = [&](uint32_t label) -> std::optional<std::string> {
-      for (const auto& f : value->Find("fields")->array) {
+      for (const auto &f : value->Find("fields")->array) {
         if (f.Find("id")->number == label) return f.Find("value")->string;
       }
       return std::nullopt;

@@ -23,21 +23,21 @@ struct Shown {
 };
 
 inline std::string Lines(std::string text) {
-  for (char& c : text) {
+  for (char &c : text) {
     if (c == '\r') c = '\n';
   }
   return text;
 }
 
-inline std::string ExpectedText(const Shown& m) {
+inline std::string ExpectedText(const Shown &m) {
   std::string out;
-  for (const auto& f : m.fields) out += msgview::LabelText(f.label) + ":\t" + Lines(f.value) + "\n";
+  for (const auto &f : m.fields) out += msgview::LabelText(f.label) + ":\t" + Lines(f.value) + "\n";
   out += "\n" + Lines(m.body);
   if (out.back() != '\n') out += "\n";
   return out;
 }
 
-inline std::string ExpectedJson(const Shown& m, const std::string& file) {
+inline std::string ExpectedJson(const Shown &m, const std::string &file) {
   std::string out = "{\"file\": " + msgview::JsonString(file) + ", \"fields\": [";
   for (std::size_t i = 0; i < m.fields.size(); ++i) {
     if (i > 0) out += ", ";
@@ -48,18 +48,18 @@ inline std::string ExpectedJson(const Shown& m, const std::string& file) {
   return out + "], \"body\": " + msgview::JsonString(Lines(m.body)) + "}\n";
 }
 
-inline std::string ExpectedHtml(const Shown& m, const std::string& title) {
+inline std::string ExpectedHtml(const Shown &m, const std::string &title) {
   std::string rows;
-  for (const auto& f : m.fields) {
-    rows += HtmlRow(msgview::HtmlText(msgview::LabelText(f.label)),
-                    msgview::HtmlText(Lines(f.value)));
+  for (const auto &f : m.fields) {
+    rows +=
+        HtmlRow(msgview::HtmlText(msgview::LabelText(f.label)), msgview::HtmlText(Lines(f.value)));
   }
   return HtmlPage(msgview::HtmlText(title), rows, msgview::HtmlText(Lines(m.body)));
 }
 
-inline std::string ExpectedTrace(const Shown& m) {
+inline std::string ExpectedTrace(const Shown &m) {
   std::string out(kSectionTrace);
-  for (const auto& f : m.fields) out += TraceField(f.label, f.value);
+  for (const auto &f : m.fields) out += TraceField(f.label, f.value);
   return out + TraceBody(m.body) + "5 2 0\n";
 }
 

@@ -9,7 +9,7 @@ namespace {
 using msgfixture::MessageBuilder;
 using viewertest::TempDir;
 
-std::string Stream(msgview::Storage& storage, const std::string& name) {
+std::string Stream(msgview::Storage &storage, const std::string &name) {
   auto stream = storage.OpenStream(name);
   if (stream == nullptr) return "<missing>";
   std::string bytes(stream->Size(), '\0');
@@ -38,12 +38,11 @@ TEST(FixtureTest, WritesStringsListsEntriesAndRecipients) {
       .AddEntry(0x80000003, 0, 0xFFFFFFFF)
       .AddUnicodeString(0x0037001F, "Hé")
       .AddRecipient({"Ann", "ann@example.com", 2});
-  const std::string header = std::string(8, '\0') + Le32(1) + Le32(0) + Le32(1) + Le32(0) +
-                             std::string(8, '\0');
+  const std::string header =
+      std::string(8, '\0') + Le32(1) + Le32(0) + Le32(1) + Le32(0) + std::string(8, '\0');
   EXPECT_EQ(message.PropertyStream(),
-            header + Entry(0x001A001E, 6, 9) + Entry(0x00170003, 6, 2) +
-                Entry(0x8009101E, 6, 8) + Entry(0x80000003, 0, 0xFFFFFFFF) +
-                Entry(0x0037001F, 6, 6));
+            header + Entry(0x001A001E, 6, 9) + Entry(0x00170003, 6, 2) + Entry(0x8009101E, 6, 8) +
+                Entry(0x80000003, 0, 0xFFFFFFFF) + Entry(0x0037001F, 6, 6));
 
   TempDir dir;
   msgview::StorageError error;
@@ -67,7 +66,7 @@ TEST(FixtureTest, WritesTheSameBytesEveryTime) {
 }
 
 TEST(FixtureTest, DescriptionsBuildTheSameMessageAsTheBuilder) {
-  const char* description =
+  const char *description =
       "# a comment\n"
       "class IPM.Note\n"
       "string 0E04001E Ann\n"
@@ -104,8 +103,8 @@ TEST(FixtureTest, DescriptionsBuildTheSameMessageAsTheBuilder) {
 
 TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
   struct Case {
-    const char* text;
-    const char* error;
+    const char *text;
+    const char *error;
   } cases[] = {
       {"class IPM.Note\nfrobnicate x\n", "line 2: unknown command 'frobnicate'"},
       {"string 0E04001G Ann\n", "line 1: bad tag"},
@@ -118,7 +117,7 @@ TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
       {"recipient Ann\n", "line 1: expected NAME <EMAIL>"},
       {"stream\n", "line 1: stream needs a name"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     MessageBuilder builder;
     std::string error;
     EXPECT_FALSE(msgfixture::ParseDescription(c.text, &builder, &error)) << c.text;
@@ -129,15 +128,15 @@ TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
 // examples/ holds what its descriptions give today.
 TEST(FixtureTest, CheckedInExamplesMatchTheirDescriptions) {
   TempDir dir;
-  for (const char* name : {"note", "appointment", "contact"}) {
+  for (const char *name : {"note", "appointment", "contact"}) {
     SCOPED_TRACE(name);
     const std::string base = std::string(EXAMPLES_DIR) + "/" + name;
     MessageBuilder builder;
     std::string error;
-    ASSERT_TRUE(msgfixture::ParseDescription(viewertest::ReadFile(base + ".txt"), &builder,
-                                             &error))
+    ASSERT_TRUE(msgfixture::ParseDescription(viewertest::ReadFile(base + ".txt"), &builder, &error))
         << error;
-    EXPECT_EQ(viewertest::ReadFile(dir.Write("x.msg", builder)), viewertest::ReadFile(base + ".msg"))
+    EXPECT_EQ(viewertest::ReadFile(dir.Write("x.msg", builder)),
+              viewertest::ReadFile(base + ".msg"))
         << "run examples/rebuild.sh";
   }
 }

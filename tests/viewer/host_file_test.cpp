@@ -25,7 +25,7 @@ class HostFileTest : public ::testing::Test {
   }
 
   // Opens through the storage's own slot, as the filter does.
-  int32_t Open(const char* name, HostFile* child, int32_t kind = VW_OPEN_KIND_CHILD) {
+  int32_t Open(const char *name, HostFile *child, int32_t kind = VW_OPEN_KIND_CHILD) {
     ChildOpenRequest request{};
     request.parent = host_->file();
     std::strncpy(request.name, name, sizeof request.name - 1);

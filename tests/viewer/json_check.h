@@ -21,8 +21,8 @@ struct Value {
   std::vector<Value> array;
   std::vector<std::pair<std::string, Value>> object;  // in order
 
-  const Value* Find(std::string_view key) const {
-    for (const auto& [k, v] : object) {
+  const Value *Find(std::string_view key) const {
+    for (const auto &[k, v] : object) {
       if (k == key) return &v;
     }
     return nullptr;
@@ -62,7 +62,7 @@ class Reader {
     pos_ += word.size();
     return true;
   }
-  bool Read(Value* v, int depth) {
+  bool Read(Value *v, int depth) {
     if (depth > 64 || pos_ >= text_.size()) return false;
     const char c = text_[pos_];
     if (c == '{') return Object(v, depth);
@@ -83,7 +83,7 @@ class Reader {
     if (Literal("null")) return true;
     return Number(v);
   }
-  bool Object(Value* v, int depth) {
+  bool Object(Value *v, int depth) {
     v->kind = Value::Kind::kObject;
     ++pos_;
     Space();
@@ -103,7 +103,7 @@ class Reader {
       if (!Eat(',')) return false;
     }
   }
-  bool Array(Value* v, int depth) {
+  bool Array(Value *v, int depth) {
     v->kind = Value::Kind::kArray;
     ++pos_;
     Space();
@@ -118,7 +118,7 @@ class Reader {
       if (!Eat(',')) return false;
     }
   }
-  bool Number(Value* v) {
+  bool Number(Value *v) {
     const std::size_t start = pos_;
     Eat('-');
     if (Eat('0')) {
@@ -139,7 +139,7 @@ class Reader {
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
     return pos_ > start;
   }
-  bool Hex4(uint32_t* unit) {
+  bool Hex4(uint32_t *unit) {
     if (pos_ + 4 > text_.size()) return false;
     *unit = 0;
     for (int i = 0; i < 4; ++i) {
@@ -157,7 +157,7 @@ class Reader {
     }
     return true;
   }
-  static void Utf8(std::string* out, uint32_t c) {
+  static void Utf8(std::string *out, uint32_t c) {
     if (c < 0x80) {
       out->push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -174,7 +174,7 @@ class Reader {
       out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  bool String(std::string* out) {
+  bool String(std::string *out) {
     if (!Eat('"')) return false;
     while (pos_ < text_.size()) {
       const auto c = static_cast<unsigned char>(text_[pos_++]);

@@ -14,7 +14,7 @@ TEST(LoaderTest, LoadsTheFilterAndFillsTheTable) {
   auto filter = Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
   ASSERT_NE(filter, nullptr) << error;
   EXPECT_TRUE(error.empty());
-  const FilterRtns& rtns = filter->rtns();
+  const FilterRtns &rtns = filter->rtns();
   EXPECT_NE(rtns.streamOpen, nullptr);
   EXPECT_NE(rtns.streamRead, nullptr);
   EXPECT_NE(rtns.setSoRtn, nullptr);
@@ -33,7 +33,7 @@ TEST(LoaderTest, RefusesLibrariesThatAreNoMessageFilter) {
        "library not found: /nonexistent/libmsgfilter.so: cannot open shared object file: No "
        "such file or directory"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string error;
     EXPECT_EQ(Filter::Load(c.path, &error), nullptr) << c.path;
     EXPECT_EQ(error, c.error);

@@ -11,7 +11,7 @@ namespace viewertest {
 
 class Player {
  public:
-  explicit Player(msgview::Renderer& r) : r_(r) {}
+  explicit Player(msgview::Renderer &r) : r_(r) {}
 
   // The 21 calls of the section start.
   void Section() {
@@ -80,7 +80,7 @@ class Player {
   }
 
  private:
-  msgview::Renderer& r_;
+  msgview::Renderer &r_;
 };
 
 // The section start as a trace.
@@ -134,8 +134,8 @@ inline std::string TraceBody(std::string_view text) {
 }
 
 // The page the html renderer writes around its table and body.
-inline std::string HtmlPage(std::string_view title, std::string_view rows,
-                            std::string_view body, bool hasBody = true) {
+inline std::string HtmlPage(std::string_view title, std::string_view rows, std::string_view body,
+                            bool hasBody = true) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   page += title;

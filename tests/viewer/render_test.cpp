@@ -29,7 +29,7 @@ class RenderTest : public ::testing::Test {
     filter_ = nullptr;
   }
 
-  static std::string Render(const std::string& path, Format format, std::string name = "") {
+  static std::string Render(const std::string &path, Format format, std::string name = "") {
     StringSink sink;
     std::string error;
     RenderOptions options{format, name.empty() ? path : name};
@@ -37,19 +37,19 @@ class RenderTest : public ::testing::Test {
     return sink.str();
   }
 
-  static Filter* filter_;
+  static Filter *filter_;
 };
 
-Filter* RenderTest::filter_ = nullptr;
+Filter *RenderTest::filter_ = nullptr;
 
 TEST_F(RenderTest, InterfaceExampleNote) {
   TempDir dir;
   const std::string path = dir.Write("note.msg", viewertest::ExampleNote());
   EXPECT_EQ(Render(path, Format::kText), "To:\tAnn\nSubject:\tHi\n\nHello\nBye\n");
-  EXPECT_EQ(Render(path, Format::kTrace),
-            std::string(viewertest::kSectionTrace) + viewertest::TraceField(VW_LABEL_TO, "Ann") +
-                viewertest::TraceField(VW_LABEL_SUBJECT, "Hi") +
-                viewertest::TraceBody("Hello\rBye") + "5 2 0\n");
+  EXPECT_EQ(Render(path, Format::kTrace), std::string(viewertest::kSectionTrace) +
+                                              viewertest::TraceField(VW_LABEL_TO, "Ann") +
+                                              viewertest::TraceField(VW_LABEL_SUBJECT, "Hi") +
+                                              viewertest::TraceBody("Hello\rBye") + "5 2 0\n");
 }
 
 TEST_F(RenderTest, SampleNoteAsText) {
@@ -73,15 +73,15 @@ TEST_F(RenderTest, SampleNoteAsText) {
 
 TEST_F(RenderTest, SamplesInEveryFormat) {
   struct Case {
-    const char* file;
+    const char *file;
     Shown shown;
-    const char* title;
+    const char *title;
   } cases[] = {
       {"note.msg", viewertest::ExampleNoteShown(), "Quarterly report"},
       {"appointment.msg", viewertest::ExampleAppointmentShown(), "Planning meeting"},
       {"contact.msg", viewertest::ExampleContactShown(), "contact.msg"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string(EXAMPLES_DIR) + "/" + c.file;
     const std::string name = std::string("examples/") + c.file;
@@ -97,7 +97,10 @@ TEST_F(RenderTest, SamplesInEveryFormat) {
 TEST_F(RenderTest, HostileFieldValuesAreShownNotRun) {
   const std::string subject = "<script>alert('\"x\" & y')</script>";
   const std::string to = "</td></tr></table><img src=x onerror=alert(1)>";
-  std::string body = "a\x01" "b\x1b[31mc\x7f" "d\x80\xff</div>\r\n\"\\";
+  std::string body =
+      "a\x01"
+      "b\x1b[31mc\x7f"
+      "d\x80\xff</div>\r\n\"\\";
   msgfixture::MessageBuilder message;
   message.SetClass("IPM.Note")
       .AddString(msgfixture::kDisplayTo, to)
@@ -107,7 +110,9 @@ TEST_F(RenderTest, HostileFieldValuesAreShownNotRun) {
   const std::string path = dir.Write("hostile.msg", message);
 
   // The filter drops the control bytes and those above 0x7F; DEL comes through.
-  const Shown shown{{{VW_LABEL_TO, to}, {VW_LABEL_SUBJECT, subject}}, "ab[31mc\x7f" "d</div>\r\"\\"};
+  const Shown shown{{{VW_LABEL_TO, to}, {VW_LABEL_SUBJECT, subject}},
+                    "ab[31mc\x7f"
+                    "d</div>\r\"\\"};
   const std::string html = Render(path, Format::kHtml, "hostile.msg");
   EXPECT_EQ(html, viewertest::ExpectedHtml(shown, subject));
   EXPECT_EQ(html.find("<script"), std::string::npos);
@@ -115,16 +120,20 @@ TEST_F(RenderTest, HostileFieldValuesAreShownNotRun) {
   EXPECT_NE(html.find("<title>&lt;script&gt;alert(&#39;&quot;x&quot; &amp; y&#39;)&lt;/script&gt;"
                       "</title>"),
             std::string::npos);
-  EXPECT_NE(html.find("ab[31mc\xE2\x90\xA1" "d&lt;/div&gt;\n&quot;\\</div>"), std::string::npos);
+  EXPECT_NE(html.find("ab[31mc\xE2\x90\xA1"
+                      "d&lt;/div&gt;\n&quot;\\</div>"),
+            std::string::npos);
 
   const std::string json = Render(path, Format::kJson, "hostile.msg");
   auto value = jsoncheck::Parse(json);
   ASSERT_TRUE(value) << json;
-  const auto& fields = value->Find("fields")->array;
+  const auto &fields = value->Find("fields")->array;
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].Find("value")->string, to);
   EXPECT_EQ(fields[1].Find("value")->string, subject);
-  EXPECT_EQ(value->Find("body")->string, "ab[31mc\x7f" "d</div>\n\"\\");
+  EXPECT_EQ(value->Find("body")->string,
+            "ab[31mc\x7f"
+            "d</div>\n\"\\");
   EXPECT_NE(json.find("\\u007f"), std::string::npos);
 }
 
@@ -145,7 +154,7 @@ TEST_F(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
       {dir.Write("noprops.msg", noProperties), "not an Outlook message (no property stream)"},
       {dir.Write("garbage.msg", garbage), "damaged compound file: "},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
       SCOPED_TRACE(c.path);
       StringSink sink;
@@ -163,29 +172,53 @@ TEST_F(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
   }
 }
 
-// A file cut short: libgsf's complaints are captured, never printed.
-TEST_F(RenderTest, DamagedFilesWarnIntoTheDetailsNotOntoStandardError) {
+uint32_t Le32At(const std::string &bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+void PutLe32(std::string *bytes, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Damaged files: libgsf's complaints are captured for -v, never printed, and
+// the error says the file is damaged.
+TEST_F(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
   const std::string whole = viewertest::ReadFile(EXAMPLES_DIR "/note.msg");
+  ASSERT_GT(whole.size(), 1024u);
+  // 512-byte sectors: sector n starts at (n + 1) * 512.
+  std::string loops = whole;  // every FAT entry points at itself
+  const std::size_t fat = (Le32At(whole, 0x4C) + 1) * 512;
+  for (uint32_t i = 0; i < 128; ++i) PutLe32(&loops, fat + 4 * i, i);
+  std::string miniFat = whole;  // the mini FAT starts far beyond the file
+  PutLe32(&miniFat, 0x3C, 0x7FFF);
+  std::string sizes = whole;  // directory entries claim streams larger than the file
+  const std::size_t directory = (Le32At(whole, 0x30) + 1) * 512;
+  for (int entry = 1; entry < 4; ++entry) PutLe32(&sizes, directory + 128 * entry + 0x78, 1u << 27);
+  std::string cut = whole.substr(0, 1536);
+
   TempDir dir;
-  bool anyDetails = false;
-  for (std::size_t size = 512; size < whole.size(); size += 512) {
-    SCOPED_TRACE(size);
-    const std::string path = dir.Write("cut.msg", whole.substr(0, size));
-    StringSink sink;
-    std::string error;
-    std::vector<std::string> details;
-    testing::internal::CaptureStderr();
-    const bool ok =
-        RenderMessage(*filter_, path, RenderOptions{Format::kText, path}, sink, &error, &details);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    if (!ok) {
-      EXPECT_TRUE(error.rfind("damaged compound file: ", 0) == 0 ||
-                  error == "not an Outlook message (no property stream)")
-          << error;
+  for (const auto &[name, bytes] : {std::pair{"loops", loops}, std::pair{"minifat", miniFat},
+                                    std::pair{"sizes", sizes}, std::pair{"cut", cut}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Write(std::string(name) + ".msg", bytes);
+    for (Format format : {Format::kText, Format::kJson}) {
+      StringSink sink;
+      std::string error;
+      std::vector<std::string> details;
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(
+          RenderMessage(*filter_, path, RenderOptions{format, path}, sink, &error, &details));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+      for (const std::string &line : details) EXPECT_EQ(line.find('\n'), std::string::npos);
+      if (std::string(name) != "cut") {
+        EXPECT_FALSE(details.empty());
+      }
     }
-    anyDetails = anyDetails || !details.empty();
   }
-  EXPECT_TRUE(anyDetails) << "some cut gives libgsf something to say";
 }
 
 }  // namespace

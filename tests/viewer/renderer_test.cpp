@@ -20,7 +20,7 @@ struct Rendered {
   explicit Rendered(Format format, std::string name = "folder/note.msg")
       : renderer(MakeRenderer(format, RenderOptions{format, std::move(name)}, sink)),
         player(*renderer) {}
-  std::string& out() { return sink.str(); }
+  std::string &out() { return sink.str(); }
 };
 
 TEST(RendererTest, ExampleNoteInEveryFormat) {
@@ -39,9 +39,9 @@ TEST(RendererTest, ExampleNoteInEveryFormat) {
   Rendered html(Format::kHtml);
   html.player.ExampleNote();
   EXPECT_EQ(html.out(),
-            viewertest::HtmlPage("Hi", viewertest::HtmlRow("To", "Ann") +
-                                           viewertest::HtmlRow("Subject", "Hi"),
-                                 "Hello\nBye"));
+            viewertest::HtmlPage(
+                "Hi", viewertest::HtmlRow("To", "Ann") + viewertest::HtmlRow("Subject", "Hi"),
+                "Hello\nBye"));
 
   Rendered trace(Format::kTrace);
   trace.player.ExampleNote();
@@ -75,16 +75,29 @@ TEST(RendererTest, TextEndsEachPassWithOneNewline) {
 }
 
 TEST(RendererTest, LabelsAreTheHostsTexts) {
-  const std::pair<uint32_t, const char*> labels[] = {
-      {79466, "To"},          {79467, "Cc"},          {79469, "Subject"},
-      {79470, "Follow up"},   {79471, "Flag status"}, {79473, "Categories"},
-      {79474, "Importance"},  {79475, "Sensitivity"}, {79476, "Location"},
-      {79477, "Full name"},   {79478, "Job title"},   {79479, "Company"},
-      {79480, "File as"},     {79481, "Web page"},    {79482, "Business phone"},
-      {79483, "Home phone"},  {79468, "Label 79468"}, {79472, "Label 79472"},
-      {0, "Label 0"},         {4294967295u, "Label 4294967295"},
+  const std::pair<uint32_t, const char *> labels[] = {
+      {79466, "To"},
+      {79467, "Cc"},
+      {79469, "Subject"},
+      {79470, "Follow up"},
+      {79471, "Flag status"},
+      {79473, "Categories"},
+      {79474, "Importance"},
+      {79475, "Sensitivity"},
+      {79476, "Location"},
+      {79477, "Full name"},
+      {79478, "Job title"},
+      {79479, "Company"},
+      {79480, "File as"},
+      {79481, "Web page"},
+      {79482, "Business phone"},
+      {79483, "Home phone"},
+      {79468, "Label 79468"},
+      {79472, "Label 79472"},
+      {0, "Label 0"},
+      {4294967295u, "Label 4294967295"},
   };
-  for (const auto& [id, text] : labels) {
+  for (const auto &[id, text] : labels) {
     EXPECT_EQ(msgview::LabelText(id), text);
     Rendered r(Format::kText);
     r.player.Header(id);
@@ -121,21 +134,21 @@ TEST(RendererTest, BreaksAreAnsweredZeroThenOneUnlessTheCallerDecides) {
 
 // How the structured formats cut the call stream into fields.
 TEST(RendererTest, JsonFieldsRunFromHeaderToHeaderOrBody) {
-  using Script = std::function<void(Player&)>;
+  using Script = std::function<void(Player &)>;
   struct Case {
-    const char* name;
+    const char *name;
     Script script;
     std::string fields;  // the json "fields" array
     std::string body;
   } cases[] = {
       {"line breaks inside a value are kept",
-       [](Player& p) {
+       [](Player &p) {
          p.Field(VW_LABEL_TO, "A\rB");
          p.Body("x");
        },
        R"([{"id": 79466, "label": "To", "value": "A\nB"}])", "x"},
       {"a value ending in a line break keeps it",
-       [](Player& p) {
+       [](Player &p) {
          p.Field(VW_LABEL_TO, "A\r");
          p.Field(VW_LABEL_SUBJECT, "S");
          p.Body("x\r\ry");
@@ -144,10 +157,10 @@ TEST(RendererTest, JsonFieldsRunFromHeaderToHeaderOrBody) {
        R"({"id": 79469, "label": "Subject", "value": "S"}])",
        "x\\n\\ny"},
       {"a tab in a value, but not the header's",
-       [](Player& p) { p.Field(VW_LABEL_LOCATION, "a\tb"); },
+       [](Player &p) { p.Field(VW_LABEL_LOCATION, "a\tb"); },
        R"([{"id": 79476, "label": "Location", "value": "a\tb"}])", ""},
       {"a list with its separators",
-       [](Player& p) {
+       [](Player &p) {
          p.Header(VW_LABEL_CATEGORIES);
          p.Text("Red, Green");
          p.Text("\r");
@@ -155,7 +168,7 @@ TEST(RendererTest, JsonFieldsRunFromHeaderToHeaderOrBody) {
        },
        R"([{"id": 79473, "label": "Categories", "value": "Red, Green"}])", "b"},
       {"a list that ends without a break runs into the next header",
-       [](Player& p) {
+       [](Player &p) {
          p.Header(VW_LABEL_CATEGORIES);
          p.Text("a, ");
          p.Field(VW_LABEL_LOCATION, "L");
@@ -164,33 +177,32 @@ TEST(RendererTest, JsonFieldsRunFromHeaderToHeaderOrBody) {
        R"({"id": 79476, "label": "Location", "value": "L"}])",
        ""},
       {"text without a header belongs to the field before it",
-       [](Player& p) {
+       [](Player &p) {
          p.Field(VW_LABEL_SUBJECT, "S");
          p.Text(", v");
          p.Text("\r");
        },
        R"([{"id": 79469, "label": "Subject", "value": "S\n, v"}])", ""},
       {"text before any header is a field of its own",
-       [](Player& p) {
+       [](Player &p) {
          p.Text("x");
          p.Field(VW_LABEL_TO, "A");
        },
-       R"([{"id": 0, "label": "", "value": "x"}, {"id": 79466, "label": "To", "value": "A"}])",
-       ""},
+       R"([{"id": 0, "label": "", "value": "x"}, {"id": 79466, "label": "To", "value": "A"}])", ""},
       {"a header with an empty value",
-       [](Player& p) {
+       [](Player &p) {
          p.Field(VW_LABEL_TO, "");
          p.Body("");
        },
        R"([{"id": 79466, "label": "To", "value": ""}])", ""},
       {"a header after the body shows in the body",
-       [](Player& p) {
+       [](Player &p) {
          p.Body("b");
          p.Field(VW_LABEL_TO, "A");
        },
        "[]", "b\\nTo:\\tA\\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Rendered r(Format::kJson, "m.msg");
     r.player.Section();
@@ -198,38 +210,38 @@ TEST(RendererTest, JsonFieldsRunFromHeaderToHeaderOrBody) {
     r.player.PassEnd();
     r.renderer->Finish();
     r.renderer->Finish();  // once only
-    EXPECT_EQ(r.out(), "{\"file\": \"m.msg\", \"fields\": " + c.fields + ", \"body\": \"" +
-                           c.body + "\"}\n");
+    EXPECT_EQ(r.out(), "{\"file\": \"m.msg\", \"fields\": " + c.fields + ", \"body\": \"" + c.body +
+                           "\"}\n");
     EXPECT_TRUE(jsoncheck::Parse(r.out())) << r.out();
   }
 }
 
 TEST(RendererTest, HtmlTitleIsTheSubjectElseTheFileName) {
   struct Case {
-    const char* name;
-    std::function<void(Player&)> script;
+    const char *name;
+    std::function<void(Player &)> script;
     std::string title;
   } cases[] = {
-      {"subject", [](Player& p) { p.Field(VW_LABEL_SUBJECT, "Hi & bye"); }, "Hi &amp; bye"},
+      {"subject", [](Player &p) { p.Field(VW_LABEL_SUBJECT, "Hi & bye"); }, "Hi &amp; bye"},
       {"first subject only",
-       [](Player& p) {
+       [](Player &p) {
          p.Field(VW_LABEL_SUBJECT, "One");
          p.Field(VW_LABEL_SUBJECT, "Two");
        },
        "One"},
-      {"no subject", [](Player& p) { p.Field(VW_LABEL_TO, "Ann"); }, "a&lt;b&gt;.msg"},
-      {"blank subject", [](Player& p) { p.Field(VW_LABEL_SUBJECT, "  "); }, "a&lt;b&gt;.msg"},
-      {"a contact's name is no subject",
-       [](Player& p) { p.Field(VW_LABEL_FULL_NAME, "Erin"); }, "a&lt;b&gt;.msg"},
-      {"line breaks in a subject", [](Player& p) { p.Field(VW_LABEL_SUBJECT, "a\rb"); }, "a b"},
+      {"no subject", [](Player &p) { p.Field(VW_LABEL_TO, "Ann"); }, "a&lt;b&gt;.msg"},
+      {"blank subject", [](Player &p) { p.Field(VW_LABEL_SUBJECT, "  "); }, "a&lt;b&gt;.msg"},
+      {"a contact's name is no subject", [](Player &p) { p.Field(VW_LABEL_FULL_NAME, "Erin"); },
+       "a&lt;b&gt;.msg"},
+      {"line breaks in a subject", [](Player &p) { p.Field(VW_LABEL_SUBJECT, "a\rb"); }, "a b"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Rendered r(Format::kHtml, "dir/a<b>.msg");
     c.script(r.player);
     r.player.Body("x");
     r.renderer->Finish();
-    const std::string& out = r.out();
+    const std::string &out = r.out();
     const std::size_t open = out.find("<title>");
     const std::size_t close = out.find("</title>");
     ASSERT_NE(open, std::string::npos);
@@ -248,16 +260,16 @@ TEST(RendererTest, HtmlWithoutFieldsOrBody) {
   Rendered fields(Format::kHtml, "f.msg");
   fields.player.Field(VW_LABEL_TO, "A\rB");
   fields.renderer->Finish();
-  EXPECT_EQ(fields.out(), viewertest::HtmlPage("f.msg", viewertest::HtmlRow("To", "A\nB"), "",
-                                               false));
+  EXPECT_EQ(fields.out(),
+            viewertest::HtmlPage("f.msg", viewertest::HtmlRow("To", "A\nB"), "", false));
 }
 
 // Every character is escaped, whatever the filter passes.
 TEST(RendererTest, HostileValuesAreEscaped) {
   const std::string hostile = "<script>alert(\"x\" + 'y' & 1)</script>\\ </b>";
-  const std::vector<uint32_t> controls = {0x01, 0x08, 0x0B, 0x0C, 0x1B, 0x1F, 0x7F, 0x85,
-                                          0xE9, 0x263A, 0xD800, 0x1F600, 0xFFFE};
-  auto play = [&](Player& p, msgview::Renderer& r) {
+  const std::vector<uint32_t> controls = {0x01, 0x08, 0x0B,   0x0C,   0x1B,    0x1F,  0x7F,
+                                          0x85, 0xE9, 0x263A, 0xD800, 0x1F600, 0xFFFE};
+  auto play = [&](Player &p, msgview::Renderer &r) {
     p.Section();
     p.Header(VW_LABEL_SUBJECT);
     p.Text(hostile);
@@ -272,7 +284,7 @@ TEST(RendererTest, HostileValuesAreEscaped) {
 
   Rendered html(Format::kHtml, "<script>.msg");
   play(html.player, *html.renderer);
-  const std::string& page = html.out();
+  const std::string &page = html.out();
   const std::string escaped =
       "&lt;script&gt;alert(&quot;x&quot; + &#39;y&#39; &amp; 1)&lt;/script&gt;\\ &lt;/b&gt;";
   // Controls show as their pictures, DEL as U+2421, C1 controls, lone
@@ -292,7 +304,7 @@ TEST(RendererTest, HostileValuesAreEscaped) {
 
   Rendered json(Format::kJson, "a\"b\\c\x01\xff.msg");
   play(json.player, *json.renderer);
-  const std::string& line = json.out();
+  const std::string &line = json.out();
   ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line";
   for (unsigned char c : line.substr(0, line.size() - 1)) {
     EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "plain ASCII: " << static_cast<int>(c);
@@ -300,11 +312,11 @@ TEST(RendererTest, HostileValuesAreEscaped) {
   auto value = jsoncheck::Parse(line);
   ASSERT_TRUE(value) << line;
   EXPECT_EQ(value->Find("file")->string, "a\"b\\c\x01\xC3\xBF.msg");
-  const auto& fields = value->Find("fields")->array;
+  const auto &fields = value->Find("fields")->array;
   ASSERT_EQ(fields.size(), 2u);
-  const std::string decoded =
-      hostile + "\x01\x08\x0B\x0C\x1B\x1F\x7F\xC2\x85\xC3\xA9\xE2\x98\xBA\xEF\xBF\xBD"
-                "\xF0\x9F\x98\x80\xEF\xBF\xBE";
+  const std::string decoded = hostile +
+                              "\x01\x08\x0B\x0C\x1B\x1F\x7F\xC2\x85\xC3\xA9\xE2\x98\xBA\xEF\xBF\xBD"
+                              "\xF0\x9F\x98\x80\xEF\xBF\xBE";
   EXPECT_EQ(fields[0].Find("value")->string, decoded);
   EXPECT_EQ(fields[0].Find("label")->string, "Subject");
   EXPECT_EQ(fields[0].Find("id")->number, 79469);
@@ -313,7 +325,7 @@ TEST(RendererTest, HostileValuesAreEscaped) {
 }
 
 TEST(JsonCheckTest, RefusesWhatIsNotJson) {
-  for (const char* bad : {"", "{", "{\"a\": 1,}", "[1 2]", "\"a\x01\"", "\"\\x41\"", "{a: 1}",
+  for (const char *bad : {"", "{", "{\"a\": 1,}", "[1 2]", "\"a\x01\"", "\"\\x41\"", "{a: 1}",
                           "\"\\ud800\"", "01", "{} {}"}) {
     EXPECT_FALSE(jsoncheck::Parse(bad)) << bad;
   }

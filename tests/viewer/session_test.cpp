@@ -30,8 +30,8 @@ class SessionTest : public ::testing::Test {
     filter_ = nullptr;
   }
 
-  std::unique_ptr<Session> Open(Format format, StringSink& sink,
-                                const std::string& path = EXAMPLES_DIR "/note.msg") {
+  std::unique_ptr<Session> Open(Format format, StringSink &sink,
+                                const std::string &path = EXAMPLES_DIR "/note.msg") {
     std::string error;
     auto session = Session::Open(*filter_, path, RenderOptions{format, "note.msg"}, sink, &error);
     EXPECT_NE(session, nullptr) << error;
@@ -46,10 +46,10 @@ class SessionTest : public ::testing::Test {
     return sink.str();
   }
 
-  static Filter* filter_;
+  static Filter *filter_;
 };
 
-Filter* SessionTest::filter_ = nullptr;
+Filter *SessionTest::filter_ = nullptr;
 
 // Stopping at every field and reading again gives the same document.
 TEST_F(SessionTest, OnePageAPerFieldGivesTheSameOutput) {

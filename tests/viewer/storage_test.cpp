@@ -21,7 +21,7 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-std::string ReadAll(Stream& stream, std::size_t chunk) {
+std::string ReadAll(Stream &stream, std::size_t chunk) {
   std::string out;
   std::string buffer(chunk, '\0');
   std::size_t count = 0;
@@ -31,7 +31,7 @@ std::string ReadAll(Stream& stream, std::size_t chunk) {
 
 class StorageTest : public ::testing::Test {
  protected:
-  std::unique_ptr<msgview::Storage> Open(const msgfixture::MessageBuilder& message) {
+  std::unique_ptr<msgview::Storage> Open(const msgfixture::MessageBuilder &message) {
     path_ = dir_.Write("m.msg", message);
     StorageError error;
     auto storage = OpenGsfStorage(path_, &error);
@@ -49,7 +49,8 @@ TEST_F(StorageTest, FindsTopLevelStreamsAsCompoundFileNamesCompare) {
   auto storage = Open(message);
   ASSERT_NE(storage, nullptr);
 
-  for (const char* name : {"__substg1.0_0037001E", "__SUBSTG1.0_0037001e", "__Substg1.0_0037001E"}) {
+  for (const char *name :
+       {"__substg1.0_0037001E", "__SUBSTG1.0_0037001e", "__Substg1.0_0037001E"}) {
     auto stream = storage->OpenStream(name);
     ASSERT_NE(stream, nullptr) << name;
     EXPECT_EQ(ReadAll(*stream, 64), "subject") << name;
@@ -83,8 +84,8 @@ TEST_F(StorageTest, PrefersTheExactNameAmongNamesThatDifferOnlyInCase) {
 
 TEST_F(StorageTest, ReadsSeeksAndTellsInMiniAndRegularStreams) {
   // 100 bytes live in the mini stream, 10000 in regular sectors.
-  for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{4095},
-                           std::size_t{4096}, std::size_t{10000}}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{4095}, std::size_t{4096},
+                           std::size_t{10000}}) {
     SCOPED_TRACE(size);
     const std::string bytes = Pattern(size);
     msgfixture::MessageBuilder message;
@@ -134,7 +135,7 @@ TEST(StorageOpenTest, TellsWhyAFileCannotBeUsed) {
        "not a compound file"},
       {dir.Write("garbage.msg", garbage), StorageStatus::kDamaged, "damaged compound file: "},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     StorageError error;
     EXPECT_EQ(OpenGsfStorage(c.path, &error), nullptr);
@@ -161,8 +162,8 @@ TEST(StorageOpenTest, UnreadableFileGivesTheSystemsReason) {
 
 TEST(StreamNamesTest, CompareCaseInsensitivelyByCodePoint) {
   struct Case {
-    const char* a;
-    const char* b;
+    const char *a;
+    const char *b;
     bool equal;
   } cases[] = {
       {"__substg1.0_0037001E", "__SUBSTG1.0_0037001E", true},
@@ -171,11 +172,11 @@ TEST(StreamNamesTest, CompareCaseInsensitivelyByCodePoint) {
       {"abc", "ab", false},
       {"", "", true},
       {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été, ÉTÉ
-      {"\xE9", "\xC3\x89", true},                          // a Latin-1 byte é and UTF-8 É
+      {"\xE9", "\xC3\x89", true},                        // a Latin-1 byte é and UTF-8 É
       {"\xE9", "\xC3\xA9", true},
       {"\xE9", "e", false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(msgview::StreamNamesEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
     EXPECT_EQ(msgview::StreamNamesEqual(c.b, c.a), c.equal) << c.b << " vs " << c.a;
   }

@@ -25,18 +25,18 @@ class TempDir {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
 
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string File(const std::string &name) const { return (path_ / name).string(); }
 
-  std::string Write(const std::string& name, const std::string& bytes) const {
+  std::string Write(const std::string &name, const std::string &bytes) const {
     const std::string path = File(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
-  std::string Write(const std::string& name, const msgfixture::MessageBuilder& message) const {
+  std::string Write(const std::string &name, const msgfixture::MessageBuilder &message) const {
     const std::string path = File(name);
     std::string error;
     EXPECT_TRUE(message.Write(path, &error)) << error;
@@ -47,7 +47,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -82,7 +82,7 @@ class GsfStorage final : public Storage {
   GsfStorage(const GsfStorage &) = delete;
   GsfStorage &operator=(const GsfStorage &) = delete;
 
-  std::unique_ptr<Stream> OpenStream(std::string_view name) override {
+  std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
     int found = -1;
     for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
       if (names_[i] == name) found = static_cast<int>(i);
@@ -92,7 +92,13 @@ class GsfStorage final : public Storage {
     }
     if (found < 0) return nullptr;
     GsfInput *child = gsf_infile_child_by_index(root_, found);
-    if (child == nullptr) return nullptr;
+    if (child == nullptr) {
+      // Listed in the directory, but libgsf cannot follow its chain.
+      if (error != nullptr) {
+        *error = StorageError{StorageStatus::kDamaged, "cannot open stream " + names_[found]};
+      }
+      return nullptr;
+    }
     // A storage (a folder of the compound file) is no stream.
     if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
       g_object_unref(child);

@@ -66,7 +66,7 @@ int32_t Read(HostFile file, void *buffer, uint32_t size, uint32_t *count) {
   if (child == nullptr || count == nullptr || (buffer == nullptr && size != 0)) return kFailed;
   std::size_t got = 0;
   if (!child->stream->Read(buffer, size, &got)) {
-    child->owner->NoteReadFailure(child->name);
+    child->owner->NoteDamage("cannot read stream " + child->name);
     return kFailed;
   }
   *count = static_cast<uint32_t>(got);
@@ -165,8 +165,12 @@ HostStorage::~HostStorage() {
 }
 
 HostFileObject *HostStorage::OpenChild(const char *name) {
-  std::unique_ptr<Stream> stream = storage_.OpenStream(name);
-  if (stream == nullptr) return nullptr;
+  StorageError error;
+  std::unique_ptr<Stream> stream = storage_.OpenStream(name, &error);
+  if (stream == nullptr) {
+    if (error.status == StorageStatus::kDamaged) NoteDamage(error.message);
+    return nullptr;
+  }
   auto *child = new HostFileObject{Routines(), kMagic, false, this, stream.release(), name};
   children_.insert(child);
   Live().Add(child);
@@ -183,8 +187,8 @@ bool HostStorage::CloseChild(HostFileObject *child) {
   return true;
 }
 
-void HostStorage::NoteReadFailure(const std::string &name) {
-  if (readFailure_.empty()) readFailure_ = name.empty() ? "?" : name;
+void HostStorage::NoteDamage(std::string what) {
+  if (damage_.empty()) damage_ = std::move(what);
 }
 
 }  // namespace msgview

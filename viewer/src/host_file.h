@@ -40,20 +40,21 @@ class HostStorage {
 
   std::size_t openChildren() const { return children_.size(); }
   std::size_t childrenOpened() const { return opened_; }
-  // The first stream whose data could not be read, or "".
-  const std::string &readFailure() const { return readFailure_; }
+  // What went wrong first with a stream that exists ("cannot open stream X",
+  // "cannot read stream X"), or "".
+  const std::string &damage() const { return damage_; }
 
   // For the record routines.
   HostFileObject *OpenChild(const char *name);
   bool CloseChild(HostFileObject *child);
-  void NoteReadFailure(const std::string &name);
+  void NoteDamage(std::string what);
 
  private:
   Storage &storage_;
   HostFileObject root_;
   std::unordered_set<HostFileObject *> children_;
   std::size_t opened_ = 0;
-  std::string readFailure_;
+  std::string damage_;
 };
 
 }  // namespace msgview

@@ -16,7 +16,10 @@ void Append(const char *domain, const char *message) {
   if (g_current->size() >= kMaxCaptured) return;
   std::string line = domain != nullptr && domain[0] != '\0' ? domain : "glib";
   line += ": ";
-  line += message != nullptr ? message : "";
+  // One line per message: libgsf writes some over several lines.
+  for (const char *c = message != nullptr ? message : ""; *c != '\0'; ++c) {
+    line += *c == '\n' || *c == '\r' ? ' ' : *c;
+  }
   g_current->push_back(std::move(line));
 }
 

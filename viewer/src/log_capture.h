@@ -9,7 +9,8 @@
 namespace msgview {
 
 // While an instance lives, every message that GLib logs on this thread (below
-// the fatal levels) is appended to `sink` as "domain: text" and not printed.
+// the fatal levels) is appended to `sink` as one line, "domain: text", and
+// not printed.
 // Instances nest: the innermost one receives. Other threads are unaffected.
 class LogCapture {
  public:

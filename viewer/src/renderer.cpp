@@ -207,7 +207,8 @@ class FieldRenderer : public Renderer {
     if (mode_ == Mode::kBody) {
       // Nothing follows the body in a single pass; after a restored position
       // the header shows as text so that nothing is lost.
-      for (char c : LabelText(label) + ":") BodyChar(static_cast<unsigned char>(c));
+      if (lastBody_ != '\n') Body('\n');
+      for (char c : LabelText(label) + ":") Body(static_cast<unsigned char>(c));
       return;
     }
     CloseField();
@@ -219,7 +220,7 @@ class FieldRenderer : public Renderer {
     if (kind != VW_BREAK_LINE) return;
     afterLabel_ = false;
     if (mode_ == Mode::kBody) {
-      BodyChar('\n');
+      Body('\n');
     } else {
       ++pending_;
     }
@@ -253,9 +254,13 @@ class FieldRenderer : public Renderer {
  private:
   enum class Mode { kNone, kField, kBody };
 
+  void Body(uint32_t code) {
+    lastBody_ = code;
+    BodyChar(code);
+  }
   void Text(uint32_t code) {
     afterLabel_ = false;
-    if (mode_ == Mode::kBody) return BodyChar(code);
+    if (mode_ == Mode::kBody) return Body(code);
     if (mode_ == Mode::kNone) {
       mode_ = Mode::kField;
       FieldStart(0);
@@ -276,6 +281,7 @@ class FieldRenderer : public Renderer {
 
   Mode mode_ = Mode::kNone;
   uint32_t pending_ = 0;
+  uint32_t lastBody_ = '\n';  // a header in an empty body needs no line of its own
   bool afterLabel_ = false;
   bool finished_ = false;
 };

@@ -29,14 +29,45 @@ struct Session::Impl {
   }
 };
 
+namespace {
+
+// Why VwStreamOpen refused a file that opened as a compound file: the
+// property stream is missing, or the file is damaged where libgsf could not
+// list or reach it (it says so in its warnings).
+std::string OpenFailure(const Session::Impl &impl) {
+  if (!impl.host->damage().empty()) return "damaged compound file: " + impl.host->damage();
+  if (!impl.details.empty()) {
+    std::string detail = impl.details.front();
+    const std::size_t colon = detail.find(": ");
+    if (colon != std::string::npos) detail.erase(0, colon + 2);
+    const std::size_t stop = detail.find(". ");
+    if (stop != std::string::npos) detail.erase(stop + 1);
+    // A failed check inside libgsf names its code, not the file's fault.
+    if (detail.find("assertion") != std::string::npos) detail = "inconsistent directory";
+    if (detail.size() > 120) detail = detail.substr(0, 117) + "...";
+    return "damaged compound file: " + detail;
+  }
+  return "not an Outlook message (no property stream)";
+}
+
+}  // namespace
+
 Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Session::~Session() { Finish(); }
 
 std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &path,
                                        const RenderOptions &options, OutputSink &out,
-                                       std::string *error) {
+                                       std::string *error, std::vector<std::string> *details) {
   auto impl = std::make_unique<Impl>();
+  // On failure the warnings go to the caller before the session goes away.
+  struct Hand {
+    Impl *impl;
+    std::vector<std::string> *details;
+    ~Hand() {
+      if (details != nullptr && impl != nullptr) *details = impl->details;
+    }
+  } hand{impl.get(), details};
   impl->rtns = &filter.rtns();
   LogCapture capture(&impl->details);
 
@@ -64,10 +95,11 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   impl->renderer->Register(rtns, impl->proc);
 
   if (rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc) != VW_STATUS_OK) {
-    *error = "not an Outlook message (no property stream)";
+    *error = OpenFailure(*impl);
     impl->finished = true;
     return nullptr;
   }
+  hand.impl = nullptr;
   return std::unique_ptr<Session>(new Session(std::move(impl)));
 }
 
@@ -111,19 +143,20 @@ FilterProc *Session::proc() const { return impl_->proc; }
 
 std::size_t Session::OpenChildren() const { return impl_->host->openChildren(); }
 
-std::string Session::ReadFailure() const { return impl_->host->readFailure(); }
+std::string Session::Damage() const { return impl_->host->damage(); }
 
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
                    OutputSink &out, std::string *error, std::vector<std::string> *details) {
-  std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error);
+  std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error, details);
   if (session == nullptr) return false;
   session->Section();
   session->Read();
   session->Finish();
   if (details != nullptr) *details = session->details();
-  const std::string failed = session->ReadFailure();
-  if (!failed.empty()) {
-    *error = "damaged compound file: cannot read stream " + failed;
+  // A stream that exists but could not be read or opened means lost text.
+  const std::string damage = session->Damage();
+  if (!damage.empty()) {
+    *error = "damaged compound file: " + damage;
     return false;
   }
   return true;

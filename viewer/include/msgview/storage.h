@@ -46,8 +46,11 @@ class Storage {
   virtual ~Storage() = default;
   // Opens the top-level stream `name` (8-bit text, compared as compound-file
   // names compare: case-insensitively, an exact match preferred). Null when
-  // there is no such stream or the name is a storage.
-  virtual std::unique_ptr<Stream> OpenStream(std::string_view name) = 0;
+  // there is no such stream or the name is a storage; when the stream is
+  // listed but its data cannot be reached, also sets *error (if given) to
+  // kDamaged and a message without the path.
+  virtual std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) = 0;
+  std::unique_ptr<Stream> OpenStream(std::string_view name) { return OpenStream(name, nullptr); }
 };
 
 // Opens the compound file at `path` with libgsf. On failure returns null and

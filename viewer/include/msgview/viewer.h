@@ -122,10 +122,12 @@ class Session {
 
   // Opens the storage, allocates an instance, registers the renderer of
   // options.format writing into `out` (which must outlive the session) and
-  // calls VwStreamOpen. On failure nullptr and *error as for RenderMessage.
+  // calls VwStreamOpen. On failure nullptr, *error as for RenderMessage and,
+  // when given, *details the warnings logged so far.
   static std::unique_ptr<Session> Open(const Filter &filter, const std::string &path,
                                        const RenderOptions &options, OutputSink &out,
-                                       std::string *error);
+                                       std::string *error,
+                                       std::vector<std::string> *details = nullptr);
   ~Session();  // ends the output (see Finish) and frees the instance
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
@@ -143,8 +145,9 @@ class Session {
   FilterProc *proc() const;
   // Child streams the filter opened and has not closed yet (0 between reads).
   std::size_t OpenChildren() const;
-  // The first stream whose data could not be read, or "".
-  std::string ReadFailure() const;
+  // What went wrong first with a stream that exists ("cannot open stream X",
+  // "cannot read stream X"), or "". RenderMessage fails with it.
+  std::string Damage() const;
 
   struct Impl;
 
