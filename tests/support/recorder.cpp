@@ -18,7 +18,7 @@ std::string Hex(uint32_t v) {
 
 std::string Word(uint32_t v) { return v >= 0x10000u ? Hex(v) : std::to_string(v); }
 
-void PrintWords(std::ostream &os, const std::vector<uint32_t> &args, size_t from, size_t to) {
+void PrintWords(std::ostream &os, const CallArgs &args, size_t from, size_t to) {
   for (size_t i = from; i < to && i < args.size(); ++i) {
     if (i != from) os << ", ";
     os << Word(args[i]);
@@ -26,6 +26,16 @@ void PrintWords(std::ostream &os, const std::vector<uint32_t> &args, size_t from
 }
 
 }  // namespace
+
+CallArgs::CallArgs(std::initializer_list<uint32_t> words) {
+  for (uint32_t word : words) {
+    if (size_ < kMax) words_[size_++] = word;
+  }
+}
+
+bool CallArgs::operator==(const CallArgs &o) const {
+  return size_ == o.size_ && std::equal(begin(), end(), o.begin());
+}
 
 std::ostream &operator<<(std::ostream &os, const Call &c) {
   os << c.routine << "(";
@@ -105,10 +115,10 @@ struct Routines {
     }
     return g_active;
   }
-  static int32_t Put(int routine, std::vector<uint32_t> args, VwWord u1, VwWord u2) {
+  static int32_t Put(int routine, CallArgs args, VwWord u1, VwWord u2) {
     OutputRecorder *r = Recorder();
     if (r == nullptr) return 1;
-    Call call{routine, std::move(args), u1, u2, 0};
+    Call call{routine, args, u1, u2, 0};
     r->Record(call);
     return 0;
   }

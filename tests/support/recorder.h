@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,12 +27,30 @@ inline constexpr VwWord kUser2 = static_cast<VwWord>(UINT64_C(0x0F1E2D3CC0DE0002
 // The ten routine numbers the filter calls.
 inline constexpr std::array<int, 10> kFilterRoutines = {1, 2, 4, 5, 18, 49, 50, 90, 97, 99};
 
+// A call's own arguments, held inline: at most nine words.
+class CallArgs {
+ public:
+  static constexpr size_t kMax = 9;
+  CallArgs() = default;
+  CallArgs(std::initializer_list<uint32_t> words);
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint32_t operator[](size_t i) const { return words_[i]; }
+  const uint32_t *begin() const { return words_.data(); }
+  const uint32_t *end() const { return words_.data() + size_; }
+  bool operator==(const CallArgs &o) const;
+
+ private:
+  std::array<uint32_t, kMax> words_{};
+  size_t size_ = 0;
+};
+
 // One output call. `args` are the routine's own arguments in order; a pointer
 // to a record is replaced by the record's words (routine 4: its four words;
 // routine 49: tag, index, then the seven words). Equality ignores `answer`.
 struct Call {
   int routine = 0;
-  std::vector<uint32_t> args;
+  CallArgs args;
   VwWord user1 = kUser1;
   VwWord user2 = kUser2;
   int32_t answer = 0;  // what routine 5 answered
