@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,18 @@ int UsageError(const std::string &message) {
   PrintError("msgview: " + message);
   PrintError("Try 'msgview --help' for more information.");
   return kExitUsage;
+}
+
+// A detail of the storage library, one line per line of its text, each
+// naming the file.
+void PrintDetail(Progress &progress, const std::string &path, std::string_view detail) {
+  while (!detail.empty()) {
+    const size_t end = detail.find('\n');
+    const std::string_view line = detail.substr(0, end);
+    if (!line.empty()) progress.PrintLine(path + ": " + std::string(line));
+    if (end == std::string_view::npos) break;
+    detail.remove_prefix(end + 1);
+  }
 }
 
 // One message of the batch, from the moment a worker takes it up until the
@@ -233,9 +246,8 @@ int Batch::Run() {
       ++failed;
       progress.PrintLine(slot->error);
     }
-    for (const std::string &detail : slot->details) {
-      progress.PrintLine(inputs_[index].path + ": " + detail);
-    }
+    for (const std::string &detail : slot->details)
+      PrintDetail(progress, inputs_[index].path, detail);
 
     lock.lock();
     slots_[index].reset();

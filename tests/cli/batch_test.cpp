@@ -96,6 +96,9 @@ TEST_F(Batch, ParallelJobsGiveTheSameBytes) {
 // A large message behind a slow head of the order is held on disk, not in
 // memory: the peak stays far below the message's size.
 TEST_F(Batch, LargeMessageInParallelBatchKeepsMemoryBounded) {
+#ifdef MSGVIEW_TEST_SANITIZED
+  GTEST_SKIP() << "sanitizers keep freed memory in quarantine: measured in the normal build";
+#endif
   std::string body;
   while (body.size() < (96u << 20)) body += "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ\r\n";
   WriteMessage("big/b.msg", SmallNote("Big", body));

@@ -101,6 +101,47 @@ TEST_F(Errors, FilterThatCannotBeUsed) {
   EXPECT_EQ(run.err, "msgview: filter " + std::string(MSGFILTER_LIBRARY) + "\n");
 }
 
+// A sample note whose property stream's directory entry claims a child: the
+// storage library warns about it, and reads the message all the same.
+std::string NoteWithStreamChild() {
+  std::string bytes = ReadFile(std::string(EXAMPLES_DIR) + "/note.msg");
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+  };
+  const size_t sectorSize = size_t{1} << (u32(0x1E) & 0xFFFF);
+  const size_t directory = 512 + u32(0x30) * sectorSize;
+  const std::string name = "__properties_version1.0";
+  for (size_t entry = directory; entry + 128 <= directory + sectorSize; entry += 128) {
+    std::string entryName;
+    for (size_t i = 0; i < name.size(); ++i) entryName += bytes.at(entry + 2 * i);
+    if (entryName == name && bytes.at(entry + 0x42) == 2) {
+      bytes[entry + 0x4C] = static_cast<char>((entry - directory) / 128);
+      for (int i = 1; i < 4; ++i) bytes[entry + 0x4C + i] = 0;
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no property stream entry in the sample note";
+  return bytes;
+}
+
+// The storage library's own complaints appear only with -v, each line naming
+// the file.
+TEST_F(Errors, StorageDetailsOnlyWhenVerbose) {
+  WriteBytes("odd.msg", NoteWithStreamChild());
+  const RunResult plain = Msgview({"odd.msg"});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.err, "");
+  const RunResult verbose = Msgview({"-v", "odd.msg"});
+  EXPECT_EQ(verbose.exitCode, 0);
+  EXPECT_EQ(verbose.out, plain.out);
+  EXPECT_TRUE(std::regex_match(verbose.err,
+                               std::regex("msgview: filter [^\\n]+\\n(odd\\.msg: libgsf[^\\n]+\\n)+")))
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("children"), std::string::npos) << verbose.err;
+}
+
 TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
   struct Case {
     std::vector<std::string> args;
