@@ -136,8 +136,8 @@ TEST_F(Errors, StorageDetailsOnlyWhenVerbose) {
   const RunResult verbose = Msgview({"-v", "odd.msg"});
   EXPECT_EQ(verbose.exitCode, 0);
   EXPECT_EQ(verbose.out, plain.out);
-  EXPECT_TRUE(std::regex_match(verbose.err,
-                               std::regex("msgview: filter [^\\n]+\\n(odd\\.msg: libgsf[^\\n]+\\n)+")))
+  EXPECT_TRUE(std::regex_match(
+      verbose.err, std::regex("msgview: filter [^\\n]+\\n(odd\\.msg: libgsf[^\\n]+\\n)+")))
       << verbose.err;
   EXPECT_NE(verbose.err.find("children"), std::string::npos) << verbose.err;
 }
