@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "expected.h"
 #include "msgview/viewer.h"
@@ -174,6 +175,46 @@ TEST_F(SessionTest, AFailedOpenTellsWhyAndLeavesTheSinkEmpty) {
   EXPECT_EQ(session, nullptr);
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_EQ(sink.str(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// One filter, many threads: each render has its own instance and storage.
+TEST(ParallelRenderTest, ThreadsSharingOneFilterGiveTheSameBytes) {
+  std::string error;
+  auto filter = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
+  ASSERT_NE(filter, nullptr) << error;
+  const std::vector<std::string> files = {EXAMPLES_DIR "/note.msg", EXAMPLES_DIR "/appointment.msg",
+                                          EXAMPLES_DIR "/contact.msg", "/nonexistent.msg"};
+  const std::vector<msgview::Format> formats = {Format::kText, Format::kHtml, Format::kJson,
+                                                Format::kTrace};
+  auto renderAll = [&] {
+    std::string all;
+    for (const auto &file : files) {
+      for (Format format : formats) {
+        StringSink sink;
+        std::string why;
+        all += msgview::RenderMessage(*filter, file, RenderOptions{format, file}, sink, &why)
+                   ? sink.str()
+                   : why + "\n";
+      }
+    }
+    return all;
+  };
+  const std::string expected = renderAll();
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (auto &result : results) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 5; ++round) result += renderAll();
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  std::string five;
+  for (int round = 0; round < 5; ++round) five += expected;
+  for (const auto &result : results) EXPECT_EQ(result, five);
 }
 
 }  // namespace
