@@ -311,6 +311,15 @@ TEST(PropertyReader, AScriptedSingleByteInTheMiddleLosesNothing) {
   EXPECT_EQ(result, ScanFresh("IPM.Note", properties));
 }
 
+TEST(PropertyReader, AnOddTrailingByteHasAZeroHighByte) {
+  // The last refill delivers one byte, 0x1E. Had its high byte come from the
+  // buffer's stale second byte (0x10, from the header), the tag would read
+  // 0xFFFF101E and name a list stream.
+  std::string properties = PropertyStream().Entry(kTagSensitivity, 2).Raw("\x1E");
+  properties[1] = '\x10';
+  EXPECT_EQ(ScanFresh("IPM.Note", properties), (ScanResult{kNone, 2, "", "", ""}));
+}
+
 TEST(PropertyReader, AFailingReadEndsTheData) {
   Faults faults;
   faults.failReadNames = {kPropertyStream};
