@@ -182,8 +182,8 @@ void PutLe32(std::string *bytes, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// Damaged files: libgsf's complaints are captured for -v, never printed, and
-// the error says the file is damaged.
+// Damaged files: whatever the storage library says is captured for -v, never
+// printed, and the error says the file is damaged.
 TEST_F(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
   const std::string whole = viewertest::ReadFile(EXAMPLES_DIR "/note.msg");
   ASSERT_GT(whole.size(), 1024u);
@@ -214,9 +214,6 @@ TEST_F(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
       EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos) << error;
       for (const std::string &line : details) EXPECT_EQ(line.find('\n'), std::string::npos);
-      if (std::string(name) != "cut") {
-        EXPECT_FALSE(details.empty());
-      }
     }
   }
 }

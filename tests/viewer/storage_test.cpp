@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "host_file.h"
+#include "log_capture.h"
 #include "msgview/storage.h"
 #include "support.h"
 
@@ -179,6 +181,76 @@ TEST(StreamNamesTest, CompareCaseInsensitivelyByCodePoint) {
   for (const Case &c : cases) {
     EXPECT_EQ(msgview::StreamNamesEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
     EXPECT_EQ(msgview::StreamNamesEqual(c.b, c.a), c.equal) << c.b << " vs " << c.a;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A message that arrives through a pipe (a shell's <(...)) cannot seek.
+TEST(StorageOpenTest, ReadsAMessageFromAPipe) {
+  TempDir dir;
+  msgfixture::MessageBuilder message;
+  message.AddStream("data", std::string(5000, 'p'));
+  const std::string bytes = viewertest::ReadFile(dir.Write("m.msg", message));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+  });
+  StorageError error;
+  auto storage = OpenGsfStorage("/dev/fd/" + std::to_string(fds[0]), &error);
+  writer.join();
+  close(fds[0]);
+  ASSERT_NE(storage, nullptr) << error.message;
+  auto stream = storage->OpenStream("DATA");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(ReadAll(*stream, 2048), std::string(5000, 'p'));
+}
+
+}  // namespace
+
+namespace {
+
+// libgsf reports damage through GLib's log: it is captured, and a stream that
+// is listed but cannot be reached is told apart from a missing one.
+TEST(StorageOpenTest, DamageIsCapturedAndToldApartFromAbsence) {
+  std::string bytes = viewertest::ReadFile(EXAMPLES_DIR "/note.msg");
+  ASSERT_GT(bytes.size(), 0x40u);
+  bytes[0x3C] = '\xFF';  // the mini FAT starts far beyond the end of the file
+  bytes[0x3D] = '\x7F';
+  bytes[0x3E] = '\0';
+  bytes[0x3F] = '\0';
+  TempDir dir;
+  const std::string path = dir.Write("damaged.msg", bytes);
+
+  std::vector<std::string> warnings;
+  testing::internal::CaptureStderr();
+  {
+    msgview::LogCapture capture(&warnings);
+    StorageError error;
+    auto storage = OpenGsfStorage(path, &error);
+    ASSERT_NE(storage, nullptr) << error.message;
+    StorageError open;
+    EXPECT_EQ(storage->OpenStream("__substg1.0_001a001e", &open), nullptr);
+    EXPECT_EQ(open.status, StorageStatus::kDamaged);
+    EXPECT_EQ(open.message, "cannot open stream __substg1.0_001A001E");
+    StorageError absent;
+    EXPECT_EQ(storage->OpenStream("__substg1.0_00000000", &absent), nullptr);
+    EXPECT_EQ(absent.status, StorageStatus::kOk);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(warnings.empty());
+  for (const std::string &line : warnings) {
+    EXPECT_EQ(line.rfind("libgsf", 0) == 0 || line.rfind("glib: ", 0) == 0, true) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
   }
 }
 

@@ -1,6 +1,7 @@
 // The host's storage over libgsf's compound-file reader.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 
 namespace msgview {
 namespace {
+
+// The most that is read from a file that cannot seek (a pipe).
+constexpr std::size_t kMaxUnseekable = std::size_t{1} << 30;
 
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -156,14 +160,34 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     *error = Fail(StorageStatus::kNotCompound, "not a compound file");
     return nullptr;
   }
-  std::rewind(file);
-
-  // From here libgsf owns the FILE and closes it with the input.
-  GsfInput *input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
-  if (input == nullptr) {
+  GsfInput *input = nullptr;
+  if (S_ISREG(info.st_mode)) {
+    std::rewind(file);
+    // From here libgsf owns the FILE and closes it with the input.
+    input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
+    if (input == nullptr) {
+      std::fclose(file);
+      *error = Fail(StorageStatus::kOpenFailed, std::strerror(EIO));
+      return nullptr;
+    }
+  } else {
+    // A pipe or a device cannot seek: take it into memory.
+    std::string bytes(reinterpret_cast<const char *>(head), sizeof head);
+    char chunk[64 * 1024];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kMaxUnseekable) {
+      bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int code = errno;
     std::fclose(file);
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(EIO));
-    return nullptr;
+    if (failed || bytes.size() > kMaxUnseekable) {
+      *error = Fail(StorageStatus::kOpenFailed, std::strerror(failed ? code : EFBIG));
+      return nullptr;
+    }
+    auto *copy = static_cast<guint8 *>(g_malloc(bytes.size()));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    input = gsf_input_memory_new(copy, static_cast<gsf_off_t>(bytes.size()), TRUE);
   }
   GError *gerror = nullptr;
   GsfInfile *root = gsf_infile_msole_new(input, &gerror);
