@@ -264,6 +264,25 @@ TEST(RendererTest, HtmlWithoutFieldsOrBody) {
             viewertest::HtmlPage("f.msg", viewertest::HtmlRow("To", "A\nB"), "", false));
 }
 
+// A header too large to hold back is written as it comes, in the same page.
+TEST(RendererTest, HtmlHeaderBeyondTheLimitStreamsInTheSamePage) {
+  const std::string huge(1500000, 'a');
+  Rendered r(Format::kHtml, "big.msg");
+  r.player.Header(VW_LABEL_TO);
+  r.player.Text(huge.substr(0, 1200000));
+  const std::size_t early = r.out().size();
+  EXPECT_GT(early, 1000000u) << "the head and the rows so far are out";
+  r.player.Text(huge.substr(1200000));
+  r.player.Text("\r");
+  r.player.Field(VW_LABEL_SUBJECT, "late");
+  r.player.Body("b");
+  r.renderer->Finish();
+  EXPECT_EQ(r.out(),
+            viewertest::HtmlPage(
+                "big.msg", viewertest::HtmlRow("To", huge) + viewertest::HtmlRow("Subject", "late"),
+                "b"));
+}
+
 // Every character is escaped, whatever the filter passes.
 TEST(RendererTest, HostileValuesAreEscaped) {
   const std::string hostile = "<script>alert(\"x\" + 'y' & 1)</script>\\ </b>";
