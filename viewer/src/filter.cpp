@@ -77,6 +77,9 @@ std::string Filter::DefaultPath() {
   std::vector<std::filesystem::path> candidates;
   if (!exeDir.empty()) {
     candidates.push_back(exeDir / name);
+    // Installed, wherever the prefix was moved to. Before the build tree, so
+    // that a prefix inside a build folder still uses its own filter.
+    candidates.push_back(exeDir / MSGVIEW_BIN_TO_LIBDIR / name);
     // In the build tree: the filter's folder, found from the tree's root (the
     // first folder above the executable that holds a CMakeCache.txt).
     for (std::filesystem::path dir = exeDir; !dir.empty() && dir != dir.root_path();
@@ -86,8 +89,6 @@ std::string Filter::DefaultPath() {
         break;
       }
     }
-    // Installed, wherever the prefix was moved to.
-    candidates.push_back(exeDir / MSGVIEW_BIN_TO_LIBDIR / name);
   }
   const std::filesystem::path installed = std::filesystem::path(MSGVIEW_INSTALL_LIBDIR) / name;
   candidates.push_back(installed);
