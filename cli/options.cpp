@@ -8,7 +8,18 @@ namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 
-enum class Key { kFormat, kOutput, kJobs, kFilesFrom, kFilter, kQuiet, kVerbose, kHelp, kVersion };
+enum class Key {
+  kFormat,
+  kOutput,
+  kJobs,
+  kFilesFrom,
+  kFilter,
+  kStorage,
+  kQuiet,
+  kVerbose,
+  kHelp,
+  kVersion
+};
 
 struct OptionSpec {
   char shortName;  // 0 when the option has only a long name
@@ -18,11 +29,11 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "format", true, Key::kFormat},    {'o', "output", true, Key::kOutput},
-    {'j', "jobs", true, Key::kJobs},        {0, "files-from", true, Key::kFilesFrom},
-    {0, "filter", true, Key::kFilter},      {'q', "quiet", false, Key::kQuiet},
-    {'v', "verbose", false, Key::kVerbose}, {'h', "help", false, Key::kHelp},
-    {0, "version", false, Key::kVersion},
+    {'f', "format", true, Key::kFormat}, {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},     {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},   {0, "storage", true, Key::kStorage},
+    {'q', "quiet", false, Key::kQuiet},  {'v', "verbose", false, Key::kVerbose},
+    {'h', "help", false, Key::kHelp},    {0, "version", false, Key::kVersion},
 };
 
 const OptionSpec *FindShort(char name) {
@@ -82,6 +93,12 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       return true;
     case Key::kFilter:
       options->filterPath = value;
+      return true;
+    case Key::kStorage:
+      if (!ParseStorageKind(value, &options->storage)) {
+        *error = "unknown storage '" + value + "' (choose cfb or gsf)";
+        return false;
+      }
       return true;
     case Key::kQuiet:
       options->quiet = true;
@@ -191,6 +208,8 @@ Options:
                         standard output keeps the input order
       --files-from FILE read one PATH per line from FILE ('-': standard input)
       --filter LIBRARY  load this filter library instead of the installed one
+      --storage READER  the compound-file reader: cfb (our own, the default)
+                        or gsf (libgsf's)
   -q, --quiet           no progress bar and no summary line
   -v, --verbose         also show the storage library's details of damaged
                         files, and the filter that was loaded

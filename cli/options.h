@@ -12,11 +12,12 @@ namespace msgview::cli {
 
 struct Options {
   Format format = Format::kText;
-  std::optional<std::string> outputDir;   // -o: one file per message
-  unsigned jobs = 0;                      // -j: 0 means one per core
-  std::vector<std::string> paths;         // the PATH operands, in order
-  std::optional<std::string> filesFrom;   // --files-from: a file, or "-" for stdin
-  std::optional<std::string> filterPath;  // --filter
+  std::optional<std::string> outputDir;     // -o: one file per message
+  unsigned jobs = 0;                        // -j: 0 means one per core
+  std::vector<std::string> paths;           // the PATH operands, in order
+  std::optional<std::string> filesFrom;     // --files-from: a file, or "-" for stdin
+  std::optional<std::string> filterPath;    // --filter
+  StorageKind storage = StorageKind::kCfb;  // --storage
   bool quiet = false;
   bool verbose = false;
   bool help = false;

@@ -10,8 +10,6 @@
 namespace msgview::cli {
 namespace {
 
-constexpr size_t kMemoryLimit = 256 * 1024;
-
 // An unlinked temporary file in $TMPDIR (or /tmp), or -1 with errno set.
 int OpenSpillFile() {
   const char *dir = std::getenv("TMPDIR");
@@ -61,7 +59,7 @@ void OrderedSlot::Write(std::string_view bytes) {
   }
   if (spillError_ != 0) return;
   memory_.append(bytes);
-  if (memory_.size() > kMemoryLimit) Spill();
+  if (memory_.size() > memoryLimit_) Spill();
 }
 
 std::string OrderedSlot::holdError() {

@@ -35,7 +35,9 @@ class OrderedStdout {
 
 class OrderedSlot final : public OutputSink {
  public:
-  OrderedSlot(OrderedStdout &out, std::string path) : out_(out), path_(std::move(path)) {}
+  // `memoryLimit`: bytes held in memory before they spill to a file.
+  OrderedSlot(OrderedStdout &out, std::string path, size_t memoryLimit)
+      : out_(out), path_(std::move(path)), memoryLimit_(memoryLimit) {}
   ~OrderedSlot() override;
   OrderedSlot(const OrderedSlot &) = delete;
   OrderedSlot &operator=(const OrderedSlot &) = delete;
@@ -60,6 +62,7 @@ class OrderedSlot final : public OutputSink {
   std::mutex mutex_;
   OrderedStdout &out_;
   std::string path_;
+  size_t memoryLimit_;
   bool head_ = false;
   bool begun_ = false;
   bool wrote_ = false;

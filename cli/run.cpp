@@ -39,6 +39,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// What the messages waiting for their turn on standard output may hold in
+// memory together; beyond it they spill into temporary files.
+constexpr size_t kHeldMemory = 16 << 20;
+constexpr size_t kSlotMemoryMin = 16 << 10;
+
 void PrintError(const std::string &line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
@@ -117,9 +122,10 @@ class Batch {
   std::condition_variable workReady_;  // workers wait for room in the window
   std::condition_variable slotDone_;   // the main thread waits for slots
   std::vector<std::unique_ptr<Slot>> slots_;
-  size_t next_ = 0;    // next input a worker takes up
-  size_t head_ = 0;    // next input the main thread reports
-  size_t window_ = 1;  // inputs taken up but not yet reported, at most
+  size_t next_ = 0;        // next input a worker takes up
+  size_t head_ = 0;        // next input the main thread reports
+  size_t window_ = 1;      // inputs taken up but not yet reported, at most
+  size_t slotMemory_ = 0;  // bytes a slot holds in memory before it spills
   size_t doneCount_ = 0;
 
   OrderedStdout stdout_;
@@ -175,8 +181,9 @@ void Batch::Work(size_t worker) {
       index = next_++;
       slots_[index] = std::make_unique<Slot>();
       slot = slots_[index].get();
-      if (folder_ == nullptr)
-        slot->out = std::make_unique<OrderedSlot>(stdout_, inputs_[index].path);
+      if (folder_ == nullptr) {
+        slot->out = std::make_unique<OrderedSlot>(stdout_, inputs_[index].path, slotMemory_);
+      }
     }
     slotDone_.notify_all();  // the main thread may be waiting for this slot to exist
     Render(worker, inputs_[index], *slot);
@@ -208,6 +215,7 @@ int Batch::Run() {
   // Standard output holds the messages that are ahead of their turn, so keep
   // that window small; with -o only the error lines wait for their turn.
   window_ = folder_ == nullptr ? 2 * workers : std::max<size_t>(64, 16 * workers);
+  slotMemory_ = std::max<size_t>(kSlotMemoryMin, kHeldMemory / window_);
 
   const bool batch = total > 1;
   Progress progress(total, batch && !options_.quiet && isatty(STDERR_FILENO));
