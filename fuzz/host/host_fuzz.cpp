@@ -1,0 +1,190 @@
+// Fuzz target: arbitrary bytes as a .msg file, through the reference host
+// library (libgsf storage, the filter loaded as a host loads it, each of the
+// four renderers).
+//
+// Besides the sanitizers it checks that every render ends in one of two
+// ways: a message rendered, or one of the host's documented errors; that two
+// formats agree on which; that a file refused before the filter ran
+// leaves its output empty; and that what was rendered is well formed: a text
+// ending in a newline, one JSON object on one line, a trace of numbers, and an
+// HTML page whose only elements are the page's own (never one the message
+// supplied).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json_syntax.h"
+#include "msgview/viewer.h"
+
+#ifndef MSGFILTER_LIBRARY_PATH
+#error "MSGFILTER_LIBRARY_PATH must name the built filter library"
+#endif
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &what, std::string_view output = {}) {
+  std::fprintf(stderr, "host fuzz: %s\n", what.c_str());
+  if (!output.empty()) {
+    std::fprintf(stderr, "output (%zu bytes):\n%.*s\n", output.size(),
+                 static_cast<int>(std::min<size_t>(output.size(), 4000)), output.data());
+  }
+  std::abort();
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Every element the HTML renderer writes, exactly as it writes them.
+constexpr std::string_view kPageTags[] = {"<!DOCTYPE html>",
+                                          "<html lang=\"en\">",
+                                          "</html>",
+                                          "<head>",
+                                          "</head>",
+                                          "<meta charset=\"utf-8\">",
+                                          "<title>",
+                                          "</title>",
+                                          "<style>",
+                                          "</style>",
+                                          "<body>",
+                                          "</body>",
+                                          "<table class=\"fields\">",
+                                          "</table>",
+                                          "<tr>",
+                                          "</tr>",
+                                          "<th>",
+                                          "</th>",
+                                          "<td>",
+                                          "</td>",
+                                          "<div class=\"body\">",
+                                          "</div>"};
+
+void CheckHtml(std::string_view page) {
+  if (!StartsWith(page, "<!DOCTYPE html>\n") || !EndsWith(page, "</body>\n</html>\n")) {
+    Fail("html output is not one whole page", page);
+  }
+  for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+    bool known = false;
+    for (std::string_view tag : kPageTags) known = known || StartsWith(page.substr(at), tag);
+    if (!known) Fail("html output has an element the page does not write", page.substr(at, 80));
+  }
+  if (page.find("<script") != std::string_view::npos) Fail("html output has a script", page);
+}
+
+void CheckJson(std::string_view text) {
+  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) {
+    Fail("json output is not one line", text);
+  }
+  std::vector<std::string> keys;
+  if (!jsonsyntax::Checker(text.substr(0, text.size() - 1)).Check(&keys) ||
+      keys != std::vector<std::string>{"file", "fields", "body"}) {
+    Fail("json output is not one message object", text);
+  }
+}
+
+void CheckTrace(std::string_view text) {
+  for (char c : text) {
+    if (!(c >= '0' && c <= '9') && c != ' ' && c != '\n' && c != '[' && c != ']') {
+      Fail("trace output has a byte other than numbers, spaces and brackets", text);
+    }
+  }
+  if (!text.empty() && text.back() != '\n') Fail("trace output does not end its line", text);
+}
+
+void CheckText(std::string_view text) {
+  if (!text.empty() && text.back() != '\n') Fail("text output does not end with a newline", text);
+}
+
+bool DocumentedError(const std::string &error) {
+  return error == "not a compound file" || error == "not an Outlook message (no property stream)" ||
+         StartsWith(error, "damaged compound file: ");
+}
+
+// Damage found once the message is open (a stream listed but unreadable)
+// may leave output behind, which msgview discards; a refusal at the open may
+// not.
+bool ErrorAfterRendering(const std::string &error) {
+  return StartsWith(error, "damaged compound file: ");
+}
+
+std::unique_ptr<msgview::Filter> g_filter;
+std::string g_path;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  std::string error;
+  g_filter = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
+  if (g_filter == nullptr) Fail("cannot load the filter: " + error);
+  const char *tmp = std::getenv("TMPDIR");
+  g_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host_fuzz_" +
+           std::to_string(getpid()) + ".msg";
+  std::atexit([] { unlink(g_path.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::FILE *file = std::fopen(g_path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    Fail("cannot write " + g_path);
+  }
+  // Text always, and one of the other three by the input's size: libgsf's
+  // open of each render is what costs.
+  constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
+                                         msgview::Format::kTrace};
+  const msgview::Format kFormats[] = {msgview::Format::kText, kOthers[size % 3]};
+  bool firstOk = false;
+  std::string firstError;
+  for (size_t i = 0; i < 2; ++i) {
+    msgview::RenderOptions options;
+    options.format = kFormats[i];
+    options.displayName = "in/fuzz \"<b>\".msg";
+    msgview::StringSink sink;
+    std::string error;
+    std::vector<std::string> details;
+    const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &error, &details);
+    if (i == 0) {
+      firstOk = ok;
+      firstError = error;
+    } else if (ok != firstOk || error != firstError) {
+      Fail("formats disagree: \"" + firstError + "\" and \"" + error + "\"");
+    }
+    if (!ok) {
+      if (!DocumentedError(error)) Fail("undocumented error \"" + error + "\"");
+      if (!ErrorAfterRendering(error) && !sink.str().empty()) {
+        Fail("output written for a refused file (" + error + ")", sink.str());
+      }
+      continue;
+    }
+    switch (kFormats[i]) {
+      case msgview::Format::kText:
+        CheckText(sink.str());
+        break;
+      case msgview::Format::kHtml:
+        CheckHtml(sink.str());
+        break;
+      case msgview::Format::kJson:
+        CheckJson(sink.str());
+        break;
+      case msgview::Format::kTrace:
+        CheckTrace(sink.str());
+        break;
+    }
+  }
+  return 0;
+}
+
+// GLib and libgsf are built without frame pointers: only the slow unwinder
+// sees past g_malloc into the libgsf caller that lsan.supp names.
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
