@@ -76,7 +76,8 @@ std::string Hex(std::uint32_t v) {
 // The upper case of a UTF-16 code unit as far as names of compound files
 // need it: ASCII and Latin-1 letters.
 inline std::uint16_t Upper(std::uint16_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 0x20);
+  if (c < 0x80)
+    return static_cast<std::uint16_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<std::uint16_t>(c - 0x20);
   if (c == 0xFF) return 0x178;
   return c;
@@ -110,11 +111,17 @@ std::size_t NameUnits(const std::uint8_t *entry) {
   return units;
 }
 
+// The entry's name as a key: NameUnits and Upper in one pass.
 void EntryKey(const std::uint8_t *entry, Key *key) {
-  key->length = NameUnits(entry);
-  for (std::size_t i = 0; i < key->length; ++i) {
-    key->units[i] = Upper(Le16(entry + kDirEntryName + 2 * i));
+  std::size_t length = Le16(entry + kDirEntryNameLength);
+  std::size_t units = length > 2 * kMaxNameUnits ? 0 : (length + 1) / 2;
+  std::size_t i = 0;
+  for (; i < units; ++i) {
+    std::uint16_t c = Le16(entry + kDirEntryName + 2 * i);
+    if (c == 0) break;
+    key->units[i] = Upper(c);
   }
+  key->length = i;
 }
 
 std::string EntryNameUtf8(const std::uint8_t *entry) {
@@ -241,6 +248,12 @@ class Image {
   unsigned major_version() const { return major_; }
 
   Result<Child> FindChild(std::string_view name);
+  Result<Stream> OpenStream(std::string_view name, std::shared_ptr<const Image> self) {
+    std::uint32_t id = 0;
+    Error error = FindEntry(name, &id);
+    if (Failed(error)) return error;
+    return OpenEntry(id, std::move(self));
+  }
   Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
   Result<std::vector<Child>> ListChildren();
 
@@ -260,6 +273,7 @@ class Image {
   const std::uint8_t *Entry(std::uint32_t id) const;
   std::uint64_t EntrySize(const std::uint8_t *entry) const;
   Child MakeChild(std::uint32_t id, const std::uint8_t *entry) const;
+  Error FindEntry(std::string_view name, std::uint32_t *id);
   void CheckTree();
   static void AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
                         std::uint64_t length);
@@ -295,7 +309,10 @@ class Image {
   // The id of a link that leads outside the directory, when the tree has
   // one: children below it are lost, so a name not found may be among them.
   std::optional<std::uint32_t> lost_link_;
-  std::vector<std::uint32_t> children_;  // every valid child, found by a full walk
+  // Every valid child, found by a full walk: in tree order, and sorted by
+  // name (the same order, unless the tree is out of order).
+  std::vector<std::uint32_t> children_;
+  std::vector<std::uint32_t> by_name_;
 
   VisitMap visited_sectors_;
   VisitMap visited_mini_sectors_;
@@ -524,32 +541,34 @@ Child Image::MakeChild(std::uint32_t id, const std::uint8_t *entry) const {
 }
 
 // Walks the root's whole tree once: in order, every id checked, each entry
-// visited at most once. A tree whose in-order names are not strictly
-// increasing, or that holds a bad id or a loop, cannot be searched; lookups
-// then scan the children this walk found.
+// visited at most once, and indexes the children it finds by name. Lookups
+// then search the index, which holds every child even when the tree is
+// out of order, has a loop or a bad link.
 void Image::CheckTree() {
   bool sound = true;
   children_.clear();
-  std::vector<bool> visited(static_cast<std::size_t>(entry_count_), false);
+  std::vector<std::uint64_t> visited(static_cast<std::size_t>((entry_count_ + 63) / 64), 0);
   std::vector<std::uint32_t> stack;
   auto descend_left = [&](std::uint32_t id) {
     while (id != kNoEntry) {
-      if (id >= entry_count_ || Entry(id) == nullptr) {
+      const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
+      if (entry == nullptr) {
         sound = false;
         if (!lost_link_) lost_link_ = id;
         return;
       }
-      if (visited[id]) {
+      std::uint64_t bit = std::uint64_t{1} << (id & 63);
+      if (visited[id >> 6] & bit) {
         sound = false;
         return;
       }
-      visited[id] = true;
+      visited[id >> 6] |= bit;
       stack.push_back(id);
-      id = Le32(Entry(id) + kDirEntryLeft);
+      id = Le32(entry + kDirEntryLeft);
     }
   };
-  Key previous, current;
-  bool have_previous = false;
+  Key keys[2];
+  int current = 0;
   descend_left(root_child_);
   while (!stack.empty()) {
     std::uint32_t id = stack.back();
@@ -557,20 +576,29 @@ void Image::CheckTree() {
     const std::uint8_t *entry = Entry(id);
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
+      EntryKey(entry, &keys[current]);
+      if (!children_.empty() && CompareKeys(keys[1 - current], keys[current]) >= 0) sound = false;
+      current = 1 - current;
       children_.push_back(id);
-      EntryKey(entry, &current);
-      if (have_previous && CompareKeys(previous, current) >= 0) sound = false;
-      previous = current;
-      have_previous = true;
     } else {
       sound = false;
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
+  by_name_ = children_;
+  if (!sound) {
+    // Out of order: sort, keeping the first of equal names in tree order.
+    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      Key ka, kb;
+      EntryKey(Entry(a), &ka);
+      EntryKey(Entry(b), &kb);
+      return CompareKeys(ka, kb) < 0;
+    });
+  }
   tree_ = sound ? Tree::kSound : Tree::kUnsound;
 }
 
-Result<Child> Image::FindChild(std::string_view name) {
+Error Image::FindEntry(std::string_view name, std::uint32_t *found) {
   Error error = LoadDirectory();
   if (Failed(error)) return error;
   Key query;
@@ -581,9 +609,9 @@ Result<Child> Image::FindChild(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     query.units[i] = Upper(static_cast<unsigned char>(name[i]));
   }
-  Key key;
-  if (tree_ != Tree::kUnsound) {
+  if (tree_ == Tree::kUnchecked) {
     // Search the tree; at most one step per entry, so a loop ends it.
+    Key key;
     std::uint32_t id = root_child_;
     for (std::uint64_t steps = 0; id != kNoEntry && steps < entry_count_; ++steps) {
       const std::uint8_t *entry = Entry(id);
@@ -592,19 +620,28 @@ Result<Child> Image::FindChild(std::string_view name) {
       int order = CompareKeys(query, key);
       if (order == 0) {
         std::uint8_t type = entry[kDirEntryType];
-        if (type == kTypeStorage || type == kTypeStream) return MakeChild(id, entry);
-        break;
+        if (type != kTypeStorage && type != kTypeStream) break;
+        *found = id;
+        return Error{};
       }
       id = Le32(entry + (order < 0 ? kDirEntryLeft : kDirEntryRight));
     }
-    // Not found: certain only in a tree that has been checked.
-    if (tree_ == Tree::kUnchecked) CheckTree();
-    if (tree_ == Tree::kSound) return MakeError(Status::kNotFound, std::string(name));
+    // Not in the tree as searched: certain only once the whole tree has
+    // been walked, which also indexes it for the lookups to come.
+    CheckTree();
   }
-  for (std::uint32_t id : children_) {
-    const std::uint8_t *entry = Entry(id);
-    EntryKey(entry, &key);
-    if (CompareKeys(query, key) == 0) return MakeChild(id, entry);
+  Key key;
+  auto it = std::lower_bound(by_name_.begin(), by_name_.end(), query,
+                             [this, &key](std::uint32_t id, const Key &q) {
+                               EntryKey(Entry(id), &key);
+                               return CompareKeys(key, q) < 0;
+                             });
+  if (it != by_name_.end()) {
+    EntryKey(Entry(*it), &key);
+    if (CompareKeys(key, query) == 0) {
+      *found = *it;
+      return Error{};
+    }
   }
   if (lost_link_) {
     return Damaged("no child \"" + std::string(name) +
@@ -612,6 +649,13 @@ Result<Child> Image::FindChild(std::string_view name) {
                    ", outside the directory");
   }
   return MakeError(Status::kNotFound, std::string(name));
+}
+
+Result<Child> Image::FindChild(std::string_view name) {
+  std::uint32_t id = 0;
+  Error error = FindEntry(name, &id);
+  if (Failed(error)) return error;
+  return MakeChild(id, Entry(id));
 }
 
 Result<std::vector<Child>> Image::ListChildren() {
@@ -774,9 +818,7 @@ Result<Reader> Reader::OpenMemory(const void *data, std::size_t size) {
 Result<Child> Reader::FindChild(std::string_view name) const { return image_->FindChild(name); }
 
 Result<Stream> Reader::OpenStream(std::string_view name) const {
-  Result<Child> child = image_->FindChild(name);
-  if (!child) return child.error();
-  return image_->OpenEntry(child->id, image_);
+  return image_->OpenStream(name, image_);
 }
 
 Result<Stream> Reader::OpenStream(const Child &child) const {
