@@ -72,7 +72,7 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   LogCapture capture(&impl->details);
 
   StorageError storageError;
-  impl->storage = OpenGsfStorage(path, &storageError);
+  impl->storage = OpenStorage(options.storage, path, &storageError);
   if (impl->storage == nullptr) {
     *error = storageError.message;
     return nullptr;

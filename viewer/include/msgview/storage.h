@@ -3,8 +3,8 @@
 //
 // A Storage is an open compound file; the host only ever needs its top-level
 // streams, found by name as compound-file names compare (case-insensitively).
-// A Stream reads one of them. libgsf provides the implementation today
-// (OpenGsfStorage); any other reader fits behind the same two classes.
+// A Stream reads one of them. Two implementations: our own reader
+// (OpenCfbStorage, the default) and libgsf's (OpenGsfStorage).
 #ifndef MSGVIEW_STORAGE_H
 #define MSGVIEW_STORAGE_H
 
@@ -56,6 +56,19 @@ class Storage {
 // Opens the compound file at `path` with libgsf. On failure returns null and
 // fills *error.
 std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error);
+
+// The same with our own compound-file reader (cfb/): the file is read or
+// mapped once and only the sectors that lookups and streams need are looked
+// at. A stream whose data cannot be reached is refused when it is opened, so
+// its reads never fail.
+std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error);
+
+// Which implementation opens a file.
+enum class StorageKind { kCfb, kGsf };
+// "cfb", "gsf"; anything else gives false.
+bool ParseStorageKind(std::string_view name, StorageKind *kind);
+std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path,
+                                     StorageError *error);
 
 // Compares two stream names as compound-file names compare: code point by
 // code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "msgfilter/entry.h"
+#include "msgview/storage.h"
 
 namespace msgview {
 
@@ -94,6 +95,8 @@ struct RenderOptions {
   // The path as the user gave it: the html title when there is no subject,
   // and json's "file".
   std::string displayName;
+  // The compound-file reader that opens the message.
+  StorageKind storage = StorageKind::kCfb;
 };
 
 // Renders the message at `path` into `out`. Returns true when rendered.
