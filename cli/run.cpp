@@ -139,6 +139,7 @@ void Batch::Render(size_t worker, const Input &input, Slot &slot) {
   RenderOptions renderOptions;
   renderOptions.format = options_.format;
   renderOptions.displayName = input.path;
+  renderOptions.storage = options_.storage;
   std::string reason;
   std::vector<std::string> *details = options_.verbose ? &slot.details : nullptr;
 
