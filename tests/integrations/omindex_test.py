@@ -33,15 +33,25 @@ class OmindexIndex(harness.TempDirTest):
         return {self.data / unquote(url).lstrip("/")
                 for url in re.findall(r"^url=(.*)$", result.stdout, re.MULTILINE)}
 
-    def test_each_message_is_found_by_a_word_of_its_subject_or_body(self):
-        lookups = harness.plan_lookups(self.good, self.corpus_copies)
-        self.assertEqual(len(lookups), 2 * len(self.good) + len(self.corpus_copies))
+    def check_lookups(self, lookups):
+        self.assertTrue(lookups)
         for lookup in lookups:
             with self.subTest(word=lookup.word, message=str(lookup.source)):
                 self.assertEqual(self.query(lookup.word), lookup.expected,
                                  f"{lookup.word} ({lookup.where} of {lookup.source})")
+
+    def test_each_fixture_message_is_found_by_a_word_of_its_subject_or_body(self):
+        lookups = harness.plan_lookups(self.good, self.corpus_copies)
+        self.check_lookups([l for l in lookups if l.source in self.good])
+        self.assertEqual(len([l for l in lookups if l.source in self.good]), 2 * len(self.good))
+
+    def test_each_corpus_message_is_found_by_a_word_of_its_subject_or_body(self):
         if not self.corpus:
-            self.skipTest(f"{harness.setup().corpus} is absent: fixture messages only")
+            self.skipTest(f"{harness.setup().corpus} is absent")
+        lookups = harness.plan_lookups(self.good, self.corpus_copies)
+        corpus = [l for l in lookups if l.source in self.corpus_copies]
+        self.assertEqual(len(corpus), len(self.corpus_copies))
+        self.check_lookups(corpus)
 
     def test_unreadable_messages_are_reported_failed_and_the_rest_indexed(self):
         report = self.indexing.stdout + self.indexing.stderr
