@@ -127,15 +127,19 @@ std::string NoteWithStreamChild() {
 }
 
 // The storage library's own complaints appear only with -v, each line naming
-// the file.
+// the file. libgsf warns about this file; our own reader has nothing to say.
 TEST_F(Errors, StorageDetailsOnlyWhenVerbose) {
   WriteBytes("odd.msg", NoteWithStreamChild());
-  const RunResult plain = Msgview({"odd.msg"});
+  const RunResult ours = Msgview({"-v", "odd.msg"});
+  EXPECT_EQ(ours.exitCode, 0);
+  EXPECT_EQ(ours.err, "msgview: filter " + std::string(MSGFILTER_LIBRARY) + "\n");
+  const RunResult plain = Msgview({"--storage", "gsf", "odd.msg"});
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_EQ(plain.err, "");
-  const RunResult verbose = Msgview({"-v", "odd.msg"});
+  const RunResult verbose = Msgview({"-v", "--storage", "gsf", "odd.msg"});
   EXPECT_EQ(verbose.exitCode, 0);
   EXPECT_EQ(verbose.out, plain.out);
+  EXPECT_EQ(ours.out, plain.out);
   EXPECT_TRUE(std::regex_match(
       verbose.err, std::regex("msgview: filter [^\\n]+\\n(odd\\.msg: libgsf[^\\n]+\\n)+")))
       << verbose.err;
@@ -153,6 +157,7 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
       {{"--frobnicate", "good.msg"}, "unknown option '--frobnicate'"},
       {{"-x", "good.msg"}, "unknown option '-x'"},
       {{"-f", "pdf", "good.msg"}, "unknown format 'pdf' (choose text, html, json or trace)"},
+      {{"--storage", "ole", "good.msg"}, "unknown storage 'ole' (choose cfb or gsf)"},
       {{"good.msg", "--format"}, "option '--format' needs a value"},
       {{"good.msg", "-o"}, "option '-o' needs a value"},
       {{"-j", "0", "good.msg"}, "invalid number of jobs '0' (give 1 to 1024)"},
