@@ -1,0 +1,252 @@
+// The filter's own loops, through the in-memory test host and the entry table
+// of the built library:
+//   TextLoop/filter   a 64 MiB body rendered into counting output routines
+//   TextLoop/floor    a plain loop over the same bytes, classifying each byte
+//                     the same way and calling the same routines through
+//                     function pointers: what one call per character costs
+//   TextLoop/ratio    both, interleaved in each iteration; floor_over_filter
+//                     is the floor's time over the filter's
+//   PropertyScan      open and section start over a property stream of
+//                     100,000 entries
+// MSGFILTER_BENCH_BODY_MIB sets the body size (default 64).
+#include <benchmark/benchmark.h>
+#include <msgfilter/output.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "bench_text.h"
+#include "test_host.h"
+
+namespace {
+
+constexpr char kBodyStream[] = "__substg1.0_1000001E";
+
+std::size_t BodySize() {
+  const char *mib = std::getenv("MSGFILTER_BENCH_BODY_MIB");
+  const long value = mib != nullptr ? std::strtol(mib, nullptr, 10) : 64;
+  return static_cast<std::size_t>(value > 0 ? value : 64) << 20;
+}
+
+const std::string &Body() {
+  static const std::string body = bench::BodyText(BodySize());
+  return body;
+}
+
+// What the counting routines saw; reached through the first user word.
+struct Counts {
+  std::uint64_t chars = 0;
+  std::uint64_t tabs = 0;
+  std::uint64_t breaks = 0;
+  std::uint64_t sum = 0;  // of the characters, so that no call is dead
+};
+
+Counts &CountsOf(VwWord user1) { return *reinterpret_cast<Counts *>(user1); }
+
+int32_t CountChar(uint32_t ch, VwWord user1, VwWord /*user2*/) {
+  Counts &counts = CountsOf(user1);
+  ++counts.chars;
+  counts.sum += ch;
+  return 0;
+}
+
+int32_t CountTab(uint32_t /*count*/, VwWord user1, VwWord /*user2*/) {
+  ++CountsOf(user1).tabs;
+  return 0;
+}
+
+// Line breaks go on; the closing break ends the read.
+int32_t CountBreak(uint32_t kind, uint32_t /*zero*/, VwWord user1, VwWord /*user2*/) {
+  ++CountsOf(user1).breaks;
+  return kind == VW_BREAK_PASS ? 1 : 0;
+}
+
+struct Routines {
+  SoCharFn ch;
+  SoTabFn tab;
+  SoBreakFn brk;
+};
+
+Routines CountingRoutines() {
+  Routines routines{CountChar, CountTab, CountBreak};
+  // Keeps the compiler from calling them directly in the floor.
+  benchmark::DoNotOptimize(routines);
+  return routines;
+}
+
+// A note whose only field is its body.
+testhost::MemStorage &BodyStorage() {
+  static testhost::MemStorage *storage = [] {
+    auto *s = new testhost::MemStorage;
+    testhost::PutClassAndProperties(*s, "IPM.Note", testhost::PropertyStream());
+    s->Put(kBodyStream, Body());
+    return s;
+  }();
+  return *storage;
+}
+
+// One document through the entry table with the counting routines for 1, 2
+// and 5 (the driver's recorder keeps the few other calls).
+void RenderWithCounts(testhost::MemStorage &storage, Counts *counts) {
+  testhost::DriverOptions options;
+  options.user1 = reinterpret_cast<VwWord>(counts);
+  testhost::Driver driver(storage, options);
+  const Routines routines = CountingRoutines();
+  driver.rtns().setSoRtn(VW_SO_CHAR, reinterpret_cast<VwRoutine>(routines.ch), driver.proc());
+  driver.rtns().setSoRtn(VW_SO_TAB, reinterpret_cast<VwRoutine>(routines.tab), driver.proc());
+  driver.rtns().setSoRtn(VW_SO_BREAK, reinterpret_cast<VwRoutine>(routines.brk), driver.proc());
+  driver.Render();
+  storage.ClearEvents();
+}
+
+// The floor: the same classification in a plain loop, the same routines
+// through pointers held in registers.
+__attribute__((noinline)) void FloorLoop(const std::string &text, const Routines &routines,
+                                         VwWord user1, VwWord user2) {
+  const SoCharFn ch = routines.ch;
+  const SoTabFn tab = routines.tab;
+  const SoBreakFn brk = routines.brk;
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const std::uint8_t b = bytes[i];
+    if (b >= 0x20 && b <= 0x7F) {
+      ch(b, user1, user2);
+      ++i;
+    } else if (b == 0x0D) {
+      brk(VW_BREAK_LINE, 0, user1, user2);
+      i += 2;
+    } else {
+      if (b == 0x09) tab(1, user1, user2);
+      ++i;
+    }
+  }
+}
+
+void RunFloor(Counts *counts) {
+  FloorLoop(Body(), CountingRoutines(), reinterpret_cast<VwWord>(counts), 0);
+}
+
+// The filter must have emitted exactly what the floor classifies.
+bool SameText(const Counts &filter, const Counts &floor, benchmark::State &state) {
+  if (filter.chars == floor.chars && filter.tabs == floor.tabs && filter.sum == floor.sum) {
+    return true;
+  }
+  state.SkipWithError("the filter's output differs from the floor's classification");
+  return false;
+}
+
+benchmark::Counter NsPerByte(std::size_t bytes) {
+  return benchmark::Counter(
+      static_cast<double>(bytes) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void TextLoopFilter(benchmark::State &state) {
+  testhost::MemStorage &storage = BodyStorage();
+  Counts counts;
+  for (auto _ : state) {
+    counts = Counts{};
+    RenderWithCounts(storage, &counts);
+    benchmark::DoNotOptimize(counts);
+  }
+  Counts floor;
+  RunFloor(&floor);
+  SameText(counts, floor, state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Body().size()));
+  state.counters["ns_per_byte"] = NsPerByte(Body().size());
+}
+
+void TextLoopFloor(benchmark::State &state) {
+  Body();
+  Counts counts;
+  for (auto _ : state) {
+    counts = Counts{};
+    RunFloor(&counts);
+    benchmark::DoNotOptimize(counts);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Body().size()));
+  state.counters["ns_per_byte"] = NsPerByte(Body().size());
+}
+
+// Floor and filter in turn within every iteration, so that both see the
+// same machine; the reported time is the filter's.
+void TextLoopRatio(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  testhost::MemStorage &storage = BodyStorage();
+  double floorSeconds = 0;
+  double filterSeconds = 0;
+  Counts floor;
+  Counts filter;
+  for (auto _ : state) {
+    floor = Counts{};
+    filter = Counts{};
+    const auto t0 = Clock::now();
+    RunFloor(&floor);
+    const auto t1 = Clock::now();
+    RenderWithCounts(storage, &filter);
+    const auto t2 = Clock::now();
+    const double floorTime = std::chrono::duration<double>(t1 - t0).count();
+    const double filterTime = std::chrono::duration<double>(t2 - t1).count();
+    floorSeconds += floorTime;
+    filterSeconds += filterTime;
+    state.SetIterationTime(filterTime);
+  }
+  if (!SameText(filter, floor, state)) return;
+  const double bytes = static_cast<double>(Body().size()) * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["floor_ns_per_byte"] = floorSeconds * 1e9 / bytes;
+  state.counters["filter_ns_per_byte"] = filterSeconds * 1e9 / bytes;
+  state.counters["floor_over_filter"] = floorSeconds / filterSeconds;
+}
+
+BENCHMARK(TextLoopFilter)->Name("TextLoop/filter")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextLoopFloor)->Name("TextLoop/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextLoopRatio)->Name("TextLoop/ratio")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- Property scan ---
+
+constexpr std::size_t kPropertyEntries = 100'000;
+
+// A property stream as a large message has it: strings, integers, times,
+// flags and binary values, one multi-valued string, importance and
+// sensitivity near the end.
+std::string LargePropertyStream() {
+  static constexpr std::uint32_t kTypes[] = {0x001E, 0x0003, 0x0040, 0x000B,
+                                             0x0102, 0x001F, 0x0003, 0x001E};
+  testhost::PropertyStream stream;
+  for (std::size_t i = 0; i + 3 < kPropertyEntries; ++i) {
+    const auto id = static_cast<std::uint32_t>(0x0100 + (i % 0x7E00));
+    const std::uint32_t type = kTypes[i % (sizeof kTypes / sizeof kTypes[0])];
+    stream.Entry((id << 16) | type, static_cast<std::uint32_t>(i * 7), 6,
+                 static_cast<std::uint32_t>(i));
+  }
+  stream.Entry(0x8009101Eu, 16);
+  stream.Entry(testhost::kTagImportance, 2);
+  stream.Entry(testhost::kTagSensitivity, 1);
+  return stream;
+}
+
+void PropertyScan(benchmark::State &state) {
+  testhost::MemStorage storage;
+  const std::string properties = LargePropertyStream();
+  testhost::PutClassAndProperties(storage, "IPM.Note", properties);
+  for (auto _ : state) {
+    testhost::Driver driver(storage);
+    driver.Open();
+    driver.Section();
+    storage.ClearEvents();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * properties.size()));
+  state.counters["entries"] = static_cast<double>(kPropertyEntries);
+  state.counters["ns_per_entry"] = benchmark::Counter(
+      static_cast<double>(kPropertyEntries) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(PropertyScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
