@@ -82,6 +82,7 @@ class Runner {
  private:
   DocumentResult RunDocument(const Document &doc, Output &out) {
     DocumentResult result;
+    out.Clear();
     Host host(doc, out);
     host.set_proc(proc_);
 
@@ -225,15 +226,41 @@ void Trace(const RunResult &run) {
   }
 }
 
+// FILTER_FUZZ_TRACE also prints the decoded scenario first.
+void Dump(const Scenario &s) {
+  std::printf("version %u, break %d, text %d\n", s.version, s.registerBreak, s.registerText);
+  for (const Document &d : s.documents) {
+    std::printf("document\n");
+    for (const auto &[name, bytes] : d.streams)
+      std::printf("  %s: %zu bytes\n", name.c_str(), bytes.size());
+    const Faults &f = d.faults;
+    std::printf("  faults: query %d open@%u read@%u short@%u(%u) tell@%u cap %u over@%u junk %d\n",
+                f.refuseQuery, f.failOpenAt, f.failReadAt, f.shortReadAt, f.shortReadCount,
+                f.failTellAt, f.readCap, f.overReportAt, f.garbageCountOnFail);
+    for (const ReadStep &r : d.reads) {
+      std::printf("  read: lines %08x zeros %u between %d mask %03x", r.lineAnswers, r.closingZeros,
+                  static_cast<int>(r.between), r.damageMask);
+      for (int w = 0; w < 9; ++w) {
+        if (r.damageMask & (1u << w)) std::printf(" w%d=%u", w, r.damage[w]);
+      }
+      std::printf("\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fuzzfilter
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace fuzzfilter;
   const Scenario scenario = Decode(data, size);
+  static const bool trace = std::getenv("FILTER_FUZZ_TRACE") != nullptr;
+  if (trace) {
+    Dump(scenario);
+    std::fflush(stdout);
+  }
   const RunResult fuzzed = Runner(scenario, false).Run();
   const RunResult reference = Runner(scenario, true).Run();
-  static const bool trace = std::getenv("FILTER_FUZZ_TRACE") != nullptr;
   if (trace) Trace(reference);
   if (fuzzed.comparable) Compare(fuzzed, reference);
   return 0;

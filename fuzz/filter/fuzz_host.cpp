@@ -13,6 +13,8 @@ namespace {
 
 constexpr VwWord kUser2 = static_cast<VwWord>(UINT64_C(0x0F1E2D3CC0DE0002));
 constexpr char kPropertyStream[] = "__properties_version1.0";
+// A whole document of the largest scenario makes well under a million calls.
+constexpr size_t kMaxCallsPerEntry = 4'000'000;
 
 }  // namespace
 
@@ -158,6 +160,7 @@ void Output::Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutin
 
 void Output::Enter(const char *entry, bool streamRead) {
   entry_ = entry;
+  callsAtEnter_ = calls_.size();
   inRead_ = streamRead;
   finalAnswered_ = false;
   lineBreaks_ = 0;
@@ -173,7 +176,9 @@ void Output::Leave() {
 void Output::Answer(const ReadStep *step) { step_ = step; }
 
 int32_t Output::Break(uint32_t kind, uint32_t, uintptr_t) {
-  if (calls_.size() > 4'000'000) Fail("more than four million output calls");
+  if (calls_.size() - callsAtEnter_ > kMaxCallsPerEntry) {
+    Fail("more than %zu output calls in one %s", kMaxCallsPerEntry, entry_);
+  }
   if (kind == VW_BREAK_PASS) {
     const uint32_t index = closingBreaks_++;
     if (step_ != nullptr && index < step_->closingZeros) {
@@ -187,6 +192,8 @@ int32_t Output::Break(uint32_t kind, uint32_t, uintptr_t) {
   if (stop) return step_->lineOnesAsHighBits ? 0x7FFF0001 : 1;
   return step_ != nullptr && step_->zeroAsHighBits ? 0x30000 : 0;
 }
+
+void Output::Clear() { calls_.clear(); }
 
 std::vector<Call> Output::Content(size_t from) const {
   std::vector<Call> out;
@@ -284,7 +291,7 @@ int32_t Host::Read(HostFile f, void *buffer, uint32_t size, uint32_t *count) {
   if (call == faults.shortReadAt) n = std::min(n, faults.shortReadCount);
   if (n != 0) std::memcpy(buffer, self->bytes->data() + self->position, n);
   self->position += n;
-  *count = (faults.overReport != 0 && n != 0) ? size + faults.overReport : n;
+  *count = (call == faults.overReportAt && n != 0) ? size + faults.overReport : n;
   return 0;
 }
 

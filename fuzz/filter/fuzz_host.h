@@ -66,6 +66,7 @@ class Output {
   void Answer(const ReadStep *step);
 
   const std::vector<Call> &calls() const { return calls_; }
+  void Clear();
   // Calls since `from` other than closing breaks.
   std::vector<Call> Content(size_t from = 0) const;
 
@@ -76,6 +77,7 @@ class Output {
 
   std::vector<Call> calls_;
   const ReadStep *step_ = nullptr;
+  size_t callsAtEnter_ = 0;
   uint32_t lineBreaks_ = 0;
   uint32_t closingBreaks_ = 0;
   const char *entry_ = nullptr;

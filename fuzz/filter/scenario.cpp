@@ -27,7 +27,10 @@ namespace fuzzfilter {
 
 namespace {
 
-constexpr size_t kMaxStream = 70000;
+// Only the body may run long, so that one render stays well below the output
+// limit of the fuzz host.
+constexpr size_t kMaxBody = 24000;
+constexpr size_t kMaxStream = 4096;
 
 class Reader {
  public:
@@ -114,15 +117,15 @@ std::string PropertyStream(Reader &in, bool *present) {
   return stream;
 }
 
-std::string FieldBytes(Reader &in) {
+std::string FieldBytes(Reader &in, size_t max) {
   const uint8_t len = in.U8();
   std::string bytes = in.Bytes(len & 0x3F);
   if (len & 0x40) bytes.push_back('\0');
   if (len & 0x80) {
     const size_t times = 8 * (size_t{in.U8()} + 1);
     std::string long_;
-    for (size_t i = 0; i < times && long_.size() < kMaxStream; ++i) long_ += bytes;
-    long_.resize(std::min(long_.size(), kMaxStream));
+    for (size_t i = 0; i < times && long_.size() < max; ++i) long_ += bytes;
+    long_.resize(std::min(long_.size(), max));
     bytes = std::move(long_);
   }
   return bytes;
@@ -140,7 +143,10 @@ Faults DecodeFaults(Reader &in) {
   }
   if (mask & 0x10) f.failTellAt = in.U8();
   if (mask & 0x20) f.readCap = in.U16() % 2048 + 1;
-  if (mask & 0x40) f.overReport = in.U8() + 1u;
+  if (mask & 0x40) {
+    f.overReportAt = in.U8();
+    f.overReport = f.overReportAt % 16 + 1;
+  }
   f.garbageCountOnFail = mask & 0x80;
   return f;
 }
@@ -183,7 +189,9 @@ Document DecodeDocument(Reader &in) {
 
   const uint16_t fields = in.U16();
   for (int f = 0; f < choice::kFieldCount; ++f) {
-    if (fields & (1u << f)) put(FieldStreamName(f), FieldBytes(in));
+    if (fields & (1u << f)) {
+      put(FieldStreamName(f), FieldBytes(in, f == choice::kBody ? kMaxBody : kMaxStream));
+    }
   }
   const uint8_t values = in.U8();
   const uint32_t counts[2] = {values & 0x07u, (values >> 3) & 0x07u};

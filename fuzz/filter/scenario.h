@@ -26,7 +26,8 @@ struct Faults {
   uint32_t shortReadCount = 0;  // 0 to 2047
   uint32_t failTellAt = 0;
   uint32_t readCap = 0;             // every read delivers at most this many bytes (0: off)
-  uint32_t overReport = 0;          // reads report this many bytes more than asked (0: off)
+  uint32_t overReportAt = 0;        // this read reports more bytes than asked for
+  uint32_t overReport = 0;          // ... this many more
   bool garbageCountOnFail = false;  // a failing read leaves junk in the count
 };
 
