@@ -79,7 +79,7 @@ std::string Shown(const std::string &bytes) {
   return out;
 }
 
-class CorpusTest : public ::testing::Test {
+class CorpusTest : public ::testing::TestWithParam<msgview::StorageKind> {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
@@ -90,7 +90,7 @@ class CorpusTest : public ::testing::Test {
   std::unique_ptr<Filter> filter_;
 };
 
-TEST_F(CorpusTest, EveryMessageRendersInEveryFormat) {
+TEST_P(CorpusTest, EveryMessageRendersInEveryFormat) {
   const auto files = CorpusMessages();
   ASSERT_FALSE(files.empty());
   for (const fs::path &file : files) {
@@ -99,8 +99,8 @@ TEST_F(CorpusTest, EveryMessageRendersInEveryFormat) {
       StringSink sink;
       std::string error;
       testing::internal::CaptureStderr();
-      EXPECT_TRUE(msgview::RenderMessage(*filter_, file, RenderOptions{format, file.filename()},
-                                         sink, &error))
+      EXPECT_TRUE(msgview::RenderMessage(
+          *filter_, file, RenderOptions{format, file.filename(), GetParam()}, sink, &error))
           << error;
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       // A message with UTF-16 strings only shows nothing as text.
@@ -119,7 +119,7 @@ TEST_F(CorpusTest, EveryMessageRendersInEveryFormat) {
   }
 }
 
-TEST_F(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
+TEST_P(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
   std::ifstream list(kCorpus / "ansi.txt");
   ASSERT_TRUE(list) << "ansi.txt";
   std::string line;
@@ -131,11 +131,11 @@ TEST_F(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
     StringSink text;
     StringSink json;
     std::string error;
-    ASSERT_TRUE(
-        msgview::RenderMessage(*filter_, file, RenderOptions{Format::kText, line}, text, &error))
+    ASSERT_TRUE(msgview::RenderMessage(
+        *filter_, file, RenderOptions{Format::kText, line, GetParam()}, text, &error))
         << error;
-    ASSERT_TRUE(
-        msgview::RenderMessage(*filter_, file, RenderOptions{Format::kJson, line}, json, &error))
+    ASSERT_TRUE(msgview::RenderMessage(
+        *filter_, file, RenderOptions{Format::kJson, line, GetParam()}, json, &error))
         << error;
     auto value = jsoncheck::Parse(json.str());
     ASSERT_TRUE(value);
@@ -166,5 +166,11 @@ TEST_F(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
   }
   EXPECT_GT(checked, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, CorpusTest,
+                         ::testing::Values(msgview::StorageKind::kCfb, msgview::StorageKind::kGsf),
+                         [](const auto &info) {
+                           return info.param == msgview::StorageKind::kCfb ? "cfb" : "gsf";
+                         });
 
 }  // namespace

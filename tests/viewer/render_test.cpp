@@ -17,7 +17,7 @@ using msgview::StringSink;
 using viewertest::Shown;
 using viewertest::TempDir;
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
  protected:
   static void SetUpTestSuite() {
     std::string error;
@@ -29,10 +29,13 @@ class RenderTest : public ::testing::Test {
     filter_ = nullptr;
   }
 
+  static RenderOptions Options(Format format, const std::string &name) {
+    return RenderOptions{format, name, GetParam()};
+  }
   static std::string Render(const std::string &path, Format format, std::string name = "") {
     StringSink sink;
     std::string error;
-    RenderOptions options{format, name.empty() ? path : name};
+    RenderOptions options{format, name.empty() ? path : name, GetParam()};
     EXPECT_TRUE(RenderMessage(*filter_, path, options, sink, &error)) << path << ": " << error;
     return sink.str();
   }
@@ -42,7 +45,7 @@ class RenderTest : public ::testing::Test {
 
 Filter *RenderTest::filter_ = nullptr;
 
-TEST_F(RenderTest, InterfaceExampleNote) {
+TEST_P(RenderTest, InterfaceExampleNote) {
   TempDir dir;
   const std::string path = dir.Write("note.msg", viewertest::ExampleNote());
   EXPECT_EQ(Render(path, Format::kText), "To:\tAnn\nSubject:\tHi\n\nHello\nBye\n");
@@ -52,7 +55,7 @@ TEST_F(RenderTest, InterfaceExampleNote) {
                                               viewertest::TraceBody("Hello\rBye") + "5 2 0\n");
 }
 
-TEST_F(RenderTest, SampleNoteAsText) {
+TEST_P(RenderTest, SampleNoteAsText) {
   EXPECT_EQ(Render(EXAMPLES_DIR "/note.msg", Format::kText),
             "To:\tAnn Smith; Bob Jones\n"
             "Cc:\tCarol White\n"
@@ -71,7 +74,7 @@ TEST_F(RenderTest, SampleNoteAsText) {
             "Bob\n");
 }
 
-TEST_F(RenderTest, SamplesInEveryFormat) {
+TEST_P(RenderTest, SamplesInEveryFormat) {
   struct Case {
     const char *file;
     Shown shown;
@@ -94,7 +97,7 @@ TEST_F(RenderTest, SamplesInEveryFormat) {
   }
 }
 
-TEST_F(RenderTest, HostileFieldValuesAreShownNotRun) {
+TEST_P(RenderTest, HostileFieldValuesAreShownNotRun) {
   const std::string subject = "<script>alert('\"x\" & y')</script>";
   const std::string to = "</td></tr></table><img src=x onerror=alert(1)>";
   std::string body =
@@ -137,7 +140,7 @@ TEST_F(RenderTest, HostileFieldValuesAreShownNotRun) {
   EXPECT_NE(json.find("\\u007f"), std::string::npos);
 }
 
-TEST_F(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
+TEST_P(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
   TempDir dir;
   std::string garbage(2048, '\x33');
   garbage.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
@@ -160,7 +163,7 @@ TEST_F(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
       StringSink sink;
       std::string error;
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(RenderMessage(*filter_, c.path, RenderOptions{format, c.path}, sink, &error));
+      EXPECT_FALSE(RenderMessage(*filter_, c.path, Options(format, c.path), sink, &error));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       if (c.error.back() == ' ') {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
@@ -184,7 +187,7 @@ void PutLe32(std::string *bytes, std::size_t at, uint32_t v) {
 
 // Damaged files: whatever the storage library says is captured for -v, never
 // printed, and the error says the file is damaged.
-TEST_F(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
+TEST_P(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
   const std::string whole = viewertest::ReadFile(EXAMPLES_DIR "/note.msg");
   ASSERT_GT(whole.size(), 1024u);
   // 512-byte sectors: sector n starts at (n + 1) * 512.
@@ -208,14 +211,23 @@ TEST_F(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
       std::string error;
       std::vector<std::string> details;
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(
-          RenderMessage(*filter_, path, RenderOptions{format, path}, sink, &error, &details));
+      EXPECT_FALSE(RenderMessage(*filter_, path, Options(format, path), sink, &error, &details));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos) << error;
       for (const std::string &line : details) EXPECT_EQ(line.find('\n'), std::string::npos);
+      // libgsf says what it found; our own reader puts it in the error.
+      if (GetParam() == msgview::StorageKind::kGsf && std::string(name) != "cut") {
+        EXPECT_FALSE(details.empty());
+      }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, RenderTest,
+                         ::testing::Values(msgview::StorageKind::kCfb, msgview::StorageKind::kGsf),
+                         [](const auto &info) {
+                           return info.param == msgview::StorageKind::kCfb ? "cfb" : "gsf";
+                         });
 
 }  // namespace
