@@ -65,6 +65,17 @@ typedef struct UserWords {
 #define VW_KIND_TASK 6u
 
 /*
+ * String widths of a document, held in FilterProc.stringWidth. VwStreamOpen
+ * decides it once: a document whose class stream "__substg1.0_001A001E"
+ * opens, or that has no class stream at all, is 8-bit; one whose class is
+ * only found as "__substg1.0_001A001F" is wide. In a wide document the field
+ * streams are opened with the type 001F, and every child whose name carries
+ * the type 001F or 101F is read as UTF-16LE code units.
+ */
+#define VW_WIDTH_8BIT 0u
+#define VW_WIDTH_WIDE 1u
+
+/*
  * The instance block. Zero-filled when allocated; reserved areas are never
  * read or written by the filter.
  */
@@ -87,7 +98,7 @@ typedef struct FilterProc {                 /*  32-bit  64-bit */
   VW_PAD64(pad1, 4)
   SoRtnTable soRtns;                        /*    3020    3040 */
   UserWords user;                           /*    3476    3952 */
-  uint32_t reserved3;                       /*    3484    3968 */
+  uint32_t stringWidth;                     /*    3484    3968  VW_WIDTH_*, for the document */
   VW_PAD64(pad2, 4)
   VwHandle allocHandle;                     /*    3488    3976  releases the block */
 } FilterProc;                               /* size 3492  3984 */
@@ -135,7 +146,7 @@ VW_ASSERT_OFFSET(FilterProc, messageKind, 3016, 3032);
 VW_ASSERT_OFFSET(FilterProc, soRtns, 3020, 3040);
 VW_ASSERT_OFFSET(FilterProc, user.user1, 3476, 3952);
 VW_ASSERT_OFFSET(FilterProc, user.user2, 3480, 3960);
-VW_ASSERT_OFFSET(FilterProc, reserved3, 3484, 3968);
+VW_ASSERT_OFFSET(FilterProc, stringWidth, 3484, 3968);
 VW_ASSERT_OFFSET(FilterProc, allocHandle, 3488, 3976);
 VW_ASSERT_SIZE(FilterProc, 3492, 3984);
 VW_STATIC_ASSERT(VW_READ_POSITION_SIZE == sizeof(ReadPosition), "position");
