@@ -54,6 +54,61 @@ void EmitChildText(FilterProc *proc, uint16_t &stop) {
   }
 }
 
+// The wide form of EmitChildText: the same rules over UTF-16LE code units,
+// low byte first. A block of odd length keeps its last byte: it moves to the
+// front of the buffer and the next read lands behind it, so a unit split
+// between two reads is joined. bufBase stays the stream offset of buffer[0].
+// An odd byte at the end of the child is dropped.
+void EmitWideChildText(FilterProc *proc, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  uint8_t *const buffer = proc->buffer;
+  while (pos.bufFill != 0) {
+    const uint32_t fill = pos.bufFill;
+    uint32_t i = pos.bufIndex;
+    while (i + 1 < fill) {
+      const uint32_t unit = buffer[i] | (static_cast<uint32_t>(buffer[i + 1]) << 8);
+      if (unit >= kFirstPrintable && unit <= kLastPrintable) {
+        SoChar(proc, unit);
+        i += 2;
+      } else if (unit == kCR) {
+        // As for bytes: the unit after a CR is consumed unseen when it lies
+        // whole in this block; otherwise it goes through the rules.
+        stop = SoBreak(proc, VW_BREAK_LINE);
+        i += 4;
+      } else {
+        if (unit == kTab) SoTab(proc);
+        i += 2;
+      }
+    }
+    const uint32_t carry = fill & 1u;
+    if (carry != 0) buffer[0] = buffer[fill - 1];
+    pos.bufBase += fill - carry;
+    pos.bufIndex = 0;
+    uint16_t count = 0;
+    FileRead(pos.child, buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
+    pos.bufFill = count == 0 ? 0 : carry + count;
+  }
+}
+
+// Positions 16 to 19 of a child's name: the type of its property tag.
+constexpr uint32_t kNameTypeAt = 16;
+constexpr uint32_t kNameTypeEnd = kNameTypeAt + 4;
+
+bool NameHasType(const char *name, const char (&type)[5]) {
+  for (uint32_t k = 0; k < kNameTypeEnd; ++k) {
+    if (name[k] == '\0') return false;
+  }
+  const char *t = name + kNameTypeAt;
+  return t[0] == type[0] && t[1] == type[1] && t[2] == type[2] && t[3] == type[3];
+}
+
+// Whether the child named `name` holds UTF-16LE text: only in a wide
+// document, and only for the wide string types.
+bool IsWideChild(const FilterProc *proc, const char *name) {
+  return proc->stringWidth == VW_WIDTH_WIDE &&
+         (NameHasType(name, "001F") || NameHasType(name, "101F"));
+}
+
 void EmitLiteral(FilterProc *proc, const FieldRow &row, uint16_t &stop) {
   if (row.label != 0) EmitFieldHeader(proc, row.label);
   for (const char *c = FieldLiteral(row.source, proc); *c != '\0'; ++c) {
@@ -61,6 +116,12 @@ void EmitLiteral(FilterProc *proc, const FieldRow &row, uint16_t &stop) {
   }
   if (row.breakAfter) stop = SoBreak(proc, VW_BREAK_LINE);
   ++proc->position.fieldState;
+}
+
+// A wide document holds the fields' 8-bit strings as wide ones: the type
+// 001E of a fixed name or tag becomes 001F.
+void WidenName(const FilterProc *proc, char *name) {
+  if (proc->stringWidth == VW_WIDTH_WIDE && NameHasType(name, "001E")) name[kNameTypeEnd - 1] = 'F';
 }
 
 // Names the state's child in `name`; returns its label (0 for none).
@@ -71,9 +132,11 @@ uint32_t NameChild(FilterProc *proc, const FieldRow &row, char *name) {
   switch (row.source) {
     case Source::kNamedChild:
       CopyNameSlot(name, row.name, kNameRoom);
+      WidenName(proc, name);
       break;
     case Source::kTagChild:
       MakeSubstgName(row.tag, name);
+      WidenName(proc, name);
       break;
     case Source::kDetailChild:
       CopyNameSlot(name, proc->detailStreamName, VW_NAME_SLOT_SIZE);
@@ -109,15 +172,19 @@ void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16
     return;
   }
 
+  // Sizes count characters: a wide child needs more than one code unit.
+  const bool wide = IsWideChild(proc, name);
+  const uint32_t oneChar = wide ? 2 : 1;
+
   uint16_t count = 0;
   FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
   pos.bufFill = count;
   pos.bufBase = 0;
   pos.bufIndex = 0;
-  if (state == kFieldFlag && pos.childSize > 1) pos.flagged = 1;
+  if (state == kFieldFlag && pos.childSize > oneChar) pos.flagged = 1;
 
-  // A child of 0 or 1 byte gets neither a header nor the body opening.
-  if (pos.childSize > 1) {
+  // A child of no character or one gets neither a header nor the body opening.
+  if (pos.childSize > oneChar) {
     if (label != 0) {
       EmitFieldHeader(proc, label);
     } else if (state == kFieldBody) {
@@ -126,7 +193,11 @@ void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16
     }
   }
 
-  EmitChildText(proc, stop);
+  if (wide) {
+    EmitWideChildText(proc, stop);
+  } else {
+    EmitChildText(proc, stop);
+  }
 
   CloseChild(proc);
   if (state == kFieldList && pos.valueIndex != proc->valueCount) {
@@ -135,7 +206,7 @@ void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16
     return;  // the next value is opened when the state is taken up again
   }
   ++pos.fieldState;
-  if (row.breakAfter && pos.childSize > 1) stop = SoBreak(proc, VW_BREAK_LINE);
+  if (row.breakAfter && pos.childSize > oneChar) stop = SoBreak(proc, VW_BREAK_LINE);
 }
 
 void TakeUpState(HostFile file, FilterProc *proc, uint16_t &stop) {

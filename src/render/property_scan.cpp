@@ -18,6 +18,7 @@ constexpr uint32_t kTagImportance = 0x00170003u;   // identifier 0x0017, 32-bit 
 constexpr uint32_t kTagSensitivity = 0x00360003u;  // identifier 0x0036, 32-bit integer
 constexpr uint32_t kTypeMask = 0x0000FFFFu;
 constexpr uint32_t kTypeMultiString = 0x101Eu;
+constexpr uint32_t kTypeMultiWideString = 0x101Fu;
 // Identifiers 0x8000 to 0x80FF of type 0x0003: the appointment marker.
 constexpr uint32_t kMarkerMask = 0xFF00FFFFu;
 constexpr uint32_t kMarkerTag = 0x80000003u;
@@ -32,13 +33,21 @@ void SetListStream(FilterProc *proc, uint32_t tag) {
   proc->listValuePrefix[kSubstgNameLength + 1] = '\0';
 }
 
+// Whether `tag` names the multi-valued list: an 8-bit one in every
+// document, a wide one too in a wide document.
+bool IsListTag(const FilterProc *proc, uint32_t tag) {
+  const uint32_t type = tag & kTypeMask;
+  return type == kTypeMultiString ||
+         (type == kTypeMultiWideString && proc->stringWidth == VW_WIDTH_WIDE);
+}
+
 // The rest of one entry after its tag and flags: its 8-byte value.
 void HandleEntry(FilterProc *proc, uint32_t tag) {
   if (tag == kTagImportance) {
     proc->importance = ReadU32(proc);
   } else if (tag == kTagSensitivity) {
     proc->sensitivity = ReadU32(proc);
-  } else if ((tag & kTypeMask) == kTypeMultiString) {
+  } else if (IsListTag(proc, tag)) {
     SetListStream(proc, tag);
     ReadU32(proc);
   } else if ((tag & kMarkerMask) == kMarkerTag && proc->messageKind == VW_KIND_APPOINTMENT) {

@@ -18,6 +18,7 @@
 namespace msgfilter {
 
 inline constexpr char kClassStreamName[] = "__substg1.0_001A001E";
+inline constexpr char kWideClassStreamName[] = "__substg1.0_001A001F";
 inline constexpr char kPropertyStreamName[] = "__properties_version1.0";
 
 // Writes "__substg1.0_", the 8 uppercase hexadecimal digits of `tag` and a

@@ -14,6 +14,9 @@ namespace render_test {
 
 using namespace testhost;
 
+// The class stream of a wide document, looked for only without kClassStream.
+inline const std::string kWideClassStream = "__substg1.0_001A001F";
+
 // Field stream names.
 inline const std::string kTo = "__substg1.0_0E04001E";
 inline const std::string kCc = "__substg1.0_0E03001E";

@@ -116,8 +116,9 @@ TEST(StreamOpen, WithoutAClassStreamKeepsTheKind) {
   EXPECT_EQ(reused.proc()->messageKind, VW_KIND_NOTE);
   EXPECT_EQ(noClass.events(),
             (std::vector<HostEvent>{QueryEvent(), OpenEvent(kClassStream, 1),
-                                    OpenEvent(kPropertyStream), SeekEvent(kPropertyStream, 2, 0),
-                                    TellEvent(kPropertyStream), SeekEvent(kPropertyStream, 0, 0)}));
+                                    OpenEvent(kWideClassStream, 1), OpenEvent(kPropertyStream),
+                                    SeekEvent(kPropertyStream, 2, 0), TellEvent(kPropertyStream),
+                                    SeekEvent(kPropertyStream, 0, 0)}));
   reused.Section();
 }
 
