@@ -5,9 +5,7 @@ markup and script text."""
 
 import html.parser
 import os
-import shutil
 import struct
-import unittest
 import zlib
 from pathlib import Path
 
@@ -194,11 +192,10 @@ class ChromiumPage(harness.TempDirTest):
             cells.append((kids[0].text(), kids[1].text()))
         return cells
 
-    def body_of(self, dom: Node, table_rows: int) -> str:
-        """The text of the page's body after the field table."""
+    def body_of(self, dom: Node) -> str:
+        """The text of the one element that follows the field table."""
         body = next(e for e in dom.elements() if e.tag == "body")
-        after = [c for c in body.children
-                 if isinstance(c, Node) and c.tag not in ("table",)]
+        after = [c for c in body.children if isinstance(c, Node) and c.tag != "table"]
         self.assertEqual(len(after), 1, "one element holds the message body")
         return after[0].text()
 
@@ -224,7 +221,7 @@ class ChromiumPage(harness.TempDirTest):
                          [(f["label"], f["value"]) for f in expected["fields"]])
         self.assertEqual([e.text() for e in dom.elements() if e.tag == "title"],
                          ["Quarterly report"])
-        body = self.body_of(dom, len(expected["fields"]))
+        body = self.body_of(dom)
         self.assertEqual(body.split("\n"), ["Hello Ann,", "", "the quarterly report is attached.",
                                             "Figures are final.", "", "Regards,", "Bob"])
 
@@ -262,7 +259,7 @@ class ChromiumPage(harness.TempDirTest):
         self.assertEqual([e.text() for e in dom.elements() if e.tag == "title"],
                          [HOSTILE_FIELDS[2][2]])
         self.assertEqual(self.fields_of(dom), [(label, value) for label, _, value in HOSTILE_FIELDS])
-        self.assertEqual(self.body_of(dom, len(HOSTILE_FIELDS)), HOSTILE_BODY)
+        self.assertEqual(self.body_of(dom), HOSTILE_BODY)
 
 if __name__ == "__main__":
     harness.main(["chromium"])

@@ -35,6 +35,7 @@ class Setup:
     msgfixture: Path
     source_dir: Path
     corpus: Path
+    build_dir: Path | None
 
 
 SETUP: Setup | None = None
@@ -53,9 +54,11 @@ def main(tools: list[str], packages: str = "integrations") -> None:
     parser.add_argument("--msgfixture", required=True, type=Path)
     parser.add_argument("--source-dir", required=True, type=Path)
     parser.add_argument("--corpus", required=True, type=Path)
+    parser.add_argument("--build-dir", type=Path, help="to install from, for the recipes")
     args, rest = parser.parse_known_args()
     SETUP = Setup(args.msgview.resolve(), args.msgfixture.resolve(),
-                  args.source_dir.resolve(), args.corpus)
+                  args.source_dir.resolve(), args.corpus,
+                  args.build_dir.resolve() if args.build_dir else None)
     for built in (SETUP.msgview, SETUP.msgfixture):
         if not os.access(built, os.X_OK):
             print(f"FAIL: {built} is not built", file=sys.stderr)
@@ -73,11 +76,14 @@ def main(tools: list[str], packages: str = "integrations") -> None:
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 
-def tool_environment(home: Path) -> dict[str, str]:
-    """The environment for the programs under test: msgview of the build tree
-    first on PATH, a throwaway HOME, no desktop bus."""
+def tool_environment(home: Path, bin_dir: Path | None = None) -> dict[str, str]:
+    """The environment for the programs under test: msgview's folder (the
+    build tree's unless given) first on PATH, a throwaway HOME, no desktop
+    bus, no Recoll configuration of the user's."""
     env = dict(os.environ)
-    env["PATH"] = f"{setup().msgview.parent}{os.pathsep}{env.get('PATH', '')}"
+    bin_dir = bin_dir or setup().msgview.parent
+    env["PATH"] = f"{bin_dir}{os.pathsep}{env.get('PATH', '')}"
+    env.pop("RECOLL_CONFDIR", None)
     env["HOME"] = str(home)
     env["LC_ALL"] = "C.UTF-8"
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
@@ -284,6 +290,15 @@ def copy_corpus_messages(destination: Path) -> list[Path]:
         shutil.copyfile(message, target)
         copies.append(target)
     return copies
+
+
+def documented_block(document: Path, marker: str) -> str:
+    """The first fenced code block after the line holding marker."""
+    text = document.read_text()
+    at = text.index(marker)
+    match = re.search(r"^```[a-z]*\n(.*?)^```", text[at:], re.MULTILINE | re.DOTALL)
+    assert match, f"no code block after {marker!r} in {document}"
+    return match.group(1)
 
 
 def json_lines(text: str) -> list[dict]:

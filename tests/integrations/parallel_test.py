@@ -5,11 +5,10 @@ folder, and the exit status must report the files that failed."""
 
 import json
 import re
-import unittest
 
 import harness
 
-RECIPE = "find {dir} -name '*.msg' | parallel --pipe -N 50 msgview --files-from - -f json"
+RECIPE_OUTPUT = "all.jsonl"
 KINDS = [
     ("IPM.Note", "string 0E04001E Ann Smith; Bob Jones\nint 00170003 2\n"),
     ("IPM.Appointment", "entry 80000003 0 0xFFFFFFFF\nstring 8208001E Room {n}\n"),
@@ -41,8 +40,18 @@ END
         harness.write_message(self.data / BAD[1], "class IPM.Note\nproperties none\n")
 
     def recipe(self, folder):
-        return harness.run(["bash", "-c", RECIPE.format(dir=folder)], check=False,
-                           env=self.env, cwd=self.tmp, timeout=300)
+        """docs/integrations.md's recipe for folder; its standard output is
+        what it writes to all.jsonl."""
+        recipe = harness.documented_block(harness.setup().source_dir / "docs" / "integrations.md",
+                                          "tests/integrations/parallel_test.py").strip()
+        self.assertEqual(recipe, "find DIR -name '*.msg' | parallel --pipe -N 50 msgview "
+                                 f"--files-from - -f json > {RECIPE_OUTPUT}")
+        output = self.tmp / RECIPE_OUTPUT
+        output.unlink(missing_ok=True)
+        result = harness.run(["bash", "-c", recipe.replace("DIR", folder)], check=False,
+                             env=self.env, cwd=self.tmp, timeout=300)
+        result.stdout = output.read_text()
+        return result
 
     def single(self, folder):
         return harness.run(["msgview", "-f", "json", folder], check=False, env=self.env,

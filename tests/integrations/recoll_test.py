@@ -4,8 +4,8 @@ integrations/recoll/, and recollq finds each message by a word of its subject
 or body."""
 
 import base64
+import re
 import shutil
-import unittest
 from pathlib import Path
 
 import harness
@@ -90,6 +90,33 @@ class RecollIndex(harness.TempDirTest):
         self.assertEqual(len(rows), 1)
         title = base64.b64decode(rows[0][0]).decode("utf-8")
         self.assertEqual(title, "Zanzibar budget minutes")
+
+
+class DocumentedRecipe(harness.TempDirTest):
+    """docs/integrations.md's Recoll recipe, run as it stands by a person with
+    msgview installed in ~/.local and messages in ~/mail."""
+
+    def test_a_folder_is_indexed_and_a_message_found_by_a_subject_word(self):
+        build = harness.setup().build_dir
+        if build is None:
+            self.skipTest("no --build-dir to install msgview from")
+        source = harness.setup().source_dir
+        local = self.tmp / ".local"
+        harness.run(["cmake", "--install", str(build), "--prefix", str(local)])
+        mail = self.tmp / "mail"
+        mail.mkdir()
+        shutil.copyfile(source / "examples" / "note.msg", mail / "note.msg")
+        shutil.copyfile(source / "examples" / "contact.msg", mail / "contact.msg")
+        (mail / "broken.msg").write_bytes(b"not a message\n")
+        recipe = harness.documented_block(source / "docs" / "integrations.md",
+                                          "tests/integrations/recoll_test.py")
+        env = harness.tool_environment(self.tmp, local / "bin")
+        result = harness.run(["bash", "-euo", "pipefail", "-c", recipe], env=env, cwd=source)
+        self.assertTrue((self.tmp / ".recoll" / "xapiandb").is_dir())
+        self.assertIn("\n1 results\n", result.stdout)
+        self.assertEqual(re.findall(r"\[(file://[^\]]*)\]", result.stdout),
+                         [f"file://{mail / 'note.msg'}"])
+        self.assertIn(f"{mail / 'broken.msg'}: not a compound file", result.stderr)
 
 
 if __name__ == "__main__":
