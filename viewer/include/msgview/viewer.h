@@ -1,8 +1,9 @@
 // msgview: the reference host of the msgfilter library.
 //
 // Loads the filter the way any host does (dlopen, VwGetRtns, VwGetInfo, then
-// only the FilterRtns table), hands it real compound files read with libgsf,
-// and renders what it calls back into one of four formats.
+// only the FilterRtns table), hands it real compound files (read by our own
+// compound-file reader or by libgsf, see storage.h), and renders what it calls
+// back into one of four formats.
 #ifndef MSGVIEW_VIEWER_H
 #define MSGVIEW_VIEWER_H
 
@@ -104,7 +105,10 @@ struct RenderOptions {
 //   "No such file or directory" (or the strerror text of the failed open),
 //   "not a compound file", "not an Outlook message (no property stream)",
 //   "damaged compound file: DETAIL".
-// Nothing is written to `out` before the message is known to open.
+// Nothing is written to `out` before the message is known to open. A stream
+// that is listed but turns out unreadable during the render also gives
+// "damaged compound file: ..." and false, after part of the output was
+// written: write to a temporary file and drop it on failure.
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
 // printed by the library itself. To capture them, the library installs GLib's
