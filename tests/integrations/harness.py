@@ -91,7 +91,8 @@ def tool_environment(home: Path, bin_dir: Path | None = None) -> dict[str, str]:
 
 
 def run(args, check=True, timeout=240, **kwargs) -> subprocess.CompletedProcess:
-    result = subprocess.run(args, capture_output=True, text=True, timeout=timeout, **kwargs)
+    result = subprocess.run(args, capture_output=True, text=True, errors="replace",
+                            timeout=timeout, **kwargs)
     if check and result.returncode != 0:
         raise AssertionError(f"{args} exited with {result.returncode}\n"
                              f"stdout: {result.stdout[-3000:]}\nstderr: {result.stderr[-3000:]}")
