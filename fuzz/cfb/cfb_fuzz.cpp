@@ -77,11 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::uint64_t budget = std::uint64_t{64} << 20;
   for (const char *name : kNames) {
     auto child = reader->FindChild(name);
-    if (!child.ok()) continue;
+    if (!child.ok()) {
+      Check(!child.error().Message().empty());
+      continue;
+    }
     Check(SameName(name, child->name));
     auto stream = reader->OpenStream(*child);
     if (stream.ok() && stream->size() <= budget) budget -= ReadThrough(*stream);
   }
+  // By name, as the host opens a child.
+  auto properties = reader->OpenStream(kNames[0]);
+  if (properties.ok() && properties->size() <= budget) budget -= ReadThrough(*properties);
   auto children = reader->ListChildren();
   if (!children.ok()) return 0;
   for (const cfb::Child &child : *children) {
