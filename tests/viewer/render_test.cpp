@@ -224,6 +224,43 @@ TEST_P(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
   }
 }
 
+// A body whose sector chain leads out of the file fails the render as
+// damaged, also when the fields before it are out already.
+TEST_P(RenderTest, ABodyThatCannotBeReachedFailsTheRender) {
+  msgfixture::MessageBuilder message = viewertest::ExampleNote();
+  message.AddString(msgfixture::kBody, std::string(6000, 'x'));  // regular sectors
+  TempDir dir;
+  std::string bytes = viewertest::ReadFile(dir.Write("whole.msg", message));
+  // The body's directory entry: its UTF-16 name at the start of a 128-byte
+  // entry; its first sector at 0x74. Point that sector's FAT entry past the end.
+  std::string name;
+  for (char c : std::string("__substg1.0_1000001E")) name += std::string{c, '\0'};
+  std::size_t entry = 512;
+  while (entry + 128 <= bytes.size() && bytes.compare(entry, name.size(), name) != 0) entry += 128;
+  ASSERT_LT(entry + 128, bytes.size());
+  const uint32_t first = Le32At(bytes, entry + 0x74);
+  ASSERT_LT(first, 128u);
+  const std::size_t fat = (Le32At(bytes, 0x4C) + 1) * 512;
+  PutLe32(&bytes, fat + 4 * first, 0x00FFFFFF);
+  const std::string path = dir.Write("damaged.msg", bytes);
+
+  StringSink sink;
+  std::string error;
+  testing::internal::CaptureStderr();
+  std::vector<std::string> details;
+  EXPECT_FALSE(RenderMessage(*filter_, path, Options(Format::kText, path), sink, &error, &details));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
+  // libgsf checks the whole allocation table when it opens the file; our own
+  // reader finds the bad chain when the body is opened.
+  if (GetParam() == msgview::StorageKind::kGsf) {
+    EXPECT_EQ(sink.str(), "");
+    EXPECT_FALSE(details.empty());
+  } else {
+    EXPECT_EQ(sink.str(), "To:\tAnn\nSubject:\tHi\n") << "the body is not shown";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, RenderTest,
                          ::testing::Values(msgview::StorageKind::kCfb, msgview::StorageKind::kGsf),
                          [](const auto &info) {
