@@ -93,6 +93,22 @@ TEST_F(Batch, ParallelJobsGiveTheSameBytes) {
   }
 }
 
+// libgsf sets up its types on first use without a lock: workers that open
+// their first messages at the same moment must not race there.
+TEST_F(Batch, ParallelStartWithLibgsf) {
+  for (int i = 0; i < 16; ++i) {
+    WriteMessage("few/m" + std::to_string(10 + i) + ".msg", SmallNote("S", "body"));
+  }
+  const RunResult serial = Msgview({"-q", "--storage", "gsf", "-j1", "few"});
+  ASSERT_EQ(serial.exitCode, 0) << serial.err;
+  for (int run = 0; run < 8; ++run) {
+    const RunResult parallel = Msgview({"-q", "--storage", "gsf", "-j8", "few"});
+    ASSERT_EQ(parallel.signal, 0) << "run " << run;
+    EXPECT_EQ(parallel.exitCode, 0) << parallel.err;
+    EXPECT_TRUE(parallel.out == serial.out) << "run " << run;
+  }
+}
+
 // A large message behind a slow head of the order is held on disk, not in
 // memory: the peak stays far below the message's size.
 TEST_F(Batch, LargeMessageInParallelBatchKeepsMemoryBounded) {
