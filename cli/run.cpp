@@ -243,10 +243,12 @@ int Batch::Run() {
 
     if (slot->out) {
       slot->out->Finish(slot->rendered);
-      if (!stdout_.Flush() && !outputBroken) {
+      if (!stdout_.Flush()) {
         outputBroken = true;
-        progress.PrintLine(std::string("msgview: standard output: ") +
-                           std::strerror(stdout_.error()));
+        if (slot->rendered) {
+          slot->rendered = false;
+          slot->error = std::string("msgview: standard output: ") + std::strerror(stdout_.error());
+        }
       }
     }
     if (slot->rendered) {
@@ -261,9 +263,12 @@ int Batch::Run() {
     lock.lock();
     slots_[index].reset();
     head_ = index + 1;
+    // Standard output is gone: take up no further messages.
+    if (outputBroken) next_ = std::max(next_, total);
     const size_t done = doneCount_;
     lock.unlock();
     workReady_.notify_all();
+    if (outputBroken) break;
     progress.Update(done);
   }
   for (std::thread &thread : threads) thread.join();

@@ -85,6 +85,18 @@ TEST_F(Errors, QuietDropsOnlyTheSummary) {
   EXPECT_EQ(allGood.err, "");
 }
 
+// A full disk under standard output: said once, the batch stops, exit 1.
+TEST_F(Errors, StandardOutputThatCannotBeWritten) {
+  RunSpec spec = Spec({"good.msg", "good.msg", "good.msg"});
+  spec.stdoutFile = "/dev/full";
+  const RunResult run = RunProgram(spec);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::regex expected(
+      "msgview: standard output: No space left on device\n"
+      "msgview: 0 rendered, 1 failed, [0-9.]+ s\n");
+  EXPECT_TRUE(std::regex_match(run.err, expected)) << run.err;
+}
+
 TEST_F(Errors, FilterThatCannotBeUsed) {
   RunResult run = Msgview({"--filter", "/nonexistent/libmsgfilter.so", "good.msg"});
   EXPECT_EQ(run.exitCode, 1);

@@ -70,7 +70,13 @@ RunResult RunProgram(const RunSpec &original) {
   Check(pid >= 0, "fork");
   if (pid == 0) {
     dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
+    if (spec.stdoutFile.empty()) {
+      dup2(out[1], STDOUT_FILENO);
+    } else {
+      const int file = open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, STDOUT_FILENO);
+    }
     dup2(err[1], STDERR_FILENO);
     ExecChild(spec);
   }

@@ -16,6 +16,7 @@ struct RunSpec {
   std::string input;              // written to the program's standard input
   bool stderrTerminal = false;    // standard error on a pseudo-terminal
   bool measureMemory = false;     // fill RunResult::maxRssKiB
+  std::string stdoutFile;         // standard output to this file, not captured
 };
 
 struct RunResult {
