@@ -155,7 +155,7 @@ void TextLoopFilter(benchmark::State &state) {
   RunFloor(&floor);
   SameText(counts, floor, state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Body().size()));
-  state.counters["ns_per_byte"] = NsPerByte(Body().size());
+  state.counters["s_per_byte"] = TimePerByte(Body().size());
 }
 
 void TextLoopFloor(benchmark::State &state) {
@@ -167,7 +167,7 @@ void TextLoopFloor(benchmark::State &state) {
     benchmark::DoNotOptimize(counts);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Body().size()));
-  state.counters["ns_per_byte"] = NsPerByte(Body().size());
+  state.counters["s_per_byte"] = TimePerByte(Body().size());
 }
 
 // Floor and filter in turn within every iteration, so that both see the
@@ -240,8 +240,8 @@ void PropertyScan(benchmark::State &state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * properties.size()));
   state.counters["entries"] = static_cast<double>(kPropertyEntries);
-  state.counters["ns_per_entry"] = benchmark::Counter(
-      static_cast<double>(kPropertyEntries) * 1e-9,
+  state.counters["s_per_entry"] = benchmark::Counter(
+      static_cast<double>(kPropertyEntries),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
