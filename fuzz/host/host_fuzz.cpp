@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary bytes as a .msg file, through the reference host
-// library (libgsf storage, the filter loaded as a host loads it, each of the
-// four renderers).
+// library (both storages: our compound-file reader and libgsf's; the filter
+// loaded as a host loads it; each of the four renderers).
 //
 // Besides the sanitizers it checks that every render ends in one of two
 // ways: a message rendered, or one of the host's documented errors; that two
@@ -134,21 +134,35 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::FILE *file = std::fopen(g_path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    Fail("cannot write " + g_path);
+namespace {
+
+void Check(msgview::Format format, const std::string &output) {
+  switch (format) {
+    case msgview::Format::kText:
+      CheckText(output);
+      break;
+    case msgview::Format::kHtml:
+      CheckHtml(output);
+      break;
+    case msgview::Format::kJson:
+      CheckJson(output);
+      break;
+    case msgview::Format::kTrace:
+      CheckTrace(output);
+      break;
   }
-  // Text always, and one of the other three by the input's size: libgsf's
-  // open of each render is what costs.
-  constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
-                                         msgview::Format::kTrace};
-  const msgview::Format kFormats[] = {msgview::Format::kText, kOthers[size % 3]};
+}
+
+// Two renders through one storage: text, and a second format; both must end
+// the same way.
+void RenderBoth(msgview::StorageKind storage, msgview::Format second) {
+  const msgview::Format formats[] = {msgview::Format::kText, second};
   bool firstOk = false;
   std::string firstError;
   for (size_t i = 0; i < 2; ++i) {
     msgview::RenderOptions options;
-    options.format = kFormats[i];
+    options.format = formats[i];
+    options.storage = storage;
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
     std::string error;
@@ -167,21 +181,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       continue;
     }
-    switch (kFormats[i]) {
-      case msgview::Format::kText:
-        CheckText(sink.str());
-        break;
-      case msgview::Format::kHtml:
-        CheckHtml(sink.str());
-        break;
-      case msgview::Format::kJson:
-        CheckJson(sink.str());
-        break;
-      case msgview::Format::kTrace:
-        CheckTrace(sink.str());
-        break;
-    }
+    Check(formats[i], sink.str());
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::FILE *file = std::fopen(g_path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    Fail("cannot write " + g_path);
+  }
+  // Both compound-file readers; text always, and one of the other three
+  // formats chosen by the input's size (each render opens the file again).
+  constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
+                                         msgview::Format::kTrace};
+  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 3]);
+  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 3]);
   return 0;
 }
 
