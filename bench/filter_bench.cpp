@@ -137,9 +137,10 @@ bool SameText(const Counts &filter, const Counts &floor, benchmark::State &state
   return false;
 }
 
-benchmark::Counter NsPerByte(std::size_t bytes) {
+// Seconds per byte, which the report shows with its SI prefix ("4.2n").
+benchmark::Counter TimePerByte(std::size_t bytes) {
   return benchmark::Counter(
-      static_cast<double>(bytes) * 1e-9,
+      static_cast<double>(bytes),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
