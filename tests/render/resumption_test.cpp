@@ -3,11 +3,13 @@
 //      closing breaks removed, is that of an uninterrupted render;
 //  (b) a position taken after any read call and restored into a second
 //      instance, prepared the same way, makes it emit exactly the rest.
-// The seed is fixed; MSGFILTER_RENDER_SEED=<n> or =random picks another.
+// Both run over 8-bit messages and over wide ones, whose hosts deliver their
+// reads in odd pieces. The seed is fixed; MSGFILTER_RENDER_SEED=<n> or
+// =random picks another.
 #include <cstdlib>
 #include <random>
 
-#include "render_helpers.h"
+#include "wide_helpers.h"
 
 namespace render_test {
 namespace {
@@ -26,15 +28,20 @@ uint32_t SeedFromEnvironment() {
 struct GeneratedMessage {
   std::vector<std::pair<std::string, std::string>> streams;
   std::string describe;
+  uint32_t shortReadMax = 0;  // the host's largest read (0: whole reads)
 
+  // Every render of the message gets the same host: where a block ends
+  // decides whether the unit after a CR is consumed.
   void PutInto(MemStorage &storage) const {
     for (const auto &[name, bytes] : streams) storage.Put(name, bytes);
+    storage.faults().shortReadMax = shortReadMax;
   }
 };
 
 class Generator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  // `wide`: wide messages; an 8-bit generator draws exactly as it always did.
+  explicit Generator(uint32_t seed, bool wide = false) : rng_(seed), wide_(wide) {}
 
   GeneratedMessage Next() {
     GeneratedMessage m;
@@ -42,27 +49,41 @@ class Generator {
         "IPM.Note",       "IPM.Appointment", "IPM.Contact", "IPM.Activity",
         "IPM.StickyNote", "IPM.Task",        "IPM.Post",    nullptr};
     const char *messageClass = kClasses[Below(8)];
-    if (messageClass != nullptr) m.streams.push_back({kClassStream, Text(messageClass)});
+    if (messageClass != nullptr) {
+      m.streams.push_back(wide_ ? std::pair{kWideClassStream, WideAscii(messageClass)}
+                                : std::pair{std::string(kClassStream), Text(messageClass)});
+    }
     m.describe = messageClass != nullptr ? messageClass : "(no class)";
+    // Without a class a wide message is an 8-bit document: its wide streams
+    // are never asked for.
+    if (wide_) {
+      static const uint32_t kReadMax[] = {0, 1, 3, 7, 1023, 2047};
+      m.shortReadMax = kReadMax[Below(6)];
+      m.describe += " wide, reads of at most " + std::to_string(m.shortReadMax);
+    }
+
+    // A wide message has wide lists and details, now and then 8-bit ones.
+    const uint32_t listTag = wide_ && Chance(80) ? kWideListTag : kListTag;
+    const uint32_t detailTag = wide_ && Chance(80) ? 0x8005001Fu : 0x8005001Eu;
 
     PropertyStream properties;
     if (Chance(70)) properties.Entry(kTagImportance, Below(4));
     if (Chance(70)) properties.Entry(kTagSensitivity, Below(5));
     const bool list = Chance(60);
-    if (list) properties.Entry(kListTag);
-    if (Chance(50)) properties.Entry(kTagAppointmentMarker, 0xFFFFFFFFu).Entry(0x8005001Eu);
+    if (list) properties.Entry(listTag);
+    if (Chance(50)) properties.Entry(kTagAppointmentMarker, 0xFFFFFFFFu).Entry(detailTag);
     m.streams.push_back({kPropertyStream, properties});
 
     for (const std::string &name : {kTo, kCc, kSubject, kFlag, kTitle, kBusinessPhone, kHomePhone,
                                     kCompany, kFileAs, kWebPage, kBody}) {
-      if (Chance(65)) m.streams.push_back({name, Value()});
+      if (Chance(65)) m.streams.push_back({wide_ ? WideName(name) : name, Value()});
     }
-    if (Chance(60)) m.streams.push_back({SubstgName(0x8005001Eu), Value()});
+    if (Chance(60)) m.streams.push_back({SubstgName(detailTag), Value()});
     if (list) {
       const uint32_t values = Below(5);
-      m.streams.push_back({SubstgName(kListTag), std::string(4 * Below(5), '\0')});
+      m.streams.push_back({SubstgName(listTag), std::string(4 * Below(5), '\0')});
       for (uint32_t i = 0; i < values; ++i) {
-        if (Chance(90)) m.streams.push_back({ListValueName(kListTag, i), Value()});
+        if (Chance(90)) m.streams.push_back({ListValueName(listTag, i), Value()});
       }
     }
     return m;
@@ -80,7 +101,9 @@ class Generator {
   uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
   bool Chance(uint32_t percent) { return Below(100) < percent; }
 
-  std::string Value() {
+  std::string Value() { return wide_ ? WideValue() : NarrowValue(); }
+
+  std::string NarrowValue() {
     uint32_t length;
     switch (Below(10)) {
       case 0:
@@ -101,7 +124,25 @@ class Generator {
     return bytes;
   }
 
+  // Code units around the same lengths in bytes, mostly ASCII, with CR LF
+  // pairs, units with a high byte and, now and then, an odd byte at the end.
+  std::string WideValue() {
+    std::string bytes = NarrowValue();
+    static const char16_t kHigh[] = u"\u00E9\u4E2D\u010D\u0141\xD83D\xDE00";
+    std::string wide;
+    wide.reserve(2 * bytes.size() + 1);
+    for (char b : bytes) {
+      const char16_t unit = Chance(8) ? kHigh[Below(std::size(kHigh) - 1)]
+                                      : static_cast<char16_t>(static_cast<unsigned char>(b));
+      wide += static_cast<char>(unit & 0xFF);
+      wide += static_cast<char>(unit >> 8);
+    }
+    if (Chance(10)) wide += 'x';
+    return wide;
+  }
+
   std::mt19937 rng_;
+  bool wide_;
 };
 
 // Reads until the document is finished, with the generator's answers.
@@ -119,11 +160,11 @@ Calls ReadAll(Driver &driver, Generator &answers, std::vector<ReadPosition> *pos
   return driver.out().calls();
 }
 
-TEST(Resumption, InterruptedAndRestoredRendersEmitTheSameDocument) {
+void CheckResumption(bool wide) {
   const uint32_t seed = SeedFromEnvironment();
   SCOPED_TRACE("seed " + std::to_string(seed) + " (MSGFILTER_RENDER_SEED=" + std::to_string(seed) +
                " repeats this run)");
-  Generator generator(seed);
+  Generator generator(seed, wide);
   int restoredPositions = 0;
   for (int n = 0; n < kMessages; ++n) {
     const GeneratedMessage message = generator.Next();
@@ -176,6 +217,10 @@ TEST(Resumption, InterruptedAndRestoredRendersEmitTheSameDocument) {
   }
   EXPECT_GE(restoredPositions, kMessages);
 }
+
+TEST(Resumption, InterruptedAndRestoredRendersEmitTheSameDocument) { CheckResumption(false); }
+
+TEST(Resumption, WideDocumentsToo) { CheckResumption(true); }
 
 }  // namespace
 }  // namespace render_test

@@ -302,12 +302,12 @@ TEST(WideDocument, CrLfSplitAcrossABlock) {
                                                  Calls{PassBreak()}));
 }
 
-// A body of about three blocks with every kind of unit, and where each
-// block boundary falls for a host that splits its reads.
+// A body of about three blocks with every kind of unit. Its CRs are all
+// followed by LF, so its output does not depend on where blocks end.
 std::u16string LongWideBody() {
-  static const char16_t kUnits[] = u"abc XYZ\t\r\n019\u00E9\u4E2D\r\r\n.,;";
+  static const char16_t kUnits[] = u"abc XYZ\t\r\n019\u00E9\u4E2D\r\n\n.,;\u0A0D";
   std::u16string text;
-  for (size_t i = 0; text.size() < 3100; ++i) text += kUnits[(i * 7) % (std::size(kUnits) - 1)];
+  while (text.size() < 3100) text.append(kUnits, std::size(kUnits) - 1);
   return text;
 }
 
