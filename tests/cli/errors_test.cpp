@@ -38,6 +38,7 @@ TEST_F(Errors, EachBadInputNamedWithItsReason) {
       {"no-properties.msg", "no-properties.msg: not an Outlook message (no property stream)"},
       {"no-messages", "no-messages: is a directory with no .msg files"},
       {"no-messages/", "no-messages/: is a directory with no .msg files"},
+      {"good.msg/inner.msg", "good.msg/inner.msg: Not a directory"},
   };
   for (const Case &c : cases) {
     const RunResult run = Msgview({c.path});
