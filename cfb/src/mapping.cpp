@@ -14,6 +14,13 @@
 #endif
 
 namespace cfb::detail {
+namespace {
+#ifndef _WIN32
+// Files up to this size are read into memory rather than mapped: for a
+// small message, mapping and unmapping cost more than the copy.
+constexpr std::size_t kReadLimit = 128 * 1024;
+#endif
+}  // namespace
 
 Mapping::~Mapping() {
 #ifndef _WIN32
@@ -71,6 +78,25 @@ bool Mapping::MapFile(const std::string &path, std::string *why) {
   size_ = static_cast<std::size_t>(st.st_size);
   if (size_ == 0) {
     // Nothing to map; an empty file is simply too short.
+    close(fd);
+    data_ = copy_.data();
+    return true;
+  }
+  if (size_ <= kReadLimit) {
+    // A small file costs less to read than to map and unmap.
+    copy_.resize(size_);
+    std::size_t done = 0;
+    while (done < size_) {
+      ssize_t got = pread(fd, copy_.data() + done, size_ - done, static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        *why = got < 0 ? std::strerror(errno) : "file shrank while being read";
+        close(fd);
+        size_ = 0;
+        return false;
+      }
+      done += static_cast<std::size_t>(got);
+    }
     close(fd);
     data_ = copy_.data();
     return true;

@@ -1,5 +1,6 @@
-// The bytes of a file: mapped read-only where the system can, else read into
-// memory; or bytes the caller owns.
+// The bytes of a file: mapped read-only where the system can (small files
+// are read into memory instead), else read into memory; or bytes the caller
+// owns.
 #ifndef MSGFILTER_CFB_MAPPING_H
 #define MSGFILTER_CFB_MAPPING_H
 
@@ -17,7 +18,7 @@ class Mapping {
   Mapping(const Mapping &) = delete;
   Mapping &operator=(const Mapping &) = delete;
 
-  // Maps the whole file. On failure returns false and sets *why.
+  // Maps (or reads) the whole file. On failure returns false and sets *why.
   bool MapFile(const std::string &path, std::string *why);
   // Borrows bytes that the caller keeps alive.
   void Borrow(const void *data, std::size_t size);

@@ -133,6 +133,30 @@ TEST(Reader, ReadsAcrossSectorsAndFollowsItsPosition) {
   EXPECT_EQ(s->Tell(), 20000u);
 }
 
+TEST(Reader, OpensFilesSmallAndLarge) {
+  // Small files are read into memory, larger ones mapped: both read alike.
+  for (std::size_t size : {1000u, 300000u}) {
+    SCOPED_TRACE(size);
+    auto data = Pattern(size, 2);
+    Built b = cfbtest::Write({{"a", Pattern(100), false}, {"b", data, false}});
+    std::string path = ::testing::TempDir() + "cfb_reader_test.cfb";
+    {
+      std::FILE *f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(std::fwrite(b.bytes.data(), 1, b.bytes.size(), f), b.bytes.size());
+      std::fclose(f);
+    }
+    auto r = Reader::Open(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(r.ok()) << r.error().Message();
+    auto s = r->OpenStream("b");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(ReadAll(*s), data);
+  }
+  EXPECT_EQ(Reader::Open(::testing::TempDir() + "no such file.msg").status(), Status::kIoError);
+  EXPECT_EQ(Reader::Open(::testing::TempDir()).status(), Status::kIoError);
+}
+
 TEST(Reader, StreamsOutliveTheirReader) {
   Built b = cfbtest::Write(Shapes());
   auto s = MustOpen(b).OpenStream("__substg1.0_10130102");

@@ -126,7 +126,8 @@ class Stream {
 
 class Reader {
  public:
-  // Maps the file read-only and checks its header.
+  // Maps the file read-only (reads it, when it is small) and checks its
+  // header.
   static Result<Reader> Open(const std::string &path);
   // Reads from bytes the caller keeps alive and unchanged while the Reader
   // and its Streams live.
