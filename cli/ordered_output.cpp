@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printable.h"
+
 namespace msgview::cli {
 namespace {
 
@@ -39,7 +41,7 @@ void OrderedStdout::BeginMessage(const std::string &path) {
   if (separators_) {
     if (anyMessage_) sink_.Write("\n");
     sink_.Write("==> ");
-    sink_.Write(path);
+    sink_.Write(Printable(path));
     sink_.Write(" <==\n");
   }
   anyMessage_ = true;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "printable.h"
+
 namespace msgview::cli {
 namespace {
 
@@ -74,7 +76,7 @@ double Progress::Seconds() const {
 
 void Progress::PrintLine(const std::string &line) {
   Clear();
-  WriteStderr(line + "\n");
+  WriteStderr(Printable(line) + "\n");
 }
 
 void Progress::Update(size_t done, bool force) {

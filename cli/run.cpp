@@ -25,6 +25,7 @@
 #include "options.h"
 #include "ordered_output.h"
 #include "output_dir.h"
+#include "printable.h"
 #include "progress.h"
 #include "temp_registry.h"
 
@@ -45,7 +46,8 @@ constexpr size_t kHeldMemory = 16 << 20;
 constexpr size_t kSlotMemoryMin = 16 << 10;
 
 void PrintError(const std::string &line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  const std::string text = Printable(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -48,6 +48,23 @@ TEST_F(Errors, EachBadInputNamedWithItsReason) {
   }
 }
 
+// Names with spaces, quotes, non-ASCII bytes and control bytes: shown as they
+// are, except that control bytes cannot reach the terminal raw.
+TEST_F(Errors, StrangeNamesAreShownSafely) {
+  const std::string bad = "bad \"quoted\" \xc3\xa9\x1b[2J\nfake line.msg";
+  const std::string good = "good 'one' \xe9\t.msg";
+  WriteBytes(bad, "garbage");
+  WriteMessage(good, SmallNote("Hi", "Hello"));
+  const RunResult run = Msgview({"-q", bad, good});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "bad \"quoted\" \xc3\xa9\\x1b[2J\\x0afake line.msg: not a compound file\n");
+  EXPECT_EQ(run.out.rfind("==> good 'one' \xe9\\x09.msg <==\nTo:\tAnn\n", 0), 0u) << run.out;
+
+  const RunResult toFolder = Msgview({"-q", "-o", "out", bad, good});
+  EXPECT_EQ(toFolder.exitCode, 1);
+  EXPECT_EQ(ListTree(Path("out")), std::vector<std::string>{"good 'one' \xe9\t.txt"});
+}
+
 TEST_F(Errors, UnreadableFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   WriteMessage("locked.msg", SmallNote("Hi", "Hello"));
