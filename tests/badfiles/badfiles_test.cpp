@@ -1,0 +1,336 @@
+// The bad-file matrix, end to end through the real msgview binary: every kind
+// of bad input gives its one exact line on standard error and exit status 1,
+// writes nothing under -o, and leaves the good files of the same batch
+// rendered in full.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <msgfixture/builder.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cfb_image.h"
+#include "e2e.h"
+
+#ifndef MSGVIEW_EXE
+#error "MSGVIEW_EXE must name the msgview binary"
+#endif
+
+namespace {
+
+using badfiles::CfbImage;
+using msgfixture::MessageBuilder;
+
+constexpr char kBodyStream[] = "__substg1.0_1000001E";
+constexpr char kPropertyStream[] = "__properties_version1.0";
+
+// A name with spaces, both quotes, UTF-8 and a byte that is not UTF-8.
+const std::string kOddStem = "it's a \"quoted\" n\xC3\xA4me \xE9";
+
+struct GoodFile {
+  std::string path;  // relative to the workspace
+  std::string text;  // the exact text rendering
+};
+
+struct BadFile {
+  std::string path;  // relative to the workspace
+  std::string line;  // the exact standard error line, without the path and ": "
+  // Standard output: empty, unless the damage shows only once the message
+  // is being rendered (then the fields before it; -o still writes nothing).
+  std::string partial = "";
+};
+
+MessageBuilder Note() {
+  MessageBuilder b;
+  b.SetClass("IPM.Note")
+      .AddString(msgfixture::kDisplayTo, "Ann Smith")
+      .AddString(msgfixture::kDisplayCc, "Bob")
+      .AddString(msgfixture::kSubject, "Status")
+      .AddInt32(msgfixture::kImportance, 2)
+      .AddString(msgfixture::kBody, "Line one\r\nLine two");
+  return b;
+}
+constexpr char kNoteText[] =
+    "To:\tAnn Smith\nCc:\tBob\nSubject:\tStatus\nImportance:\tHigh\n\nLine one\nLine two\n";
+
+MessageBuilder Appointment() {
+  MessageBuilder b;
+  b.SetClass("IPM.Appointment")
+      .AddString(msgfixture::kSubject, "Review")
+      .AddInt32(0x80000003u, 0xFFFFFFFFu)
+      .AddString(0x8208001Eu, "Room 4")
+      .AddString(msgfixture::kBody, "Agenda");
+  return b;
+}
+constexpr char kAppointmentText[] = "Subject:\tReview\nLocation:\tRoom 4\n\nAgenda\n";
+
+MessageBuilder Contact() {
+  MessageBuilder b;
+  b.SetClass("IPM.Contact")
+      .AddString(msgfixture::kSubject, "Ann Smith")
+      .AddString(msgfixture::kTitle, "Engineer")
+      .AddString(msgfixture::kBusinessPhone, "555 0101");
+  return b;
+}
+constexpr char kContactText[] =
+    "Full name:\tAnn Smith\nJob title:\tEngineer\nBusiness phone:\t555 0101\n";
+
+std::string Written(const MessageBuilder &builder, const std::string &path) {
+  std::string error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  EXPECT_TRUE(builder.Write(path, &error)) << error;
+  return e2e::ReadFile(path);
+}
+
+// The workspace: good files, bad files, and what each must give.
+class BadFileMatrix : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new e2e::ScratchDir("badfiles");
+    const e2e::ScratchDir &ws = *dir_;
+    auto good = [](const std::string &path, const MessageBuilder &b, const std::string &text) {
+      Written(b, *dir_ / path);
+      goods_.push_back({path, text});
+    };
+    good("good/note.msg", Note(), kNoteText);
+    good("good/appointment.msg", Appointment(), kAppointmentText);
+    good("good/contact.msg", Contact(), kContactText);
+    good("good/" + kOddStem + ".msg", Note(), kNoteText);
+
+    auto bad = [](const std::string &path, const std::string &bytes, const std::string &line) {
+      e2e::WriteFile(*dir_ / path, bytes);
+      bads_.push_back({path, line});
+    };
+    const std::string note = Written(Note(), ws / "scratch/note.msg");
+
+    bad("bad/empty.msg", "", "not a compound file");
+    std::mt19937 random(5);
+    std::string noise(4096, '\0');
+    for (char &c : noise) c = static_cast<char>(random());
+    noise[0] = 'x';
+    bad("bad/random.msg", noise, "not a compound file");
+    bad("bad/signature-then-noise.msg", note.substr(0, 8) + noise,
+        "damaged compound file: byte order mark is 0x0000E7B5");
+
+    // Cut at many offsets: inside the signature, inside the header, at the
+    // end of the header, inside the directory, inside the streams. The note
+    // is six 512-byte sectors after the header: FAT, mini FAT, directory (two
+    // sectors), mini stream.
+    EXPECT_EQ(note.size(), 3072u);
+    const std::string noDirectory = "damaged compound file: no directory at sector 2";
+    const std::string cutTree =
+        "damaged compound file: no child \"__properties_version1.0\" in a directory tree that "
+        "links to entry 5, outside the directory";
+    const std::pair<size_t, std::string> cuts[] = {
+        {4, "not a compound file"},
+        {8, "damaged compound file: file ends inside the header"},
+        {100, "damaged compound file: file ends inside the header"},
+        {511, "damaged compound file: file ends inside the header"},
+        {512, noDirectory},
+        {1000, noDirectory},
+        {1536, noDirectory},
+        {2048, cutTree},
+        {2560, cutTree},
+    };
+    for (const auto &[cut, line] : cuts) {
+      bad("bad/cut-" + std::to_string(cut) + ".msg", note.substr(0, cut), line);
+    }
+
+    {
+      // The directory's sector chain leads back to its first sector.
+      CfbImage image(note);
+      const auto chain = image.Chain(image.firstDirectorySector());
+      image.SetNext(chain.back(), chain.front());
+      bad("bad/directory-chain-loop.msg", image.bytes(),
+          "damaged compound file: directory chain loops at sector " +
+              std::to_string(chain.front()));
+    }
+    {
+      // A body big enough for ordinary sectors, whose chain loops back to its
+      // start halfway through.
+      MessageBuilder longBody = Note();
+      longBody.AddString(msgfixture::kBody, std::string(9000, 'x'));
+      CfbImage image(Written(longBody, ws / "scratch/long.msg"));
+      const auto chain = image.Chain(image.StartSector(image.FindEntry(kBodyStream)));
+      image.SetNext(chain[chain.size() / 2], chain.front());
+      bad("bad/stream-chain-loop.msg", image.bytes(),
+          "damaged compound file: stream \"" + std::string(kBodyStream) +
+              "\": FAT chain loops at sector " + std::to_string(chain.front()));
+      bads_.back().partial = "To:\tAnn Smith\nCc:\tBob\nSubject:\tStatus\nImportance:\tHigh\n";
+    }
+    {
+      MessageBuilder b = Note();
+      b.OmitPropertyStream();
+      Written(b, ws / "bad/no-property-stream.msg");
+      bads_.push_back(
+          {"bad/no-property-stream.msg", "not an Outlook message (no property stream)"});
+    }
+    std::filesystem::create_directories(ws / "bad/empty-folder/sub");
+    e2e::WriteFile(ws / "bad/empty-folder/sub/readme.txt", "not a message");
+    bads_.push_back({"bad/empty-folder", "is a directory with no .msg files"});
+
+    // An unreadable file. Root reads through any permission bits, so for root
+    // the file is a link to /proc/self/mem, whose first page no process can
+    // read.
+    if (geteuid() == 0) {
+      std::filesystem::create_symlink("/proc/self/mem", ws / "bad/unreadable.msg");
+      bads_.push_back({"bad/unreadable.msg", "Input/output error"});
+    } else {
+      e2e::WriteFile(ws / "bad/unreadable.msg", note);
+      chmod((ws / "bad/unreadable.msg").c_str(), 0);
+      bads_.push_back({"bad/unreadable.msg", "Permission denied"});
+    }
+    bads_.push_back({"bad/missing.msg", "No such file or directory"});
+    bad("bad/" + kOddStem + ".msg", "", "not a compound file");
+  }
+
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::string Path(const std::string &relative) { return *dir_ / relative; }
+
+  // The note, with the entry where every lookup starts naming itself as its
+  // right sibling: the tree loops on the way to the property stream.
+  static std::string TreeLoop() {
+    CfbImage image(e2e::ReadFile(Path("scratch/note.msg")));
+    const int top = static_cast<int>(image.Child(0));
+    image.SetRight(top, static_cast<uint32_t>(top));
+    e2e::WriteFile(Path("bad/directory-tree-loop.msg"), image.bytes());
+    return "bad/directory-tree-loop.msg";
+  }
+
+  static e2e::Result Msgview(std::vector<std::string> args) {
+    args.insert(args.begin(), MSGVIEW_EXE);
+    return e2e::Run(args, dir_->path());
+  }
+
+  static e2e::ScratchDir *dir_;
+  static std::vector<GoodFile> goods_;
+  static std::vector<BadFile> bads_;
+};
+
+e2e::ScratchDir *BadFileMatrix::dir_ = nullptr;
+std::vector<GoodFile> BadFileMatrix::goods_;
+std::vector<BadFile> BadFileMatrix::bads_;
+
+TEST_F(BadFileMatrix, GoodFilesRenderExactly) {
+  for (const GoodFile &good : goods_) {
+    SCOPED_TRACE(good.path);
+    const e2e::Result r = Msgview({good.path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, good.text);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Each bad file alone: its line, exit status 1, nothing on standard output,
+// nothing written under -o.
+TEST_F(BadFileMatrix, EachBadFileAlone) {
+  for (const BadFile &bad : bads_) {
+    SCOPED_TRACE(bad.path);
+    const e2e::Result r = Msgview({bad.path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, bad.path + ": " + bad.line + "\n");
+    EXPECT_EQ(r.out, bad.partial);
+
+    e2e::ScratchDir out("badfiles-out");
+    const e2e::Result written = Msgview({"-q", "-o", out.path(), bad.path});
+    EXPECT_EQ(written.exitCode, 1);
+    EXPECT_EQ(written.err, bad.path + ": " + bad.line + "\n");
+    EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
+  }
+}
+
+// With -v the same line comes first; anything after it is a detail line about
+// the same file (or the note of which filter was loaded).
+TEST_F(BadFileMatrix, DetailsOnlyWhenVerbose) {
+  for (const BadFile &bad : bads_) {
+    SCOPED_TRACE(bad.path);
+    const e2e::Result r = Msgview({"-v", bad.path});
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < r.err.size(); at = end + 1) {
+      end = r.err.find('\n', at);
+      if (end == std::string::npos) end = r.err.size();
+      lines.push_back(r.err.substr(at, end - at));
+    }
+    size_t i = 0;
+    while (i < lines.size() && lines[i].rfind("msgview: filter ", 0) == 0) ++i;
+    ASSERT_LT(i, lines.size());
+    EXPECT_EQ(lines[i], bad.path + ": " + bad.line);
+    for (++i; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(bad.path + ": ", 0), 0u) << lines[i];
+  }
+}
+
+// A loop in the directory tree ends the file's render cleanly: one line,
+// exit status 1, nothing written.
+TEST_F(BadFileMatrix, DirectoryTreeLoopFailsCleanly) {
+  const std::string path = TreeLoop();
+  e2e::ScratchDir out("badfiles-out");
+  const e2e::Result r = Msgview({"-o", out.path(), path});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind(path + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
+}
+
+// What a person should see for it: the file is damaged, not a message without
+// properties. Today both readers report "not an Outlook message (no property
+// stream)"; enable this once the host tells a loop from a missing stream.
+TEST_F(BadFileMatrix, DISABLED_DirectoryTreeLoopIsReportedAsDamage) {
+  const std::string path = TreeLoop();
+  for (const char *storage : {"cfb", "gsf"}) {
+    SCOPED_TRACE(storage);
+    const e2e::Result r = Msgview({"--storage", storage, path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(path + ": damaged compound file: ", 0), 0u) << r.err;
+  }
+}
+
+// Everything in one batch, good and bad interleaved, four workers: the bad
+// lines in input order, exit status 1, and under -o exactly the good files,
+// each in full.
+TEST_F(BadFileMatrix, OneBatchWithGoodFiles) {
+  std::vector<std::string> args = {"-q", "-j", "4", "-o", "out"};
+  std::string expectedErr;
+  for (size_t i = 0; i < bads_.size() || i < goods_.size(); ++i) {
+    if (i < goods_.size()) args.push_back(goods_[i].path);
+    if (i < bads_.size()) {
+      args.push_back(bads_[i].path);
+      expectedErr += bads_[i].path + ": " + bads_[i].line + "\n";
+    }
+  }
+  const e2e::Result r = Msgview(args);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, expectedErr);
+  EXPECT_EQ(r.out, "");
+
+  std::vector<std::string> expectedFiles;
+  for (const GoodFile &good : goods_) {
+    const std::string txt = good.path.substr(0, good.path.size() - 4) + ".txt";
+    expectedFiles.push_back(txt);
+    EXPECT_EQ(e2e::ReadFile(Path("out/" + txt)), good.text) << txt;
+  }
+  std::sort(expectedFiles.begin(), expectedFiles.end());
+  EXPECT_EQ(e2e::ListFiles(Path("out")), expectedFiles);
+  std::filesystem::remove_all(Path("out"));
+
+  // The same batch to standard output: every good message in full, in order.
+  args.erase(args.begin() + 3, args.begin() + 5);
+  const e2e::Result toStdout = Msgview(args);
+  EXPECT_EQ(toStdout.exitCode, 1);
+  EXPECT_EQ(toStdout.err, expectedErr);
+  for (const GoodFile &good : goods_) {
+    EXPECT_NE(toStdout.out.find("==> " + good.path + " <==\n" + good.text), std::string::npos)
+        << good.path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// A compound file held in memory for damaging it on purpose: the header's
+// FAT, sector chains and directory entries found as the format lays them
+// out, and setters that overwrite single words.
+#ifndef MSGFILTER_TESTS_BADFILES_CFB_IMAGE_H
+#define MSGFILTER_TESTS_BADFILES_CFB_IMAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace badfiles {
+
+class CfbImage {
+ public:
+  // `bytes` must be a well-formed compound file with its FAT listed in the
+  // header (files of up to a few megabytes).
+  explicit CfbImage(std::string bytes);
+  const std::string &bytes() const { return bytes_; }
+
+  uint32_t sectorSize() const { return sectorSize_; }
+  uint32_t firstDirectorySector() const;
+  // The chain from `start` to its end marker (at most as long as the FAT).
+  std::vector<uint32_t> Chain(uint32_t start) const;
+  // Points FAT entry `sector` at `next`.
+  void SetNext(uint32_t sector, uint32_t next);
+
+  // The directory entry whose name is `name` (ASCII), or -1.
+  int FindEntry(const std::string &name) const;
+  uint32_t StartSector(int entry) const;
+  uint64_t StreamSize(int entry) const;
+  uint32_t Child(int entry) const;
+  uint32_t Right(int entry) const;
+  void SetLeft(int entry, uint32_t id);
+  void SetRight(int entry, uint32_t id);
+
+ private:
+  size_t SectorOffset(uint32_t sector) const { return (size_t{sector} + 1) * sectorSize_; }
+  size_t EntryOffset(int entry) const;
+  uint32_t Word(size_t offset) const;
+  void SetWord(size_t offset, uint32_t value);
+
+  std::string bytes_;
+  uint32_t sectorSize_ = 512;
+  std::vector<uint32_t> fatSectors_;
+};
+
+}  // namespace badfiles
+
+#endif
