@@ -194,6 +194,7 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
       {{"-j4x", "good.msg"}, "invalid number of jobs '4x' (give 1 to 1024)"},
       {{"--jobs=", "good.msg"}, "invalid number of jobs '' (give 1 to 1024)"},
       {{"--quiet=yes", "good.msg"}, "option '--quiet' takes no value"},
+      {{"--output=", "good.msg"}, "option '--output' needs a folder name"},
       {{"--f", "text", "good.msg"}, "ambiguous option '--f'"},
   };
   for (const Case &c : cases) {
