@@ -1,5 +1,6 @@
 #include "mapping.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +26,22 @@ constexpr std::size_t kReadLimit = 128 * 1024;
 Mapping::~Mapping() {
 #ifndef _WIN32
   if (mapped_ != nullptr) munmap(mapped_, size_);
+#endif
+}
+
+void Mapping::Release(std::uint64_t offset, std::uint64_t length) const {
+#ifdef _WIN32
+  (void)offset;
+  (void)length;
+#else
+  if (mapped_ == nullptr || offset >= size_) return;
+  std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  std::uint64_t end = std::min<std::uint64_t>(offset + length, size_);
+  std::uint64_t first = (offset + page - 1) / page * page;
+  std::uint64_t last = end / page * page;
+  if (first >= last) return;
+  madvise(static_cast<std::uint8_t *>(mapped_) + first, static_cast<std::size_t>(last - first),
+          MADV_DONTNEED);
 #endif
 }
 

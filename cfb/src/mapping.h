@@ -24,6 +24,10 @@ class Mapping {
   void Borrow(const void *data, std::size_t size);
 
   const std::uint8_t *data() const { return data_; }
+  bool mapped() const { return mapped_ != nullptr; }
+  // Lets the system drop the pages inside [offset, offset + length) of a
+  // mapped file; they read the same when touched again.
+  void Release(std::uint64_t offset, std::uint64_t length) const;
   std::size_t size() const { return size_; }
 
  private:

@@ -51,6 +51,10 @@ constexpr std::uint8_t kTypeStream = 2;
 constexpr std::uint8_t kTypeRoot = 5;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 
+// Runs of a stream at least this long have their pages released as they are
+// read (Stream::ReadAt).
+constexpr std::uint64_t kReleaseRun = 1u << 20;
+
 inline std::uint16_t Le16(const std::uint8_t *p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
@@ -774,12 +778,22 @@ std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) cons
   auto *out = static_cast<std::uint8_t *>(dest);
   std::size_t done = 0;
   const std::uint8_t *base = image_->data;
+  const bool mapped = image_->mapping.mapped();
   while (done < n) {
     const detail::Extent &e = extents_[i];
     std::uint64_t within = offset - e.logical;
     std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(e.length - within, n - done));
     std::memcpy(out + done, base + e.physical + within, chunk);
+    if (mapped && e.length >= kReleaseRun) {
+      // Hand back the pages of a long run once a good part of it is read.
+      std::uint64_t end = e.physical + within + chunk;
+      if (released_ < e.physical || released_ > end) released_ = e.physical;
+      if (end - released_ >= kReleaseRun) {
+        image_->mapping.Release(released_, end - released_);
+        released_ = end;
+      }
+    }
     done += chunk;
     offset += chunk;
     if (within + chunk == e.length && i + 1 < extents_.size()) ++i;

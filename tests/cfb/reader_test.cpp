@@ -3,6 +3,8 @@
 #include <cfb/reader.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -155,6 +157,47 @@ TEST(Reader, OpensFilesSmallAndLarge) {
   }
   EXPECT_EQ(Reader::Open(::testing::TempDir() + "no such file.msg").status(), Status::kIoError);
   EXPECT_EQ(Reader::Open(::testing::TempDir()).status(), Status::kIoError);
+}
+
+// Resident memory of this process, file pages included.
+long ResidentKiB() {
+  std::FILE *f = std::fopen("/proc/self/statm", "r");
+  long size = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Reader, ReadingALongStreamKeepsMemoryBounded) {
+  constexpr std::size_t kSize = std::size_t{48} << 20;
+  std::string path = ::testing::TempDir() + "cfb_long_stream.cfb";
+  {
+    Built b = cfbtest::Write({{"long", Pattern(kSize, 4), false}});
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(b.bytes.data(), 1, b.bytes.size(), f), b.bytes.size());
+    std::fclose(f);
+  }
+  long before = ResidentKiB();
+  auto r = Reader::Open(path);
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  auto s = r->OpenStream("long");
+  ASSERT_TRUE(s.ok()) << s.error().Message();
+  std::vector<std::uint8_t> block(65536);
+  std::uint64_t total = 0;
+  bool same = true;
+  while (std::size_t got = s->Read(block.data(), block.size())) {
+    for (std::size_t k = 0; k < got; k += 4093) same &= block[k] == (total + k + 4) % 251;
+    total += got;
+  }
+  long grown = ResidentKiB() - before;
+  std::remove(path.c_str());
+  EXPECT_EQ(total, kSize);
+  EXPECT_TRUE(same);
+  // Without handing pages back, all 48 MiB of the file would stay resident.
+  EXPECT_LT(grown, 16 * 1024) << grown << " KiB";
 }
 
 TEST(Reader, StreamsOutliveTheirReader) {

@@ -106,7 +106,9 @@ class Stream {
   std::uint64_t size() const { return size_; }
 
   // Copies up to n bytes from offset into dest; returns the count copied,
-  // short only at the end of the stream (0 from size() on).
+  // short only at the end of the stream (0 from size() on). Reading a long
+  // stream of a mapped file front to back hands the pages read back to the
+  // system as it goes, so that memory stays bounded whatever the size.
   std::size_t ReadAt(std::uint64_t offset, void *dest, std::size_t n) const;
 
   // The same from the stream's own position, which it advances.
@@ -122,6 +124,9 @@ class Stream {
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   mutable std::size_t hint_ = 0;  // extent of the last read
+  // In a mapped file, how far a long run of the stream has been read and
+  // its pages handed back (see ReadAt).
+  mutable std::uint64_t released_ = 0;
 };
 
 class Reader {
