@@ -20,6 +20,7 @@ struct Entry {
 
 struct Message {
   uint8_t cls = c::kNote;
+  uint8_t wideClass = 0;  // with c::kWideClass: the class, as for 8-bit ones
   std::vector<Entry> entries;
   std::map<int, std::string> fields;  // choice::k* -> text (a zero byte is added)
   std::map<int, int> repeat;          // choice::k* -> r: the text repeated 8 * (r + 1) times
@@ -38,6 +39,7 @@ constexpr uint8_t kV0 = 0, kV1 = 1, kV2 = 2, kV3 = 3, kVNone = 6;
 
 void Write(Encoder &e, const Message &m) {
   e.U8(m.cls);
+  if (m.cls == c::kWideClass) e.U8(m.wideClass);
   e.U8(static_cast<uint8_t>(m.entries.size()));
   for (const Entry &entry : m.entries) e.U8(entry.tag).U8(entry.value);
   e.U8(0);  // tail: nothing cut
@@ -72,6 +74,12 @@ Message Note() {
   m.entries = {{c::kImportance, kV1}, {c::kSensitivity, kV0}};
   m.fields = {{c::kTo, "Ann"}, {c::kSubject, "Hi"}, {c::kBody, "Hello\r\nBye"}};
   return m;
+}
+
+std::string Utf16(const std::string &text) {
+  std::string out;
+  for (char ch : text) out += std::string{ch, '\0'};
+  return out + '\0';  // with the zero byte the writer adds: one zero unit
 }
 
 }  // namespace
@@ -133,6 +141,17 @@ int main(int argc, char **argv) {
   faulty.faultMask = 0x02 | 0x04 | 0x10 | 0x20;  // fail open 4, read 3, tell 2; reads of 1 byte
   faulty.faultBytes = {4, 3, 2, 0, 0};
   seeds["list-faults"] = Seed({faulty});
+
+  Message wide;
+  wide.cls = c::kWideClass;
+  wide.wideClass = c::kNote;
+  wide.entries = {{c::kImportance, kV2}, {c::kListA, kV0}};
+  wide.fields = {{c::kTo, Utf16("Ann")},
+                 {c::kSubject, Utf16("Hi")},
+                 {c::kBody, Utf16("Hello\r\nBye")},
+                 {c::kListStreamA, std::string(7, 'x')}};
+  wide.listA = {Utf16("red"), Utf16("blue")};
+  seeds["wide-note"] = Seed({wide});
 
   for (const auto &[name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name;

@@ -7,7 +7,9 @@
 //   scenario  u8 setup: bits 0-1 interface version (22, 19, 18, 0xFFFF),
 //               bit 2 leave routine 5 unregistered, bit 3 leave 1, 2, 97, 99
 //               unregistered; then 1 to 3 documents while bytes remain
-//   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes
+//   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes;
+//               wide class: u8 the class, whose UTF-16LE stream makes every
+//               string stream of the document a UTF-16LE one (type 001F)
 //             u8 property mode: bit 7 no property stream, bit 6 entries
 //               written five times over, bits 0-5 the number of entries
 //             per entry: u8 tag choice (raw tag: u32), u8 value (bit 7: a raw
@@ -67,7 +69,14 @@ std::string Le32(uint32_t v) {
 constexpr const char *kClasses[] = {"IPM.Note",     "IPM.Appointment", "IPM.Contact",
                                     "IPM.Activity", "IPM.StickyNote",  "IPM.Task"};
 
-uint32_t TagFor(uint8_t c, Reader &in) {
+// In a wide document the string properties are UTF-16LE: type 0x001F for
+// 0x001E, 0x101F for 0x101E.
+uint32_t Widen(uint32_t tag, bool wide) {
+  const uint32_t type = tag & 0xFFFFu;
+  return wide && (type == 0x001Eu || type == 0x101Eu) ? tag | 1u : tag;
+}
+
+uint32_t NarrowTagFor(uint8_t c, Reader &in) {
   switch (c % 11) {
     case choice::kImportance:
       return 0x00170003u;
@@ -94,18 +103,20 @@ uint32_t TagFor(uint8_t c, Reader &in) {
   }
 }
 
+uint32_t TagFor(uint8_t c, Reader &in, bool wide) { return Widen(NarrowTagFor(c, in), wide); }
+
 uint32_t ValueFor(uint8_t v, Reader &in) {
   constexpr uint32_t kValues[] = {0, 1, 2, 3, 4, 255, 0xFFFFFFFFu, 0x80000000u};
   if (v & 0x80) return in.U32();
   return kValues[v % 8];
 }
 
-std::string PropertyStream(Reader &in, bool *present) {
+std::string PropertyStream(Reader &in, bool wide, bool *present) {
   const uint8_t mode = in.U8();
   std::string entries;
   const int count = mode & 0x3F;
   for (int i = 0; i < count; ++i) {
-    const uint32_t tag = TagFor(in.U8(), in);
+    const uint32_t tag = TagFor(in.U8(), in, wide);
     const uint32_t value = ValueFor(in.U8(), in);
     entries += Le32(tag) + Le32(6) + Le32(value) + Le32(0);
   }
@@ -174,17 +185,22 @@ Document DecodeDocument(Reader &in) {
   auto put = [&doc](std::string name, std::string bytes) {
     doc.streams.emplace_back(std::move(name), std::move(bytes));
   };
-  const uint8_t cls = in.U8() % 9;
+  const uint8_t cls = in.U8() % 10;
+  const bool wide = cls == choice::kWideClass;
   if (cls < 6) {
     put("__substg1.0_001A001E", std::string(kClasses[cls]) + '\0');
   } else if (cls == choice::kRawClass) {
     const uint8_t len = in.U8() & 0x0F;
     put("__substg1.0_001A001E", in.Bytes(len));
-  } else if (cls == 8) {
+  } else if (cls == choice::kFiveBytes) {
     put("__substg1.0_001A001E", "IPM.A");
+  } else if (wide) {
+    std::string utf16;
+    for (const char *c = kClasses[in.U8() % 6]; *c != '\0'; ++c) utf16 += std::string{*c, '\0'};
+    put("__substg1.0_001A001F", utf16 + std::string(2, '\0'));
   }
   bool present = true;
-  std::string properties = PropertyStream(in, &present);
+  std::string properties = PropertyStream(in, wide, &present);
   if (present) put("__properties_version1.0", std::move(properties));
 
   const uint16_t fields = in.U16();
@@ -202,6 +218,15 @@ Document DecodeDocument(Reader &in) {
       std::string bytes = in.Bytes(len & 0x1F);
       if (len & 0x20) bytes.push_back('\0');
       if ((len & 0x40) == 0) put(ListValueName(tags[list], i), std::move(bytes));
+    }
+  }
+  if (wide) {
+    // Positions 16 to 19 of a property stream's name hold its type.
+    for (auto &[name, bytes] : doc.streams) {
+      if (name.size() >= 20 &&
+          (name.compare(16, 4, "001E") == 0 || name.compare(16, 4, "101E") == 0)) {
+        name[19] = 'F';
+      }
     }
   }
   doc.faults = DecodeFaults(in);

@@ -86,7 +86,7 @@ class Encoder {
 namespace choice {
 // Message class (first byte of a document).
 inline constexpr uint8_t kNote = 0, kAppointment = 1, kContact = 2, kActivity = 3, kStickyNote = 4,
-                         kTask = 5, kNoClass = 6, kRawClass = 7;
+                         kTask = 5, kNoClass = 6, kRawClass = 7, kFiveBytes = 8, kWideClass = 9;
 // Property tags (one byte per entry).
 inline constexpr uint8_t kImportance = 0, kSensitivity = 1, kListA = 2, kListB = 3, kMarker = 4,
                          kOtherMarker = 5, kSubjectTag = 6, kDetailTag = 7, kEndTag = 8,
