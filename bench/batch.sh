@@ -15,6 +15,8 @@
 # differs from message to message. They are read once before timing, so the
 # runs work from the page cache. Prints messages per second for -j 1 and
 # -j JOBS and the scaling ratio; the target is a ratio of at least 0.7 * JOBS.
+# The same for standard output into /dev/null follows: the difference is what
+# creating and renaming the files of -o costs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=""
@@ -81,13 +83,18 @@ done
 cat "$work"/msg/*.msg >/dev/null  # into the page cache
 "$msgview" -q --storage "$storage" -o "$work/warm" -j "$jobs" "$work/msg" >/dev/null
 
-# The fastest of `runs` runs of msgview with `1` job count, in seconds.
+# The fastest of `runs` runs of msgview with $1 jobs, in nanoseconds; with
+# $2 = stdout the output goes to /dev/null instead of a folder.
 best_time() {
-  local n="$1" best="" start end elapsed
+  local n="$1" mode="${2:-folder}" best="" start end elapsed
   for ((run = 0; run < runs; run++)); do
     rm -rf "$work/out"
     start=$(date +%s%N)
-    "$msgview" -q --storage "$storage" -o "$work/out" -j "$n" "$work/msg"
+    if [ "$mode" = stdout ]; then
+      "$msgview" -q --storage "$storage" -j "$n" "$work/msg" >/dev/null
+    else
+      "$msgview" -q --storage "$storage" -o "$work/out" -j "$n" "$work/msg"
+    fi
     end=$(date +%s%N)
     elapsed=$((end - start))
     if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
@@ -95,13 +102,17 @@ best_time() {
   echo "$best"
 }
 
-serial=$(best_time 1)
-parallel=$(best_time "$jobs")
-awk -v n="$count" -v j="$jobs" -v s="$serial" -v p="$parallel" -v storage="$storage" 'BEGIN {
-  rate1 = n / (s / 1e9); rateN = n / (p / 1e9); ratio = rateN / rate1;
-  printf "messages: %d (storage %s, best of the runs)\n", n, storage;
-  printf "-j 1:  %.3f s  %.0f messages/s\n", s / 1e9, rate1;
-  printf "-j %d: %.3f s  %.0f messages/s\n", j, p / 1e9, rateN;
-  printf "scaling: %.2f (target >= %.2f = 0.7 * %d): %s\n", ratio, 0.7 * j, j,
-         (ratio >= 0.7 * j) ? "met" : "not met";
-}'
+report() {
+  awk -v n="$count" -v j="$jobs" -v s="$2" -v p="$3" -v what="$1" 'BEGIN {
+    rate1 = n / (s / 1e9); rateN = n / (p / 1e9); ratio = rateN / rate1;
+    printf "%s\n", what;
+    printf "  -j 1:  %.3f s  %.0f messages/s\n", s / 1e9, rate1;
+    printf "  -j %d: %.3f s  %.0f messages/s\n", j, p / 1e9, rateN;
+    printf "  scaling: %.2f (target >= %.2f = 0.7 * %d): %s\n", ratio, 0.7 * j, j,
+           (ratio >= 0.7 * j) ? "met" : "not met";
+  }'
+}
+
+echo "messages: $count, storage $storage, best of $runs runs, $(nproc) cores"
+report "msgview -o DIR" "$(best_time 1)" "$(best_time "$jobs")"
+report "msgview > /dev/null" "$(best_time 1 stdout)" "$(best_time "$jobs" stdout)"

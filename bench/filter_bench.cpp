@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench_text.h"
+#include "counting.h"
 #include "test_host.h"
 
 namespace {
@@ -34,33 +35,10 @@ const std::string &Body() {
   return body;
 }
 
-// What the counting routines saw; reached through the first user word.
-struct Counts {
-  std::uint64_t chars = 0;
-  std::uint64_t tabs = 0;
-  std::uint64_t breaks = 0;
-  std::uint64_t sum = 0;  // of the characters, so that no call is dead
-};
-
-Counts &CountsOf(VwWord user1) { return *reinterpret_cast<Counts *>(user1); }
-
-int32_t CountChar(uint32_t ch, VwWord user1, VwWord /*user2*/) {
-  Counts &counts = CountsOf(user1);
-  ++counts.chars;
-  counts.sum += ch;
-  return 0;
-}
-
-int32_t CountTab(uint32_t /*count*/, VwWord user1, VwWord /*user2*/) {
-  ++CountsOf(user1).tabs;
-  return 0;
-}
-
-// Line breaks go on; the closing break ends the read.
-int32_t CountBreak(uint32_t kind, uint32_t /*zero*/, VwWord user1, VwWord /*user2*/) {
-  ++CountsOf(user1).breaks;
-  return kind == VW_BREAK_PASS ? 1 : 0;
-}
+using bench::CountBreak;
+using bench::CountChar;
+using bench::Counts;
+using bench::CountTab;
 
 struct Routines {
   SoCharFn ch;
@@ -89,13 +67,8 @@ testhost::MemStorage &BodyStorage() {
 // One document through the entry table with the counting routines for 1, 2
 // and 5 (the driver's recorder keeps the few other calls).
 void RenderWithCounts(testhost::MemStorage &storage, Counts *counts) {
-  testhost::DriverOptions options;
-  options.user1 = reinterpret_cast<VwWord>(counts);
-  testhost::Driver driver(storage, options);
-  const Routines routines = CountingRoutines();
-  driver.rtns().setSoRtn(VW_SO_CHAR, reinterpret_cast<VwRoutine>(routines.ch), driver.proc());
-  driver.rtns().setSoRtn(VW_SO_TAB, reinterpret_cast<VwRoutine>(routines.tab), driver.proc());
-  driver.rtns().setSoRtn(VW_SO_BREAK, reinterpret_cast<VwRoutine>(routines.brk), driver.proc());
+  testhost::Driver driver(storage);
+  bench::RegisterCounting(driver.rtns(), driver.proc(), counts);
   driver.Render();
   storage.ClearEvents();
 }

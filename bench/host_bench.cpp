@@ -6,7 +6,7 @@
 //                           file and reads the streams the filter asks for
 //                           into memory
 //   Message/in-memory-host  the filter alone, over the same streams held by
-//                           the in-memory test host
+//                           the in-memory test host, into counting routines
 //   Message/ratios          all four of host and floor for cfb and gsf,
 //                           interleaved in each iteration, and their ratios
 // READER is cfb (our own compound-file reader) or gsf (libgsf).
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_text.h"
+#include "counting.h"
 #include "msgfixture/builder.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
@@ -78,7 +79,7 @@ class Fixture {
   const std::string &path() const { return path_; }
   const msgview::Filter &filter() const { return *filter_; }
   const std::vector<std::string> &opened() const { return opened_; }
-  testhost::MemStorage &memory() { return memory_; }
+  const std::vector<std::pair<std::string, std::string>> &streams() const { return streams_; }
   const std::string &error() const { return error_; }
 
  private:
@@ -107,23 +108,24 @@ class Fixture {
       cfb::Result<cfb::Stream> stream = reader->OpenStream(child);
       std::string bytes(static_cast<std::size_t>(stream->size()), '\0');
       stream->ReadAt(0, bytes.data(), bytes.size());
-      memory_.Put(child.name, bytes);
+      streams_.emplace_back(child.name, bytes);
     }
+    testhost::MemStorage memory;
+    for (const auto &[name, bytes] : streams_) memory.Put(name, bytes);
     {
-      testhost::Driver driver(memory_);
+      testhost::Driver driver(memory);
       driver.Render();
     }
-    for (const testhost::HostEvent &event : memory_.events()) {
+    for (const testhost::HostEvent &event : memory.events()) {
       if (event.kind == testhost::HostEvent::Kind::kOpen) opened_.push_back(event.name);
     }
-    memory_.ClearEvents();
   }
 
   std::string dir_;
   std::string path_;
   std::unique_ptr<msgview::Filter> filter_;
   std::vector<std::string> opened_;
-  testhost::MemStorage memory_;
+  std::vector<std::pair<std::string, std::string>> streams_;
   std::string error_;
 };
 
@@ -200,13 +202,26 @@ void MessageFloor(benchmark::State &state, StorageKind kind) {
   state.SetLabel(KindName(kind));
 }
 
+// The filter's own work: counting routines for characters, tabs and breaks.
+// The test host keeps every child it ever opened, so each iteration gets a
+// fresh copy of the streams, made outside the timing.
 void MessageInMemory(benchmark::State &state) {
   if (!Ready(state)) return;
-  testhost::MemStorage &memory = Fixture::Get().memory();
+  const std::vector<std::pair<std::string, std::string>> &streams = Fixture::Get().streams();
+  bench::Counts counts;
   for (auto _ : state) {
-    testhost::Driver driver(memory);
-    driver.Render();
-    memory.ClearEvents();
+    state.PauseTiming();
+    auto memory = std::make_unique<testhost::MemStorage>();
+    for (const auto &[name, bytes] : streams) memory->Put(name, bytes);
+    state.ResumeTiming();
+    {
+      testhost::Driver driver(*memory);
+      bench::RegisterCounting(driver.rtns(), driver.proc(), &counts);
+      driver.Render();
+    }
+    state.PauseTiming();
+    memory.reset();
+    state.ResumeTiming();
   }
 }
 
