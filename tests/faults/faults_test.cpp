@@ -49,6 +49,7 @@ using testhost::Text;
 using Streams = std::map<std::string, std::string>;
 
 constexpr char kClass[] = "__substg1.0_001A001E";
+constexpr char kWideClass[] = "__substg1.0_001A001F";
 constexpr char kProperties[] = "__properties_version1.0";
 constexpr uint32_t kListTag = 0x8005101Eu;
 
@@ -134,10 +135,37 @@ Streams LongBody() {
   };
 }
 
+std::string Utf16(const std::string &text) {
+  std::string out;
+  for (char c : text) out += std::string{c, '\0'};
+  return out + std::string(2, '\0');
+}
+
+// A wide document: its class and strings in UTF-16LE streams (type 001F),
+// the body across blocks, a wide list.
+Streams WideNote() {
+  constexpr uint32_t kWideList = 0x8005101Fu;
+  std::string body;
+  for (int line = 0; body.size() < 3000; ++line) {
+    body += "Wide line " + std::to_string(line) + "\r\n";
+  }
+  Streams s = {
+      {"__substg1.0_001A001F", Utf16("IPM.Note")},
+      {kProperties, PropertyStream().Entry(kWideList).Entry(testhost::kTagImportance, 0)},
+      {SubstgName(0x0E04001Fu), Utf16("Ann")},
+      {SubstgName(0x0037001Fu), Utf16("Wide")},
+      {SubstgName(kWideList), testhost::U32(8) + testhost::U32(10)},
+      {SubstgName(0x1000001Fu), Utf16(body)},
+  };
+  s[testhost::ListValueName(kWideList, 0)] = Utf16("red");
+  s[testhost::ListValueName(kWideList, 1)] = Utf16("blue");
+  return s;
+}
+
 const std::vector<Fixture> &Fixtures() {
   static const std::vector<Fixture> fixtures = {
       {"note", Note()}, {"appointment", Appointment()}, {"contact", Contact()},
-      {"list", List()}, {"long_body", LongBody()},
+      {"list", List()}, {"long_body", LongBody()},      {"wide_note", WideNote()},
   };
   return fixtures;
 }
@@ -271,7 +299,7 @@ bool Counterpart(const Fixture &fixture, FaultKind kind, const Rendered &clean,
       return true;
     case FaultKind::kShortReadOne:
     case FaultKind::kShortReadHalf:
-      if (call.name == kClass) (*out)[kClass].resize(call.delivered);
+      if (call.name == kClass || call.name == kWideClass) (*out)[call.name].resize(call.delivered);
       return true;
     case FaultKind::kFailRead:
       if (call.name == kProperties || stream == out->end()) return false;
@@ -280,7 +308,8 @@ bool Counterpart(const Fixture &fixture, FaultKind kind, const Rendered &clean,
       }
       return true;
     case FaultKind::kFailTell:
-      return stream != out->end() && stream->second.size() > 1 && call.name != SubstgName(kListTag);
+      return stream != out->end() && stream->second.size() > 2 &&
+             call.name != SubstgName(kListTag) && call.name != SubstgName(kListTag | 1u);
     default:
       return false;
   }
