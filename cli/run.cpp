@@ -1,13 +1,5 @@
 #include "run.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input-proxy.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-shared-memory.h>
-#include <gsf/gsf-utils.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,21 +41,6 @@ void PrintError(const std::string &line) {
   const std::string text = Printable(line) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
-}
-
-// libgsf registers its object types on first use without a lock, so two
-// workers opening their first messages at the same moment can crash inside
-// it. Register every type that opening and reading a compound file uses
-// before any worker starts.
-void RegisterStorageTypes() {
-  gsf_init();
-  g_type_ensure(gsf_input_get_type());
-  g_type_ensure(gsf_infile_get_type());
-  g_type_ensure(gsf_input_stdio_get_type());
-  g_type_ensure(gsf_infile_msole_get_type());
-  g_type_ensure(gsf_input_memory_get_type());
-  g_type_ensure(gsf_input_proxy_get_type());
-  g_type_ensure(gsf_shared_memory_get_type());
 }
 
 int UsageError(const std::string &message) {
@@ -225,7 +202,6 @@ int Batch::Run() {
   temp_registry::Reserve(workers);
   if (folder_ != nullptr) temp_registry::InstallSignalHandlers();
 
-  if (workers > 1) RegisterStorageTypes();
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (size_t w = 0; w < workers; ++w) threads.emplace_back(&Batch::Work, this, w);

@@ -2,14 +2,18 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-proxy.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
+#include <gsf/gsf-shared-memory.h>
+#include <gsf/gsf-utils.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "msgview/storage.h"
@@ -116,6 +120,24 @@ class GsfStorage final : public Storage {
   std::vector<std::string> names_;
 };
 
+// libgsf registers its object types on first use without a lock, so two
+// threads opening their first messages at the same moment can crash inside
+// it. Register every type that opening and reading a compound file uses,
+// once, before the first open.
+void RegisterTypesOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gsf_init();
+    g_type_ensure(gsf_input_get_type());
+    g_type_ensure(gsf_infile_get_type());
+    g_type_ensure(gsf_input_stdio_get_type());
+    g_type_ensure(gsf_infile_msole_get_type());
+    g_type_ensure(gsf_input_memory_get_type());
+    g_type_ensure(gsf_input_proxy_get_type());
+    g_type_ensure(gsf_shared_memory_get_type());
+  });
+}
+
 StorageError Fail(StorageStatus status, std::string message) {
   return StorageError{status, std::move(message)};
 }
@@ -134,6 +156,7 @@ bool StreamNamesEqual(std::string_view a, std::string_view b) {
 }
 
 std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error) {
+  RegisterTypesOnce();
   *error = {};
   std::FILE *file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
