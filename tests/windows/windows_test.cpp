@@ -72,6 +72,107 @@ class TempFolder {
   std::vector<std::string> files_;
 };
 
+#if defined(__i386__)
+
+// Pushes `count` argument words, calls `routine`, stores what it answered in
+// `*result` and answers how many bytes of the arguments the routine took off
+// the stack itself: 0 for the C convention. Whatever the routine's convention,
+// the probe's own stack stays sound.
+extern "C" uint32_t CalleePoppedBytes(const void *routine, uint32_t count, const uint32_t *args,
+                                      uint32_t *result);
+asm(R"(
+  .text
+  .globl _CalleePoppedBytes
+  .def _CalleePoppedBytes; .scl 2; .type 32; .endef
+_CalleePoppedBytes:
+  pushl %ebp
+  movl %esp, %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  movl 12(%ebp), %ebx
+  movl 16(%ebp), %esi
+  movl %esp, %edi
+  movl %ebx, %ecx
+1:
+  testl %ecx, %ecx
+  jz 2f
+  decl %ecx
+  pushl (%esi,%ecx,4)
+  jmp 1b
+2:
+  call *8(%ebp)
+  movl 20(%ebp), %ecx
+  movl %eax, (%ecx)
+  movl %esp, %eax
+  subl %edi, %eax
+  leal (%eax,%ebx,4), %eax
+  movl %edi, %esp
+  popl %edi
+  popl %esi
+  popl %ebx
+  popl %ebp
+  ret
+)");
+
+uint32_t Word(const void *address) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+template <typename Fn>
+uint32_t Popped(Fn routine, std::initializer_list<uint32_t> args, uint32_t *result = nullptr) {
+  uint32_t ignored = 0;
+  return CalleePoppedBytes(reinterpret_cast<const void *>(routine),
+                           static_cast<uint32_t>(args.size()), args.begin(),
+                           result != nullptr ? result : &ignored);
+}
+
+// Every call into the library goes through the probe, so a library of another
+// convention shows here as the bytes it removed, not as a crash.
+TEST(WindowsCallingConvention, EntryPointsLeaveTheirArgumentsToTheCaller) {
+  // The probe itself: a system routine of the standard convention takes its
+  // one argument off the stack.
+  EXPECT_EQ(Popped(&Sleep, {0}), 4u);
+
+  FilterRtns rtns{};
+  uint32_t answer = 0;
+  EXPECT_EQ(Popped(testhost::FilterLibrary::Get().Symbol("VwGetRtns"), {Word(&rtns), 22}, &answer),
+            0u);
+  ASSERT_EQ(answer, Word(&rtns));
+
+  // NoOpRoutine stands in for routines of every length.
+  for (uint32_t count = 0; count <= 6; ++count) {
+    std::array<uint32_t, 6> args{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(
+        CalleePoppedBytes(reinterpret_cast<const void *>(rtns.noOp14), count, args.data(), &answer),
+        0u)
+        << count << " arguments";
+  }
+  EXPECT_EQ(Popped(rtns.streamSeek, {7, 8, 9}), 0u);
+  EXPECT_EQ(Popped(rtns.streamTell, {}), 0u);
+
+  uint16_t info = 0;
+  VwWord location = 0;
+  EXPECT_EQ(Popped(rtns.getInfo, {Word(&info), 0}), 0u);
+  EXPECT_EQ(Popped(rtns.localDown, {0x5A5A5A5Au, Word(&location)}), 0u);
+  EXPECT_EQ(location, 0x5A5A5A5Au);
+
+  uint32_t block = 0;
+  EXPECT_EQ(Popped(rtns.allocProc, {}, &block), 0u);
+  ASSERT_NE(block, 0u);
+  auto *proc = reinterpret_cast<FilterProc *>(static_cast<uintptr_t>(block));
+  std::array<uint8_t, 36> position{};
+  EXPECT_EQ(Popped(rtns.setUser, {11, 22, block}), 0u);
+  EXPECT_EQ(proc->user.user2, 22u);
+  EXPECT_EQ(Popped(rtns.getData, {Word(position.data()), block}), 0u);
+  EXPECT_EQ(Popped(rtns.localUp, {0, Word(&location), block}), 0u);
+  EXPECT_EQ(Popped(rtns.setSoRtn, {5, 0, block}), 0u);
+  EXPECT_EQ(Popped(rtns.freeProc, {block}), 0u);
+}
+
+#endif  // 64-bit Windows has one calling convention, in which the caller owns
+        // the arguments.
+
 TEST(WindowsLayout, BuildHasTheExactLayoutOfItsWidth) {
   const FilterRtns &rtns = Rtns();
   FilterProc *proc = rtns.allocProc();
@@ -154,92 +255,5 @@ TEST(WindowsLibrary, LoadsAloneFromAnyFolderAndAnswersEveryNotification) {
     EXPECT_TRUE(FreeLibrary(module));
   }
 }
-
-#if defined(__i386__)
-
-// Pushes `count` argument words, calls `routine` and answers how many bytes of
-// them the routine took off the stack itself: 0 for the C convention.
-extern "C" uint32_t CalleePoppedBytes(const void *routine, uint32_t count, const uint32_t *args);
-asm(R"(
-  .text
-  .globl _CalleePoppedBytes
-  .def _CalleePoppedBytes; .scl 2; .type 32; .endef
-_CalleePoppedBytes:
-  pushl %ebp
-  movl %esp, %ebp
-  pushl %ebx
-  pushl %esi
-  pushl %edi
-  movl 12(%ebp), %ebx
-  movl 16(%ebp), %esi
-  movl %esp, %edi
-  movl %ebx, %ecx
-1:
-  testl %ecx, %ecx
-  jz 2f
-  decl %ecx
-  pushl (%esi,%ecx,4)
-  jmp 1b
-2:
-  call *8(%ebp)
-  movl %esp, %eax
-  subl %edi, %eax
-  leal (%eax,%ebx,4), %eax
-  movl %edi, %esp
-  popl %edi
-  popl %esi
-  popl %ebx
-  popl %ebp
-  ret
-)");
-
-template <typename Fn>
-uint32_t Popped(Fn routine, std::initializer_list<uint32_t> args) {
-  return CalleePoppedBytes(reinterpret_cast<const void *>(routine),
-                           static_cast<uint32_t>(args.size()), args.begin());
-}
-
-uint32_t Word(const void *address) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
-}
-
-TEST(WindowsCallingConvention, EntryPointsLeaveTheirArgumentsToTheCaller) {
-  // The probe itself: a system routine of the standard convention takes its
-  // one argument off the stack.
-  EXPECT_EQ(Popped(&Sleep, {0}), 4u);
-
-  const FilterRtns &rtns = Rtns();
-  // NoOpRoutine stands in for routines of every length.
-  for (uint32_t count = 0; count <= 6; ++count) {
-    std::array<uint32_t, 6> args{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(CalleePoppedBytes(reinterpret_cast<const void *>(rtns.noOp14), count, args.data()),
-              0u)
-        << count << " arguments";
-  }
-  EXPECT_EQ(Popped(rtns.streamSeek, {7, 8, 9}), 0u);
-  EXPECT_EQ(Popped(rtns.streamTell, {}), 0u);
-
-  FilterRtns table{};
-  uint16_t answer = 0;
-  VwWord location = 0;
-  EXPECT_EQ(Popped(rtns.getInfo, {Word(&answer), 0}), 0u);
-  EXPECT_EQ(Popped(testhost::FilterLibrary::Get().Symbol("VwGetRtns"), {Word(&table), 18}), 0u);
-  EXPECT_EQ(table.getInfo, rtns.getInfo);
-  EXPECT_EQ(Popped(rtns.localDown, {0x5A5A5A5Au, Word(&location)}), 0u);
-  EXPECT_EQ(location, 0x5A5A5A5Au);
-
-  FilterProc *proc = rtns.allocProc();
-  ASSERT_NE(proc, nullptr);
-  std::array<uint8_t, 36> position{};
-  EXPECT_EQ(Popped(rtns.setUser, {11, 22, Word(proc)}), 0u);
-  EXPECT_EQ(proc->user.user2, 22u);
-  EXPECT_EQ(Popped(rtns.getData, {Word(position.data()), Word(proc)}), 0u);
-  EXPECT_EQ(Popped(rtns.localUp, {0, Word(&location), Word(proc)}), 0u);
-  EXPECT_EQ(Popped(rtns.setSoRtn, {5, 0, Word(proc)}), 0u);
-  EXPECT_EQ(Popped(rtns.freeProc, {Word(proc)}), 0u);
-}
-
-#endif  // 64-bit Windows has one calling convention, in which the caller owns
-        // the arguments.
 
 }  // namespace
