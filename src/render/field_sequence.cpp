@@ -64,20 +64,24 @@ void EmitWideChildText(FilterProc *proc, uint16_t &stop) {
   uint8_t *const buffer = proc->buffer;
   while (pos.bufFill != 0) {
     const uint32_t fill = pos.bufFill;
-    uint32_t i = pos.bufIndex;
-    while (i + 1 < fill) {
-      const uint32_t unit = buffer[i] | (static_cast<uint32_t>(buffer[i + 1]) << 8);
+    // The whole units of the block, from bufIndex; a unit is read through a
+    // pointer so that its two bytes load as one.
+    const uint8_t *p = buffer + pos.bufIndex;
+    const uint8_t *const end = buffer + (fill & ~1u);
+    while (p < end) {
+      const uint32_t unit = p[0] | (static_cast<uint32_t>(p[1]) << 8);
       if (unit >= kFirstPrintable && unit <= kLastPrintable) {
         SoChar(proc, unit);
-        i += 2;
+        p += 2;
       } else if (unit == kCR) {
         // As for bytes: the unit after a CR is consumed unseen when it lies
         // whole in this block; otherwise it goes through the rules.
         stop = SoBreak(proc, VW_BREAK_LINE);
-        i += 4;
+        p += 2;
+        if (p < end) p += 2;
       } else {
         if (unit == kTab) SoTab(proc);
-        i += 2;
+        p += 2;
       }
     }
     const uint32_t carry = fill & 1u;
