@@ -2,6 +2,7 @@
 // VwStreamSection and VwStreamRead are declared in <msgfilter/entry.h>.
 //
 //   stream_open.cpp      VwStreamOpen: binds the document, decides its kind
+//                        and its string width (8-bit or UTF-16LE)
 //   names.cpp            MakeSubstgName, AppendHex
 //   property_reader.cpp  ReadU16, ReadU32 over the open child
 //   property_scan.cpp    ScanProperties

@@ -363,6 +363,28 @@ TEST(WideDocument, AnOddCountCarriesOneByteIntoTheNextRead) {
                           ReadEvent(kWideBody, 2048, 0), CloseEvent(kWideBody)}));
 }
 
+TEST(WideDocument, ACrBeforeASplitUnitLetsItThrough) {
+  // Whole reads: the X after the first CR is consumed. A first read of 5
+  // bytes ends with the CR as its last whole unit and half of X: X, joined
+  // with the next read, goes through the rules. A first read of 7 bytes holds
+  // X whole and half of b: X is consumed and b joined.
+  const std::string body = Wide(u"a\rXb\rYcd");
+  const Calls consumed =
+      Chars("a") + Calls{LineBreak()} + Chars("b") + Calls{LineBreak()} + Chars("cd");
+  const Calls through =
+      Chars("a") + Calls{LineBreak()} + Chars("Xb") + Calls{LineBreak()} + Chars("cd");
+  const std::pair<std::vector<uint32_t>, Calls> cases[] = {
+      {{}, consumed}, {{5}, through}, {{7}, consumed}, {{4}, through}};
+  for (const auto &[script, text] : cases) {
+    WideMessage message("IPM.Note");
+    message.Put(kWideBody, body);
+    message.storage.faults().shortReadName = kWideBody;
+    message.storage.faults().readScript = script;
+    EXPECT_TRUE(SameCalls(RenderRead(message), BodyOpening() + text + Calls{PassBreak()}))
+        << ::testing::PrintToString(script);
+  }
+}
+
 TEST(WideDocument, AFailedReadAfterAnOddCountEndsTheChild) {
   WideMessage message("IPM.Note");
   message.Put(kWideBody, Wide(u"Hi there"));
