@@ -248,6 +248,25 @@ TEST_F(BadFileMatrix, EachBadFileAlone) {
   }
 }
 
+// Through libgsf's reader (--storage gsf) the details are libgsf's own, but
+// the kind of failure is the same, and so is its one line: libgsf's
+// warnings stay out of sight without -v.
+TEST_F(BadFileMatrix, EachBadFileAloneThroughLibgsf) {
+  for (const BadFile &bad : bads_) {
+    SCOPED_TRACE(bad.path);
+    // libgsf follows the looping directory chain as far as the directory
+    // goes and renders the note; see DISABLED_LoopsAreReportedAsDamage.
+    if (bad.path == "bad/directory-chain-loop.msg") continue;
+    const std::string kind = bad.line.substr(0, bad.line.find(':'));
+    e2e::ScratchDir out("badfiles-out");
+    const e2e::Result r = Msgview({"--storage", "gsf", "-o", out.path(), bad.path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(bad.path + ": " + kind, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
+  }
+}
+
 // With -v the same line comes first; anything after it is a detail line about
 // the same file (or the note of which filter was loaded).
 TEST_F(BadFileMatrix, DetailsOnlyWhenVerbose) {
@@ -281,17 +300,23 @@ TEST_F(BadFileMatrix, DirectoryTreeLoopFailsCleanly) {
   EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
 }
 
-// What a person should see for it: the file is damaged, not a message without
-// properties. Today both readers report "not an Outlook message (no property
-// stream)"; enable this once the host tells a loop from a missing stream.
-TEST_F(BadFileMatrix, DISABLED_DirectoryTreeLoopIsReportedAsDamage) {
-  const std::string path = TreeLoop();
+// What a person should see for loops: the file is damaged. Today the tree
+// loop gives "not an Outlook message (no property stream)" through both
+// readers, and libgsf renders past the looping directory chain with exit
+// status 0. Enable this once the host reports both as damage.
+TEST_F(BadFileMatrix, DISABLED_LoopsAreReportedAsDamage) {
+  const std::string tree = TreeLoop();
   for (const char *storage : {"cfb", "gsf"}) {
     SCOPED_TRACE(storage);
-    const e2e::Result r = Msgview({"--storage", storage, path});
+    const e2e::Result r = Msgview({"--storage", storage, tree});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind(path + ": damaged compound file: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(tree + ": damaged compound file: ", 0), 0u) << r.err;
   }
+  const std::string chain = "bad/directory-chain-loop.msg";
+  const e2e::Result r = Msgview({"--storage", "gsf", chain});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind(chain + ": damaged compound file: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 // Everything in one batch, good and bad interleaved, four workers: the bad
