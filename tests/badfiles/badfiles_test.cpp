@@ -269,23 +269,43 @@ TEST_F(BadFileMatrix, EachBadFileAloneThroughLibgsf) {
 
 // With -v the same line comes first; anything after it is a detail line about
 // the same file (or the note of which filter was loaded).
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
 TEST_F(BadFileMatrix, DetailsOnlyWhenVerbose) {
+  size_t gsfDetails = 0;
   for (const BadFile &bad : bads_) {
     SCOPED_TRACE(bad.path);
     const e2e::Result r = Msgview({"-v", bad.path});
     EXPECT_EQ(r.exitCode, 1);
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; at < r.err.size(); at = end + 1) {
-      end = r.err.find('\n', at);
-      if (end == std::string::npos) end = r.err.size();
-      lines.push_back(r.err.substr(at, end - at));
-    }
+    const std::vector<std::string> lines = Lines(r.err);
     size_t i = 0;
     while (i < lines.size() && lines[i].rfind("msgview: filter ", 0) == 0) ++i;
     ASSERT_LT(i, lines.size());
     EXPECT_EQ(lines[i], bad.path + ": " + bad.line);
     for (++i; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(bad.path + ": ", 0), 0u) << lines[i];
+
+    // libgsf's warnings: after the line, each naming the file.
+    if (bad.path == "bad/directory-chain-loop.msg") continue;  // see EachBadFileAloneThroughLibgsf
+    const e2e::Result g = Msgview({"-v", "--storage", "gsf", bad.path});
+    const std::vector<std::string> gsf = Lines(g.err);
+    i = 0;
+    while (i < gsf.size() && gsf[i].rfind("msgview: filter ", 0) == 0) ++i;
+    ASSERT_LT(i, gsf.size());
+    EXPECT_EQ(gsf[i].rfind(bad.path + ": " + bad.line.substr(0, bad.line.find(':')), 0), 0u);
+    for (++i; i < gsf.size(); ++i, ++gsfDetails) {
+      EXPECT_EQ(gsf[i].rfind(bad.path + ": ", 0), 0u) << gsf[i];
+    }
   }
+  // The cut files and the noise behind a signature make libgsf warn.
+  EXPECT_GT(gsfDetails, 0u);
 }
 
 // A loop in the directory tree ends the file's render cleanly: one line,
