@@ -43,6 +43,10 @@ struct BadFile {
   // Standard output: empty, unless the damage shows only once the message
   // is being rendered (then the fields before it; -o still writes nothing).
   std::string partial = "";
+  // The path as standard error shows it, when that differs: control bytes
+  // as \xHH, so that a name cannot break the line or drive the terminal.
+  std::string shownPath = "";
+  std::string Shown() const { return shownPath.empty() ? path : shownPath; }
 };
 
 MessageBuilder Note() {
@@ -187,6 +191,8 @@ class BadFileMatrix : public ::testing::Test {
     }
     bads_.push_back({"bad/missing.msg", "No such file or directory"});
     bad("bad/" + kOddStem + ".msg", "", "not a compound file");
+    bad("bad/two\nlines\x1b[31m.msg", "", "not a compound file");
+    bads_.back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
   }
 
   static void TearDownTestSuite() {
@@ -237,13 +243,13 @@ TEST_F(BadFileMatrix, EachBadFileAlone) {
     SCOPED_TRACE(bad.path);
     const e2e::Result r = Msgview({bad.path});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, bad.path + ": " + bad.line + "\n");
+    EXPECT_EQ(r.err, bad.Shown() + ": " + bad.line + "\n");
     EXPECT_EQ(r.out, bad.partial);
 
     e2e::ScratchDir out("badfiles-out");
     const e2e::Result written = Msgview({"-q", "-o", out.path(), bad.path});
     EXPECT_EQ(written.exitCode, 1);
-    EXPECT_EQ(written.err, bad.path + ": " + bad.line + "\n");
+    EXPECT_EQ(written.err, bad.Shown() + ": " + bad.line + "\n");
     EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
   }
 }
@@ -261,7 +267,7 @@ TEST_F(BadFileMatrix, EachBadFileAloneThroughLibgsf) {
     e2e::ScratchDir out("badfiles-out");
     const e2e::Result r = Msgview({"--storage", "gsf", "-o", out.path(), bad.path});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind(bad.path + ": " + kind, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(bad.Shown() + ": " + kind, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
   }
@@ -289,8 +295,10 @@ TEST_F(BadFileMatrix, DetailsOnlyWhenVerbose) {
     size_t i = 0;
     while (i < lines.size() && lines[i].rfind("msgview: filter ", 0) == 0) ++i;
     ASSERT_LT(i, lines.size());
-    EXPECT_EQ(lines[i], bad.path + ": " + bad.line);
-    for (++i; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(bad.path + ": ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i], bad.Shown() + ": " + bad.line);
+    for (++i; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(bad.Shown() + ": ", 0), 0u) << lines[i];
+    }
 
     // libgsf's warnings: after the line, each naming the file.
     if (bad.path == "bad/directory-chain-loop.msg") continue;  // see EachBadFileAloneThroughLibgsf
@@ -299,9 +307,9 @@ TEST_F(BadFileMatrix, DetailsOnlyWhenVerbose) {
     i = 0;
     while (i < gsf.size() && gsf[i].rfind("msgview: filter ", 0) == 0) ++i;
     ASSERT_LT(i, gsf.size());
-    EXPECT_EQ(gsf[i].rfind(bad.path + ": " + bad.line.substr(0, bad.line.find(':')), 0), 0u);
+    EXPECT_EQ(gsf[i].rfind(bad.Shown() + ": " + bad.line.substr(0, bad.line.find(':')), 0), 0u);
     for (++i; i < gsf.size(); ++i, ++gsfDetails) {
-      EXPECT_EQ(gsf[i].rfind(bad.path + ": ", 0), 0u) << gsf[i];
+      EXPECT_EQ(gsf[i].rfind(bad.Shown() + ": ", 0), 0u) << gsf[i];
     }
   }
   // The cut files and the noise behind a signature make libgsf warn.
@@ -349,7 +357,7 @@ TEST_F(BadFileMatrix, OneBatchWithGoodFiles) {
     if (i < goods_.size()) args.push_back(goods_[i].path);
     if (i < bads_.size()) {
       args.push_back(bads_[i].path);
-      expectedErr += bads_[i].path + ": " + bads_[i].line + "\n";
+      expectedErr += bads_[i].Shown() + ": " + bads_[i].line + "\n";
     }
   }
   const e2e::Result r = Msgview(args);
