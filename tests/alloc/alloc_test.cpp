@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "counting_malloc.h"
@@ -243,6 +244,28 @@ std::vector<FixedStorage::Stream> Contact() {
           {SubstgName(0x3A51001E), Text("https://example.com/")}};
 }
 
+// UTF-16LE text from 8-bit text, with its two zero bytes.
+std::string Wide(std::string_view text) {
+  std::string units;
+  for (const char c : text) {
+    units += c;
+    units += '\0';
+  }
+  return units + std::string(2, '\0');
+}
+
+// A wide document: its class only as a UTF-16LE stream, its fields and body
+// in UTF-16LE, the body over several blocks.
+std::vector<FixedStorage::Stream> WideNote() {
+  std::string body;
+  while (body.size() < 7000) body += "Wide text,\tline after line.\r\n";
+  return {{"__substg1.0_001A001F", Wide("IPM.Note")},
+          {testhost::kPropertyStream, PropertyStream()},
+          {SubstgName(0x0E04001F), Wide("Ann Smith")},
+          {SubstgName(0x0037001F), Wide("Wide subject")},
+          {SubstgName(0x1000001F), Wide(body)}};
+}
+
 // No property stream: VwStreamOpen refuses the document.
 std::vector<FixedStorage::Stream> NoProperties() {
   return {{testhost::kClassStream, Text("IPM.Note")}};
@@ -278,6 +301,7 @@ TEST_F(Allocation, OneBlockPerDocumentAndNothingOnTheRenderPath) {
       {"note", Note(), true},
       {"appointment", Appointment(), true},
       {"contact", Contact(), true},
+      {"wide note", WideNote(), true},
       {"no property stream", NoProperties(), false},
   };
   for (Case &c : cases) {
