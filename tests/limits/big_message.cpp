@@ -75,7 +75,31 @@ bool WriteAt(int fd, const std::string &bytes, uint64_t offset, std::string *err
   return true;
 }
 
+// The head and the lines from `offset` on, in chunks; they must end before
+// `limit`.
+bool WriteText(int fd, std::string chunk, uint64_t lines, uint64_t offset, uint64_t limit,
+               std::string *error) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  for (uint64_t i = 0;; ++i) {
+    if (i < lines) chunk += BodyLine(i) + "\r\n";
+    if (chunk.size() >= kChunk || i >= lines) {
+      if (offset + chunk.size() > limit) {
+        *error = "text longer than the body";
+        return false;
+      }
+      if (!WriteAt(fd, chunk, offset, error)) return false;
+      offset += chunk.size();
+      chunk.clear();
+      if (i >= lines) return true;
+    }
+  }
+}
+
 }  // namespace
+
+std::string BodyLine(uint64_t index) {
+  return "Line " + std::to_string(index) + " of the long body";
+}
 
 bool WriteBigMessage(const std::string &path, const BigMessage &m, std::string *error) {
   // The small streams, each in whole mini sectors of the mini stream.
@@ -182,7 +206,6 @@ bool WriteBigMessage(const std::string &path, const BigMessage &m, std::string *
 
   miniStream.resize(kSectorSize, '\0');
   std::string bodyHead = m.head;
-  bodyHead.resize(kSectorSize, '\0');
   std::string bodyTail = m.tail;
   bodyTail.resize(kSectorSize, '\0');
 
@@ -192,14 +215,14 @@ bool WriteBigMessage(const std::string &path, const BigMessage &m, std::string *
     return false;
   }
   auto offset = [](uint64_t sector) { return (sector + 1) * kSectorSize; };
-  const bool ok = WriteAt(fd, header, 0, error) &&
-                  WriteAt(fd, directory, offset(kDirectorySector), error) &&
-                  WriteAt(fd, miniFat, offset(kMiniFatSector), error) &&
-                  WriteAt(fd, miniStream, offset(kMiniStreamSector), error) &&
-                  WriteAt(fd, fat, offset(kFirstFatSector), error) &&
-                  WriteAt(fd, difat, offset(difatSector), error) &&
-                  WriteAt(fd, bodyHead, offset(firstBody), error) &&
-                  WriteAt(fd, bodyTail, offset(totalSectors - 1), error);
+  const bool ok =
+      WriteAt(fd, header, 0, error) && WriteAt(fd, directory, offset(kDirectorySector), error) &&
+      WriteAt(fd, miniFat, offset(kMiniFatSector), error) &&
+      WriteAt(fd, miniStream, offset(kMiniStreamSector), error) &&
+      WriteAt(fd, fat, offset(kFirstFatSector), error) &&
+      WriteAt(fd, difat, offset(difatSector), error) &&
+      WriteText(fd, bodyHead, m.textLines, offset(firstBody), offset(totalSectors - 1), error) &&
+      WriteAt(fd, bodyTail, offset(totalSectors - 1), error);
   if (close(fd) != 0 && ok) {
     *error = std::strerror(errno);
     return false;

@@ -1,7 +1,8 @@
 // Size and memory limits of msgview, measured with the kernel's own count of
 // the process's peak resident memory (wait4's ru_maxrss):
 //   - a message whose body stream is a gibibyte renders to a file with a peak
-//     under 64 MiB, through either compound-file reader;
+//     under 64 MiB, through either compound-file reader; its first 85 MiB are
+//     text, so neither the input nor the output may be held whole;
 //   - a batch of 10,000 small messages with several workers peaks no higher
 //     than a batch of 1,000 (plus a little slack): nothing grows per file.
 // Sanitizer builds skip these: their shadow memory is not the program's.
@@ -11,6 +12,7 @@
 #include <msgfixture/builder.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,15 +46,34 @@ class BigBody : public ::testing::TestWithParam<const char *> {};
 TEST_P(BigBody, GibibyteRendersInBoundedMemory) {
   if (Sanitized()) GTEST_SKIP() << "memory is not measured in sanitizer builds";
   e2e::ScratchDir dir("limits-big");
+  // About 85 MiB of text: more than the bound, so neither the input nor the
+  // output can have been held whole. The test itself holds none of it (a
+  // child starts with its parent's resident memory counted).
+  limits::BigMessage big;
+  big.head.clear();
+  big.textLines = 3'000'000;
   std::string error;
-  ASSERT_TRUE(limits::WriteBigMessage(dir / "big.msg", {}, &error)) << error;
+  ASSERT_TRUE(limits::WriteBigMessage(dir / "big.msg", big, &error)) << error;
   ASSERT_GT(std::filesystem::file_size(dir / "big.msg"), uint64_t{1} << 30);
 
   const e2e::Result r =
       Msgview({"-q", "--storage", GetParam(), "-o", "out", "big.msg"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(e2e::ReadFile(dir / "out/big.txt"), "Subject:\tBig\n\nBegin\nEnd\n");
+  std::ifstream out(dir / "out/big.txt");
+  std::string line;
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_EQ(line, "Subject:\tBig");
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_EQ(line, "");
+  for (uint64_t i = 0; i < big.textLines; ++i) {
+    ASSERT_TRUE(std::getline(out, line)) << "the text ends at line " << i;
+    ASSERT_EQ(line, limits::BodyLine(i));
+  }
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_EQ(line, "End");
+  EXPECT_FALSE(std::getline(out, line)) << "more after the end: " << line;
+  RecordProperty("peak_rss_kib", std::to_string(r.maxRssKiB));
   EXPECT_LT(r.maxRssKiB, kBoundKiB) << "peak resident memory " << r.maxRssKiB << " KiB";
 }
 
@@ -95,6 +116,19 @@ TEST(Batch, TenThousandMessagesKeepMemoryFlat) {
   EXPECT_LE(large.maxRssKiB, small.maxRssKiB + kBatchSlackKiB)
       << "1,000 messages peaked at " << small.maxRssKiB << " KiB, 10,000 at " << large.maxRssKiB
       << " KiB";
+
+  // To standard output, where messages wait for their turn.
+  const e2e::Result smallOut = Msgview({"-q", "-j", "4", "small"}, dir.path());
+  const e2e::Result largeOut = Msgview({"-q", "-j", "4", "large"}, dir.path());
+  ASSERT_EQ(largeOut.exitCode, 0) << largeOut.err;
+  const std::string one = "To:\tAnn\nSubject:\tHi\n\nHello\nBye\n";
+  EXPECT_EQ(largeOut.out.size(),
+            10000 * one.size() + 9999 + 10000 * std::string("==> large/m00000.msg <==\n").size());
+  EXPECT_LE(largeOut.maxRssKiB, smallOut.maxRssKiB + kBatchSlackKiB)
+      << "1,000 messages peaked at " << smallOut.maxRssKiB << " KiB, 10,000 at "
+      << largeOut.maxRssKiB << " KiB";
+  RecordProperty("peak_rss_kib_1000", std::to_string(small.maxRssKiB));
+  RecordProperty("peak_rss_kib_10000", std::to_string(large.maxRssKiB));
 }
 
 }  // namespace
