@@ -137,6 +137,14 @@ int main(int argc, char **argv) {
   stops.reads = {{0xFFFFFFFFu, 0x02 | 0x40}, {0x5u, 0x01 | 0x40}, {0, 0xC0}};
   seeds["note-stops"] = Seed({stops});
 
+  // Stops inside the list: each value holds a line break, every line break is
+  // answered with a stop, and each read is one pass, so reads end between
+  // values and the next one resumes the list.
+  Message listStops = list;
+  listStops.listA = {"a\r\nx", "b\r\ny", "c\r\nz"};
+  listStops.reads.assign(4, {0xFFFFFFFFu, 0x00});
+  seeds["list-stops"] = Seed({listStops});
+
   Message faulty = list;
   faulty.faultMask = 0x02 | 0x04 | 0x10 | 0x20;  // fail open 4, read 3, tell 2; reads of 1 byte
   faulty.faultBytes = {4, 3, 2, 0, 0};
