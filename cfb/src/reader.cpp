@@ -93,6 +93,12 @@ struct Key {
   std::size_t length = 0;
 };
 
+// A child of the root in the index of names: its key, built once.
+struct NamedEntry {
+  Key key;
+  std::uint32_t id;
+};
+
 // Shorter names sort first; names of equal length by their code units.
 int CompareKeys(const Key &a, const Key &b) {
   if (a.length != b.length) return a.length < b.length ? -1 : 1;
@@ -126,6 +132,29 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
     key->units[i] = Upper(c);
   }
   key->length = i;
+}
+
+// Orders a key against an entry's name as CompareKeys orders their keys,
+// reading the name in place: its units are scanned only as far as the
+// length comparison needs (one past the key's length), and upper-cased only
+// up to the first that differs.
+int CompareKeyWithEntry(const Key &key, const std::uint8_t *entry) {
+  std::size_t length = Le16(entry + kDirEntryNameLength);
+  std::size_t units = length > 2 * kMaxNameUnits ? 0 : (length + 1) / 2;
+  const std::uint8_t *name = entry + kDirEntryName;
+  int order = 0;
+  std::size_t i = 0;
+  for (; i < units; ++i) {
+    std::uint16_t c = Le16(name + 2 * i);
+    if (c == 0) break;
+    if (i == key.length) return -1;  // the entry's name is longer
+    if (order == 0) {
+      std::uint16_t u = Upper(c);
+      if (u != key.units[i]) order = key.units[i] < u ? -1 : 1;
+    }
+  }
+  if (i != key.length) return 1;  // the entry's name is shorter
+  return order;
 }
 
 std::string EntryNameUtf8(const std::uint8_t *entry) {
@@ -314,9 +343,9 @@ class Image {
   // one: children below it are lost, so a name not found may be among them.
   std::optional<std::uint32_t> lost_link_;
   // Every valid child, found by a full walk: in tree order, and sorted by
-  // name (the same order, unless the tree is out of order).
+  // name with its key (the same order, unless the tree is out of order).
   std::vector<std::uint32_t> children_;
-  std::vector<std::uint32_t> by_name_;
+  std::vector<NamedEntry> by_name_;
 
   VisitMap visited_sectors_;
   VisitMap visited_mini_sectors_;
@@ -571,8 +600,7 @@ void Image::CheckTree() {
       id = Le32(entry + kDirEntryLeft);
     }
   };
-  Key keys[2];
-  int current = 0;
+  by_name_.clear();
   descend_left(root_child_);
   while (!stack.empty()) {
     std::uint32_t id = stack.back();
@@ -580,24 +608,23 @@ void Image::CheckTree() {
     const std::uint8_t *entry = Entry(id);
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
-      EntryKey(entry, &keys[current]);
-      if (!children_.empty() && CompareKeys(keys[1 - current], keys[current]) >= 0) sound = false;
-      current = 1 - current;
+      NamedEntry &named = by_name_.emplace_back();
+      named.id = id;
+      EntryKey(entry, &named.key);
+      if (by_name_.size() > 1 && CompareKeys(by_name_[by_name_.size() - 2].key, named.key) >= 0) {
+        sound = false;
+      }
       children_.push_back(id);
     } else {
       sound = false;
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
-  by_name_ = children_;
   if (!sound) {
     // Out of order: sort, keeping the first of equal names in tree order.
-    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      Key ka, kb;
-      EntryKey(Entry(a), &ka);
-      EntryKey(Entry(b), &kb);
-      return CompareKeys(ka, kb) < 0;
-    });
+    std::stable_sort(
+        by_name_.begin(), by_name_.end(),
+        [](const NamedEntry &a, const NamedEntry &b) { return CompareKeys(a.key, b.key) < 0; });
   }
   tree_ = sound ? Tree::kSound : Tree::kUnsound;
 }
@@ -615,13 +642,11 @@ Error Image::FindEntry(std::string_view name, std::uint32_t *found) {
   }
   if (tree_ == Tree::kUnchecked) {
     // Search the tree; at most one step per entry, so a loop ends it.
-    Key key;
     std::uint32_t id = root_child_;
     for (std::uint64_t steps = 0; id != kNoEntry && steps < entry_count_; ++steps) {
       const std::uint8_t *entry = Entry(id);
       if (entry == nullptr) break;
-      EntryKey(entry, &key);
-      int order = CompareKeys(query, key);
+      int order = CompareKeyWithEntry(query, entry);
       if (order == 0) {
         std::uint8_t type = entry[kDirEntryType];
         if (type != kTypeStorage && type != kTypeStream) break;
@@ -634,18 +659,12 @@ Error Image::FindEntry(std::string_view name, std::uint32_t *found) {
     // been walked, which also indexes it for the lookups to come.
     CheckTree();
   }
-  Key key;
-  auto it = std::lower_bound(by_name_.begin(), by_name_.end(), query,
-                             [this, &key](std::uint32_t id, const Key &q) {
-                               EntryKey(Entry(id), &key);
-                               return CompareKeys(key, q) < 0;
-                             });
-  if (it != by_name_.end()) {
-    EntryKey(Entry(*it), &key);
-    if (CompareKeys(key, query) == 0) {
-      *found = *it;
-      return Error{};
-    }
+  auto it = std::lower_bound(
+      by_name_.begin(), by_name_.end(), query,
+      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
+  if (it != by_name_.end() && CompareKeys(it->key, query) == 0) {
+    *found = it->id;
+    return Error{};
   }
   if (lost_link_) {
     return Damaged("no child \"" + std::string(name) +
