@@ -317,6 +317,27 @@ TEST(Reader, ShortMiniStreamKeepsTheMiniSectorsItHolds) {
   ExpectDamaged(reader, "__substg1.0_001A001E", "not a sector of the mini stream");
 }
 
+// Found by fuzzing against libgsf: once one mini chain points past the mini
+// stream, libgsf reads the later mini sectors of the other streams from mini
+// sector 0. Each stream here keeps to its own chain.
+TEST(Reader, ADamagedMiniChainLeavesTheOtherMiniChainsAlone) {
+  std::vector<ChildSpec> specs = {
+      {"__substg1.0_00390102", Pattern(278, 2), false},
+      {"__substg1.0_003A001F", Pattern(185, 3), false},
+      {"__properties_version1.0", Pattern(128, 5), false},
+  };
+  Built b = cfbtest::Write(specs);
+  b.SetMiniFat(b.starts[0] + 1, 0x00020007);
+  Reader reader = MustOpen(b);
+  ExpectDamaged(reader, specs[0].name, "0x00020007, which is not a sector of the mini stream");
+  for (std::size_t i = 1; i < specs.size(); ++i) {
+    SCOPED_TRACE(specs[i].name);
+    auto s = reader.OpenStream(specs[i].name);
+    ASSERT_TRUE(s.ok()) << s.error().Message();
+    EXPECT_EQ(ReadAll(*s), specs[i].data);
+  }
+}
+
 TEST(Reader, TruncatedFilesFailCleanly) {
   Built good = cfbtest::Write(Shapes());
   for (std::size_t length = 0; length < good.bytes.size(); length += 97) {
