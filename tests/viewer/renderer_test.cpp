@@ -20,7 +20,10 @@ struct Rendered {
   explicit Rendered(Format format, std::string name = "folder/note.msg")
       : renderer(MakeRenderer(format, RenderOptions{format, std::move(name)}, sink)),
         player(*renderer) {}
-  std::string &out() { return sink.str(); }
+  std::string &out() {
+    renderer->Flush();  // the session flushes when an entry point returns
+    return sink.str();
+  }
 };
 
 TEST(RendererTest, ExampleNoteInEveryFormat) {

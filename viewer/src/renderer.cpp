@@ -93,13 +93,7 @@ class TextRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
 
-  void Char(uint32_t ch) override {
-    std::string bytes;
-    // Text is written as it comes; only what would steer a terminal is
-    // replaced.
-    AppendUtf8(&bytes, ch < 0x20 ? kReplacement : ch);
-    Put(bytes);
-  }
+  void Char(uint32_t ch) override { PutChar(ch); }
   void Tab(uint32_t) override { Put("\t"); }
   void Label(uint32_t label) override { Put(LabelText(label) + ":"); }
   void Break(uint32_t kind, uint32_t) override {
@@ -112,8 +106,29 @@ class TextRenderer final : public Renderer {
 
  protected:
   std::vector<int16_t> Numbers() const override { return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL}; }
+  VwRoutine Routine(int16_t number) const override {
+    if (number == VW_SO_CHAR) return reinterpret_cast<VwRoutine>(static_cast<SoCharFn>(OnText));
+    return Renderer::Routine(number);
+  }
 
  private:
+  // Routine 1: straight into the buffer, without a virtual call.
+  static int32_t OnText(uint32_t ch, VwWord user1, VwWord) {
+    static_cast<TextRenderer *>(Self(user1))->PutChar(ch);
+    return 0;
+  }
+  // Text is written as it comes; only what would steer a terminal is
+  // replaced.
+  void PutChar(uint32_t ch) {
+    std::string &out = buffer();
+    if (ch >= 0x20 && ch < 0x80) {
+      out.push_back(static_cast<char>(ch));
+    } else {
+      AppendUtf8(&out, ch < 0x20 ? kReplacement : ch);
+    }
+    last_ = out.back();
+    FlushIfFull();
+  }
   void Put(std::string_view bytes) {
     if (bytes.empty()) return;
     Write(bytes);
@@ -232,16 +247,20 @@ class FieldRenderer : public Renderer {
     mode_ = Mode::kBody;
     BodyStart();
   }
-  void Finish() override {
+
+ protected:
+  void Complete() override {
     if (finished_) return;
     finished_ = true;
     if (mode_ != Mode::kBody) CloseField();
     End(mode_ == Mode::kBody);
   }
-
- protected:
   std::vector<int16_t> Numbers() const override {
     return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL, VW_SO_STYLE};
+  }
+  VwRoutine Routine(int16_t number) const override {
+    if (number == VW_SO_CHAR) return reinterpret_cast<VwRoutine>(static_cast<SoCharFn>(OnText));
+    return Renderer::Routine(number);
   }
   // Label 0 stands for text before the first header.
   virtual void FieldStart(uint32_t label) = 0;
@@ -254,6 +273,11 @@ class FieldRenderer : public Renderer {
  private:
   enum class Mode { kNone, kField, kBody };
 
+  // Routine 1 without the virtual Char.
+  static int32_t OnText(uint32_t ch, VwWord user1, VwWord) {
+    static_cast<FieldRenderer *>(Self(user1))->Text(ch);
+    return 0;
+  }
   void Body(uint32_t code) {
     lastBody_ = code;
     BodyChar(code);
@@ -323,9 +347,8 @@ class JsonRenderer final : public FieldRenderer {
     Write("{\"file\": " + JsonString(file_) + ", \"fields\": [");
   }
   void Escaped(uint32_t code) {
-    std::string text;
-    AppendJsonEscaped(&text, code);
-    Write(text);
+    AppendJsonEscaped(&buffer(), code);
+    FlushIfFull();
   }
 
   std::string file_;
@@ -390,9 +413,8 @@ class HtmlRenderer final : public FieldRenderer {
     Write("<div class=\"body\">");
   }
   void BodyChar(uint32_t code) override {
-    std::string text;
-    AppendHtmlEscaped(&text, code);
-    Write(text);
+    AppendHtmlEscaped(&buffer(), code);
+    FlushIfFull();
   }
   void End(bool hadBody) override {
     if (hadBody) {
@@ -451,13 +473,16 @@ class HtmlRenderer final : public FieldRenderer {
 void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
   std::vector<int16_t> numbers = Numbers();
   numbers.push_back(VW_SO_BREAK);
-  for (int16_t number : numbers) rtns.setSoRtn(number, Trampoline(number), proc);
+  for (int16_t number : numbers) rtns.setSoRtn(number, Routine(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);
 }
 
-int32_t Renderer::AnswerBreak(uint32_t kind) const {
-  if (answer_) return answer_(kind);
-  return kind == VW_BREAK_LINE ? 0 : 1;
+VwRoutine Renderer::Routine(int16_t number) const { return Trampoline(number); }
+
+int32_t Renderer::AnswerBreak(uint32_t kind) {
+  if (!answer_) return kind == VW_BREAK_LINE ? 0 : 1;
+  Flush();
+  return answer_(kind);
 }
 
 std::unique_ptr<Renderer> MakeRenderer(Format format, const RenderOptions &options,
@@ -476,10 +501,25 @@ std::unique_ptr<Renderer> MakeRenderer(Format format, const RenderOptions &optio
 }
 
 void AppendUtf8(std::string *out, uint32_t code) {
+  if (code < 0x80) {
+    out->push_back(static_cast<char>(code));
+    return;
+  }
   if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = kReplacement;
-  char bytes[6];
-  const int n = g_unichar_to_utf8(code, bytes);
-  out->append(bytes, static_cast<std::size_t>(n));
+  char bytes[4];
+  std::size_t n = 0;
+  if (code < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+  } else if (code < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  }
+  bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+  out->append(bytes, n);
 }
 
 void AppendHtmlEscaped(std::string *out, uint32_t code) {

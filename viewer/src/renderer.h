@@ -18,7 +18,7 @@ class Renderer {
  public:
   using BreakAnswer = std::function<int32_t(uint32_t kind)>;
 
-  explicit Renderer(OutputSink &out) : out_(out) {}
+  explicit Renderer(OutputSink &out) : out_(out) { buffer_.reserve(kBufferSize + 64); }
   virtual ~Renderer() = default;
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
@@ -28,12 +28,25 @@ class Renderer {
   void Register(const FilterRtns &rtns, FilterProc *proc);
 
   // Decides the answers of routine 5. The default answers kind 1 with 0 and
-  // kind 2 with 1, so one VwStreamRead renders the whole message.
+  // kind 2 with 1, so one VwStreamRead renders the whole message. A caller's
+  // answer sees all output up to the break in the sink.
   void SetBreakAnswer(BreakAnswer answer) { answer_ = std::move(answer); }
-  int32_t AnswerBreak(uint32_t kind) const;
+  int32_t AnswerBreak(uint32_t kind);
 
-  // Completes the output; called once, after the last read.
-  virtual void Finish() {}
+  // Completes the output and flushes it; called once, after the last read.
+  void Finish() {
+    Complete();
+    Flush();
+  }
+
+  // Hands what the renderer has buffered to the sink. The session calls it
+  // when an entry point returns and before a caller's break answer, so that
+  // the sink never lags behind a call that has returned.
+  void Flush() {
+    if (buffer_.empty()) return;
+    out_.Write(buffer_);
+    buffer_.clear();
+  }
 
   // The calls, as the filter makes them (own arguments only).
   virtual void Char(uint32_t /*ch*/) {}
@@ -51,11 +64,29 @@ class Renderer {
  protected:
   // The routine numbers this renderer handles; routine 5 is always added.
   virtual std::vector<int16_t> Numbers() const = 0;
-  void Write(std::string_view bytes) { out_.Write(bytes); }
+  // What a format writes at the end (Finish).
+  virtual void Complete() {}
+  // The routine registered for `number`; by default the one that turns the
+  // call into the virtual call of the same name.
+  virtual VwRoutine Routine(int16_t number) const;
+
+  // Output goes through a buffer of about kBufferSize bytes.
+  void Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  // The buffer itself, for appending in place; call FlushIfFull() after.
+  std::string &buffer() { return buffer_; }
+  void FlushIfFull() {
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
 
  private:
+  static constexpr std::size_t kBufferSize = 8192;
+
   OutputSink &out_;
   BreakAnswer answer_;
+  std::string buffer_;
 };
 
 std::unique_ptr<Renderer> MakeRenderer(Format format, const RenderOptions &options,

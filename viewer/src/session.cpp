@@ -94,7 +94,9 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   impl->renderer = MakeRenderer(options.format, options, out);
   impl->renderer->Register(rtns, impl->proc);
 
-  if (rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc) != VW_STATUS_OK) {
+  const int16_t opened = rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc);
+  impl->renderer->Flush();
+  if (opened != VW_STATUS_OK) {
     *error = OpenFailure(*impl);
     impl->finished = true;
     return nullptr;
@@ -109,12 +111,16 @@ void Session::SetBreakAnswer(BreakAnswer answer) {
 
 int16_t Session::Section() {
   LogCapture capture(&impl_->details);
-  return impl_->rtns->streamSection(impl_->host->file(), impl_->proc);
+  const int16_t status = impl_->rtns->streamSection(impl_->host->file(), impl_->proc);
+  impl_->renderer->Flush();
+  return status;
 }
 
 int16_t Session::Read() {
   LogCapture capture(&impl_->details);
-  return impl_->rtns->streamRead(impl_->host->file(), impl_->proc);
+  const int16_t status = impl_->rtns->streamRead(impl_->host->file(), impl_->proc);
+  impl_->renderer->Flush();
+  return status;
 }
 
 std::vector<uint8_t> Session::SavePosition() const {
