@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "host_file.h"
 #include "support.h"
@@ -22,6 +24,7 @@ class HostFileTest : public ::testing::Test {
     storage_ = msgview::OpenGsfStorage(dir_.Write("m.msg", message), &error);
     ASSERT_NE(storage_, nullptr) << error.message;
     host_ = std::make_unique<HostStorage>(*storage_);
+    active_.emplace(*host_);  // as the session does around each call into the filter
   }
 
   // Opens through the storage's own slot, as the filter does.
@@ -37,6 +40,7 @@ class HostFileTest : public ::testing::Test {
   std::string body_;
   std::unique_ptr<msgview::Storage> storage_;
   std::unique_ptr<HostStorage> host_;
+  std::optional<HostStorage::Active> active_;
 };
 
 TEST_F(HostFileTest, OpensReadsMeasuresAndClosesAChild) {
@@ -107,6 +111,46 @@ TEST_F(HostFileTest, StorageAcceptsQueryFourAndIsNeverAStream) {
   EXPECT_NE(storage->close(storage), 0) << "the storage is the host's to close";
   uint32_t position = 0;
   EXPECT_NE(storage->tell(storage, &position), 0);
+}
+
+// Only the active storage's records are followed: those of another message,
+// and every record on a thread where no storage is active, are refused.
+TEST_F(HostFileTest, AcceptsTheHandlesOfTheActiveStorageOnly) {
+  HostFile child = nullptr;
+  ASSERT_EQ(Open("small", &child), 0);
+
+  HostStorage other(*storage_);
+  HostFile otherChild = nullptr;
+  {
+    HostStorage::Active active(other);
+    ChildOpenRequest request{};
+    request.parent = other.file();
+    std::strcpy(request.name, "small");
+    ASSERT_EQ(other.file()->open(&otherChild, VW_OPEN_KIND_CHILD, &request, VW_OPEN_FLAGS), 0);
+    uint32_t position = 7;
+    EXPECT_NE(child->tell(child, &position), 0) << "a child of the storage that is not active";
+    EXPECT_EQ(position, 7u);
+    request.parent = host_->file();
+    HostFile refused = nullptr;
+    EXPECT_NE(other.file()->open(&refused, VW_OPEN_KIND_CHILD, &request, VW_OPEN_FLAGS), 0);
+    EXPECT_EQ(refused, nullptr);
+  }
+  // Back to this fixture's storage.
+  uint32_t position = 7;
+  EXPECT_EQ(child->tell(child, &position), 0);
+  EXPECT_EQ(position, 0u);
+  EXPECT_NE(otherChild->tell(otherChild, &position), 0);
+  EXPECT_NE(child->close(otherChild), 0);
+  EXPECT_EQ(other.openChildren(), 1u);
+
+  std::thread([&] {
+    uint32_t at = 7;
+    EXPECT_NE(child->tell(child, &at), 0) << "no storage is active on this thread";
+    EXPECT_NE(child->close(child), 0);
+    EXPECT_EQ(at, 7u);
+  }).join();
+  EXPECT_EQ(host_->openChildren(), 1u);
+  EXPECT_EQ(child->close(child), 0);
 }
 
 TEST_F(HostFileTest, ChildrenLeftOpenAreReleasedWithTheStorage) {

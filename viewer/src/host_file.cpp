@@ -1,8 +1,6 @@
 #include "host_file.h"
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <type_traits>
 
 namespace msgview {
@@ -15,38 +13,13 @@ constexpr std::uint32_t kMagic = 0x4D534756;  // "MSGV"
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kFailed = 1;
 
-// Every live record of every storage. A handle the filter passes is looked up
-// here before anything is read through it, so a stale or foreign pointer (a
-// child closed twice) is refused instead of followed.
-class LiveRecords {
- public:
-  void Add(const HostFileObject *object) {
-    std::unique_lock lock(mutex_);
-    live_.insert(object);
-  }
-  void Remove(const HostFileObject *object) {
-    std::unique_lock lock(mutex_);
-    live_.erase(object);
-  }
-  bool Contains(const void *object) const {
-    std::shared_lock lock(mutex_);
-    return live_.count(static_cast<const HostFileObject *>(object)) != 0;
-  }
-
- private:
-  mutable std::shared_mutex mutex_;
-  std::unordered_set<const HostFileObject *> live_;
-};
-
-LiveRecords &Live() {
-  static LiveRecords *records = new LiveRecords;  // lives as long as the process
-  return *records;
-}
+// The storage whose handles the record routines accept on this thread.
+thread_local HostStorage *tActive = nullptr;
 
 HostFileObject *FromHandle(HostFile file) {
-  if (file == nullptr || !Live().Contains(file)) return nullptr;
-  auto *object = reinterpret_cast<HostFileObject *>(file);
-  return object->magic == kMagic ? object : nullptr;
+  if (file == nullptr || tActive == nullptr) return nullptr;
+  HostFileObject *object = tActive->Find(file);
+  return object != nullptr && object->magic == kMagic ? object : nullptr;
 }
 
 HostFileObject *ChildFromHandle(HostFile file) {
@@ -150,18 +123,28 @@ HostStorage::HostStorage(Storage &storage) : storage_(storage) {
   root_.isStorage = true;
   root_.owner = this;
   root_.stream = nullptr;
-  Live().Add(&root_);
 }
 
 HostStorage::~HostStorage() {
+  if (tActive == this) tActive = nullptr;
   for (HostFileObject *child : children_) {
-    Live().Remove(child);
     child->magic = 0;
     delete child->stream;
     delete child;
   }
-  Live().Remove(&root_);
   root_.magic = 0;
+}
+
+HostStorage::Active::Active(HostStorage &host) : previous_(tActive) { tActive = &host; }
+
+HostStorage::Active::~Active() { tActive = previous_; }
+
+HostFileObject *HostStorage::Find(HostFile file) {
+  if (file == &root_.rec) return &root_;
+  // Looked up by address only: nothing is read through a pointer that is not
+  // one of our open children.
+  auto *object = reinterpret_cast<HostFileObject *>(file);
+  return children_.count(object) != 0 ? object : nullptr;
 }
 
 HostFileObject *HostStorage::OpenChild(const char *name) {
@@ -173,14 +156,12 @@ HostFileObject *HostStorage::OpenChild(const char *name) {
   }
   auto *child = new HostFileObject{Routines(), kMagic, false, this, stream.release(), name};
   children_.insert(child);
-  Live().Add(child);
   ++opened_;
   return child;
 }
 
 bool HostStorage::CloseChild(HostFileObject *child) {
   if (children_.erase(child) == 0) return false;
-  Live().Remove(child);
   child->magic = 0;
   delete child->stream;
   delete child;

@@ -28,8 +28,27 @@ struct HostFileObject {
 
 // The storage record of one message, and the bookkeeping of its children.
 // Children still open when it is destroyed are closed then.
+//
+// The record routines accept only the handles of the storage that is active
+// on the calling thread: its own record and its children that are still open.
+// Any other pointer (a child closed before, a record of another message, a
+// stray value) is refused without being followed. The check needs no lock:
+// a render's handles belong to its session, and the session makes its
+// storage active around every call into the filter.
 class HostStorage {
  public:
+  // Makes `host` the active storage of this thread while it lives.
+  class Active {
+   public:
+    explicit Active(HostStorage &host);
+    ~Active();
+    Active(const Active &) = delete;
+    Active &operator=(const Active &) = delete;
+
+   private:
+    HostStorage *previous_;
+  };
+
   explicit HostStorage(Storage &storage);
   ~HostStorage();
   HostStorage(const HostStorage &) = delete;
@@ -45,6 +64,8 @@ class HostStorage {
   const std::string &damage() const { return damage_; }
 
   // For the record routines.
+  // The live record that `file` names, or null when it names none of ours.
+  HostFileObject *Find(HostFile file);
   HostFileObject *OpenChild(const char *name);
   bool CloseChild(HostFileObject *child);
   void NoteDamage(std::string what);

@@ -1,6 +1,7 @@
 // One document through the filter's table: open, section, reads, positions.
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host_file.h"
 #include "log_capture.h"
@@ -23,7 +24,12 @@ struct Session::Impl {
 
   ~Impl() {
     LogCapture capture(&details);
-    if (proc != nullptr) rtns->freeProc(proc);
+    if (proc != nullptr) {
+      // The filter may close the children it still holds.
+      std::optional<HostStorage::Active> active;
+      if (host != nullptr) active.emplace(*host);
+      rtns->freeProc(proc);
+    }
     host.reset();  // closes any child the filter left open
     storage.reset();
   }
@@ -94,6 +100,7 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   impl->renderer = MakeRenderer(options.format, options, out);
   impl->renderer->Register(rtns, impl->proc);
 
+  HostStorage::Active active(*impl->host);
   const int16_t opened = rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc);
   impl->renderer->Flush();
   if (opened != VW_STATUS_OK) {
@@ -111,6 +118,7 @@ void Session::SetBreakAnswer(BreakAnswer answer) {
 
 int16_t Session::Section() {
   LogCapture capture(&impl_->details);
+  HostStorage::Active active(*impl_->host);
   const int16_t status = impl_->rtns->streamSection(impl_->host->file(), impl_->proc);
   impl_->renderer->Flush();
   return status;
@@ -118,6 +126,7 @@ int16_t Session::Section() {
 
 int16_t Session::Read() {
   LogCapture capture(&impl_->details);
+  HostStorage::Active active(*impl_->host);
   const int16_t status = impl_->rtns->streamRead(impl_->host->file(), impl_->proc);
   impl_->renderer->Flush();
   return status;
@@ -126,6 +135,7 @@ int16_t Session::Read() {
 std::vector<uint8_t> Session::SavePosition() const {
   // Room beyond the size the filter told, in case it writes more.
   std::vector<uint8_t> position(impl_->positionSize + 64, 0);
+  HostStorage::Active active(*impl_->host);
   impl_->rtns->getData(position.data(), impl_->proc);
   position.resize(impl_->positionSize);
   return position;
@@ -134,6 +144,7 @@ std::vector<uint8_t> Session::SavePosition() const {
 void Session::RestorePosition(const std::vector<uint8_t> &position) {
   std::vector<uint8_t> copy = position;
   copy.resize(impl_->positionSize + 64, 0);
+  HostStorage::Active active(*impl_->host);
   impl_->rtns->setData(copy.data(), impl_->proc);
 }
 
