@@ -134,29 +134,6 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
   key->length = i;
 }
 
-// Orders a key against an entry's name as CompareKeys orders their keys,
-// reading the name in place: its units are scanned only as far as the
-// length comparison needs (one past the key's length), and upper-cased only
-// up to the first that differs.
-int CompareKeyWithEntry(const Key &key, const std::uint8_t *entry) {
-  std::size_t length = Le16(entry + kDirEntryNameLength);
-  std::size_t units = length > 2 * kMaxNameUnits ? 0 : (length + 1) / 2;
-  const std::uint8_t *name = entry + kDirEntryName;
-  int order = 0;
-  std::size_t i = 0;
-  for (; i < units; ++i) {
-    std::uint16_t c = Le16(name + 2 * i);
-    if (c == 0) break;
-    if (i == key.length) return -1;  // the entry's name is longer
-    if (order == 0) {
-      std::uint16_t u = Upper(c);
-      if (u != key.units[i]) order = key.units[i] < u ? -1 : 1;
-    }
-  }
-  if (i != key.length) return 1;  // the entry's name is shorter
-  return order;
-}
-
 std::string EntryNameUtf8(const std::uint8_t *entry) {
   std::size_t units = NameUnits(entry);
   std::string out;
@@ -601,6 +578,10 @@ void Image::CheckTree() {
     }
   };
   by_name_.clear();
+  // Room for a message's children at once; a larger directory grows it.
+  constexpr std::uint64_t kReserved = 256;
+  by_name_.reserve(static_cast<std::size_t>(std::min(entry_count_, kReserved)));
+  children_.reserve(by_name_.capacity());
   descend_left(root_child_);
   while (!stack.empty()) {
     std::uint32_t id = stack.back();
@@ -640,25 +621,11 @@ Error Image::FindEntry(std::string_view name, std::uint32_t *found) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     query.units[i] = Upper(static_cast<unsigned char>(name[i]));
   }
-  if (tree_ == Tree::kUnchecked) {
-    // Search the tree; at most one step per entry, so a loop ends it.
-    std::uint32_t id = root_child_;
-    for (std::uint64_t steps = 0; id != kNoEntry && steps < entry_count_; ++steps) {
-      const std::uint8_t *entry = Entry(id);
-      if (entry == nullptr) break;
-      int order = CompareKeyWithEntry(query, entry);
-      if (order == 0) {
-        std::uint8_t type = entry[kDirEntryType];
-        if (type != kTypeStorage && type != kTypeStream) break;
-        *found = id;
-        return Error{};
-      }
-      id = Le32(entry + (order < 0 ? kDirEntryLeft : kDirEntryRight));
-    }
-    // Not in the tree as searched: certain only once the whole tree has
-    // been walked, which also indexes it for the lookups to come.
-    CheckTree();
-  }
+  // The first lookup indexes the root's children with their keys, and every
+  // lookup searches that index. Searching the tree itself compares whole
+  // names at every step, and a message's first miss, certain only once the
+  // whole tree has been walked, comes after a few lookups.
+  if (tree_ == Tree::kUnchecked) CheckTree();
   auto it = std::lower_bound(
       by_name_.begin(), by_name_.end(), query,
       [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });

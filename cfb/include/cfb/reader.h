@@ -1,7 +1,8 @@
 // A read-only reader of compound files (structured storage), made for opening
 // Outlook messages fast: it reads the header when the file is opened and then
 // only the FAT, mini FAT and directory sectors that a lookup or a stream
-// needs, and it finds a top-level child by walking the root's red-black tree
+// needs, and it finds a top-level child in an index of the root's children
+// alone, made at the first lookup by one walk of the root's red-black tree,
 // rather than building the whole directory.
 //
 // Every byte of the file is untrusted. Each sector number is checked against
