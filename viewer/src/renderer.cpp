@@ -120,14 +120,14 @@ class TextRenderer final : public Renderer {
   // Text is written as it comes; only what would steer a terminal is
   // replaced.
   void PutChar(uint32_t ch) {
-    std::string &out = buffer();
     if (ch >= 0x20 && ch < 0x80) {
-      out.push_back(static_cast<char>(ch));
-    } else {
-      AppendUtf8(&out, ch < 0x20 ? kReplacement : ch);
+      WriteByte(static_cast<char>(ch));
+      last_ = static_cast<char>(ch);
+      return;
     }
-    last_ = out.back();
-    FlushIfFull();
+    scratch_.clear();
+    AppendUtf8(&scratch_, ch < 0x20 ? kReplacement : ch);
+    Put(scratch_);
   }
   void Put(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -135,6 +135,7 @@ class TextRenderer final : public Renderer {
     last_ = bytes.back();
   }
   char last_ = '\0';
+  std::string scratch_;
 };
 
 // ---------------------------------------------------------------- trace
@@ -347,11 +348,16 @@ class JsonRenderer final : public FieldRenderer {
     Write("{\"file\": " + JsonString(file_) + ", \"fields\": [");
   }
   void Escaped(uint32_t code) {
-    AppendJsonEscaped(&buffer(), code);
-    FlushIfFull();
+    if (code >= 0x20 && code < 0x7F && code != '"' && code != '\\') {
+      return WriteByte(static_cast<char>(code));
+    }
+    scratch_.clear();
+    AppendJsonEscaped(&scratch_, code);
+    Write(scratch_);
   }
 
   std::string file_;
+  std::string scratch_;
   bool begun_ = false;
   std::size_t fields_ = 0;
 };
@@ -413,8 +419,13 @@ class HtmlRenderer final : public FieldRenderer {
     Write("<div class=\"body\">");
   }
   void BodyChar(uint32_t code) override {
-    AppendHtmlEscaped(&buffer(), code);
-    FlushIfFull();
+    if (code >= 0x20 && code < 0x7F && code != '&' && code != '<' && code != '>' && code != '"' &&
+        code != '\'') {
+      return WriteByte(static_cast<char>(code));
+    }
+    scratch_.clear();
+    AppendHtmlEscaped(&scratch_, code);
+    Write(scratch_);
   }
   void End(bool hadBody) override {
     if (hadBody) {
@@ -459,6 +470,7 @@ class HtmlRenderer final : public FieldRenderer {
   }
 
   std::string fileName_;
+  std::string scratch_;
   std::string rows_;
   std::string subject_;
   bool inSubject_ = false;

@@ -4,6 +4,7 @@
 #define MSGVIEW_RENDERER_H
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ class Renderer {
  public:
   using BreakAnswer = std::function<int32_t(uint32_t kind)>;
 
-  explicit Renderer(OutputSink &out) : out_(out) { buffer_.reserve(kBufferSize + 64); }
+  explicit Renderer(OutputSink &out) : out_(out) {}
   virtual ~Renderer() = default;
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
@@ -43,9 +44,9 @@ class Renderer {
   // when an entry point returns and before a caller's break answer, so that
   // the sink never lags behind a call that has returned.
   void Flush() {
-    if (buffer_.empty()) return;
-    out_.Write(buffer_);
-    buffer_.clear();
+    if (used_ == 0) return;
+    out_.Write(std::string_view(buffer_, used_));
+    used_ = 0;
   }
 
   // The calls, as the filter makes them (own arguments only).
@@ -70,15 +71,18 @@ class Renderer {
   // call into the virtual call of the same name.
   virtual VwRoutine Routine(int16_t number) const;
 
-  // Output goes through a buffer of about kBufferSize bytes.
+  // Output goes through a buffer of kBufferSize bytes.
   void Write(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (bytes.size() > kBufferSize - used_) {
+      Flush();
+      if (bytes.size() >= kBufferSize) return out_.Write(bytes);
+    }
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
-  // The buffer itself, for appending in place; call FlushIfFull() after.
-  std::string &buffer() { return buffer_; }
-  void FlushIfFull() {
-    if (buffer_.size() >= kBufferSize) Flush();
+  void WriteByte(char byte) {
+    if (used_ == kBufferSize) Flush();
+    buffer_[used_++] = byte;
   }
 
  private:
@@ -86,7 +90,8 @@ class Renderer {
 
   OutputSink &out_;
   BreakAnswer answer_;
-  std::string buffer_;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize];
 };
 
 std::unique_ptr<Renderer> MakeRenderer(Format format, const RenderOptions &options,
