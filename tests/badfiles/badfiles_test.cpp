@@ -347,6 +347,20 @@ TEST_F(BadFileMatrix, DISABLED_LoopsAreReportedAsDamage) {
   EXPECT_EQ(r.out, "");
 }
 
+// A folder walk takes what looks like a message; a FIFO named like one has no
+// data until someone writes to it, and opening it for reading waits for that
+// writer. Today the walk takes every entry that is not a folder, so msgview
+// waits forever; enable this once the walk takes regular files only.
+TEST_F(BadFileMatrix, DISABLED_FifoInAFolderDoesNotHang) {
+  std::filesystem::create_directories(Path("fifo"));
+  ASSERT_EQ(mkfifo(Path("fifo/waits.msg").c_str(), 0644), 0);
+  std::filesystem::copy_file(Path("good/note.msg"), Path("fifo/note.msg"));
+  const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "fifo"}, dir_->path(), 20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_NE(r.out.find(kNoteText), std::string::npos) << r.out;
+  std::filesystem::remove_all(Path("fifo"));
+}
+
 // Everything in one batch, good and bad interleaved, four workers: the bad
 // lines in input order, exit status 1, and under -o exactly the good files,
 // each in full.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +19,8 @@
 
 namespace e2e {
 
-Result Run(const std::vector<std::string> &argv, const std::string &workingDir) {
+Result Run(const std::vector<std::string> &argv, const std::string &workingDir,
+           int timeoutSeconds) {
   Result result;
   int out[2];
   int err[2];
@@ -45,11 +48,22 @@ Result Run(const std::vector<std::string> &argv, const std::string &workingDir) 
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string *sinks[2] = {&result.out, &result.err};
   int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !result.timedOut) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << argv[0] << " still ran after " << timeoutSeconds << " s and was killed";
+    }
+    const int wait = result.timedOut ? -1 : static_cast<int>(left.count());
+    const int ready = poll(fds, 2, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (ready == 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       char buffer[65536];

@@ -13,12 +13,16 @@ struct Result {
   int signal = 0;
   std::string out;
   std::string err;
-  long maxRssKiB = 0;  // the program's peak resident memory, as the kernel counts it
+  long maxRssKiB = 0;     // the program's peak resident memory, as the kernel counts it
+  bool timedOut = false;  // killed after the time limit
 };
 
 // Runs argv[0] (a path) with `argv`, in `workingDir` when not empty, with
-// standard input from /dev/null.
-Result Run(const std::vector<std::string> &argv, const std::string &workingDir = "");
+// standard input from /dev/null. A program still running after
+// `timeoutSeconds` is killed (and the current test fails), so that a hang
+// cannot stall the suite.
+Result Run(const std::vector<std::string> &argv, const std::string &workingDir = "",
+           int timeoutSeconds = 300);
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents when the object goes.
