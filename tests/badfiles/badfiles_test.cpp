@@ -361,6 +361,22 @@ TEST_F(BadFileMatrix, DISABLED_FifoInAFolderDoesNotHang) {
   std::filesystem::remove_all(Path("fifo"));
 }
 
+// A link to an endless device, named like a message: reading it whole into
+// memory never ends. Today msgview reads until memory runs out and aborts
+// (std::bad_alloc), taking the batch with it; enable this once non-regular
+// inputs are refused or read with a cap. Run with a capped address space.
+TEST_F(BadFileMatrix, DISABLED_EndlessDeviceEndsWithAnError) {
+  std::filesystem::create_directories(Path("device"));
+  std::filesystem::create_symlink("/dev/zero", Path("device/endless.msg"));
+  std::filesystem::copy_file(Path("good/note.msg"), Path("device/note.msg"));
+  const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "device"}, dir_->path(), 60, 2048);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("device/endless.msg: ", 0), 0u) << r.err;
+  EXPECT_NE(r.out.find(kNoteText), std::string::npos) << r.out;
+  std::filesystem::remove_all(Path("device"));
+}
+
 // Everything in one batch, good and bad interleaved, four workers: the bad
 // lines in input order, exit status 1, and under -o exactly the good files,
 // each in full.

@@ -19,8 +19,8 @@
 
 namespace e2e {
 
-Result Run(const std::vector<std::string> &argv, const std::string &workingDir,
-           int timeoutSeconds) {
+Result Run(const std::vector<std::string> &argv, const std::string &workingDir, int timeoutSeconds,
+           long addressSpaceMiB) {
   Result result;
   int out[2];
   int err[2];
@@ -37,6 +37,11 @@ Result Run(const std::vector<std::string> &argv, const std::string &workingDir,
     close(out[0]);
     close(err[0]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+    if (addressSpaceMiB > 0) {
+      const rlimit limit{static_cast<rlim_t>(addressSpaceMiB) << 20,
+                         static_cast<rlim_t>(addressSpaceMiB) << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

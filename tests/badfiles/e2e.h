@@ -20,9 +20,10 @@ struct Result {
 // Runs argv[0] (a path) with `argv`, in `workingDir` when not empty, with
 // standard input from /dev/null. A program still running after
 // `timeoutSeconds` is killed (and the current test fails), so that a hang
-// cannot stall the suite.
+// cannot stall the suite. `addressSpaceMiB`, when not 0, caps the program's
+// address space (not for sanitizer builds, whose shadow memory needs more).
 Result Run(const std::vector<std::string> &argv, const std::string &workingDir = "",
-           int timeoutSeconds = 300);
+           int timeoutSeconds = 300, long addressSpaceMiB = 0);
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents when the object goes.
