@@ -38,6 +38,10 @@ bool SafeComponents(std::string_view relative, std::vector<std::string> *parts) 
   }
 }
 
+std::string TempName() {
+  return ".msgview-" + std::to_string(getpid()) + "-" + std::to_string(++gTempCounter) + ".tmp";
+}
+
 bool IsLink(int folder, const std::string &name) {
   struct stat info;
   return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
@@ -90,14 +94,41 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, std::s
     *error = Reason(errno);
     return nullptr;
   }
-  return std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
+  auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
+  folder->anonymous_ = folder->CanLinkAnonymous();
+  return folder;
 }
+
+// An anonymous file (O_TMPFILE) is given its name through /proc/self/fd,
+// which needs no privilege; both must work in this folder.
+bool OutputFolder::CanLinkAnonymous() const {
+#ifdef O_TMPFILE
+  const int fd = OpenAnonymous();
+  if (fd < 0) return false;
+  const bool linkable = access(ProcPath(fd).c_str(), F_OK) == 0;
+  close(fd);
+  return linkable;
+#else
+  return false;
+#endif
+}
+
+int OutputFolder::OpenAnonymous() const {
+#ifdef O_TMPFILE
+  return openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+std::string OutputFolder::ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 OutputFolder::~OutputFolder() { close(fd_); }
 
 int OutputFolder::CreateTemp(size_t slot, std::string *name, std::string *error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = ".msgview-" + std::to_string(getpid()) + "-" + std::to_string(++gTempCounter) + ".tmp";
+    *name = TempName();
     temp_registry::Set(slot, fd_, name->c_str());
     const int fd =
         openat(fd_, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -113,11 +144,12 @@ int OutputFolder::CreateTemp(size_t slot, std::string *name, std::string *error)
   return -1;
 }
 
-bool OutputFolder::Commit(const std::string &tempName, std::string_view relative,
-                          std::string *error) {
+bool OutputFolder::Commit(int fd, const std::string &tempName, size_t slot,
+                          std::string_view relative, std::string *error) {
   std::vector<std::string> parts;
   if (!SafeComponents(relative, &parts)) {
     *error = "unsafe output name";
+    if (fd >= 0) close(fd);
     return false;
   }
   int folder = fd_;
@@ -135,7 +167,26 @@ bool OutputFolder::Commit(const std::string &tempName, std::string_view relative
     folder = next;
     ok = next >= 0;
   }
-  if (ok && renameat(fd_, tempName.c_str(), folder, parts.back().c_str()) != 0) {
+  if (tempName.empty()) {
+    // An anonymous file: complete, it appears under its name in one step. A
+    // name already there is replaced through a temporary name, as below.
+    std::string linked;
+    ok = ok && LinkAnonymous(fd, folder, parts.back(), &linked, slot, error);
+    if (ok && !linked.empty()) {
+      if (renameat(fd_, linked.c_str(), folder, parts.back().c_str()) != 0) {
+        *error = Reason(errno);
+        ok = false;
+        unlinkat(fd_, linked.c_str(), 0);
+      }
+      temp_registry::Clear(slot);
+    }
+    // A failed close may mean lost data: the file does not stay.
+    if (close(fd) != 0 && ok) {
+      *error = Reason(errno);
+      ok = false;
+      unlinkat(folder, parts.back().c_str(), 0);
+    }
+  } else if (ok && renameat(fd_, tempName.c_str(), folder, parts.back().c_str()) != 0) {
     *error = Reason(errno);
     ok = false;
   }
@@ -143,12 +194,44 @@ bool OutputFolder::Commit(const std::string &tempName, std::string_view relative
   return ok;
 }
 
+bool OutputFolder::LinkAnonymous(int fd, int folder, const std::string &name, std::string *linked,
+                                 size_t slot, std::string *error) {
+  const std::string source = ProcPath(fd);
+  if (linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) {
+    *error = Reason(errno);
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *linked = TempName();
+    temp_registry::Set(slot, fd_, linked->c_str());
+    if (linkat(AT_FDCWD, source.c_str(), fd_, linked->c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    const int failure = errno;
+    temp_registry::Clear(slot);
+    if (failure != EEXIST) {
+      *error = Reason(failure);
+      return false;
+    }
+  }
+  *error = "no free temporary name";
+  return false;
+}
+
 void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Render &render,
                              bool *rendered, std::string *writeError) {
   *rendered = false;
-  std::string tempName;
-  const int fd = CreateTemp(slot, &tempName, writeError);
-  if (fd < 0) return;
+  std::string tempName;  // stays empty for an anonymous file
+  int fd = -1;
+  if (anonymous_) {
+    fd = OpenAnonymous();
+    if (fd < 0) {
+      *writeError = Reason(errno);
+      return;
+    }
+  } else {
+    fd = CreateTemp(slot, &tempName, writeError);
+    if (fd < 0) return;
+  }
   FdSink sink(fd);
   *rendered = render(sink);
   bool keep = *rendered;
@@ -156,12 +239,21 @@ void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Rende
     *writeError = Reason(sink.error());
     keep = false;
   }
-  if (close(fd) != 0 && keep) {
-    *writeError = Reason(errno);
-    keep = false;
+  if (tempName.empty()) {
+    // Commit closes an anonymous file once it has its name.
+    if (keep) {
+      keep = Commit(fd, tempName, slot, relative, writeError);
+    } else {
+      close(fd);
+    }
+  } else {
+    if (close(fd) != 0 && keep) {
+      *writeError = Reason(errno);
+      keep = false;
+    }
+    if (keep) keep = Commit(-1, tempName, slot, relative, writeError);
+    if (!keep) unlinkat(fd_, tempName.c_str(), 0);
   }
-  if (keep) keep = Commit(tempName, relative, writeError);
-  if (!keep) unlinkat(fd_, tempName.c_str(), 0);
   temp_registry::Clear(slot);
 }
 

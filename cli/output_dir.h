@@ -1,8 +1,9 @@
 // The -o output folder. Every file is created relative to the folder's file
-// descriptor: under a temporary name in the folder itself, then moved to its
-// place once complete. Subfolders are created and opened one component at a
-// time without following symbolic links, so no input name and no link placed
-// inside the folder can lead a write outside it.
+// descriptor: as an anonymous file (O_TMPFILE) that is linked to its name once
+// complete, or where the system cannot do that, under a temporary name in the
+// folder itself, then moved to its place once complete. Subfolders are created and opened one
+// component at a time without following symbolic links, so no input name and no link placed inside
+// the folder can lead a write outside it.
 #ifndef MSGVIEW_CLI_OUTPUT_DIR_H
 #define MSGVIEW_CLI_OUTPUT_DIR_H
 
@@ -55,12 +56,24 @@ class OutputFolder {
 
  private:
   OutputFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  bool CanLinkAnonymous() const;
+  // A file without a name in the folder (O_TMPFILE), or -1.
+  int OpenAnonymous() const;
+  static std::string ProcPath(int fd);
   int CreateTemp(size_t slot, std::string *name, std::string *error);
-  // Moves the temporary file to `relative`, creating its folders.
-  bool Commit(const std::string &tempName, std::string_view relative, std::string *error);
+  // Gives the file `fd` (tempName empty: anonymous; else its temporary name)
+  // its place at `relative`, creating its folders.
+  bool Commit(int fd, const std::string &tempName, size_t slot, std::string_view relative,
+              std::string *error);
+  // Links the anonymous file `fd` as `name` in `folder`. Where that name
+  // exists, links it under a temporary name in the output folder instead and
+  // sets *linked to it (registered in `slot`), for the caller to rename.
+  bool LinkAnonymous(int fd, int folder, const std::string &name, std::string *linked, size_t slot,
+                     std::string *error);
 
   std::string path_;
   int fd_;
+  bool anonymous_ = false;  // files are made with O_TMPFILE and linked
 };
 
 }  // namespace msgview::cli

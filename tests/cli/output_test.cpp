@@ -155,11 +155,20 @@ TEST_F(Output, InterruptedRunLeavesNothing) {
 
   for (const int signal : {SIGTERM, SIGINT}) {
     Background run(Spec({"-o", "out", "big.msg"}));
-    // Wait for the temporary file to appear, then interrupt.
+    // Wait for the file being written to appear (a temporary name in the
+    // folder, or an anonymous file in it that the process holds open), then
+    // interrupt.
+    const std::string out = std::filesystem::canonical(Path("out")).string() + "/";
+    const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
     bool seen = false;
     for (int i = 0; i < 2000 && !seen; ++i) {
       for (const auto &entry : std::filesystem::directory_iterator(Path("out"))) {
         seen = seen || entry.path().filename().string().ends_with(".tmp");
+      }
+      std::error_code error;
+      for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        seen = seen || (!error && target.starts_with(out));
       }
       if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
