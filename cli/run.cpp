@@ -106,6 +106,7 @@ class Batch {
   size_t window_ = 1;      // inputs taken up but not yet reported, at most
   size_t slotMemory_ = 0;  // bytes a slot holds in memory before it spills
   size_t doneCount_ = 0;
+  size_t waiting_ = 0;  // workers waiting for room in the window
 
   OrderedStdout stdout_;
 };
@@ -154,9 +155,14 @@ void Batch::Work(size_t worker) {
   while (true) {
     Slot *slot = nullptr;
     size_t index = 0;
+    bool wake = false;
     {
       std::unique_lock lock(mutex_);
-      workReady_.wait(lock, [&] { return next_ >= inputs_.size() || next_ < head_ + window_; });
+      if (!(next_ >= inputs_.size() || next_ < head_ + window_)) {
+        ++waiting_;
+        workReady_.wait(lock, [&] { return next_ >= inputs_.size() || next_ < head_ + window_; });
+        --waiting_;
+      }
       if (next_ >= inputs_.size()) return;
       index = next_++;
       slots_[index] = std::make_unique<Slot>();
@@ -164,15 +170,18 @@ void Batch::Work(size_t worker) {
       if (folder_ == nullptr) {
         slot->out = std::make_unique<OrderedSlot>(stdout_, inputs_[index].path, slotMemory_);
       }
+      // The main thread waits only for the slot at the head.
+      wake = index == head_;
     }
-    slotDone_.notify_all();  // the main thread may be waiting for this slot to exist
+    if (wake) slotDone_.notify_one();
     Render(worker, inputs_[index], *slot);
     {
       std::lock_guard lock(mutex_);
       slot->done = true;
       ++doneCount_;
+      wake = index == head_;
     }
-    slotDone_.notify_all();
+    if (wake) slotDone_.notify_one();
   }
 }
 
@@ -192,9 +201,11 @@ int Batch::Run() {
   size_t workers = options_.jobs;
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   workers = std::min(workers, std::max<size_t>(total, 1));
-  // Standard output holds the messages that are ahead of their turn, so keep
-  // that window small; with -o only the error lines wait for their turn.
-  window_ = folder_ == nullptr ? 2 * workers : std::max<size_t>(64, 16 * workers);
+  // Standard output holds the messages that are ahead of their turn (within
+  // kHeldMemory together, beyond it in temporary files), so that window is
+  // smaller; with -o only the error lines wait for their turn.
+  window_ =
+      folder_ == nullptr ? std::max<size_t>(16, 4 * workers) : std::max<size_t>(64, 16 * workers);
   slotMemory_ = std::max<size_t>(kSlotMemoryMin, kHeldMemory / window_);
 
   const bool batch = total > 1;
@@ -244,8 +255,14 @@ int Batch::Run() {
     // Standard output is gone: take up no further messages.
     if (outputBroken) next_ = std::max(next_, total);
     const size_t done = doneCount_;
+    const bool waiting = waiting_ > 0;
     lock.unlock();
-    workReady_.notify_all();
+    // One slot came free: one worker can take up a message.
+    if (outputBroken) {
+      workReady_.notify_all();
+    } else if (waiting) {
+      workReady_.notify_one();
+    }
     if (outputBroken) break;
     progress.Update(done);
   }
