@@ -30,9 +30,9 @@ constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
 // user words change only through VwSetSoRtn, VwLocalUp and VwSetUser, and
 // calls on one instance must not overlap, so none of them can run while
 // VwStreamRead is emitting a block. An output routine that stored a routine
-// or user words on this instance from inside the loop would be such an
-// overlapping call; a host that does it between entry points is seen at the
-// next block, which is always in a later call of VwStreamRead.
+// or user words on this instance from inside the loop would be making such
+// an overlapping call. What the host stores between two calls is taken by
+// every block of the next call.
 struct BlockRoutines {
   explicit BlockRoutines(const FilterProc *proc)
       : charFn(SoRoutine<VW_SO_CHAR, SoCharFn>(proc)),
