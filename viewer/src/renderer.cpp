@@ -125,6 +125,9 @@ class TextRenderer final : public Renderer {
       last_ = static_cast<char>(ch);
       return;
     }
+    PutOther(ch);
+  }
+  [[gnu::noinline]] void PutOther(uint32_t ch) {
     scratch_.clear();
     AppendUtf8(&scratch_, ch < 0x20 ? kReplacement : ch);
     Put(scratch_);
@@ -490,6 +493,11 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
 }
 
 VwRoutine Renderer::Routine(int16_t number) const { return Trampoline(number); }
+
+void Renderer::Drain() {
+  out_.Write(std::string_view(buffer_, used_));
+  used_ = 0;
+}
 
 int32_t Renderer::AnswerBreak(uint32_t kind) {
   if (!answer_) return kind == VW_BREAK_LINE ? 0 : 1;

@@ -44,9 +44,7 @@ class Renderer {
   // when an entry point returns and before a caller's break answer, so that
   // the sink never lags behind a call that has returned.
   void Flush() {
-    if (used_ == 0) return;
-    out_.Write(std::string_view(buffer_, used_));
-    used_ = 0;
+    if (used_ != 0) Drain();
   }
 
   // The calls, as the filter makes them (own arguments only).
@@ -87,6 +85,9 @@ class Renderer {
 
  private:
   static constexpr std::size_t kBufferSize = 8192;
+
+  // Out of line, so that the per-character paths stay small.
+  void Drain();
 
   OutputSink &out_;
   BreakAnswer answer_;
