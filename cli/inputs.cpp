@@ -53,6 +53,7 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
   struct Entry {
     std::string name;
     bool isFolder;
+    bool isRegular;
   };
   std::vector<Entry> entries;
   while (const dirent *entry = readdir(dir)) {
@@ -72,7 +73,13 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     } else {
       isFile = true;
     }
-    if (isFolder || (isFile && HasMsgExtension(name))) entries.push_back({name, isFolder});
+    // Only regular files are read from a folder: a FIFO would block the walk's
+    // reader forever and a device such as /dev/zero never ends. They are
+    // named as failures, not opened.
+    const bool isRegular = isFile && S_ISREG(info.st_mode);
+    if (isFolder || (isFile && HasMsgExtension(name))) {
+      entries.push_back({name, isFolder, isRegular});
+    }
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
@@ -83,6 +90,9 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     const std::string path = JoinPath(shown, entry.name);
     if (entry.isFolder) {
       found += Walk(path, stemPrefix + entry.name + "/", inputs);
+    } else if (!entry.isRegular) {
+      inputs->push_back({path, "", ErrorLine(path, "not a regular file")});
+      ++found;
     } else {
       inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), ""});
       ++found;

@@ -347,25 +347,25 @@ TEST_F(BadFileMatrix, DISABLED_LoopsAreReportedAsDamage) {
   EXPECT_EQ(r.out, "");
 }
 
-// A folder walk takes what looks like a message; a FIFO named like one has no
-// data until someone writes to it, and opening it for reading waits for that
-// writer. Today the walk takes every entry that is not a folder, so msgview
-// waits forever; enable this once the walk takes regular files only.
-TEST_F(BadFileMatrix, DISABLED_FifoInAFolderDoesNotHang) {
+// A folder walk takes regular files only: a FIFO named like a message has no
+// data until someone writes to it, and opening it for reading would wait for
+// that writer forever. It is named as a failure and the rest renders.
+TEST_F(BadFileMatrix, FifoInAFolderDoesNotHang) {
   std::filesystem::create_directories(Path("fifo"));
   ASSERT_EQ(mkfifo(Path("fifo/waits.msg").c_str(), 0644), 0);
   std::filesystem::copy_file(Path("good/note.msg"), Path("fifo/note.msg"));
   const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "fifo"}, dir_->path(), 20);
   EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "fifo/waits.msg: not a regular file\n");
   EXPECT_NE(r.out.find(kNoteText), std::string::npos) << r.out;
   std::filesystem::remove_all(Path("fifo"));
 }
 
-// A link to an endless device, named like a message: reading it whole into
-// memory never ends. Today msgview reads until memory runs out and aborts
-// (std::bad_alloc), taking the batch with it; enable this once non-regular
-// inputs are refused or read with a cap. Run with a capped address space.
-TEST_F(BadFileMatrix, DISABLED_EndlessDeviceEndsWithAnError) {
+// A link to an endless device, named like a message, in a folder: it is
+// named as a failure without being read, and the batch goes on. Run with a
+// capped address space, so that reading it whole would show.
+TEST_F(BadFileMatrix, EndlessDeviceEndsWithAnError) {
   std::filesystem::create_directories(Path("device"));
   std::filesystem::create_symlink("/dev/zero", Path("device/endless.msg"));
   std::filesystem::copy_file(Path("good/note.msg"), Path("device/note.msg"));

@@ -84,7 +84,7 @@ class FileBytes {
     std::size_t have = 0;
     while (true) {
       if (have == room) {
-        if (room > kMaxUnmapped) return EFBIG;
+        if (room >= kMaxUnmapped) return EFBIG;
         auto bigger = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[2 * room]);
         std::memcpy(bigger.get(), copy_.get(), have);
         copy_ = std::move(bigger);
