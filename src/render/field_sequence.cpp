@@ -22,61 +22,36 @@ constexpr uint32_t kBodyDefinition = 5;
 // A child's name: a name slot's text and 8 hexadecimal digits.
 constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
 
-// The character routines and user words, taken from the instance once per
-// block instead of once per character: a routine may write anywhere, so
-// through the instance every call would reload the slot and both words.
-//
-// This keeps "the routine in the slot at the moment of each call": slots and
-// user words change only through VwSetSoRtn, VwLocalUp and VwSetUser, and
-// calls on one instance must not overlap, so none of them can run while
-// VwStreamRead is emitting a block. An output routine that stored a routine
-// or user words on this instance from inside the loop would be making such
-// an overlapping call. What the host stores between two calls is taken by
-// every block of the next call.
-struct BlockRoutines {
-  explicit BlockRoutines(const FilterProc *proc)
-      : charFn(SoRoutine<VW_SO_CHAR, SoCharFn>(proc)),
-        tabFn(SoRoutine<VW_SO_TAB, SoTabFn>(proc)),
-        breakFn(SoRoutine<VW_SO_BREAK, SoBreakFn>(proc)),
-        user1(proc->user.user1),
-        user2(proc->user.user2) {}
-
-  void Char(uint32_t ch) const { charFn(ch, user1, user2); }
-  void Tab() const { tabFn(1, user1, user2); }
-  // The answer's low 16 bits, as SoBreak gives it.
-  uint16_t LineBreak() const {
-    return static_cast<uint16_t>(breakFn(VW_BREAK_LINE, 0, user1, user2));
-  }
-
-  const SoCharFn charFn;
-  const SoTabFn tabFn;
-  const SoBreakFn breakFn;
-  const VwWord user1;
-  const VwWord user2;
-};
-
 // Emits the open child's text from the block in the buffer to the end of the
 // child. Breaks replace `stop` but do not end the loop: a child opened is
 // emitted whole.
+//
+// Each call takes its routine and the user words from the instance. Taking
+// them once per block would keep "the routine in the slot at the moment of
+// each call" too: slots and user words change only through VwSetSoRtn,
+// VwLocalUp and VwSetUser, calls on one instance must not overlap, and an
+// output routine storing into this instance from inside the loop would be
+// such an overlapping call. It saves three loads per character, but measured
+// 2 to 3 % slower with GCC 12 -O2 (the locals take callee-saved registers
+// and stack slots), in this loop and in the wide one.
 void EmitChildText(FilterProc *proc, uint16_t &stop) {
   ReadPosition &pos = proc->position;
   const uint8_t *const buffer = proc->buffer;
   while (pos.bufFill != 0) {
     const uint32_t fill = pos.bufFill;
     uint32_t i = pos.bufIndex;
-    const BlockRoutines out(proc);
     while (i < fill) {
       const uint8_t b = buffer[i];
       if (b >= kFirstPrintable && b <= kLastPrintable) {
-        out.Char(b);
+        SoChar(proc, b);
         ++i;
       } else if (b == kCR) {
         // The byte after a CR is consumed unseen when it is in this block;
         // past the block's end the next block starts at its first byte.
-        stop = out.LineBreak();
+        stop = SoBreak(proc, VW_BREAK_LINE);
         i += 2;
       } else {
-        if (b == kTab) out.Tab();
+        if (b == kTab) SoTab(proc);
         ++i;
       }
     }
@@ -102,20 +77,19 @@ void EmitWideChildText(FilterProc *proc, uint16_t &stop) {
     // pointer so that its two bytes load as one.
     const uint8_t *p = buffer + pos.bufIndex;
     const uint8_t *const end = buffer + (fill & ~1u);
-    const BlockRoutines out(proc);
     while (p < end) {
       const uint32_t unit = p[0] | (static_cast<uint32_t>(p[1]) << 8);
       if (unit >= kFirstPrintable && unit <= kLastPrintable) {
-        out.Char(unit);
+        SoChar(proc, unit);
         p += 2;
       } else if (unit == kCR) {
         // As for bytes: the unit after a CR is consumed unseen when it lies
         // whole in this block; otherwise it goes through the rules.
-        stop = out.LineBreak();
+        stop = SoBreak(proc, VW_BREAK_LINE);
         p += 2;
         if (p < end) p += 2;
       } else {
-        if (unit == kTab) out.Tab();
+        if (unit == kTab) SoTab(proc);
         p += 2;
       }
     }
