@@ -218,6 +218,7 @@ int Batch::Run() {
   for (size_t w = 0; w < workers; ++w) threads.emplace_back(&Batch::Work, this, w);
 
   size_t rendered = 0;
+  size_t unflushed = 0;  // rendered to standard output, not yet written out
   size_t failed = 0;
   bool outputBroken = false;
   for (size_t index = 0; index < total; ++index) {
@@ -230,19 +231,37 @@ int Batch::Run() {
     WaitFor(lock, progress, [&] { return slot->done; });
     lock.unlock();
 
+    // Standard output is written out when the main thread would wait for the
+    // next message, and before any line on standard error, so that both keep
+    // their order; not after every message.
+    bool flush = !slot->rendered || !slot->details.empty() || index + 1 == total;
+    if (slot->out && !flush) {
+      lock.lock();
+      flush = slots_[index + 1] == nullptr || !slots_[index + 1]->done;
+      lock.unlock();
+    }
     if (slot->out) {
       slot->out->Finish(slot->rendered);
-      if (!stdout_.Flush()) {
+      // On standard output a message counts as rendered once its bytes are
+      // written out.
+      if (slot->rendered) ++unflushed;
+      if (flush && stdout_.Flush()) {
+        rendered += unflushed;
+        unflushed = 0;
+      } else if (flush) {
         outputBroken = true;
+        // The messages since the last flush did not reach standard output:
+        // they fail together, as this one.
+        unflushed = 0;
         if (slot->rendered) {
           slot->rendered = false;
           slot->error = std::string("msgview: standard output: ") + std::strerror(stdout_.error());
         }
       }
-    }
-    if (slot->rendered) {
+    } else if (slot->rendered) {
       ++rendered;
-    } else {
+    }
+    if (!slot->rendered) {
       ++failed;
       progress.PrintLine(slot->error);
     }
