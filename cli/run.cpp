@@ -107,6 +107,7 @@ class Batch {
   size_t slotMemory_ = 0;  // bytes a slot holds in memory before it spills
   size_t doneCount_ = 0;
   size_t waiting_ = 0;  // workers waiting for room in the window
+  size_t refill_ = 1;   // room in the window that wakes them
 
   OrderedStdout stdout_;
 };
@@ -207,6 +208,7 @@ int Batch::Run() {
   window_ =
       folder_ == nullptr ? std::max<size_t>(16, 4 * workers) : std::max<size_t>(64, 16 * workers);
   slotMemory_ = std::max<size_t>(kSlotMemoryMin, kHeldMemory / window_);
+  refill_ = std::max<size_t>(1, std::min(workers, window_ / 4));
 
   const bool batch = total > 1;
   Progress progress(total, batch && !options_.quiet && isatty(STDERR_FILENO));
@@ -274,14 +276,12 @@ int Batch::Run() {
     // Standard output is gone: take up no further messages.
     if (outputBroken) next_ = std::max(next_, total);
     const size_t done = doneCount_;
-    const bool waiting = waiting_ > 0;
+    // Waiting workers are woken together once the window has room for
+    // several messages (or for all that are left), not once per message.
+    const size_t room = head_ + window_ - next_;
+    const bool wake = outputBroken || (waiting_ > 0 && (room >= refill_ || next_ + room >= total));
     lock.unlock();
-    // One slot came free: one worker can take up a message.
-    if (outputBroken) {
-      workReady_.notify_all();
-    } else if (waiting) {
-      workReady_.notify_one();
-    }
+    if (wake) workReady_.notify_all();
     if (outputBroken) break;
     progress.Update(done);
   }
