@@ -102,7 +102,16 @@ struct NamedEntry {
 // Shorter names sort first; names of equal length by their code units.
 int CompareKeys(const Key &a, const Key &b) {
   if (a.length != b.length) return a.length < b.length ? -1 : 1;
-  for (std::size_t i = 0; i < a.length; ++i) {
+  // Names of one message share long prefixes: skip them four units at a
+  // time, then find the first unit that differs.
+  std::size_t i = 0;
+  for (; i + 4 <= a.length; i += 4) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a.units + i, sizeof wa);
+    std::memcpy(&wb, b.units + i, sizeof wb);
+    if (wa != wb) break;
+  }
+  for (; i < a.length; ++i) {
     if (a.units[i] != b.units[i]) return a.units[i] < b.units[i] ? -1 : 1;
   }
   return 0;
