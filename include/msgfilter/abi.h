@@ -12,8 +12,8 @@
  * stack, the caller cleans up; on 64-bit Windows the one x64 convention, in
  * which the caller owns the arguments as well). That is what lets one
  * do-nothing routine stand in for routines whose argument lists differ. A host
- * built with another default (MSVC's /Gz or /Gr) must declare its routines and
- * its pointers to the entry points __cdecl.
+ * built with another default (MSVC's /Gz or /Gr) gets the right convention
+ * from the headers: every routine type and entry point carries VW_CDECL.
  *
  * Two layouts exist. Where pointers take 4 bytes (the 32-bit layout) every
  * record is laid out to the byte as the interface fixes it. Where pointers take
@@ -50,6 +50,14 @@
 #endif
 
 #define VW_API VW_EXTERN_C VW_EXPORT
+
+/* The calling convention of every routine of the interface, spelled out for
+ * 32-bit Windows, where compilers can be told to default to another one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define VW_CDECL __cdecl
+#else
+#define VW_CDECL
+#endif
 
 /* 1 in the 32-bit layout (4-byte pointers), 0 in the 64-bit layout. */
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -89,7 +97,7 @@
  * in the entry table and in registration calls. The caller casts it to the
  * routine's real type (output.h, entry.h) before calling through it.
  */
-typedef void (*VwRoutine)(void);
+typedef void(VW_CDECL *VwRoutine)(void);
 
 /* A word the filter stores and passes on without interpreting it: 32 bits in
  * the 32-bit layout, pointer-sized in the 64-bit layout, so that a 64-bit host

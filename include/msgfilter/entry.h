@@ -57,21 +57,21 @@ VW_BEGIN_DECLS
 #define VW_STATUS_CANNOT_OPEN (-2)
 
 /* Entry point types, for typed lookups and table calls. */
-typedef int16_t (*VwStreamOpenFn)(HostFile storage, uint32_t unused1, uint32_t unused2,
-                                  uint32_t unused3, FilterProc *proc);
-typedef int16_t (*VwStreamSectionFn)(HostFile unused, FilterProc *proc);
-typedef int16_t (*VwStreamReadFn)(HostFile storage, FilterProc *proc);
-typedef int16_t (*VwStreamSeekTellFn)(void);
-typedef int32_t (*VwGetInfoFn)(void *destination, uint16_t request);
-typedef void (*VwGetDataFn)(void *destination, FilterProc *proc);
-typedef void (*VwSetDataFn)(const void *source, FilterProc *proc);
-typedef void (*VwLocalUpFn)(VwWord value, VwWord *location, FilterProc *proc);
-typedef void (*VwLocalDownFn)(VwWord value, VwWord *location);
-typedef FilterProc *(*VwAllocProcFn)(void);
-typedef void (*VwFreeProcFn)(FilterProc *proc);
-typedef void (*VwSetUserFn)(VwWord user1, VwWord user2, FilterProc *proc);
-typedef VwRoutine (*VwSetSoRtnFn)(int16_t number, VwRoutine routine, FilterProc *proc);
-typedef int32_t (*VwNoOpFn)(void);
+typedef int16_t(VW_CDECL *VwStreamOpenFn)(HostFile storage, uint32_t unused1, uint32_t unused2,
+                                          uint32_t unused3, FilterProc *proc);
+typedef int16_t(VW_CDECL *VwStreamSectionFn)(HostFile unused, FilterProc *proc);
+typedef int16_t(VW_CDECL *VwStreamReadFn)(HostFile storage, FilterProc *proc);
+typedef int16_t(VW_CDECL *VwStreamSeekTellFn)(void);
+typedef int32_t(VW_CDECL *VwGetInfoFn)(void *destination, uint16_t request);
+typedef void(VW_CDECL *VwGetDataFn)(void *destination, FilterProc *proc);
+typedef void(VW_CDECL *VwSetDataFn)(const void *source, FilterProc *proc);
+typedef void(VW_CDECL *VwLocalUpFn)(VwWord value, VwWord *location, FilterProc *proc);
+typedef void(VW_CDECL *VwLocalDownFn)(VwWord value, VwWord *location);
+typedef FilterProc *(VW_CDECL *VwAllocProcFn)(void);
+typedef void(VW_CDECL *VwFreeProcFn)(FilterProc *proc);
+typedef void(VW_CDECL *VwSetUserFn)(VwWord user1, VwWord user2, FilterProc *proc);
+typedef VwRoutine(VW_CDECL *VwSetSoRtnFn)(int16_t number, VwRoutine routine, FilterProc *proc);
+typedef int32_t(VW_CDECL *VwNoOpFn)(void);
 
 /*
  * The entry table, filled by VwGetRtns in the host's memory. Slots are
@@ -118,32 +118,32 @@ VW_ASSERT_SIZE(FilterRtns, 88, 176);
 
 /* Fills `table` as far as `version` asks (an unsigned 16-bit comparison) and
  * returns `table`. */
-VW_API FilterRtns *VwGetRtns(FilterRtns *table, uint16_t version);
+VW_API FilterRtns *VW_CDECL VwGetRtns(FilterRtns *table, uint16_t version);
 
 /* For requests 1 to 13, writes the answer at `destination` and returns 1; for
  * any other request writes nothing and returns 0. */
-VW_API int32_t VwGetInfo(void *destination, uint16_t request);
+VW_API int32_t VW_CDECL VwGetInfo(void *destination, uint16_t request);
 
 /* Begins a document: binds the instance to `storage`, lets the host's query
  * refuse it, decides the message kind and opens the property stream.
  * Returns VW_STATUS_OK, or VW_STATUS_CANNOT_OPEN. The three words are not
  * read. */
-VW_API int16_t VwStreamOpen(HostFile storage, uint32_t unused1, uint32_t unused2, uint32_t unused3,
-                            FilterProc *proc);
+VW_API int16_t VW_CDECL VwStreamOpen(HostFile storage, uint32_t unused1, uint32_t unused2,
+                                     uint32_t unused3, FilterProc *proc);
 
 /* Starts the document's single section: five definitions, then the property
  * scan. Call once, after VwStreamOpen returned VW_STATUS_OK. The first
  * argument is not read. Returns VW_STATUS_OK. */
-VW_API int16_t VwStreamSection(HostFile unused, FilterProc *proc);
+VW_API int16_t VW_CDECL VwStreamSection(HostFile unused, FilterProc *proc);
 
 /* Renders the document in passes until the host answers a closing break with a
  * nonzero value. `storage` is the one given to VwStreamOpen. Returns
  * VW_STATUS_OK. */
-VW_API int16_t VwStreamRead(HostFile storage, FilterProc *proc);
+VW_API int16_t VW_CDECL VwStreamRead(HostFile storage, FilterProc *proc);
 
 /* The seek/tell routine: reads no argument, changes nothing, answers 0. */
-VW_API int16_t VwStreamSeek(void);
-VW_API int16_t VwStreamTell(void);
+VW_API int16_t VW_CDECL VwStreamSeek(void);
+VW_API int16_t VW_CDECL VwStreamTell(void);
 
 /*
  * NoOpRoutine, under five names: reads no argument, changes nothing and
@@ -152,14 +152,14 @@ VW_API int16_t VwStreamTell(void);
  * (the caller cleans the stack). It answers 1 so that a host leaving the break
  * routine unregistered sees VwStreamRead return.
  */
-VW_API int32_t VwDoSpecial(void);
-VW_API int32_t VwGetSectionData(void);
-VW_API int32_t VwSetSectionData(void);
-VW_API int32_t VwStreamClose(void);
-VW_API int32_t VwStreamReadRecord(void);
+VW_API int32_t VW_CDECL VwDoSpecial(void);
+VW_API int32_t VW_CDECL VwGetSectionData(void);
+VW_API int32_t VW_CDECL VwSetSectionData(void);
+VW_API int32_t VW_CDECL VwStreamClose(void);
+VW_API int32_t VW_CDECL VwStreamReadRecord(void);
 
 /* Function pointer types of the two lookups a host makes. */
-typedef FilterRtns *(*VwGetRtnsFn)(FilterRtns *table, uint16_t version);
+typedef FilterRtns *(VW_CDECL *VwGetRtnsFn)(FilterRtns *table, uint16_t version);
 
 VW_END_DECLS
 

@@ -41,33 +41,33 @@ typedef struct ChildOpenRequest ChildOpenRequest;
 
 /* Releases a child. Called exactly once for every child `open` returned, never
  * on the storage. The result is ignored. */
-typedef int32_t (*HostCloseFn)(HostFile file);
+typedef int32_t(VW_CDECL *HostCloseFn)(HostFile file);
 
 /* Reads up to `size` bytes from the current position into `buffer` and stores
  * the number delivered in `*count`: 0 at the end of the data. A nonzero result
  * counts as a read of 0 bytes. The filter asks for at most 2048 bytes; a count
  * above `size` breaks the contract, and the filter takes it as `size`. */
-typedef int32_t (*HostReadFn)(HostFile file, void *buffer, uint32_t size, uint32_t *count);
+typedef int32_t(VW_CDECL *HostReadFn)(HostFile file, void *buffer, uint32_t size, uint32_t *count);
 
 /* Moves the position: `mode` VW_SEEK_SET counts `offset` from the start,
  * VW_SEEK_END from the end. The filter passes offset 0 with either mode, and
  * absolute offsets with VW_SEEK_SET. The result is ignored. */
-typedef int32_t (*HostSeekFn)(HostFile file, int32_t mode, uint32_t offset);
+typedef int32_t(VW_CDECL *HostSeekFn)(HostFile file, int32_t mode, uint32_t offset);
 
 /* Stores the current position in `*position`; after a seek to the end, that is
  * the size of the stream. A nonzero result tells that it failed. */
-typedef int32_t (*HostTellFn)(HostFile file, uint32_t *position);
+typedef int32_t(VW_CDECL *HostTellFn)(HostFile file, uint32_t *position);
 
 /* Called on the storage only, with VW_QUERY_CODE_ACCEPT and 0: 0 accepts the
  * document, anything else refuses it. */
-typedef int32_t (*HostQueryFn)(HostFile storage, int32_t code, int32_t arg);
+typedef int32_t(VW_CDECL *HostQueryFn)(HostFile storage, int32_t code, int32_t arg);
 
 /* Opens the child that `request` names, with kind VW_OPEN_KIND_CHILD and flags
  * VW_OPEN_FLAGS, and stores it in `*child`. Called through the storage's own
  * slot with `request->parent` set to the storage. 0 means `*child` is open,
  * positioned at its first byte; anything else means no child was opened. */
-typedef int32_t (*HostOpenFn)(HostFile *child, int32_t kind, ChildOpenRequest *request,
-                              int32_t flags);
+typedef int32_t(VW_CDECL *HostOpenFn)(HostFile *child, int32_t kind, ChildOpenRequest *request,
+                                      int32_t flags);
 
 struct HostFileRec {
   HostCloseFn close;

@@ -153,11 +153,11 @@ VW_STATIC_ASSERT(VW_READ_POSITION_SIZE == sizeof(ReadPosition), "position");
 VW_STATIC_ASSERT(VW_SO_RTN_TABLE_OFFSET == offsetof(FilterProc, soRtns), "table offset");
 
 /* Returns a new zero-filled block, or null when no memory could be had. */
-VW_API FilterProc *VwAllocProc(void);
+VW_API FilterProc *VW_CDECL VwAllocProc(void);
 
 /* Releases a block from VwAllocProc. A block whose allocHandle is zero is
  * left alone. The block must not be used afterwards. */
-VW_API void VwFreeProc(FilterProc *proc);
+VW_API void VW_CDECL VwFreeProc(FilterProc *proc);
 
 /*
  * Stores `routine` in the slot of output routine `number` (1 to 114) and
@@ -165,7 +165,7 @@ VW_API void VwFreeProc(FilterProc *proc);
  * ever made null here. A number outside 1 to 114 stores nothing and returns
  * the same value, without any report.
  */
-VW_API VwRoutine VwSetSoRtn(int16_t number, VwRoutine routine, FilterProc *proc);
+VW_API VwRoutine VW_CDECL VwSetSoRtn(int16_t number, VwRoutine routine, FilterProc *proc);
 
 /*
  * Stores `value` at `location`, then sets every output-routine slot to
@@ -173,20 +173,20 @@ VW_API VwRoutine VwSetSoRtn(int16_t number, VwRoutine routine, FilterProc *proc)
  * held. Call it before registering routines: a routine registered earlier is
  * lost unless its number is 110 to 112.
  */
-VW_API void VwLocalUp(VwWord value, VwWord *location, FilterProc *proc);
+VW_API void VW_CDECL VwLocalUp(VwWord value, VwWord *location, FilterProc *proc);
 
 /* Stores `value` at `location` and does nothing else. */
-VW_API void VwLocalDown(VwWord value, VwWord *location);
+VW_API void VW_CDECL VwLocalDown(VwWord value, VwWord *location);
 
 /* Sets the two words passed last to every output routine. */
-VW_API void VwSetUser(VwWord user1, VwWord user2, FilterProc *proc);
+VW_API void VW_CDECL VwSetUser(VwWord user1, VwWord user2, FilterProc *proc);
 
 /* Copies the ReadPosition (VW_READ_POSITION_SIZE bytes) to `destination`. */
-VW_API void VwGetData(void *destination, FilterProc *proc);
+VW_API void VW_CDECL VwGetData(void *destination, FilterProc *proc);
 
 /* Copies VW_READ_POSITION_SIZE bytes from `source` over the ReadPosition.
  * Restore only positions taken between two calls of VwStreamRead. */
-VW_API void VwSetData(const void *source, FilterProc *proc);
+VW_API void VW_CDECL VwSetData(const void *source, FilterProc *proc);
 
 VW_END_DECLS
 

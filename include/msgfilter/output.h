@@ -106,18 +106,20 @@ VW_ASSERT_SIZE(LayoutRecord, 16, 16);
  * The types of the routines the filter calls, by number. Register them with
  * VwSetSoRtn, cast to VwRoutine. The own arguments are 32-bit words.
  */
-typedef int32_t (*SoCharFn)(uint32_t ch, VwWord user1, VwWord user2);
-typedef int32_t (*SoTabFn)(uint32_t count, VwWord user1, VwWord user2);
-typedef int32_t (*SoLayoutFn)(const LayoutRecord *layout, VwWord user1, VwWord user2);
-typedef int32_t (*SoBreakFn)(uint32_t kind, uint32_t zero, VwWord user1, VwWord user2);
-typedef int32_t (*SoSectionStartFn)(uint32_t a, uint32_t b, uint32_t c, VwWord user1, VwWord user2);
-typedef int32_t (*SoDefineBeginFn)(uint32_t tag, uint32_t index, const DefinitionRecord *definition,
-                                   VwWord user1, VwWord user2);
-typedef int32_t (*SoDefineEndFn)(uint32_t tag, uint32_t index, VwWord user1, VwWord user2);
-typedef int32_t (*SoSectionFormatFn)(uint32_t format, VwWord user1, VwWord user2);
-typedef int32_t (*SoLabelFn)(uint32_t label, VwWord user1, VwWord user2);
-typedef int32_t (*SoStyleFn)(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1,
-                             VwWord user2);
+typedef int32_t(VW_CDECL *SoCharFn)(uint32_t ch, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoTabFn)(uint32_t count, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoLayoutFn)(const LayoutRecord *layout, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoBreakFn)(uint32_t kind, uint32_t zero, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoSectionStartFn)(uint32_t a, uint32_t b, uint32_t c, VwWord user1,
+                                            VwWord user2);
+typedef int32_t(VW_CDECL *SoDefineBeginFn)(uint32_t tag, uint32_t index,
+                                           const DefinitionRecord *definition, VwWord user1,
+                                           VwWord user2);
+typedef int32_t(VW_CDECL *SoDefineEndFn)(uint32_t tag, uint32_t index, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoSectionFormatFn)(uint32_t format, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoLabelFn)(uint32_t label, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoStyleFn)(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1,
+                                     VwWord user2);
 
 VW_END_DECLS
 
