@@ -364,12 +364,18 @@ TEST_F(BadFileMatrix, FifoInAFolderDoesNotHang) {
 
 // A link to an endless device, named like a message, in a folder: it is
 // named as a failure without being read, and the batch goes on. Run with a
-// capped address space, so that reading it whole would show.
+// capped address space where the build allows it, so that reading it whole
+// would show.
 TEST_F(BadFileMatrix, EndlessDeviceEndsWithAnError) {
   std::filesystem::create_directories(Path("device"));
   std::filesystem::create_symlink("/dev/zero", Path("device/endless.msg"));
   std::filesystem::copy_file(Path("good/note.msg"), Path("device/note.msg"));
-  const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "device"}, dir_->path(), 60, 2048);
+#if defined(__SANITIZE_ADDRESS__)
+  const long capMiB = 0;  // the sanitizer's shadow memory needs the room
+#else
+  const long capMiB = 2048;
+#endif
+  const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "device"}, dir_->path(), 60, capMiB);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.rfind("device/endless.msg: ", 0), 0u) << r.err;
