@@ -271,7 +271,8 @@ int Batch::Run() {
       PrintDetail(progress, inputs_[index].path, detail);
 
     lock.lock();
-    slots_[index].reset();
+    // Freed after the lock is released, so that workers do not wait for it.
+    const std::unique_ptr<Slot> reported = std::move(slots_[index]);
     head_ = index + 1;
     // Standard output is gone: take up no further messages.
     if (outputBroken) next_ = std::max(next_, total);
