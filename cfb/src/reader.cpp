@@ -267,6 +267,8 @@ class Image {
   unsigned major_version() const { return major_; }
 
   Result<Child> FindChild(std::string_view name);
+  // Whether a used entry of the directory is reached from no tree at all.
+  bool HasUnreachedEntries() const;
   Result<Stream> OpenStream(std::string_view name, std::shared_ptr<const Image> self) {
     std::uint32_t id = 0;
     Error error = FindEntry(name, &id);
@@ -328,6 +330,9 @@ class Image {
   // The id of a link that leads outside the directory, when the tree has
   // one: children below it are lost, so a name not found may be among them.
   std::optional<std::uint32_t> lost_link_;
+  // The id of an entry that a link leads back to, when the tree loops: the
+  // link replaced whatever it once led to, so a name not found may be lost.
+  std::optional<std::uint32_t> loop_link_;
   // Every valid child, found by a full walk: in tree order, and sorted by
   // name with its key (the same order, unless the tree is out of order).
   std::vector<std::uint32_t> children_;
@@ -579,6 +584,7 @@ void Image::CheckTree() {
       std::uint64_t bit = std::uint64_t{1} << (id & 63);
       if (visited[id >> 6] & bit) {
         sound = false;
+        if (!loop_link_) loop_link_ = id;
         return;
       }
       visited[id >> 6] |= bit;
@@ -647,7 +653,40 @@ Error Image::FindEntry(std::string_view name, std::uint32_t *found) {
                    "\" in a directory tree that links to entry " + std::to_string(*lost_link_) +
                    ", outside the directory");
   }
+  if (loop_link_ && HasUnreachedEntries()) {
+    return Damaged("no child \"" + std::string(name) +
+                   "\" in a directory tree that loops back to entry " +
+                   std::to_string(*loop_link_));
+  }
   return MakeError(Status::kNotFound, std::string(name));
+}
+
+// Walks every tree of the directory, the root's and each storage's, each
+// entry at most once, and tells whether a stream or storage was left over.
+// Only asked when a loop in the root's tree may have replaced a link.
+bool Image::HasUnreachedEntries() const {
+  std::vector<bool> reached(static_cast<std::size_t>(entry_count_), false);
+  std::vector<std::uint32_t> pending = {0};
+  reached[0] = true;
+  while (!pending.empty()) {
+    const std::uint8_t *entry = Entry(pending.back());
+    pending.pop_back();
+    if (entry == nullptr) continue;
+    for (std::size_t link : {kDirEntryLeft, kDirEntryRight, kDirEntryChild}) {
+      const std::uint32_t next = Le32(entry + link);
+      if (next < entry_count_ && !reached[next]) {
+        reached[next] = true;
+        pending.push_back(next);
+      }
+    }
+  }
+  for (std::uint32_t id = 1; id < entry_count_; ++id) {
+    const std::uint8_t *entry = Entry(id);
+    if (entry == nullptr || reached[id]) continue;
+    const std::uint8_t type = entry[kDirEntryType];
+    if (type == kTypeStorage || type == kTypeStream) return true;
+  }
+  return false;
 }
 
 Result<Child> Image::FindChild(std::string_view name) {

@@ -328,18 +328,28 @@ TEST_F(BadFileMatrix, DirectoryTreeLoopFailsCleanly) {
   EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
 }
 
-// What a person should see for loops: the file is damaged. Today the tree
-// loop gives "not an Outlook message (no property stream)" through both
-// readers, and libgsf renders past the looping directory chain with exit
-// status 0. Enable this once the host reports both as damage.
-TEST_F(BadFileMatrix, DISABLED_LoopsAreReportedAsDamage) {
+// What a person should see for a directory tree that loops on the way to the
+// property stream: the file is damaged, not "no property stream".
+TEST_F(BadFileMatrix, TreeLoopIsReportedAsDamage) {
   const std::string tree = TreeLoop();
-  for (const char *storage : {"cfb", "gsf"}) {
-    SCOPED_TRACE(storage);
-    const e2e::Result r = Msgview({"--storage", storage, tree});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind(tree + ": damaged compound file: ", 0), 0u) << r.err;
-  }
+  const e2e::Result r = Msgview({tree});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string line = tree +
+                           ": damaged compound file: no child \"__properties_version1.0\" in a "
+                           "directory tree that loops back to entry ";
+  EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// Through libgsf's reader the same loops go unnoticed: the tree loop reads as
+// "no property stream", and libgsf renders past the looping directory chain
+// with exit status 0 (its warning shows only with -v). Kept as a known gap of
+// the libgsf storage; our reader, the default, reports both as damage.
+TEST_F(BadFileMatrix, DISABLED_LibgsfReportsLoopsAsDamage) {
+  const std::string tree = TreeLoop();
+  const e2e::Result treeRun = Msgview({"--storage", "gsf", tree});
+  EXPECT_EQ(treeRun.exitCode, 1);
+  EXPECT_EQ(treeRun.err.rfind(tree + ": damaged compound file: ", 0), 0u) << treeRun.err;
   const std::string chain = "bad/directory-chain-loop.msg";
   const e2e::Result r = Msgview({"--storage", "gsf", chain});
   EXPECT_EQ(r.exitCode, 1);
