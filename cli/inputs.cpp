@@ -59,6 +59,16 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
   while (const dirent *entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    // The entry's type as the folder tells it saves a stat per message; links
+    // and file systems that do not tell are asked.
+    if (entry->d_type == DT_REG) {
+      if (HasMsgExtension(name)) entries.push_back({name, false, true});
+      continue;
+    }
+    if (entry->d_type == DT_DIR) {
+      entries.push_back({name, true, false});
+      continue;
+    }
     const std::string path = JoinPath(shown, name);
     struct stat info;
     bool isFolder = false;
