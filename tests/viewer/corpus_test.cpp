@@ -1,15 +1,13 @@
 // The real messages of ../shared/corpus: every one renders in every format,
 // and the 8-bit ones show their subject, recipients and body, checked against
 // their own streams read with libgsf here.
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "corpus_files.h"
 #include "json_check.h"
 #include "msgview/viewer.h"
 #include "support.h"
@@ -23,44 +21,6 @@ using msgview::RenderOptions;
 using msgview::StringSink;
 
 const fs::path kCorpus = MSGVIEW_CORPUS_DIR;
-
-std::vector<fs::path> CorpusMessages() {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(kCorpus, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (it->is_regular_file() && ext == ".msg") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// A top-level stream's bytes, read with libgsf directly; nullopt when absent.
-std::optional<std::string> StreamBytes(const fs::path &path, const char *name) {
-  GError *error = nullptr;
-  GsfInput *input = gsf_input_stdio_new(path.c_str(), &error);
-  if (input == nullptr) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  GsfInfile *root = gsf_infile_msole_new(input, &error);
-  g_object_unref(input);
-  g_clear_error(&error);
-  if (root == nullptr) return std::nullopt;
-  std::optional<std::string> bytes;
-  if (GsfInput *child = gsf_infile_child_by_name(root, name)) {
-    bytes.emplace(static_cast<std::size_t>(gsf_input_size(child)), '\0');
-    if (!bytes->empty() && gsf_input_read(child, bytes->size(),
-                                          reinterpret_cast<guint8 *>(bytes->data())) == nullptr) {
-      bytes.reset();
-    }
-    g_object_unref(child);
-  }
-  g_object_unref(root);
-  return bytes;
-}
 
 // The characters a text shows: printable ASCII and tabs kept, a CR a line
 // break that swallows the byte after it within the same 2048-byte block,
@@ -91,7 +51,7 @@ class CorpusTest : public ::testing::TestWithParam<msgview::StorageKind> {
 };
 
 TEST_P(CorpusTest, EveryMessageRendersInEveryFormat) {
-  const auto files = CorpusMessages();
+  const auto files = corpus::Messages(kCorpus);
   ASSERT_FALSE(files.empty());
   for (const fs::path &file : files) {
     for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
@@ -146,9 +106,10 @@ TEST_P(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
       return std::nullopt;
     };
 
-    const auto subject = StreamBytes(file, "__substg1.0_0037001E");
-    const auto to = StreamBytes(file, "__substg1.0_0E04001E");
-    const auto body = StreamBytes(file, "__substg1.0_1000001E");
+    const corpus::GsfMessage message(file.string());
+    const auto subject = message.Stream("__substg1.0_0037001E");
+    const auto to = message.Stream("__substg1.0_0E04001E");
+    const auto body = message.Stream("__substg1.0_1000001E");
     ASSERT_TRUE(subject && body) << "an 8-bit message has an 8-bit subject and body";
     if (subject->size() > 1) {
       EXPECT_NE(text.str().find("Subject:\t" + Shown(*subject) + "\n"), std::string::npos);

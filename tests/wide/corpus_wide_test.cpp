@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "gsf_streams.h"
+#include "corpus_files.h"
 #include "json_check.h"
 #include "msgview/viewer.h"
 
@@ -22,19 +22,6 @@ using msgview::Format;
 
 const fs::path kCorpus = WIDE_CORPUS_DIR;
 constexpr std::size_t kBlock = VW_BUFFER_SIZE;
-
-std::vector<fs::path> CorpusMessages() {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(kCorpus, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (it->is_regular_file() && ext == ".msg") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // The corpus files listed as 8-bit, relative to the corpus folder.
 std::set<std::string> AnsiList() {
@@ -130,7 +117,7 @@ uint32_t ClassChar(const std::string &bytes, std::size_t index, std::size_t unit
   return c;
 }
 
-MessageFacts FactsOf(const GsfMessage &message) {
+MessageFacts FactsOf(const corpus::GsfMessage &message) {
   MessageFacts facts;
   std::optional<std::string> klass = message.Stream("__substg1.0_001A001E");
   if (!klass) {
@@ -183,14 +170,14 @@ class WideCorpus : public ::testing::TestWithParam<msgview::StorageKind> {
 
 // Subject, recipients and body, in text, html, json and trace.
 TEST_P(WideCorpus, EveryMessageShowsItsFieldsInEveryFormat) {
-  const auto files = CorpusMessages();
+  const auto files = corpus::Messages(kCorpus);
   ASSERT_FALSE(files.empty());
   const std::set<std::string> ansi = AnsiList();
   int wide = 0;
   std::map<uint32_t, int> shownByLabel;  // wide messages showing each field
   for (const fs::path &file : files) {
     SCOPED_TRACE(file.string());
-    const GsfMessage message(file);
+    const corpus::GsfMessage message(file);
     ASSERT_TRUE(message.ok());
     const MessageFacts facts = FactsOf(message);
     const std::string relative = fs::relative(file, kCorpus).generic_string();

@@ -1,10 +1,28 @@
-#include "gsf_streams.h"
+#include "corpus_files.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 
-namespace widetest {
+#include <algorithm>
+#include <cctype>
+
+namespace corpus {
+
+std::vector<std::filesystem::path> Messages(const std::filesystem::path &folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (it->is_regular_file() && ext == ".msg") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 GsfMessage::GsfMessage(const std::string &path) {
   GError *error = nullptr;
@@ -34,4 +52,4 @@ std::optional<std::string> GsfMessage::Stream(const std::string &name) const {
   return bytes;
 }
 
-}  // namespace widetest
+}  // namespace corpus

@@ -1,12 +1,17 @@
-// A message's own streams, read with libgsf directly: what the renders of
-// the corpus are checked against.
-#ifndef MSGFILTER_TESTS_WIDE_GSF_STREAMS_H
-#define MSGFILTER_TESTS_WIDE_GSF_STREAMS_H
+// The corpus as the tests read it: its message files, and a message's own
+// streams read with libgsf directly, which the renders are checked against.
+#ifndef MSGFILTER_TESTS_VIEWER_CORPUS_FILES_H
+#define MSGFILTER_TESTS_VIEWER_CORPUS_FILES_H
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-namespace widetest {
+namespace corpus {
+
+// Every *.msg file (any case) below `folder`, sorted; empty when it is absent.
+std::vector<std::filesystem::path> Messages(const std::filesystem::path &folder);
 
 class GsfMessage {
  public:
@@ -24,6 +29,6 @@ class GsfMessage {
   void *root_ = nullptr;  // GsfInfile
 };
 
-}  // namespace widetest
+}  // namespace corpus
 
 #endif
