@@ -1,5 +1,6 @@
 #include "host_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -133,6 +134,7 @@ HostStorage::~HostStorage() {
     delete child;
   }
   root_.magic = 0;
+  for (const std::unique_ptr<HostFileObject> &spare : spare_) spare->magic = 0;
 }
 
 HostStorage::Active::Active(HostStorage &host) : previous_(tActive) { tActive = &host; }
@@ -144,7 +146,8 @@ HostFileObject *HostStorage::Find(HostFile file) {
   // Looked up by address only: nothing is read through a pointer that is not
   // one of our open children.
   auto *object = reinterpret_cast<HostFileObject *>(file);
-  return children_.count(object) != 0 ? object : nullptr;
+  return std::find(children_.begin(), children_.end(), object) != children_.end() ? object
+                                                                                  : nullptr;
 }
 
 HostFileObject *HostStorage::OpenChild(const char *name) {
@@ -154,17 +157,30 @@ HostFileObject *HostStorage::OpenChild(const char *name) {
     if (error.status == StorageStatus::kDamaged) NoteDamage(error.message);
     return nullptr;
   }
-  auto *child = new HostFileObject{Routines(), kMagic, false, this, stream.release(), name};
-  children_.insert(child);
+  children_.reserve(children_.size() + 1);
+  if (spare_.empty()) {
+    spare_.push_back(
+        std::make_unique<HostFileObject>(HostFileObject{Routines(), 0, false, this, nullptr, {}}));
+  }
+  spare_.back()->name.assign(name);
+  HostFileObject *child = spare_.back().release();
+  spare_.pop_back();
+  child->magic = kMagic;
+  child->stream = stream.release();
+  children_.push_back(child);
   ++opened_;
   return child;
 }
 
 bool HostStorage::CloseChild(HostFileObject *child) {
-  if (children_.erase(child) == 0) return false;
+  const auto found = std::find(children_.begin(), children_.end(), child);
+  if (found == children_.end()) return false;
+  spare_.reserve(spare_.size() + 1);
+  children_.erase(found);
   child->magic = 0;
   delete child->stream;
-  delete child;
+  child->stream = nullptr;
+  spare_.emplace_back(child);
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "msgfilter/hostfile.h"
 #include "msgview/storage.h"
@@ -73,7 +73,12 @@ class HostStorage {
  private:
   Storage &storage_;
   HostFileObject root_;
-  std::unordered_set<HostFileObject *> children_;
+  // The open children, in the order opened: a filter keeps few open at once
+  // (one, as a rule), so a search of this list is the cheapest lookup.
+  std::vector<HostFileObject *> children_;
+  // Records of closed children, kept for the next open: a note opens and
+  // closes a dozen children, and every record would be an allocation.
+  std::vector<std::unique_ptr<HostFileObject>> spare_;
   std::size_t opened_ = 0;
   std::string damage_;
 };

@@ -112,9 +112,19 @@ class TextRenderer final : public Renderer {
   }
 
  private:
-  // Routine 1: straight into the buffer, without a virtual call.
+  // Routine 1: straight into the buffer, without a virtual call. The common
+  // case needs no stack frame; everything else (a full buffer, a character
+  // outside 0x20..0x7F) leaves through one tail call.
   static int32_t OnText(uint32_t ch, VwWord user1, VwWord) {
-    static_cast<TextRenderer *>(Self(user1))->PutChar(ch);
+    auto *self = static_cast<TextRenderer *>(Self(user1));
+    if (ch - 0x20 < 0x60 && self->TryWriteByte(static_cast<char>(ch))) {
+      self->last_ = static_cast<char>(ch);
+      return 0;
+    }
+    return self->SlowText(ch);
+  }
+  [[gnu::noinline]] int32_t SlowText(uint32_t ch) {
+    PutChar(ch);
     return 0;
   }
   // Text is written as it comes; only what would steer a terminal is

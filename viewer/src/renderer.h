@@ -82,6 +82,13 @@ class Renderer {
     if (used_ == kBufferSize) Flush();
     buffer_[used_++] = byte;
   }
+  // The per-character fast path: false, writing nothing, when the buffer is
+  // full (the caller's slow path flushes it).
+  bool TryWriteByte(char byte) {
+    if (used_ == kBufferSize) return false;
+    buffer_[used_++] = byte;
+    return true;
+  }
 
  private:
   static constexpr std::size_t kBufferSize = 8192;
