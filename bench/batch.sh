@@ -16,7 +16,8 @@
 # runs work from the page cache. Prints messages per second for -j 1 and
 # -j JOBS and the scaling ratio; the target is a ratio of at least 0.7 * JOBS.
 # The same for standard output into /dev/null follows: the difference is what
-# creating and renaming the files of -o costs.
+# creating and renaming the files of -o costs. Last, what the machine gives:
+# `jobs` separate single-job processes over shards of the same messages.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=""
@@ -113,6 +114,59 @@ report() {
   }'
 }
 
+# What the machine itself gives: the same messages in `jobs` shards (hard
+# links), each rendered by a separate `msgview -j 1` process, all at once,
+# into /dev/null or each into its own folder. Nothing is shared between those
+# processes but the machine (its cores, caches, memory and kernel), so their
+# scaling is the ceiling for one process's -j.
+(cd "$work/msg" && ls) | awk -v j="$jobs" -v dir="$work" '{ print > (dir "/shard." (NR % j)) }'
+for ((shard = 0; shard < jobs; shard++)); do
+  mkdir -p "$work/shards/$shard"
+  if [ -s "$work/shard.$shard" ]; then
+    (cd "$work/msg" && xargs ln -t "$work/shards/$shard" <"$work/shard.$shard")
+  fi
+done
+
+# The fastest of `runs` runs of all shards at once, in nanoseconds.
+best_shards() {
+  local mode="$1" best="" start end elapsed shard
+  for ((run = 0; run < runs; run++)); do
+    rm -rf "$work/out"
+    start=$(date +%s%N)
+    for ((shard = 0; shard < jobs; shard++)); do
+      if [ "$mode" = stdout ]; then
+        "$msgview" -q --storage "$storage" -j 1 "$work/shards/$shard" >/dev/null &
+      else
+        "$msgview" -q --storage "$storage" -j 1 -o "$work/out/$shard" "$work/shards/$shard" &
+      fi
+    done
+    wait
+    end=$(date +%s%N)
+    elapsed=$((end - start))
+    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+  done
+  echo "$best"
+}
+
+# $1 what, $2 -j 1 time, $3 -j JOBS time, $4 the separate processes' time.
+report_machine() {
+  awk -v n="$count" -v j="$jobs" -v s="$2" -v p="$3" -v m="$4" -v what="$1" 'BEGIN {
+    rate1 = n / (s / 1e9); rateN = n / (p / 1e9); rateM = n / (m / 1e9);
+    printf "%s\n", what;
+    printf "  %d processes: %.3f s  %.0f messages/s\n", j, m / 1e9, rateM;
+    printf "  machine scaling (processes over -j 1): %.2f\n", rateM / rate1;
+    printf "  -j %d over the processes: %.2f\n", j, rateN / rateM;
+  }'
+}
+
 echo "messages: $count, storage $storage, best of $runs runs, $(nproc) cores"
-report "msgview -o DIR" "$(best_time 1)" "$(best_time "$jobs")"
-report "msgview > /dev/null" "$(best_time 1 stdout)" "$(best_time "$jobs" stdout)"
+folder1="$(best_time 1)"
+folderN="$(best_time "$jobs")"
+report "msgview -o DIR" "$folder1" "$folderN"
+stdout1="$(best_time 1 stdout)"
+stdoutN="$(best_time "$jobs" stdout)"
+report "msgview > /dev/null" "$stdout1" "$stdoutN"
+report_machine "separate msgview -j 1 processes, one shard each, > /dev/null" \
+  "$stdout1" "$stdoutN" "$(best_shards stdout)"
+report_machine "separate msgview -j 1 processes, one shard each, -o a folder each" \
+  "$folder1" "$folderN" "$(best_shards folder)"
