@@ -116,9 +116,10 @@ report() {
 
 # What the machine itself gives: the same messages in `jobs` shards (hard
 # links), each rendered by a separate `msgview -j 1` process, all at once,
-# into /dev/null or each into its own folder. Nothing is shared between those
-# processes but the machine (its cores, caches, memory and kernel), so their
-# scaling is the ceiling for one process's -j.
+# into /dev/null or into the one output folder. Nothing is shared between
+# those processes but the machine (its cores, caches, memory and kernel, and
+# with -o the folder and its lock), so their scaling is the ceiling for one
+# process's -j.
 (cd "$work/msg" && ls) | awk -v j="$jobs" -v dir="$work" '{ print > (dir "/shard." (NR % j)) }'
 for ((shard = 0; shard < jobs; shard++)); do
   mkdir -p "$work/shards/$shard"
@@ -137,7 +138,7 @@ best_shards() {
       if [ "$mode" = stdout ]; then
         "$msgview" -q --storage "$storage" -j 1 "$work/shards/$shard" >/dev/null &
       else
-        "$msgview" -q --storage "$storage" -j 1 -o "$work/out/$shard" "$work/shards/$shard" &
+        "$msgview" -q --storage "$storage" -j 1 -o "$work/out" "$work/shards/$shard" &
       fi
     done
     wait
@@ -168,5 +169,5 @@ stdoutN="$(best_time "$jobs" stdout)"
 report "msgview > /dev/null" "$stdout1" "$stdoutN"
 report_machine "separate msgview -j 1 processes, one shard each, > /dev/null" \
   "$stdout1" "$stdoutN" "$(best_shards stdout)"
-report_machine "separate msgview -j 1 processes, one shard each, -o a folder each" \
+report_machine "separate msgview -j 1 processes, one shard each, -o the same folder" \
   "$folder1" "$folderN" "$(best_shards folder)"
