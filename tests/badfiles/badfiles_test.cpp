@@ -261,7 +261,7 @@ TEST_F(BadFileMatrix, EachBadFileAloneThroughLibgsf) {
   for (const BadFile &bad : bads_) {
     SCOPED_TRACE(bad.path);
     // libgsf follows the looping directory chain as far as the directory
-    // goes and renders the note; see DISABLED_LoopsAreReportedAsDamage.
+    // goes and renders the note; see LibgsfReportsTheTreeLoopAndReadsUpToTheChainLoop.
     if (bad.path == "bad/directory-chain-loop.msg") continue;
     const std::string kind = bad.line.substr(0, bad.line.find(':'));
     e2e::ScratchDir out("badfiles-out");
@@ -341,20 +341,29 @@ TEST_F(BadFileMatrix, TreeLoopIsReportedAsDamage) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-// Through libgsf's reader the same loops go unnoticed: the tree loop reads as
-// "no property stream", and libgsf renders past the looping directory chain
-// with exit status 0 (its warning shows only with -v). Kept as a known gap of
-// the libgsf storage; our reader, the default, reports both as damage.
-TEST_F(BadFileMatrix, DISABLED_LibgsfReportsLoopsAsDamage) {
+// Through libgsf's reader the tree loop is damage too. The looping directory
+// chain is a difference between the readers: libgsf stops at the loop with a
+// warning that the file is invalid, having read every entry the directory
+// holds, and renders the note whole (exit status 0; the warning, naming the
+// file, shows with -v). Our
+// reader, the default, refuses the file (EachBadFileAlone).
+TEST_F(BadFileMatrix, LibgsfReportsTheTreeLoopAndReadsUpToTheChainLoop) {
   const std::string tree = TreeLoop();
   const e2e::Result treeRun = Msgview({"--storage", "gsf", tree});
   EXPECT_EQ(treeRun.exitCode, 1);
   EXPECT_EQ(treeRun.err.rfind(tree + ": damaged compound file: ", 0), 0u) << treeRun.err;
+  EXPECT_EQ(treeRun.out, "");
+
   const std::string chain = "bad/directory-chain-loop.msg";
   const e2e::Result r = Msgview({"--storage", "gsf", chain});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind(chain + ": damaged compound file: ", 0), 0u) << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Msgview({"good/note.msg"}).out);
+  const e2e::Result v = Msgview({"-v", "--storage", "gsf", chain});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_NE(v.err.find("\n" + chain + ": libgsf:msole: This OLE2 file is invalid."),
+            std::string::npos)
+      << v.err;
 }
 
 // A folder walk takes regular files only: a FIFO named like a message has no
