@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "section_trace.h"
 #include "workspace.h"
 
 namespace clitest {
@@ -87,29 +88,7 @@ std::string ExpectedJson(const Sample &sample, const std::string &file) {
   return json + "], \"body\": \"" + JsonEscaped(sample.body) + "\"}\n";
 }
 
-// The calls of the section start, the same for every message.
-const char kSectionTrace[] =
-    "18 0 0 0\n"
-    "90 196864\n"
-    "49 2684878876 1 [28 1 0 0 0 4294967295 0]\n"
-    "99 8 2 0 0\n"
-    "99 8 4 0 0\n"
-    "99 8 3 0 0\n"
-    "50 2684878876 1\n"
-    "49 2684878876 2 [28 2 0 0 0 1 0]\n"
-    "99 8 2 1 0\n"
-    "50 2684878876 2\n"
-    "49 2684878876 3 [28 3 0 0 0 1 0]\n"
-    "50 2684878876 3\n"
-    "49 2684878876 4 [28 4 1 0 0 1 0]\n"
-    "99 21 0 0 0\n"
-    "4 [1 0 0 2160]\n"
-    "99 23 0 0 0\n"
-    "99 13 2160 0 0\n"
-    "50 2684878876 4\n"
-    "49 2684878876 5 [28 5 1 0 0 1 0]\n"
-    "99 13 0 0 0\n"
-    "50 2684878876 5\n";
+using viewertest::kSectionTrace;
 
 // One character call per character of `text`, a line break for each "\n".
 std::string CharacterTrace(const std::string &text) {
@@ -121,7 +100,7 @@ std::string CharacterTrace(const std::string &text) {
 }
 
 std::string ExpectedTrace(const Sample &sample) {
-  std::string trace = kSectionTrace;
+  std::string trace(kSectionTrace);
   for (const Field &field : sample.fields) {
     trace += "99 28 0 4 0\n99 28 0 2 0\n97 " + std::to_string(field.label) + "\n2 1\n99 28 0 3 0\n";
     trace += CharacterTrace(field.value) + "5 1 0\n";

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "renderer.h"
+#include "section_trace.h"
 
 namespace viewertest {
 
@@ -82,30 +83,6 @@ class Player {
  private:
   msgview::Renderer &r_;
 };
-
-// The section start as a trace.
-inline constexpr std::string_view kSectionTrace =
-    "18 0 0 0\n"
-    "90 196864\n"
-    "49 2684878876 1 [28 1 0 0 0 4294967295 0]\n"
-    "99 8 2 0 0\n"
-    "99 8 4 0 0\n"
-    "99 8 3 0 0\n"
-    "50 2684878876 1\n"
-    "49 2684878876 2 [28 2 0 0 0 1 0]\n"
-    "99 8 2 1 0\n"
-    "50 2684878876 2\n"
-    "49 2684878876 3 [28 3 0 0 0 1 0]\n"
-    "50 2684878876 3\n"
-    "49 2684878876 4 [28 4 1 0 0 1 0]\n"
-    "99 21 0 0 0\n"
-    "4 [1 0 0 2160]\n"
-    "99 23 0 0 0\n"
-    "99 13 2160 0 0\n"
-    "50 2684878876 4\n"
-    "49 2684878876 5 [28 5 1 0 0 1 0]\n"
-    "99 13 0 0 0\n"
-    "50 2684878876 5\n";
 
 inline std::string TraceHeader(uint32_t label) {
   return "99 28 0 4 0\n99 28 0 2 0\n97 " + std::to_string(label) + "\n2 1\n99 28 0 3 0\n";
