@@ -281,6 +281,26 @@ def plan_lookups(good: list[Path], corpus: list[Path]) -> list[Lookup]:
     return lookups
 
 
+class IndexLookups:
+    """The searches every indexer test makes, mixed into its TestCase: each
+    fixture message by the words of its subject and body, each corpus message
+    by its rarest subject or body word. The test class provides `good`,
+    `corpus`, `corpus_copies` and `check_lookups`."""
+
+    def test_each_fixture_message_is_found_by_a_word_of_its_subject_or_body(self):
+        lookups = plan_lookups(self.good, self.corpus_copies)
+        self.check_lookups([l for l in lookups if l.source in self.good])
+        self.assertEqual(len([l for l in lookups if l.source in self.good]), 2 * len(self.good))
+
+    def test_each_corpus_message_is_found_by_a_word_of_its_subject_or_body(self):
+        if not self.corpus:
+            self.skipTest(f"{setup().corpus} is absent")
+        lookups = plan_lookups(self.good, self.corpus_copies)
+        corpus = [l for l in lookups if l.source in self.corpus_copies]
+        self.assertEqual(len(corpus), len(self.corpus_copies))
+        self.check_lookups(corpus)
+
+
 def copy_corpus_messages(destination: Path) -> list[Path]:
     """Copies the 8-bit corpus messages into the indexed folder, keeping their
     names."""

@@ -11,7 +11,7 @@ from pathlib import Path
 import harness
 
 
-class RecollIndex(harness.TempDirTest):
+class RecollIndex(harness.IndexLookups, harness.TempDirTest):
     def setUp(self):
         super().setUp()
         self.data = self.tmp / "messages"
@@ -52,19 +52,6 @@ class RecollIndex(harness.TempDirTest):
             with self.subTest(word=lookup.word, message=str(lookup.source)):
                 self.assertEqual(self.query(lookup.word.capitalize()), lookup.expected,
                                  f"{lookup.word} ({lookup.where} of {lookup.source})")
-
-    def test_each_fixture_message_is_found_by_a_word_of_its_subject_or_body(self):
-        lookups = harness.plan_lookups(self.good, self.corpus_copies)
-        self.check_lookups([l for l in lookups if l.source in self.good])
-        self.assertEqual(len([l for l in lookups if l.source in self.good]), 2 * len(self.good))
-
-    def test_each_corpus_message_is_found_by_a_word_of_its_subject_or_body(self):
-        if not self.corpus:
-            self.skipTest(f"{harness.setup().corpus} is absent")
-        lookups = harness.plan_lookups(self.good, self.corpus_copies)
-        corpus = [l for l in lookups if l.source in self.corpus_copies]
-        self.assertEqual(len(corpus), len(self.corpus_copies))
-        self.check_lookups(corpus)
 
     def test_unreadable_messages_are_reported_failed_and_the_rest_indexed(self):
         diagnostics = self.diags.read_text().splitlines()
