@@ -240,9 +240,10 @@ void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Rende
     keep = false;
   }
   if (tempName.empty()) {
-    // Commit closes an anonymous file once it has its name.
+    // Commit closes an anonymous file once it has its name; a failure is
+    // in writeError, and an anonymous file leaves nothing behind.
     if (keep) {
-      keep = Commit(fd, tempName, slot, relative, writeError);
+      Commit(fd, tempName, slot, relative, writeError);
     } else {
       close(fd);
     }

@@ -209,7 +209,10 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
       return nullptr;
     }
     auto *copy = static_cast<guint8 *>(g_malloc(bytes.size()));
-    std::memcpy(copy, bytes.data(), bytes.size());
+    std::copy_n(reinterpret_cast<const guint8 *>(bytes.data()), bytes.size(), copy);
+    // The input owns the copy from here (needs_free), which the analyzer
+    // cannot see through libgsf.
+    // NOLINTNEXTLINE(clang-analyzer-unix.Malloc)
     input = gsf_input_memory_new(copy, static_cast<gsf_off_t>(bytes.size()), TRUE);
   }
   GError *gerror = nullptr;
