@@ -135,6 +135,7 @@ best_shards() {
     rm -rf "$work/out"
     start=$(date +%s%N)
     for ((shard = 0; shard < jobs; shard++)); do
+      [ -s "$work/shard.$shard" ] || continue  # fewer messages than jobs
       if [ "$mode" = stdout ]; then
         "$msgview" -q --storage "$storage" -j 1 "$work/shards/$shard" >/dev/null &
       else
