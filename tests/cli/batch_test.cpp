@@ -64,21 +64,29 @@ TEST_F(Batch, ParallelJobsGiveTheSameBytes) {
       body += "message " + std::to_string(i) + " line " + std::to_string(k) + "\r\n";
     const std::string name = "set/m" + std::to_string(100 + i) + ".msg";
     WriteMessage(name, SmallNote("Subject " + std::to_string(i), body));
-    if (i == 7) WriteBytes("set/m107b.msg", "broken");
+    // Failures first, in the middle and last in the order.
+    if (i == 0 || i == 7 || i == 23) WriteBytes("set/m" + std::to_string(100 + i) + "b.msg", "no");
   }
   args.push_back("set");
+  const std::string errors =
+      "set/m100b.msg: not a compound file\n"
+      "set/m107b.msg: not a compound file\n"
+      "set/m123b.msg: not a compound file\n";
   for (const char *format : {"text", "json", "trace"}) {
-    std::vector<std::string> one = args, four = args;
+    std::vector<std::string> one = args;
     one.insert(one.end(), {"-f", format, "-j", "1"});
-    four.insert(four.end(), {"-f", format, "-j", "4"});
     const RunResult serial = Msgview(one);
-    const RunResult parallel = Msgview(four);
     EXPECT_EQ(serial.exitCode, 1);
-    EXPECT_EQ(parallel.exitCode, 1);
-    EXPECT_EQ(serial.err, "set/m107b.msg: not a compound file\n");
-    EXPECT_EQ(parallel.err, serial.err);
+    EXPECT_EQ(serial.err, errors);
     EXPECT_GT(serial.out.size(), 4u << 20);
-    EXPECT_TRUE(parallel.out == serial.out) << format << ": outputs differ";
+    for (const char *jobs : {"4", "8"}) {
+      std::vector<std::string> parallelArgs = args;
+      parallelArgs.insert(parallelArgs.end(), {"-f", format, "-j", jobs});
+      const RunResult parallel = Msgview(parallelArgs);
+      EXPECT_EQ(parallel.exitCode, 1);
+      EXPECT_EQ(parallel.err, errors) << format << " -j " << jobs;
+      EXPECT_TRUE(parallel.out == serial.out) << format << " -j " << jobs << ": outputs differ";
+    }
   }
   std::vector<std::string> toFolder1 = args, toFolder4 = args;
   toFolder1.insert(toFolder1.end(), {"-j1", "-o", "out1"});
