@@ -84,24 +84,32 @@ done
 cat "$work"/msg/*.msg >/dev/null  # into the page cache
 "$msgview" -q --storage "$storage" -o "$work/warm" -j "$jobs" "$work/msg" >/dev/null
 
-# The fastest of `runs` runs of msgview with $1 jobs, in nanoseconds; with
-# $2 = stdout the output goes to /dev/null instead of a folder.
-best_time() {
-  local n="$1" mode="${2:-folder}" best="" start end elapsed
+# The fastest of `runs` runs of a command, in nanoseconds; each starts
+# without an output folder.
+best_of() {
+  local best="" start end elapsed
   for ((run = 0; run < runs; run++)); do
     rm -rf "$work/out"
     start=$(date +%s%N)
-    if [ "$mode" = stdout ]; then
-      "$msgview" -q --storage "$storage" -j "$n" "$work/msg" >/dev/null
-    else
-      "$msgview" -q --storage "$storage" -o "$work/out" -j "$n" "$work/msg"
-    fi
+    "$@"
     end=$(date +%s%N)
     elapsed=$((end - start))
     if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
   done
   echo "$best"
 }
+
+# msgview with $1 jobs over $2; with $3 = stdout the output goes to /dev/null
+# instead of the output folder.
+render() {
+  if [ "${3:-folder}" = stdout ]; then
+    "$msgview" -q --storage "$storage" -j "$1" "$2" >/dev/null
+  else
+    "$msgview" -q --storage "$storage" -o "$work/out" -j "$1" "$2"
+  fi
+}
+
+best_time() { best_of render "$1" "$work/msg" "${2:-folder}"; }
 
 report() {
   awk -v n="$count" -v j="$jobs" -v s="$2" -v p="$3" -v what="$1" 'BEGIN {
@@ -128,27 +136,17 @@ for ((shard = 0; shard < jobs; shard++)); do
   fi
 done
 
-# The fastest of `runs` runs of all shards at once, in nanoseconds.
-best_shards() {
-  local mode="$1" best="" start end elapsed shard
-  for ((run = 0; run < runs; run++)); do
-    rm -rf "$work/out"
-    start=$(date +%s%N)
-    for ((shard = 0; shard < jobs; shard++)); do
-      [ -s "$work/shard.$shard" ] || continue  # fewer messages than jobs
-      if [ "$mode" = stdout ]; then
-        "$msgview" -q --storage "$storage" -j 1 "$work/shards/$shard" >/dev/null &
-      else
-        "$msgview" -q --storage "$storage" -j 1 -o "$work/out" "$work/shards/$shard" &
-      fi
-    done
-    wait
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+# Every shard at once, each in its own single-job process.
+render_shards() {
+  local shard
+  for ((shard = 0; shard < jobs; shard++)); do
+    [ -s "$work/shard.$shard" ] || continue  # fewer messages than jobs
+    render 1 "$work/shards/$shard" "$1" &
   done
-  echo "$best"
+  wait
 }
+
+best_shards() { best_of render_shards "$1"; }
 
 # $1 what, $2 -j 1 time, $3 -j JOBS time, $4 the separate processes' time.
 report_machine() {
