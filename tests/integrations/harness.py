@@ -106,6 +106,26 @@ class TempDirTest(unittest.TestCase):
         self.tmp = Path(tempfile.mkdtemp(prefix="msgview-integration-"))
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
 
+    def run_documented_recipe(self, marker: str, examples: list[str]):
+        """Runs the docs/integrations.md block marked for `marker` as a person
+        would: msgview installed in ~/.local (the temporary folder is the home),
+        and in ~/mail the named example messages and a broken one. Returns the
+        recipe's run and the mail folder."""
+        build = setup().build_dir
+        if build is None:
+            self.skipTest("no --build-dir to install msgview from")
+        source = setup().source_dir
+        local = self.tmp / ".local"
+        run(["cmake", "--install", str(build), "--prefix", str(local)])
+        mail = self.tmp / "mail"
+        mail.mkdir()
+        for name in examples:
+            shutil.copyfile(source / "examples" / name, mail / name)
+        (mail / "broken.msg").write_bytes(b"not a message\n")
+        recipe = documented_block(source / "docs" / "integrations.md", marker)
+        env = tool_environment(self.tmp, local / "bin")
+        return run(["bash", "-euo", "pipefail", "-c", recipe], env=env, cwd=source), mail
+
 
 # ---------------------------------------------------------------------------
 # Messages

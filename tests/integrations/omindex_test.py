@@ -4,7 +4,6 @@ filter shipped in integrations/omindex/, and quest finds each message by a
 word of its subject or body."""
 
 import re
-import shutil
 from pathlib import Path
 from urllib.parse import unquote
 
@@ -71,21 +70,8 @@ class DocumentedRecipe(harness.TempDirTest):
     with msgview installed in ~/.local and messages in ~/mail."""
 
     def test_a_folder_is_indexed_and_a_message_found_by_a_subject_word(self):
-        build = harness.setup().build_dir
-        if build is None:
-            self.skipTest("no --build-dir to install msgview from")
-        source = harness.setup().source_dir
-        local = self.tmp / ".local"
-        harness.run(["cmake", "--install", str(build), "--prefix", str(local)])
-        mail = self.tmp / "mail"
-        mail.mkdir()
-        shutil.copyfile(source / "examples" / "note.msg", mail / "note.msg")
-        shutil.copyfile(source / "examples" / "appointment.msg", mail / "appointment.msg")
-        (mail / "broken.msg").write_bytes(b"not a message\n")
-        recipe = harness.documented_block(source / "docs" / "integrations.md",
-                                          "tests/integrations/omindex_test.py")
-        env = harness.tool_environment(self.tmp, local / "bin")
-        result = harness.run(["bash", "-euo", "pipefail", "-c", recipe], env=env, cwd=source)
+        result, mail = self.run_documented_recipe(
+            "tests/integrations/omindex_test.py", ["note.msg", "appointment.msg"])
         self.assertEqual(re.findall(r"^url=(.*)$", result.stdout, re.MULTILINE), ["/note.msg"])
         self.assertIn('broken.msg: Skipping - "msgview', result.stdout + result.stderr)
         self.assertIn(f"{mail / 'broken.msg'}: not a compound file", result.stderr)

@@ -84,21 +84,8 @@ class DocumentedRecipe(harness.TempDirTest):
     msgview installed in ~/.local and messages in ~/mail."""
 
     def test_a_folder_is_indexed_and_a_message_found_by_a_subject_word(self):
-        build = harness.setup().build_dir
-        if build is None:
-            self.skipTest("no --build-dir to install msgview from")
-        source = harness.setup().source_dir
-        local = self.tmp / ".local"
-        harness.run(["cmake", "--install", str(build), "--prefix", str(local)])
-        mail = self.tmp / "mail"
-        mail.mkdir()
-        shutil.copyfile(source / "examples" / "note.msg", mail / "note.msg")
-        shutil.copyfile(source / "examples" / "contact.msg", mail / "contact.msg")
-        (mail / "broken.msg").write_bytes(b"not a message\n")
-        recipe = harness.documented_block(source / "docs" / "integrations.md",
-                                          "tests/integrations/recoll_test.py")
-        env = harness.tool_environment(self.tmp, local / "bin")
-        result = harness.run(["bash", "-euo", "pipefail", "-c", recipe], env=env, cwd=source)
+        result, mail = self.run_documented_recipe(
+            "tests/integrations/recoll_test.py", ["note.msg", "contact.msg"])
         self.assertTrue((self.tmp / ".recoll" / "xapiandb").is_dir())
         self.assertIn("\n1 results\n", result.stdout)
         self.assertEqual(re.findall(r"\[(file://[^\]]*)\]", result.stdout),
