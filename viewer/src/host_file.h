@@ -32,7 +32,9 @@ struct HostFileObject {
 // The record routines accept only the handles of the storage that is active
 // on the calling thread: its own record and its children that are still open.
 // Any other pointer (a child closed before, a record of another message, a
-// stray value) is refused without being followed. The check needs no lock:
+// stray value) is refused without being followed. A closed child's record is
+// given to the next child opened, so from then on its old handle names that
+// open child: a live record of ours, never freed memory. The check needs no lock:
 // a render's handles belong to its session, and the session makes its
 // storage active around every call into the filter.
 class HostStorage {
