@@ -17,5 +17,6 @@
 #include "hostfile.h"
 #include "instance.h"
 #include "output.h"
+#include "extended.h"
 
 #endif /* MSGFILTER_MSGFILTER_H */

@@ -1,0 +1,264 @@
+/*
+ * msgfilter: the extended rendering, which a host asks for.
+ *
+ * A host that does nothing described here gets the classic rendering, call
+ * for call. A host that wants what a person reading mail expects (the
+ * sender, the dates, recipients with their addresses, attachments, the
+ * fields of appointments, tasks and contacts, and every character in its
+ * code page) opts in per document:
+ *
+ *   FilterProc *proc = rtns.allocProc();
+ *   rtns.localUp(0, &word, proc);
+ *   ... register output routines, including the four below ...
+ *   VwRequestExtended(proc, 0);          (before VwStreamOpen)
+ *   rtns.streamOpen(storage, 0, 0, 0, proc);
+ *   if (VwExtendedAccepted(proc)) ...    (the filter knows the extended mode)
+ *
+ * The request lives in the first bytes of the block's leading reserved area,
+ * which a classic host leaves zero and a classic filter never reads. An
+ * extended filter reads it at VwStreamOpen; from then on, for this document,
+ * it owns the rest of that area (its document-wide extended state) and
+ * writes the answer words of VwExtendedArea. Nothing else in the block's
+ * layout, the exports, the entry table or VwGetInfo's answers changes.
+ *
+ * What changes in the calls, for an extended document:
+ *  - VW_SO_CHAR carries one UTF-16 code unit (0x0020 to 0xFFFF): a character
+ *    outside the Basic Multilingual Plane comes as its two surrogates, one
+ *    call each; a character that could not be decoded comes as U+FFFD.
+ *    TAB, CR and line breaks follow the classic rules; other control
+ *    characters (U+0000 to U+001F, U+007F to U+009F) are not passed.
+ *  - The header holds more fields, in reading order, each opened by the same
+ *    five header calls as a classic field (see VW_XLABEL_* below for their
+ *    labels). A field whose value is empty or only spaces has no line.
+ *  - Within a field's text, VW_SO_SPAN_BEGIN / VW_SO_SPAN_END mark the parts
+ *    a host may want separately (a party's name and address, an attachment's
+ *    file name); every character between them is also ordinary text, so a
+ *    host that ignores spans still shows a readable line.
+ *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
+ *    facts, and the path of its data in the document's storage.
+ *  - A part of the message that is damaged or beyond the filter's bounds is
+ *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
+ *
+ * Nested streams. The extended rendering reads streams below the top level
+ * (a recipient's or an attachment's properties, an embedded message's
+ * streams). It names them by a path in ChildOpenRequest.name: the components
+ * from the document storage down, separated by '/', for example
+ * "__attach_version1.0_#00000000/__substg1.0_3707001F". A compound file's
+ * names cannot contain '/', so a path is never a stream name. A host that
+ * opts in MUST resolve such paths in its `open`; `parent` is still the
+ * document storage. A classic document never asks for a path.
+ *
+ * Resumption. The ReadPosition keeps its size. In an extended document
+ * `fieldState` walks the extended sequence, from 0 to VW_EXTENDED_FINISHED,
+ * and `valueIndex` numbers the repeated items of a field (list values,
+ * attachments); a position taken between two calls of VwStreamRead and
+ * restored with VwSetData renders the rest exactly, as in a classic
+ * document. The document-wide extended state is fixed once VwStreamSection
+ * returns and is not part of the position.
+ */
+#ifndef MSGFILTER_EXTENDED_H
+#define MSGFILTER_EXTENDED_H
+
+#include "abi.h"
+#include "hostfile.h"
+#include "instance.h"
+
+#include <string.h>
+
+VW_BEGIN_DECLS
+
+/* "MSGX", and the version of the extended rendering a host asks for. */
+#define VW_EXTENDED_MAGIC 0x5847534Du
+#define VW_EXTENDED_VERSION 1u
+
+/* Request flags. */
+/* The storage is a message embedded in another one (an attachment of method
+ * 5): its property stream has the shorter 24-byte header. */
+#define VW_EXTENDED_EMBEDDED 0x1u
+
+/*
+ * The first 32 bytes of FilterProc.reserved0. The host writes magic, version
+ * and flags after VwAllocProc and before VwStreamOpen (VwRequestExtended
+ * does); the filter writes the answer words during VwStreamOpen and
+ * VwStreamSection. Read them through VwExtendedOf.
+ */
+typedef struct VwExtendedArea {
+  uint32_t magic;    /* host: VW_EXTENDED_MAGIC */
+  uint32_t version;  /* host: VW_EXTENDED_VERSION */
+  uint32_t flags;    /* host: VW_EXTENDED_* request flags */
+  uint32_t accepted; /* filter, at VwStreamOpen: the version it renders, or 0 */
+  uint32_t kind;     /* filter, at VwStreamOpen: VW_XKIND_* from the full class */
+  uint32_t codePage; /* filter, at VwStreamSection: the code page of 8-bit strings */
+  uint32_t reserved[2];
+} VwExtendedArea;
+
+#define VW_EXTENDED_AREA_OFFSET 0
+#define VW_EXTENDED_AREA_SIZE 32
+
+VW_ASSERT_SIZE(VwExtendedArea, 32, 32);
+VW_ASSERT_OFFSET(FilterProc, reserved0, VW_EXTENDED_AREA_OFFSET, VW_EXTENDED_AREA_OFFSET);
+VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= sizeof(((FilterProc *)0)->reserved0), "area");
+
+/* Asks for the extended rendering of the next document opened in `proc`. */
+static inline void VwRequestExtended(FilterProc *proc, uint32_t flags) {
+  VwExtendedArea area;
+  memset(&area, 0, sizeof area);
+  area.magic = VW_EXTENDED_MAGIC;
+  area.version = VW_EXTENDED_VERSION;
+  area.flags = flags;
+  memcpy(proc->reserved0 + VW_EXTENDED_AREA_OFFSET, &area, sizeof area);
+}
+
+/* A copy of the area's words. */
+static inline VwExtendedArea VwExtendedOf(const FilterProc *proc) {
+  VwExtendedArea area;
+  memcpy(&area, proc->reserved0 + VW_EXTENDED_AREA_OFFSET, sizeof area);
+  return area;
+}
+
+/* Whether the filter renders the open document in the extended mode. */
+static inline int VwExtendedAccepted(const FilterProc *proc) {
+  return VwExtendedOf(proc).accepted != 0;
+}
+
+/* The state of an extended document once it is read to its end. */
+#define VW_EXTENDED_FINISHED 64u
+
+/*
+ * Message kinds by the whole message class, in VwExtendedArea.kind. They are
+ * finer than FilterProc.messageKind, which keeps its classic meaning.
+ */
+#define VW_XKIND_MESSAGE 0u           /* any other class */
+#define VW_XKIND_NOTE 1u              /* IPM.Note and its subclasses */
+#define VW_XKIND_APPOINTMENT 2u       /* IPM.Appointment */
+#define VW_XKIND_MEETING_REQUEST 3u   /* IPM.Schedule.Meeting.* */
+#define VW_XKIND_CONTACT 4u           /* IPM.Contact */
+#define VW_XKIND_DISTRIBUTION_LIST 5u /* IPM.DistList */
+#define VW_XKIND_TASK 6u              /* IPM.Task */
+#define VW_XKIND_TASK_REQUEST 7u      /* IPM.TaskRequest.* */
+#define VW_XKIND_JOURNAL 8u           /* IPM.Activity */
+#define VW_XKIND_STICKY_NOTE 9u       /* IPM.StickyNote */
+#define VW_XKIND_POST 10u             /* IPM.Post */
+#define VW_XKIND_REPORT 11u           /* REPORT.* (delivery and read reports) */
+
+/* The output routines of the extended rendering. Numbers the classic
+ * rendering never calls; register them like the others. */
+#define VW_SO_SPAN_BEGIN 100 /* (kind, value): a part of the text begins */
+#define VW_SO_SPAN_END 101   /* (kind, 0): the part that began last ends */
+#define VW_SO_ATTACHMENT 102 /* (const AttachmentRecord *) */
+#define VW_SO_NOTICE 103     /* (kind, index): a part was skipped */
+
+/*
+ * Span kinds. Spans nest and always close, within the field that opened
+ * them. VW_SPAN_PARTY's value is a VW_ROLE_*; VW_SPAN_ATTACHMENT's is the
+ * attachment's index (AttachmentRecord.index); the others pass 0.
+ */
+#define VW_SPAN_PARTY 1      /* a sender or recipient: NAME, then ADDRESS */
+#define VW_SPAN_NAME 2       /* a display name */
+#define VW_SPAN_ADDRESS 3    /* an e-mail address */
+#define VW_SPAN_ATTACHMENT 4 /* one attachment's entry */
+#define VW_SPAN_FILE_NAME 5  /* its file name */
+#define VW_SPAN_MIME_TYPE 6  /* its MIME type */
+#define VW_SPAN_CONTENT_ID 7 /* its content id */
+#define VW_SPAN_SUBJECT 8    /* an embedded message's subject */
+
+/* Party roles, the value of VW_SPAN_PARTY. */
+#define VW_ROLE_FROM 0u
+#define VW_ROLE_TO 1u
+#define VW_ROLE_CC 2u
+#define VW_ROLE_BCC 3u
+
+/* Attachment methods (AttachmentRecord.method), as the message stores them. */
+#define VW_ATTACH_NONE 0u
+#define VW_ATTACH_BY_VALUE 1u
+#define VW_ATTACH_BY_REFERENCE 2u
+#define VW_ATTACH_BY_REF_RESOLVE 3u
+#define VW_ATTACH_BY_REF_ONLY 4u
+#define VW_ATTACH_EMBEDDED_MESSAGE 5u
+#define VW_ATTACH_OLE 6u
+
+/* AttachmentRecord.flags. */
+#define VW_ATTACH_INLINE 0x1u   /* hidden, or referred to by a content id */
+#define VW_ATTACH_HIDDEN 0x2u   /* the message marks it hidden */
+#define VW_ATTACH_HAS_DATA 0x4u /* `data` names a stream (or storage) that opened */
+
+#define VW_ATTACH_PATH_SIZE 128
+
+/*
+ * Passed by address to VW_SO_ATTACHMENT when an attachment's entry begins,
+ * before its VW_SPAN_ATTACHMENT; valid only during the call. Paths are from
+ * the document storage, '/'-separated, zero-terminated.
+ */
+typedef struct AttachmentRecord {
+  uint32_t size;     /* sizeof(AttachmentRecord) */
+  uint32_t index;    /* the number in its storage's name, "__attach_version1.0_#<index>" */
+  uint32_t method;   /* VW_ATTACH_*, VW_ATTACH_NONE when not stored */
+  uint32_t flags;    /* VW_ATTACH_INLINE | VW_ATTACH_HIDDEN | VW_ATTACH_HAS_DATA */
+  uint32_t dataSize; /* bytes of the attached data: the data stream's size, else 0 */
+  uint32_t reserved;
+  /* The attachment's storage. */
+  char storage[VW_ATTACH_PATH_SIZE];
+  /* Its data: the binary data stream "<storage>/__substg1.0_37010102", or for
+   * an embedded message the storage "<storage>/__substg1.0_3701000D", which a
+   * host can render as a document of its own (VW_EXTENDED_EMBEDDED). "" when
+   * the attachment has no data. */
+  char data[VW_ATTACH_PATH_SIZE];
+} AttachmentRecord;
+
+VW_ASSERT_OFFSET(AttachmentRecord, storage, 24, 24);
+VW_ASSERT_OFFSET(AttachmentRecord, data, 152, 152);
+VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
+
+/* Notice kinds, with the index of the part. */
+#define VW_NOTICE_RECIPIENT 1       /* recipient storage <index> is damaged: skipped */
+#define VW_NOTICE_ATTACHMENT 2      /* attachment storage <index> is damaged: skipped */
+#define VW_NOTICE_NAMED_MAP 3       /* the named-property map is damaged: named fields left out */
+#define VW_NOTICE_RECIPIENTS_CUT 4  /* more than <index> recipients: the rest left out */
+#define VW_NOTICE_ATTACHMENTS_CUT 5 /* more than <index> attachments: the rest left out */
+#define VW_NOTICE_TEXT 6 /* the text of field <index> (a label) could not be read whole */
+
+/*
+ * Labels of the extended fields, passed to VW_SO_LABEL like the classic
+ * ones; their texts belong to the host. An extended document uses the
+ * classic labels too, for the fields they name.
+ */
+#define VW_XLABEL_FROM 79500u
+#define VW_XLABEL_SENT 79501u
+#define VW_XLABEL_RECEIVED 79502u
+#define VW_XLABEL_BCC 79503u
+#define VW_XLABEL_ATTACHMENT 79504u
+#define VW_XLABEL_START 79505u
+#define VW_XLABEL_END 79506u
+#define VW_XLABEL_ALL_DAY 79507u
+#define VW_XLABEL_RECURRENCE 79508u
+#define VW_XLABEL_DUE 79509u
+#define VW_XLABEL_STATUS 79510u
+#define VW_XLABEL_PERCENT_COMPLETE 79511u
+#define VW_XLABEL_DISPLAY_NAME 79512u
+#define VW_XLABEL_GIVEN_NAME 79513u
+#define VW_XLABEL_MIDDLE_NAME 79514u
+#define VW_XLABEL_SURNAME 79515u
+#define VW_XLABEL_TITLE 79516u
+#define VW_XLABEL_NICKNAME 79517u
+#define VW_XLABEL_DEPARTMENT 79518u
+#define VW_XLABEL_EMAIL1 79519u
+#define VW_XLABEL_EMAIL2 79520u
+#define VW_XLABEL_EMAIL3 79521u
+#define VW_XLABEL_MOBILE_PHONE 79522u
+#define VW_XLABEL_BUSINESS_FAX 79523u
+#define VW_XLABEL_WORK_ADDRESS 79524u
+#define VW_XLABEL_HOME_ADDRESS 79525u
+#define VW_XLABEL_BIRTHDAY 79526u
+#define VW_XLABEL_FIRST VW_XLABEL_FROM
+#define VW_XLABEL_LAST VW_XLABEL_BIRTHDAY
+
+/* The types of the extended routines. */
+typedef int32_t(VW_CDECL *SoSpanBeginFn)(uint32_t kind, uint32_t value, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoSpanEndFn)(uint32_t kind, uint32_t zero, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoAttachmentFn)(const AttachmentRecord *record, VwWord user1,
+                                          VwWord user2);
+typedef int32_t(VW_CDECL *SoNoticeFn)(uint32_t kind, uint32_t index, VwWord user1, VwWord user2);
+
+VW_END_DECLS
+
+#endif /* MSGFILTER_EXTENDED_H */
