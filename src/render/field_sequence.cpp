@@ -4,6 +4,7 @@
 // answered a line break with a nonzero value.
 #include <msgfilter/entry.h>
 
+#include "../extended/extended.h"
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "field_table.h"
@@ -261,6 +262,11 @@ uint16_t ReadPass(HostFile file, FilterProc *proc) {
 }  // namespace msgfilter
 
 int16_t VwStreamRead(HostFile storage, FilterProc *proc) {
+  if (msgfilter::extended::IsExtended(proc)) {
+    while (msgfilter::extended::ReadExtendedPass(storage, proc) == 0) {
+    }
+    return VW_STATUS_OK;
+  }
   while (msgfilter::ReadPass(storage, proc) == 0) {
   }
   return VW_STATUS_OK;

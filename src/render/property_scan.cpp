@@ -3,6 +3,7 @@
 // an appointment's detail stream name.
 #include <cstring>
 
+#include "../extended/extended.h"
 #include "../host/file_ops.h"
 #include "render.h"
 
@@ -76,7 +77,9 @@ void ScanProperties(FilterProc *proc) {
   uint16_t count = 0;
   FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
   pos.bufFill = count;
-  pos.bufIndex = kHeaderSize;
+  // An embedded message, which only an extended host hands over as such, has
+  // the shorter header.
+  pos.bufIndex = extended::IsExtended(proc) ? extended::StateOf(proc)->headerSize : kHeaderSize;
 
   // The list prefix and the detail name keep an earlier document's values
   // unless this stream sets them.

@@ -2,6 +2,7 @@
 // count of list values.
 #include <msgfilter/entry.h>
 
+#include "../extended/extended.h"
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "render.h"
@@ -71,5 +72,6 @@ int16_t VwStreamSection(HostFile, FilterProc *proc) {
   msgfilter::DefineSection(proc);
   msgfilter::ScanProperties(proc);
   msgfilter::CountListValues(proc);
+  if (msgfilter::extended::IsExtended(proc)) msgfilter::extended::PrepareDocument(proc);
   return VW_STATUS_OK;
 }

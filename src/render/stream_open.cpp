@@ -3,6 +3,7 @@
 // the section start.
 #include <msgfilter/entry.h>
 
+#include "../extended/extended.h"
 #include "../host/file_ops.h"
 #include "render.h"
 
@@ -74,6 +75,7 @@ int16_t VwStreamOpen(HostFile storage, uint32_t, uint32_t, uint32_t, FilterProc 
   pos.bufIndex = 0;
   pos.bufFill = 0;
   proc->stringWidth = VW_WIDTH_8BIT;
+  extended::LatchRequest(proc);
 
   if (storage->query(storage, VW_QUERY_CODE_ACCEPT, 0) != 0) return VW_STATUS_CANNOT_OPEN;
 
@@ -93,6 +95,7 @@ int16_t VwStreamOpen(HostFile storage, uint32_t, uint32_t, uint32_t, FilterProc 
     proc->messageKind = KindOfWideClass(proc->buffer, count);
   }
 
+  if (extended::IsExtended(proc)) extended::ReadKind(proc, storage);
   if (!OpenChild(proc, storage, kPropertyStreamName)) return VW_STATUS_CANNOT_OPEN;
   return VW_STATUS_OK;
 }

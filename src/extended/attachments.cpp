@@ -1,0 +1,168 @@
+#include "attachments.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "../host/file_ops.h"
+#include "../render/render.h"
+#include "child_text.h"
+#include "extended.h"
+#include "extended_calls.h"
+#include "parties.h"
+
+namespace msgfilter::extended {
+
+namespace {
+
+constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
+constexpr uint32_t kAttachmentHeaderSize = 8;
+constexpr uint32_t kTagMethod = 0x37050003u;
+constexpr uint32_t kTagHidden = 0x7FFE000Bu;
+constexpr uint32_t kTagData = 0x37010102u;
+constexpr uint32_t kTagEmbedded = 0x3701000Du;
+constexpr uint16_t kLongFileName = 0x3707;
+constexpr uint16_t kFileName = 0x3704;
+constexpr uint16_t kDisplayName = 0x3001;
+constexpr uint16_t kMimeType = 0x370E;
+constexpr uint16_t kContentId = 0x3712;
+constexpr uint16_t kSubject = 0x0037;
+
+void CopyPath(char *destination, const char *source) {
+  const std::size_t n = std::strlen(source);
+  const std::size_t take = n < VW_ATTACH_PATH_SIZE - 1 ? n : VW_ATTACH_PATH_SIZE - 1;
+  std::memcpy(destination, source, take);
+  destination[take] = '\0';
+}
+
+// The first of the string properties `ids` that holds text, or 0.
+uint16_t FirstText(FilterProc *proc, const Path &base, std::initializer_list<uint16_t> ids,
+                   uint16_t *type) {
+  for (const uint16_t id : ids) {
+    if (HasText(proc, base, id, type)) return id;
+  }
+  return 0;
+}
+
+void EmitSpan(FilterProc *proc, const Path &base, uint32_t kind, uint16_t id, uint16_t type,
+              uint16_t &stop) {
+  SoSpanBegin(proc, kind, 0);
+  EmitString(proc, base, id, type, stop);
+  SoSpanEnd(proc, kind);
+}
+
+const char *MethodText(uint32_t method) {
+  switch (method) {
+    case VW_ATTACH_BY_REFERENCE:
+    case VW_ATTACH_BY_REF_RESOLVE:
+    case VW_ATTACH_BY_REF_ONLY:
+      return "by reference";
+    case VW_ATTACH_OLE:
+      return "OLE object";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
+  const State *state = StateOf(proc);
+  if (index >= kMaxAttachments) {
+    SoNotice(proc, VW_NOTICE_ATTACHMENTS_CUT, kMaxAttachments);
+    return false;
+  }
+  Path base;
+  base.Under(kAttachmentPrefix, index);
+  AttachmentRecord record{};
+  record.size = sizeof record;
+  record.index = index;
+  if (!OpenProperties(proc, base)) {
+    // Numbered from 0 without gaps: one missing below the declared count is
+    // damage, and ends the list either way.
+    if (index < state->attachmentCount) SoNotice(proc, VW_NOTICE_ATTACHMENT, index);
+    return false;
+  }
+  bool hidden = false;
+  ForEachEntry(proc, kAttachmentHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
+    if (tag == kTagMethod) record.method = static_cast<uint32_t>(value);
+    if (tag == kTagHidden) hidden = (value & 0xFFFFu) != 0;
+  });
+
+  const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
+  Path message = base;
+  message.UnderTag(kTagEmbedded);
+  char name[kPathRoom];
+  if (embedded) {
+    CopyPath(record.data, message.text());
+    record.data[std::strlen(record.data) - 1] = '\0';  // the storage, without its '/'
+    if (OpenProperties(proc, message)) {
+      CloseChild(proc);
+      record.flags |= VW_ATTACH_HAS_DATA;
+    }
+  } else {
+    base.WithTag(kTagData, name);
+    if (OpenChild(proc, proc->storage, name)) {
+      record.dataSize = proc->position.childSize;
+      CloseChild(proc);
+      record.flags |= VW_ATTACH_HAS_DATA;
+      CopyPath(record.data, name);
+    }
+  }
+  CopyPath(record.storage, base.text());
+  record.storage[std::strlen(record.storage) - 1] = '\0';
+
+  uint16_t cidType = 0;
+  const bool hasCid = HasText(proc, base, kContentId, &cidType);
+  if (hidden) record.flags |= VW_ATTACH_HIDDEN;
+  if (hidden || hasCid) record.flags |= VW_ATTACH_INLINE;
+
+  uint16_t nameType = 0;
+  const uint16_t nameId =
+      FirstText(proc, base, {kLongFileName, kFileName, kDisplayName}, &nameType);
+  uint16_t mimeType = 0;
+  const bool hasMime = HasText(proc, base, kMimeType, &mimeType);
+
+  EmitFieldHeader(proc, VW_XLABEL_ATTACHMENT);
+  SoAttachment(proc, &record);
+  SoSpanBegin(proc, VW_SPAN_ATTACHMENT, index);
+  if (embedded) {
+    uint16_t subjectType = 0;
+    const bool hasSubject = HasText(proc, message, kSubject, &subjectType);
+    if (hasSubject) {
+      EmitSpan(proc, message, VW_SPAN_SUBJECT, kSubject, subjectType, stop);
+    } else if (nameId != 0) {
+      EmitSpan(proc, base, VW_SPAN_FILE_NAME, nameId, nameType, stop);
+    }
+    EmitAscii(proc, hasSubject || nameId != 0 ? " (message" : "(message");
+    const Party sender = FindSender(proc, message);
+    if (!sender.Empty()) {
+      EmitAscii(proc, " from ");
+      EmitParty(proc, message, sender, VW_ROLE_FROM, stop);
+    }
+  } else {
+    if (nameId != 0) EmitSpan(proc, base, VW_SPAN_FILE_NAME, nameId, nameType, stop);
+    EmitAscii(proc, nameId != 0 ? " (" : "(");
+    const char *method = MethodText(record.method);
+    if (method != nullptr) {
+      EmitAscii(proc, method);
+    } else {
+      EmitDecimal(proc, record.dataSize);
+      EmitAscii(proc, " bytes");
+    }
+  }
+  if (hasMime) {
+    EmitAscii(proc, ", ");
+    EmitSpan(proc, base, VW_SPAN_MIME_TYPE, kMimeType, mimeType, stop);
+  }
+  if ((record.flags & VW_ATTACH_INLINE) != 0) EmitAscii(proc, ", inline");
+  if (hasCid) {
+    EmitAscii(proc, ", cid:");
+    EmitSpan(proc, base, VW_SPAN_CONTENT_ID, kContentId, cidType, stop);
+  }
+  EmitAscii(proc, ")");
+  SoSpanEnd(proc, VW_SPAN_ATTACHMENT);
+  stop = SoBreak(proc, VW_BREAK_LINE);
+  return true;
+}
+
+}  // namespace msgfilter::extended

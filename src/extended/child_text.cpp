@@ -1,0 +1,351 @@
+#include "child_text.h"
+
+#include <cstring>
+
+#include "../host/file_ops.h"
+#include "../host/output_calls.h"
+#include "../render/render.h"
+#include "byte_decoder.h"
+#include "extended.h"
+
+namespace msgfilter::extended {
+
+namespace {
+
+constexpr uint32_t kTab = 0x09;
+constexpr uint32_t kCR = 0x0D;
+constexpr uint32_t kSpace = 0x20;
+constexpr uint32_t kReplacement = 0xFFFD;
+constexpr char kPropertiesName[] = "__properties_version1.0";
+
+constexpr bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The extended rules for one code unit that is not a CR: printable units go
+// out, TAB is a tab, other control characters go nowhere.
+inline void EmitUnit(FilterProc *proc, uint32_t unit) {
+  if (unit >= kSpace) {
+    if (unit < 0x7F || unit > 0x9F) SoChar(proc, unit);
+  } else if (unit == kTab) {
+    SoTab(proc);
+  }
+}
+
+// Refills the buffer behind `carry` bytes kept at its front.
+uint32_t Refill(FilterProc *proc, uint32_t carry) {
+  ReadPosition &pos = proc->position;
+  uint16_t count = 0;
+  FileRead(pos.child, proc->buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
+  return count;
+}
+
+void EmitWide(FilterProc *proc, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  uint8_t *const buffer = proc->buffer;
+  uint32_t pendingHigh = 0;  // a high surrogate waiting for its low half
+  while (pos.bufFill != 0) {
+    const uint32_t fill = pos.bufFill;
+    const uint8_t *p = buffer + pos.bufIndex;
+    const uint8_t *const end = buffer + (fill & ~1u);
+    while (p < end) {
+      const uint32_t unit = p[0] | (static_cast<uint32_t>(p[1]) << 8);
+      p += 2;
+      if (pendingHigh != 0) {
+        if (IsLowSurrogate(unit)) {
+          SoChar(proc, pendingHigh);
+          SoChar(proc, unit);
+          pendingHigh = 0;
+          continue;
+        }
+        SoChar(proc, kReplacement);
+        pendingHigh = 0;
+      }
+      if (unit >= kSpace && unit < 0x7F) {
+        SoChar(proc, unit);
+      } else if (unit == kCR) {
+        stop = SoBreak(proc, VW_BREAK_LINE);
+        if (p < end) p += 2;  // the unit after a CR, when it is in this block
+      } else if (IsHighSurrogate(unit)) {
+        pendingHigh = unit;
+      } else if (IsLowSurrogate(unit)) {
+        SoChar(proc, kReplacement);
+      } else {
+        EmitUnit(proc, unit);
+      }
+    }
+    const uint32_t carry = fill & 1u;
+    if (carry != 0) buffer[0] = buffer[fill - 1];
+    pos.bufBase += fill - carry;
+    pos.bufIndex = 0;
+    const uint32_t count = Refill(proc, carry);
+    pos.bufFill = count == 0 ? 0 : carry + count;
+  }
+  if (pendingHigh != 0) SoChar(proc, kReplacement);
+}
+
+void EmitBytes(FilterProc *proc, uint32_t codePage, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  uint8_t *const buffer = proc->buffer;
+  const ByteDecoder decoder = ByteDecoder::For(codePage);
+  while (pos.bufFill != 0) {
+    const uint32_t fill = pos.bufFill;
+    uint32_t i = pos.bufIndex;
+    uint32_t carry = 0;
+    while (i < fill) {
+      const uint8_t b = buffer[i];
+      if (b >= kSpace && b < 0x7F && decoder.AsciiIsAscii()) {
+        SoChar(proc, b);
+        ++i;
+        continue;
+      }
+      if (b == kCR) {
+        stop = SoBreak(proc, VW_BREAK_LINE);
+        i += 2;
+        continue;
+      }
+      uint16_t units[2];
+      const DecodeResult r = decoder.Step(buffer + i, fill - i, units);
+      if (r.consumed == 0) {  // a sequence cut by the block's end
+        carry = fill - i;
+        break;
+      }
+      for (uint32_t k = 0; k < r.units; ++k) EmitUnit(proc, units[k]);
+      i += r.consumed;
+    }
+    if (carry != 0) std::memmove(buffer, buffer + (fill - carry), carry);
+    pos.bufBase += fill - carry;
+    pos.bufIndex = 0;
+    const uint32_t count = Refill(proc, carry);
+    if (count == 0 && carry != 0) {
+      // The stream ends inside a sequence.
+      SoChar(proc, kReplacement);
+      pos.bufFill = 0;
+    } else {
+      pos.bufFill = count == 0 ? 0 : carry + count;
+    }
+  }
+}
+
+// Whether the bytes in the buffer, from bufIndex, hold a unit other than a
+// space or a control character.
+bool BlockHasText(const FilterProc *proc, bool wide) {
+  const ReadPosition &pos = proc->position;
+  const uint8_t *buffer = proc->buffer;
+  if (wide) {
+    for (uint32_t i = pos.bufIndex; i + 1 < pos.bufFill; i += 2) {
+      const uint32_t unit = buffer[i] | (static_cast<uint32_t>(buffer[i + 1]) << 8);
+      if (unit > kSpace && (unit < 0x7F || unit > 0x9F)) return true;
+    }
+    return false;
+  }
+  for (uint32_t i = pos.bufIndex; i < pos.bufFill; ++i) {
+    if (buffer[i] > kSpace && buffer[i] != 0x7F) return true;
+  }
+  return false;
+}
+
+void StartReading(FilterProc *proc) {
+  ReadPosition &pos = proc->position;
+  uint16_t count = 0;
+  FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
+  pos.bufFill = count;
+  pos.bufBase = 0;
+  pos.bufIndex = 0;
+}
+
+void AppendHex8(uint32_t value, char *out) { AppendHex(value, out, 8); }
+
+}  // namespace
+
+void Path::Append(const char *text) {
+  const std::size_t n = std::strlen(text);
+  if (length_ + n >= kPathRoom) return;  // paths this deep are never built
+  std::memcpy(text_ + length_, text, n + 1);
+  length_ += static_cast<uint32_t>(n);
+}
+
+Path &Path::Under(const char *prefix, uint32_t index) {
+  char component[48];
+  const std::size_t n = std::strlen(prefix);
+  std::memcpy(component, prefix, n);
+  AppendHex8(index, component + n);
+  component[n + 8] = '/';
+  component[n + 9] = '\0';
+  Append(component);
+  return *this;
+}
+
+Path &Path::UnderTag(uint32_t tag) {
+  char component[24];
+  MakeSubstgName(tag, component);
+  component[20] = '/';
+  component[21] = '\0';
+  Append(component);
+  return *this;
+}
+
+void Path::With(const char *name, char *out) const {
+  std::memcpy(out, text_, length_);
+  const std::size_t n = std::strlen(name);
+  const std::size_t room = kPathRoom - 1 - length_;
+  const std::size_t take = n < room ? n : room;
+  std::memcpy(out + length_, name, take);
+  out[length_ + take] = '\0';
+}
+
+void Path::WithTag(uint32_t tag, char *out) const {
+  char name[24];
+  MakeSubstgName(tag, name);
+  With(name, out);
+}
+
+Encoding EncodingOf(const FilterProc *proc, uint16_t type) {
+  if (type == kTypeUnicode) return Encoding{true, 0};
+  return Encoding{false, AreaOf(proc)->codePage};
+}
+
+uint16_t OpenString(FilterProc *proc, const Path &base, uint16_t id) {
+  const bool wideFirst = proc->stringWidth == VW_WIDTH_WIDE;
+  const uint16_t first = wideFirst ? kTypeUnicode : kTypeString8;
+  const uint16_t second = wideFirst ? kTypeString8 : kTypeUnicode;
+  char name[kPathRoom];
+  base.WithTag(static_cast<uint32_t>(id) << 16 | first, name);
+  if (OpenChild(proc, proc->storage, name)) return first;
+  base.WithTag(static_cast<uint32_t>(id) << 16 | second, name);
+  if (OpenChild(proc, proc->storage, name)) return second;
+  return 0;
+}
+
+bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type) {
+  const uint16_t opened = OpenString(proc, base, id);
+  if (opened == 0) return false;
+  const bool wide = opened == kTypeUnicode;
+  bool found = false;
+  StartReading(proc);
+  while (proc->position.bufFill != 0 && !found) {
+    found = BlockHasText(proc, wide);
+    // A unit split by an odd block is read again whole from the next one.
+    const uint32_t keep = wide ? (proc->position.bufFill & 1u) : 0;
+    if (keep != 0) proc->buffer[0] = proc->buffer[proc->position.bufFill - 1];
+    const uint32_t count = Refill(proc, keep);
+    proc->position.bufFill = count == 0 ? 0 : keep + count;
+  }
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+  if (found) *type = opened;
+  return found;
+}
+
+void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop) {
+  StartReading(proc);
+  if (encoding.wide) {
+    EmitWide(proc, stop);
+  } else {
+    EmitBytes(proc, encoding.codePage, stop);
+  }
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+}
+
+void EmitString(FilterProc *proc, const Path &base, uint16_t id, uint16_t type, uint16_t &stop) {
+  char name[kPathRoom];
+  base.WithTag(static_cast<uint32_t>(id) << 16 | type, name);
+  if (!OpenChild(proc, proc->storage, name)) return;
+  EmitOpenChild(proc, EncodingOf(proc, type), stop);
+}
+
+void EmitAscii(FilterProc *proc, const char *text) {
+  for (; *text != '\0'; ++text) SoChar(proc, static_cast<uint8_t>(*text));
+}
+
+void EmitDecimal(FilterProc *proc, uint64_t value) {
+  char digits[24];
+  uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) SoChar(proc, static_cast<uint8_t>(digits[--n]));
+}
+
+bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, uint32_t room) {
+  out[0] = '\0';
+  const uint16_t type = OpenString(proc, base, id);
+  if (type == 0) return false;
+  StartReading(proc);
+  const bool wide = type == kTypeUnicode;
+  const uint32_t step = wide ? 2 : 1;
+  uint32_t n = 0;
+  for (uint32_t i = 0; i + step <= proc->position.bufFill && n + 1 < room; i += step) {
+    const uint32_t unit = wide ? (proc->buffer[i] | (proc->buffer[i + 1] << 8)) : proc->buffer[i];
+    if (unit == 0) break;
+    out[n++] = unit < 0x80 ? static_cast<char>(unit) : '?';
+  }
+  out[n] = '\0';
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+  return true;
+}
+
+bool OpenProperties(FilterProc *proc, const Path &base) {
+  char name[kPathRoom];
+  base.With(kPropertiesName, name);
+  return OpenChild(proc, proc->storage, name);
+}
+
+void BeginEntries(FilterProc *proc, uint32_t headerSize, uint8_t *header) {
+  ReadPosition &pos = proc->position;
+  if (header != nullptr) {
+    std::memset(header, 0, 24);
+    uint16_t count = 0;
+    FileRead(pos.child, proc->buffer, static_cast<uint16_t>(headerSize), &count);
+    std::memcpy(header, proc->buffer, count < 24 ? count : 24);
+  }
+  // The reader refills from bufBase + bufIndex, seeking there first.
+  pos.bufBase = headerSize;
+  pos.bufIndex = 0;
+  pos.bufFill = 0;
+}
+
+const uint8_t *NextRecord(FilterProc *proc, uint32_t size) {
+  ReadPosition &pos = proc->position;
+  // Whole records only: a stream that ends inside one ends before it.
+  if (pos.bufIndex + size > pos.bufFill) {
+    pos.bufBase += pos.bufIndex;
+    pos.bufIndex = 0;
+    FileSeek(pos.child, pos.bufBase, VW_SEEK_SET);
+    uint32_t fill = 0;
+    // Hosts may deliver short reads: gather one whole record at least.
+    while (fill < size) {
+      uint16_t count = 0;
+      FileRead(pos.child, proc->buffer + fill, static_cast<uint16_t>(VW_BUFFER_SIZE - fill),
+               &count);
+      if (count == 0) break;
+      fill += count;
+    }
+    pos.bufFill = fill;
+    if (fill < size) return nullptr;
+  }
+  const uint8_t *record = proc->buffer + pos.bufIndex;
+  pos.bufIndex += size;
+  return record;
+}
+
+bool NextEntry(FilterProc *proc, uint32_t *tag, uint64_t *value) {
+  const uint8_t *e = NextRecord(proc, 16);
+  if (e == nullptr) return false;
+  *tag = LoadU32(e);
+  *value = LoadU32(e + 8) | static_cast<uint64_t>(LoadU32(e + 12)) << 32;
+  return true;
+}
+
+void EndEntries(FilterProc *proc) {
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+}
+
+}  // namespace msgfilter::extended

@@ -1,0 +1,132 @@
+// The extended rendering: what the filter knows of an extended document
+// beyond the classic block, and the units that render it.
+//
+//   extended.h       the document-wide state in the block's reserved area
+//   open.cpp         the host's request, the message class in full
+//   named_map.cpp    named properties: (property set, LID) -> tag id
+//   scan.cpp         fixed-size values of the property streams
+//   child_text.cpp   a child's text, decoded, through the extended rules
+//   fields.cpp       the field sequence of an extended document
+//   parties.cpp      sender and recipients
+//   attachments.cpp  one entry per attachment
+//   time_text.cpp    FILETIME as RFC 3339 text
+//
+// All state that VwStreamRead changes stays in the ReadPosition; what lives
+// here is fixed once VwStreamSection returns.
+#ifndef MSGFILTER_SRC_EXTENDED_EXTENDED_H
+#define MSGFILTER_SRC_EXTENDED_EXTENDED_H
+
+#include <msgfilter/extended.h>
+#include <msgfilter/instance.h>
+
+#include <cstdint>
+
+namespace msgfilter::extended {
+
+// Named properties the extended rendering resolves through the message's
+// map, one slot each.
+enum Named : uint8_t {
+  kNamedLocation,
+  kNamedStart,
+  kNamedEnd,
+  kNamedAllDay,
+  kNamedRecurring,
+  kNamedRecurrenceText,
+  kNamedTaskStatus,
+  kNamedTaskPercent,
+  kNamedTaskDue,
+  kNamedFileUnder,
+  kNamedEmail1,
+  kNamedEmail2,
+  kNamedEmail3,
+  kNamedWorkAddress,
+  kNamedHomeAddress,
+  kNamedWebPage,
+  kNamedFlagRequest,
+  kNamedCount
+};
+
+// Fixed-size values the scan keeps, one slot each.
+enum Fixed : uint8_t {
+  kFixedSent,
+  kFixedReceived,
+  kFixedFlagStatus,
+  kFixedCodePage,
+  kFixedLocale,
+  kFixedInternetCodePage,
+  kFixedBirthday,
+  kFixedStart,
+  kFixedEnd,
+  kFixedAllDay,
+  kFixedRecurring,
+  kFixedTaskStatus,
+  kFixedTaskPercent,
+  kFixedTaskDue,
+  kFixedCount
+};
+
+// The document-wide state, in FilterProc.reserved0 behind the public area.
+struct State {
+  uint32_t headerSize;       // of the top-level property stream: 32, or 24 embedded
+  uint32_t recipientCount;   // declared in that header
+  uint32_t attachmentCount;  // declared in that header
+  uint32_t fixedPresent;     // bit n: fixed[n] was stored
+  uint64_t fixed[kFixedCount];
+  uint16_t namedId[kNamedCount];  // the tag id (0x8000 up) of each, or 0
+  uint8_t mapDamaged;             // the named map was damaged (once noticed)
+  uint8_t hasRecipientTable;      // recipient storages exist
+};
+
+// The most recipients and attachments one message shows; beyond them a
+// notice tells that the rest is left out.
+inline constexpr uint32_t kMaxRecipients = 8192;
+inline constexpr uint32_t kMaxAttachments = 8192;
+
+inline constexpr uint32_t kStateOffset = VW_EXTENDED_AREA_SIZE;
+static_assert(kStateOffset + sizeof(State) <= sizeof(FilterProc::reserved0));
+static_assert(kStateOffset % alignof(State) == 0);
+
+// The public words: what the host asked for and what the filter answers.
+inline VwExtendedArea *AreaOf(FilterProc *proc) {
+  return reinterpret_cast<VwExtendedArea *>(proc->reserved0 + VW_EXTENDED_AREA_OFFSET);
+}
+inline const VwExtendedArea *AreaOf(const FilterProc *proc) {
+  return reinterpret_cast<const VwExtendedArea *>(proc->reserved0 + VW_EXTENDED_AREA_OFFSET);
+}
+
+inline State *StateOf(FilterProc *proc) {
+  return reinterpret_cast<State *>(proc->reserved0 + kStateOffset);
+}
+inline const State *StateOf(const FilterProc *proc) {
+  return reinterpret_cast<const State *>(proc->reserved0 + kStateOffset);
+}
+
+// Whether the open document renders in the extended mode.
+inline bool IsExtended(const FilterProc *proc) { return AreaOf(proc)->accepted != 0; }
+
+inline bool HasFixed(const FilterProc *proc, Fixed slot) {
+  return (StateOf(proc)->fixedPresent >> slot & 1u) != 0;
+}
+
+// VwStreamOpen's part: latches the host's request, before the host is asked
+// anything; then, once the classic open succeeded, reads the whole class.
+void LatchRequest(FilterProc *proc);
+void ReadKind(FilterProc *proc, HostFile storage);
+
+// VwStreamSection's part, after the classic scan: the named map, the
+// fixed-size values, the code page.
+void PrepareDocument(FilterProc *proc);
+
+// Resolves the named properties into State::namedId.
+void ResolveNamedMap(FilterProc *proc);
+
+// Scans the top-level property stream for State::fixed.
+void ScanFixedValues(FilterProc *proc);
+
+// One pass over the extended sequence; returns the answer to its closing
+// break.
+uint16_t ReadExtendedPass(HostFile storage, FilterProc *proc);
+
+}  // namespace msgfilter::extended
+
+#endif

@@ -1,0 +1,299 @@
+// VwStreamRead for an extended document: passes over the extended sequence.
+// Each step is one header line (or none, when its value is empty), taken up
+// whole; a pass stops before the next step once the host has answered a line
+// break with a nonzero value, as in the classic sequence.
+#include "../host/file_ops.h"
+#include "../host/output_calls.h"
+#include "../render/render.h"
+#include "attachments.h"
+#include "child_text.h"
+#include "extended.h"
+#include "extended_calls.h"
+#include "parties.h"
+#include "time_text.h"
+
+namespace msgfilter::extended {
+
+namespace {
+
+enum class Step : uint8_t {
+  kFrom,
+  kRecipients,  // arg: role
+  kTime,        // arg: Fixed slot
+  kString,      // arg: property id
+  kNamed,       // arg: Named slot
+  kWebPage,
+  kImportance,
+  kSensitivity,
+  kFlagStatus,
+  kCategories,
+  kAllDay,
+  kTaskStatus,
+  kPercent,
+  kAttachments,
+  kBody,
+};
+
+// Which message kinds a step applies to, as bits of VW_XKIND_*.
+constexpr uint32_t Bit(uint32_t kind) { return 1u << kind; }
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+constexpr uint32_t kSchedule = Bit(VW_XKIND_APPOINTMENT) | Bit(VW_XKIND_MEETING_REQUEST);
+constexpr uint32_t kTasks = Bit(VW_XKIND_TASK) | Bit(VW_XKIND_TASK_REQUEST);
+constexpr uint32_t kContact = Bit(VW_XKIND_CONTACT);
+constexpr uint32_t kNotContact = ~kContact;
+constexpr uint32_t kSubjectKinds = ~(kContact | Bit(VW_XKIND_STICKY_NOTE));
+constexpr uint32_t kNotTask = ~kTasks;
+
+struct Row {
+  Step step;
+  uint32_t kinds;
+  uint32_t label;
+  uint32_t arg;
+};
+
+// clang-format off
+constexpr Row kSequence[] = {
+  {Step::kFrom,        kNotContact,  VW_XLABEL_FROM,             0},
+  {Step::kRecipients,  kNotContact,  VW_LABEL_TO,                VW_ROLE_TO},
+  {Step::kRecipients,  kNotContact,  VW_LABEL_CC,                VW_ROLE_CC},
+  {Step::kRecipients,  kNotContact,  VW_XLABEL_BCC,              VW_ROLE_BCC},
+  {Step::kTime,        kNotContact,  VW_XLABEL_SENT,             kFixedSent},
+  {Step::kTime,        kNotContact,  VW_XLABEL_RECEIVED,         kFixedReceived},
+  {Step::kString,      kSubjectKinds, VW_LABEL_SUBJECT,          0x0037},
+  {Step::kImportance,  kAll,         VW_LABEL_IMPORTANCE,        0},
+  {Step::kSensitivity, kAll,         VW_LABEL_SENSITIVITY,       0},
+  {Step::kNamed,       kAll,         VW_LABEL_FOLLOW_UP,         kNamedFlagRequest},
+  {Step::kFlagStatus,  kAll,         VW_LABEL_FLAG_STATUS,       0},
+  {Step::kCategories,  kNotTask,     VW_LABEL_CATEGORIES,        0},
+  {Step::kNamed,       kSchedule,    VW_LABEL_LOCATION,          kNamedLocation},
+  {Step::kTime,        kSchedule,    VW_XLABEL_START,            kFixedStart},
+  {Step::kTime,        kSchedule,    VW_XLABEL_END,              kFixedEnd},
+  {Step::kAllDay,      kSchedule,    VW_XLABEL_ALL_DAY,          0},
+  {Step::kNamed,       kSchedule,    VW_XLABEL_RECURRENCE,       kNamedRecurrenceText},
+  {Step::kTime,        kTasks,       VW_XLABEL_DUE,              kFixedTaskDue},
+  {Step::kTaskStatus,  kTasks,       VW_XLABEL_STATUS,           0},
+  {Step::kPercent,     kTasks,       VW_XLABEL_PERCENT_COMPLETE, 0},
+  {Step::kString,      kContact,     VW_LABEL_FULL_NAME,         0x3001},
+  {Step::kString,      kContact,     VW_XLABEL_GIVEN_NAME,       0x3A06},
+  {Step::kString,      kContact,     VW_XLABEL_MIDDLE_NAME,      0x3A44},
+  {Step::kString,      kContact,     VW_XLABEL_SURNAME,          0x3A11},
+  {Step::kString,      kContact,     VW_XLABEL_TITLE,            0x3A45},
+  {Step::kString,      kContact,     VW_XLABEL_NICKNAME,         0x3A4F},
+  {Step::kString,      kAll,         VW_LABEL_JOB_TITLE,         0x3A17},
+  {Step::kString,      kAll,         VW_LABEL_COMPANY,           0x3A16},
+  {Step::kString,      kContact,     VW_XLABEL_DEPARTMENT,       0x3A18},
+  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL1,           kNamedEmail1},
+  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL2,           kNamedEmail2},
+  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL3,           kNamedEmail3},
+  {Step::kString,      kContact,     VW_LABEL_BUSINESS_PHONE,    0x3A08},
+  {Step::kString,      kContact,     VW_LABEL_HOME_PHONE,        0x3A09},
+  {Step::kString,      kContact,     VW_XLABEL_MOBILE_PHONE,     0x3A1C},
+  {Step::kString,      kContact,     VW_XLABEL_BUSINESS_FAX,     0x3A24},
+  {Step::kNamed,       kContact,     VW_XLABEL_WORK_ADDRESS,     kNamedWorkAddress},
+  {Step::kNamed,       kContact,     VW_XLABEL_HOME_ADDRESS,     kNamedHomeAddress},
+  {Step::kWebPage,     kAll,         VW_LABEL_WEB_PAGE,          0},
+  {Step::kNamed,       kAll,         VW_LABEL_FILE_AS,           kNamedFileUnder},
+  {Step::kTime,        kContact,     VW_XLABEL_BIRTHDAY,         kFixedBirthday},
+  {Step::kAttachments, kAll,         VW_XLABEL_ATTACHMENT,       0},
+  {Step::kBody,        kAll,         0,                          0x1000},
+};
+// clang-format on
+
+constexpr uint32_t kSteps = sizeof kSequence / sizeof kSequence[0];
+static_assert(kSteps < VW_EXTENDED_FINISHED);
+
+constexpr uint16_t kWebPageId = 0x3A51;
+constexpr uint32_t kBodyDefinition = 5;
+constexpr uint32_t kMaxListValues = 4096;
+
+void EndLine(FilterProc *proc, uint16_t &stop) { stop = SoBreak(proc, VW_BREAK_LINE); }
+
+void LiteralField(FilterProc *proc, uint32_t label, const char *text, uint16_t &stop) {
+  EmitFieldHeader(proc, label);
+  EmitAscii(proc, text);
+  EndLine(proc, stop);
+}
+
+void StringField(FilterProc *proc, uint32_t label, uint16_t id, uint16_t &stop) {
+  uint16_t type = 0;
+  if (id == 0 || !HasText(proc, Path(), id, &type)) return;
+  EmitFieldHeader(proc, label);
+  EmitString(proc, Path(), id, type, stop);
+  EndLine(proc, stop);
+}
+
+void TimeField(FilterProc *proc, uint32_t label, Fixed slot, uint16_t &stop) {
+  char text[kTimeTextSize];
+  if (!HasFixed(proc, slot) || !FormatTime(StateOf(proc)->fixed[slot], text)) return;
+  LiteralField(proc, label, text, stop);
+}
+
+void FromField(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  const Party sender = FindSender(proc, Path());
+  if (sender.Empty()) return;
+  EmitFieldHeader(proc, label);
+  EmitParty(proc, Path(), sender, VW_ROLE_FROM, stop);
+  EndLine(proc, stop);
+}
+
+// The multi-valued list the classic scan found, every value in one line.
+void CategoriesField(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  if (proc->listValuePrefix[0] == '\0' || proc->listStreamName[0] == '\0') return;
+  const uint32_t count = proc->valueCount < kMaxListValues ? proc->valueCount : kMaxListValues;
+  bool any = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[kPathRoom];
+    const uint32_t length = CopyNameSlot(name, proc->listValuePrefix, VW_NAME_SLOT_SIZE);
+    AppendHex(i, name + length, 8);
+    const uint16_t type = (name[19] == 'F') ? kTypeUnicode : kTypeString8;
+    if (!OpenChild(proc, proc->storage, name)) continue;
+    if (proc->position.childSize <= (type == kTypeUnicode ? 2u : 1u)) {
+      CloseChild(proc);
+      continue;
+    }
+    if (!any) {
+      EmitFieldHeader(proc, label);
+      any = true;
+    } else {
+      EmitAscii(proc, ", ");
+    }
+    EmitOpenChild(proc, EncodingOf(proc, type), stop);
+  }
+  if (any) EndLine(proc, stop);
+}
+
+void FlagStatusField(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  if (!HasFixed(proc, kFixedFlagStatus)) return;
+  switch (StateOf(proc)->fixed[kFixedFlagStatus] & 0xFFFFFFFFu) {
+    case 2:
+      LiteralField(proc, label, "Flagged", stop);
+      return;
+    case 1:
+      LiteralField(proc, label, "Complete", stop);
+      return;
+    default:
+      return;
+  }
+}
+
+void TaskStatusField(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  static constexpr const char *kStatus[] = {"Not started", "In progress", "Complete",
+                                            "Waiting on someone else", "Deferred"};
+  if (!HasFixed(proc, kFixedTaskStatus)) return;
+  const uint64_t status = StateOf(proc)->fixed[kFixedTaskStatus] & 0xFFFFFFFFu;
+  if (status < sizeof kStatus / sizeof kStatus[0]) LiteralField(proc, label, kStatus[status], stop);
+}
+
+void PercentField(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  if (!HasFixed(proc, kFixedTaskPercent)) return;
+  double fraction = 0;
+  const uint64_t bits = StateOf(proc)->fixed[kFixedTaskPercent];
+  static_assert(sizeof fraction == sizeof bits);
+  __builtin_memcpy(&fraction, &bits, sizeof bits);
+  if (!(fraction >= 0.0 && fraction <= 1.0)) return;  // NaN and the impossible
+  EmitFieldHeader(proc, label);
+  EmitDecimal(proc, static_cast<uint64_t>(fraction * 100.0 + 0.5));
+  EmitAscii(proc, "%");
+  EndLine(proc, stop);
+}
+
+void BodyField(FilterProc *proc, uint16_t id, uint16_t &stop) {
+  uint16_t type = 0;
+  if (!HasText(proc, Path(), id, &type)) return;
+  stop = SoBreak(proc, VW_BREAK_LINE);
+  SoStyle(proc, VW_STYLE_USE, 0, kBodyDefinition, 0);
+  EmitString(proc, Path(), id, type, stop);
+}
+
+bool Applies(const FilterProc *proc, const Row &row) {
+  const uint32_t kind = AreaOf(proc)->kind;
+  return kind < 32 && (row.kinds >> kind & 1u) != 0;
+}
+
+void TakeUpStep(FilterProc *proc, uint16_t &stop) {
+  ReadPosition &pos = proc->position;
+  const Row &row = kSequence[pos.fieldState];
+  if (!Applies(proc, row)) {
+    ++pos.fieldState;
+    return;
+  }
+  const State *state = StateOf(proc);
+  switch (row.step) {
+    case Step::kFrom:
+      FromField(proc, row.label, stop);
+      break;
+    case Step::kRecipients:
+      EmitRecipients(proc, row.arg, row.label, stop);
+      break;
+    case Step::kTime:
+      TimeField(proc, row.label, static_cast<Fixed>(row.arg), stop);
+      break;
+    case Step::kString:
+      StringField(proc, row.label, static_cast<uint16_t>(row.arg), stop);
+      break;
+    case Step::kNamed:
+      StringField(proc, row.label, state->namedId[row.arg], stop);
+      break;
+    case Step::kWebPage: {
+      const uint16_t named = state->namedId[kNamedWebPage];
+      uint16_t type = 0;
+      const bool contactPage = AreaOf(proc)->kind == VW_XKIND_CONTACT && named != 0 &&
+                               HasText(proc, Path(), named, &type);
+      StringField(proc, row.label, contactPage ? named : kWebPageId, stop);
+      break;
+    }
+    case Step::kImportance:
+      if (proc->importance == 0 || proc->importance == 2) {
+        LiteralField(proc, row.label, proc->importance == 0 ? "Low" : "High", stop);
+      }
+      break;
+    case Step::kSensitivity: {
+      static constexpr const char *kText[] = {nullptr, "Personal", "Private", "Confidential"};
+      if (proc->sensitivity >= 1 && proc->sensitivity <= 3) {
+        LiteralField(proc, row.label, kText[proc->sensitivity], stop);
+      }
+      break;
+    }
+    case Step::kFlagStatus:
+      FlagStatusField(proc, row.label, stop);
+      break;
+    case Step::kCategories:
+      CategoriesField(proc, row.label, stop);
+      break;
+    case Step::kAllDay:
+      if (HasFixed(proc, kFixedAllDay) && (state->fixed[kFixedAllDay] & 0xFFFFu) != 0) {
+        LiteralField(proc, row.label, "Yes", stop);
+      }
+      break;
+    case Step::kTaskStatus:
+      TaskStatusField(proc, row.label, stop);
+      break;
+    case Step::kPercent:
+      PercentField(proc, row.label, stop);
+      break;
+    case Step::kAttachments:
+      // One attachment a step, numbered by valueIndex.
+      if (EmitAttachment(proc, pos.valueIndex, stop)) {
+        ++pos.valueIndex;
+        return;
+      }
+      pos.valueIndex = 0;
+      break;
+    case Step::kBody:
+      BodyField(proc, static_cast<uint16_t>(row.arg), stop);
+      break;
+  }
+  ++pos.fieldState;
+}
+
+}  // namespace
+
+uint16_t ReadExtendedPass(HostFile, FilterProc *proc) {
+  ReadPosition &pos = proc->position;
+  uint16_t stop = 0;
+  while (pos.fieldState < kSteps && stop == 0) TakeUpStep(proc, stop);
+  if (pos.fieldState >= kSteps) pos.fieldState = VW_EXTENDED_FINISHED;
+  return SoBreak(proc, VW_BREAK_PASS);
+}
+
+}  // namespace msgfilter::extended

@@ -1,0 +1,135 @@
+#include "parties.h"
+
+#include <initializer_list>
+
+#include "../render/render.h"
+#include "extended.h"
+#include "extended_calls.h"
+
+namespace msgfilter::extended {
+
+namespace {
+
+constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
+constexpr uint32_t kRecipientHeaderSize = 8;
+constexpr uint32_t kTagRecipientType = 0x0C150003u;
+constexpr uint16_t kRecipientName = 0x3001;
+constexpr uint16_t kRecipientSmtp = 0x39FE;
+constexpr uint16_t kRecipientAddress = 0x3003;
+// The display strings a message without a recipient table keeps.
+constexpr uint16_t kDisplayOf[] = {0, 0x0E04, 0x0E03, 0x0E02};
+
+struct SenderIds {
+  uint16_t name, smtp, address;
+};
+constexpr SenderIds kRepresenting{0x0042, 0x5D02, 0x0065};
+constexpr SenderIds kSender{0x0C1A, 0x5D01, 0x0C1F};
+
+void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party) {
+  if (HasText(proc, base, ids.smtp, &party->addressType)) {
+    party->addressId = ids.smtp;
+  } else if (HasText(proc, base, ids.address, &party->addressType)) {
+    party->addressId = ids.address;
+  }
+}
+
+// The recipient `id`'s type, or 0 when its properties do not open.
+bool RecipientType(FilterProc *proc, const Path &base, uint32_t *type) {
+  if (!OpenProperties(proc, base)) return false;
+  *type = 0;
+  ForEachEntry(proc, kRecipientHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
+    if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value);
+  });
+  return true;
+}
+
+Party RecipientParty(FilterProc *proc, const Path &base) {
+  Party party;
+  if (HasText(proc, base, kRecipientName, &party.nameType)) party.nameId = kRecipientName;
+  if (HasText(proc, base, kRecipientSmtp, &party.addressType)) {
+    party.addressId = kRecipientSmtp;
+  } else if (HasText(proc, base, kRecipientAddress, &party.addressType)) {
+    party.addressId = kRecipientAddress;
+  }
+  return party;
+}
+
+}  // namespace
+
+Party FindSender(FilterProc *proc, const Path &base) {
+  Party party;
+  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+    if (HasText(proc, base, ids->name, &party.nameType)) {
+      party.nameId = ids->name;
+      FindAddress(proc, base, *ids, &party);
+      return party;
+    }
+  }
+  // No name: an address alone still tells who sent it.
+  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+    FindAddress(proc, base, *ids, &party);
+    if (party.addressType != 0) return party;
+  }
+  return party;
+}
+
+void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t role,
+               uint16_t &stop) {
+  SoSpanBegin(proc, VW_SPAN_PARTY, role);
+  if (party.nameType != 0) {
+    SoSpanBegin(proc, VW_SPAN_NAME, 0);
+    EmitString(proc, base, party.nameId, party.nameType, stop);
+    SoSpanEnd(proc, VW_SPAN_NAME);
+  }
+  if (party.addressType != 0) {
+    if (party.nameType != 0) EmitAscii(proc, " <");
+    SoSpanBegin(proc, VW_SPAN_ADDRESS, 0);
+    EmitString(proc, base, party.addressId, party.addressType, stop);
+    SoSpanEnd(proc, VW_SPAN_ADDRESS);
+    if (party.nameType != 0) EmitAscii(proc, ">");
+  }
+  SoSpanEnd(proc, VW_SPAN_PARTY);
+}
+
+void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &stop) {
+  const State *state = StateOf(proc);
+  if (!state->hasRecipientTable) {
+    uint16_t type = 0;
+    if (!HasText(proc, Path(), kDisplayOf[role], &type)) return;
+    EmitFieldHeader(proc, label);
+    EmitString(proc, Path(), kDisplayOf[role], type, stop);
+    stop = SoBreak(proc, VW_BREAK_LINE);
+    return;
+  }
+  // Notices are given once, on the To line's walk.
+  const bool notify = role == VW_ROLE_TO;
+  bool any = false;
+  for (uint32_t id = 0;; ++id) {
+    if (id >= kMaxRecipients) {
+      if (notify) SoNotice(proc, VW_NOTICE_RECIPIENTS_CUT, kMaxRecipients);
+      break;
+    }
+    Path base;
+    base.Under(kRecipientPrefix, id);
+    uint32_t type = 0;
+    if (!RecipientType(proc, base, &type)) {
+      // The storages are numbered from 0 without gaps: one missing below
+      // the declared count is damage, and ends the table either way.
+      if (notify && id < state->recipientCount) SoNotice(proc, VW_NOTICE_RECIPIENT, id);
+      break;
+    }
+    if (type != role) continue;
+    const Party party = RecipientParty(proc, base);
+    if (party.Empty()) continue;
+    if (!any) {
+      EmitFieldHeader(proc, label);
+      any = true;
+    } else {
+      EmitAscii(proc, "; ");
+    }
+    EmitParty(proc, base, party, role, stop);
+  }
+  if (any) stop = SoBreak(proc, VW_BREAK_LINE);
+}
+
+}  // namespace msgfilter::extended
