@@ -89,7 +89,8 @@ typedef struct VwExtendedArea {
   uint32_t accepted; /* filter, at VwStreamOpen: the version it renders, or 0 */
   uint32_t kind;     /* filter, at VwStreamOpen: VW_XKIND_* from the full class */
   uint32_t codePage; /* filter, at VwStreamSection: the code page of 8-bit strings */
-  uint32_t reserved[2];
+  uint32_t locale;   /* filter, at VwStreamSection: the message locale (an LCID), or 0 */
+  uint32_t reserved;
 } VwExtendedArea;
 
 #define VW_EXTENDED_AREA_OFFSET 0

@@ -73,6 +73,7 @@ void LatchRequest(FilterProc *proc) {
   area->accepted = VW_EXTENDED_VERSION;
   area->kind = VW_XKIND_MESSAGE;
   area->codePage = 0;
+  area->locale = 0;
   std::memset(StateOf(proc), 0, sizeof(State));
   StateOf(proc)->headerSize =
       (area->flags & VW_EXTENDED_EMBEDDED) != 0 ? kEmbeddedHeaderSize : kTopHeaderSize;

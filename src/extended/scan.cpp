@@ -88,6 +88,8 @@ void PrepareDocument(FilterProc *proc) {
     codePage = AnsiCodePageOfLocale(static_cast<uint32_t>(StateOf(proc)->fixed[kFixedLocale]));
   }
   AreaOf(proc)->codePage = codePage != 0 ? codePage : kDefaultCodePage;
+  AreaOf(proc)->locale =
+      HasFixed(proc, kFixedLocale) ? static_cast<uint32_t>(state->fixed[kFixedLocale]) : 0;
 }
 
 }  // namespace msgfilter::extended
