@@ -80,6 +80,8 @@ class Image {
 
   // The children of `storage` (the root, id 0, or a storage entry).
   Result<Child> FindChild(const Child &storage, std::string_view name);
+  // The entry id of the child, without making a Child (no name to convert).
+  Result<std::uint32_t> FindId(const Child &storage, std::string_view name);
   Result<std::vector<Child>> ListChildren(const Child &storage);
   Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
 

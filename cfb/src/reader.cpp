@@ -131,9 +131,9 @@ Result<Child> Reader::FindPath(std::string_view path) const {
 }
 
 Result<Stream> Reader::OpenStream(std::string_view name) const {
-  Result<Child> child = FindChild(name);
-  if (!child.ok()) return child.error();
-  return image_->OpenEntry(child->id, image_);
+  Result<std::uint32_t> id = image_->FindId(Root(), name);
+  if (!id.ok()) return id.error();
+  return image_->OpenEntry(*id, image_);
 }
 
 Result<Stream> Reader::OpenStream(const Child &child) const {

@@ -93,7 +93,7 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   }
 }
 
-Result<Child> Image::FindChild(const Child &storage, std::string_view name) {
+Result<std::uint32_t> Image::FindId(const Child &storage, std::string_view name) {
   Result<StorageIndex *> found = IndexOf(storage);
   if (!found.ok()) return found.error();
   const StorageIndex &index = **found;
@@ -106,7 +106,7 @@ Result<Child> Image::FindChild(const Child &storage, std::string_view name) {
       index.by_name.begin(), index.by_name.end(), query,
       [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
   if (it != index.by_name.end() && CompareKeys(it->key, query) == 0) {
-    return MakeChild(it->id, Entry(it->id), storage.depth + 1);
+    return it->id;
   }
   if (index.lost_link) {
     return Damaged("no child \"" + std::string(name) +
@@ -119,6 +119,12 @@ Result<Child> Image::FindChild(const Child &storage, std::string_view name) {
                    std::to_string(*index.loop_link));
   }
   return Error{Status::kNotFound, std::string(name)};
+}
+
+Result<Child> Image::FindChild(const Child &storage, std::string_view name) {
+  Result<std::uint32_t> id = FindId(storage, name);
+  if (!id.ok()) return id.error();
+  return MakeChild(*id, Entry(*id), storage.depth + 1);
 }
 
 Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
