@@ -167,24 +167,27 @@ ChainWalk Image::WalkChain(Table table, std::uint32_t start, std::uint64_t limit
   return walk;
 }
 
-Result<std::uint64_t> Image::Locate(Table table, std::uint32_t unit, std::uint64_t length) const {
+std::optional<std::uint64_t> Image::Locate(Table table, std::uint32_t unit,
+                                           std::uint64_t length) const {
   std::uint64_t physical = 0;
   if (table == Table::kFat) {
     physical = SectorOffset(unit);
   } else {
     std::uint64_t in_mini = static_cast<std::uint64_t>(unit) << kMiniSectorShift;
-    if (in_mini + length > mini_stream_size_) {
-      return Damaged("mini sector " + std::to_string(unit) +
-                     " lies past the end of the mini stream");
-    }
+    if (in_mini + length > mini_stream_size_) return std::nullopt;
     physical =
         SectorOffset(mini_stream_sectors_[in_mini >> shift_]) + (in_mini & (sector_size_ - 1));
   }
-  if (physical + length > size) {
-    return Damaged(std::string(WordsOf(table).unit) + " " + std::to_string(unit) +
-                   " lies past the end of the file");
-  }
+  if (physical + length > size) return std::nullopt;
   return physical;
+}
+
+std::string Image::DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const {
+  const bool past_mini =
+      table == Table::kMiniFat &&
+      (static_cast<std::uint64_t>(unit) << kMiniSectorShift) + length > mini_stream_size_;
+  return std::string(WordsOf(table).unit) + " " + std::to_string(unit) + " lies past the end of " +
+         (past_mini ? "the mini stream" : "the file");
 }
 
 Error Image::LoadDirectory() {
@@ -322,8 +325,8 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   for (std::size_t i = 0; i < chain.size(); ++i) {
     std::uint64_t logical = static_cast<std::uint64_t>(i) << unit_shift;
     std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
-    Result<std::uint64_t> physical = Locate(table, chain[i], length);
-    if (!physical.ok()) return Damaged(where() + physical.error().detail);
+    std::optional<std::uint64_t> physical = Locate(table, chain[i], length);
+    if (!physical) return Damaged(where() + DescribeMisplaced(table, chain[i], length));
     AddExtent(&stream.extents_, logical, *physical, length);
   }
   return stream;

@@ -99,9 +99,10 @@ class Image {
   // Collects up to `limit` sectors of the chain from `start` into *out.
   ChainWalk WalkChain(Table table, std::uint32_t start, std::uint64_t limit,
                       std::vector<std::uint32_t> *out);
-  // Where `length` bytes of the chain's `unit`-th sector lie in the file;
-  // an Error when they do not lie inside it.
-  Result<std::uint64_t> Locate(Table table, std::uint32_t unit, std::uint64_t length) const;
+  // Where the first `length` bytes of sector `unit` lie in the file; none
+  // when they do not lie inside its space (DescribeMisplaced says how).
+  std::optional<std::uint64_t> Locate(Table table, std::uint32_t unit, std::uint64_t length) const;
+  std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
   Error LoadDirectory();
   Error LoadMiniStream();
   const std::uint8_t *Entry(std::uint32_t id) const;
