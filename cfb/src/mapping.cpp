@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <fstream>
 #include <iterator>
+#include <vector>
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -15,13 +16,6 @@
 #endif
 
 namespace cfb::detail {
-namespace {
-#ifndef _WIN32
-// Files up to this size are read into memory rather than mapped: for a
-// small message, mapping and unmapping cost more than the copy.
-constexpr std::size_t kReadLimit = 128 * 1024;
-#endif
-}  // namespace
 
 Mapping::~Mapping() {
 #ifndef _WIN32
@@ -52,83 +46,70 @@ void Mapping::Borrow(const void *data, std::size_t size) {
 
 #ifdef _WIN32
 
-bool Mapping::MapFile(const std::string &path, std::string *why) {
+Error Mapping::Load(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot open";
-    return false;
-  }
-  copy_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *why = "read failed";
-    return false;
-  }
-  data_ = copy_.data();
-  size_ = copy_.size();
-  return true;
+  if (!in) return Error{Status::kIoError, "cannot open"};
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return Error{Status::kIoError, "read failed"};
+  size_ = bytes.size();
+  copy_.reset(new std::uint8_t[size_ + 1]);
+  std::copy(bytes.begin(), bytes.end(), copy_.get());
+  data_ = copy_.get();
+  return Error{};
 }
 
 #else
 
-bool Mapping::MapFile(const std::string &path, std::string *why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *why = std::strerror(errno);
-    close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = "not a regular file";
-    close(fd);
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > SIZE_MAX) {
-    *why = "file too large to map";
-    close(fd);
-    return false;
-  }
-  size_ = static_cast<std::size_t>(st.st_size);
-  if (size_ == 0) {
-    // Nothing to map; an empty file is simply too short.
-    close(fd);
-    data_ = copy_.data();
-    return true;
-  }
-  if (size_ <= kReadLimit) {
-    // A small file costs less to read than to map and unmap.
-    copy_.resize(size_);
-    std::size_t done = 0;
-    while (done < size_) {
-      ssize_t got = pread(fd, copy_.data() + done, size_ - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        *why = got < 0 ? std::strerror(errno) : "file shrank while being read";
-        close(fd);
-        size_ = 0;
-        return false;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    data_ = copy_.data();
-    return true;
-  }
-  void *p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-  int map_errno = errno;
+Error Mapping::Load(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{Status::kIoError, std::strerror(errno)};
+  const int code = LoadFrom(fd);
   close(fd);
-  if (p == MAP_FAILED) {
-    *why = std::strerror(map_errno);
+  if (code != 0) {
     size_ = 0;
-    return false;
+    return Error{Status::kIoError, std::strerror(code)};
   }
-  mapped_ = p;
-  data_ = static_cast<const std::uint8_t *>(p);
-  return true;
+  return Error{};
+}
+
+// Returns 0 or the errno value.
+int Mapping::LoadFrom(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kReadLimit) {
+    if (static_cast<std::uint64_t>(info.st_size) > SIZE_MAX) return EFBIG;
+    void *p = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) return errno;
+    mapped_ = p;
+    size_ = static_cast<std::size_t>(info.st_size);
+    data_ = static_cast<const std::uint8_t *>(p);
+    return 0;
+  }
+  // A regular file's size is a good first guess; pipes and files that grow
+  // are read to their end. The buffer is not zero-filled first.
+  std::size_t room = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+  copy_.reset(new std::uint8_t[room]);
+  std::size_t have = 0;
+  while (true) {
+    if (have == room) {
+      if (room >= kMaxUnmapped) return EFBIG;
+      auto bigger = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[2 * room]);
+      std::memcpy(bigger.get(), copy_.get(), have);
+      copy_ = std::move(bigger);
+      room *= 2;
+    }
+    const ssize_t got = read(fd, copy_.get() + have, room - have);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  size_ = have;
+  data_ = copy_.get();
+  return 0;
 }
 
 #endif

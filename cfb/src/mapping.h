@@ -1,15 +1,26 @@
-// The bytes of a file: mapped read-only where the system can (small files
-// are read into memory instead), else read into memory; or bytes the caller
-// owns.
+// The one loader of a file's bytes: a regular file up to kReadLimit bytes is
+// read into memory, a larger one mapped read-only; a file that cannot be
+// mapped (a pipe, a device) is read to its end, up to kMaxUnmapped bytes.
+// Or bytes the caller owns, borrowed.
 #ifndef MSGFILTER_CFB_MAPPING_H
 #define MSGFILTER_CFB_MAPPING_H
 
+#include <cfb/reader.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace cfb::detail {
+
+// Regular files up to this size are read rather than mapped: for a message
+// of a few MiB, mapping, faulting and unmapping pages cost more than the
+// copy (and an unmap in a process with many threads stops them all for a TLB
+// flush).
+inline constexpr std::size_t kReadLimit = std::size_t{4} << 20;
+// The most that is read from a file that cannot be mapped.
+inline constexpr std::size_t kMaxUnmapped = std::size_t{1} << 30;
 
 class Mapping {
  public:
@@ -18,8 +29,10 @@ class Mapping {
   Mapping(const Mapping &) = delete;
   Mapping &operator=(const Mapping &) = delete;
 
-  // Maps (or reads) the whole file. On failure returns false and sets *why.
-  bool MapFile(const std::string &path, std::string *why);
+  // Maps or reads the whole file. On failure an Error of kind kIoError whose
+  // detail is the system's text ("No such file or directory", "Is a
+  // directory", ...).
+  Error Load(const std::string &path);
   // Borrows bytes that the caller keeps alive.
   void Borrow(const void *data, std::size_t size);
 
@@ -31,10 +44,14 @@ class Mapping {
   std::size_t size() const { return size_; }
 
  private:
+#ifndef _WIN32
+  int LoadFrom(int fd);
+#endif
+
   const std::uint8_t *data_ = nullptr;
   std::size_t size_ = 0;
   void *mapped_ = nullptr;  // set when data_ is our own mapping
-  std::vector<std::uint8_t> copy_;
+  std::unique_ptr<std::uint8_t[]> copy_;
 };
 
 }  // namespace cfb::detail

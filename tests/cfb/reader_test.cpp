@@ -137,7 +137,7 @@ TEST(Reader, ReadsAcrossSectorsAndFollowsItsPosition) {
 
 TEST(Reader, OpensFilesSmallAndLarge) {
   // Small files are read into memory, larger ones mapped: both read alike.
-  for (std::size_t size : {1000u, 300000u}) {
+  for (std::size_t size : {std::size_t{1000}, std::size_t{5} << 20}) {
     SCOPED_TRACE(size);
     auto data = Pattern(size, 2);
     Built b = cfbtest::Write({{"a", Pattern(100), false}, {"b", data, false}});

@@ -164,3 +164,47 @@ TEST_F(HostFileTest, ChildrenLeftOpenAreReleasedWithTheStorage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name with '/' is a path to a stream below the top level, in either
+// backend; a malformed path is refused like a missing stream.
+class HostFilePathTest : public ::testing::TestWithParam<msgview::StorageKind> {};
+
+TEST_P(HostFilePathTest, OpensANestedStreamByItsPath) {
+  viewertest::TempDir dir;
+  msgfixture::MessageBuilder message;
+  message.AddStream("small", "abc").AddRecipient({"Ann", "ann@example.com", 1});
+  msgview::StorageError error;
+  auto storage = msgview::OpenStorage(GetParam(), dir.Write("m.msg", message), &error);
+  ASSERT_NE(storage, nullptr) << error.message;
+  HostStorage host(*storage);
+  HostStorage::Active active(host);
+  auto open = [&](const char *name, HostFile *child) {
+    ChildOpenRequest request{};
+    request.parent = host.file();
+    std::strncpy(request.name, name, sizeof request.name - 1);
+    return host.file()->open(child, VW_OPEN_KIND_CHILD, &request, VW_OPEN_FLAGS);
+  };
+  HostFile child = nullptr;
+  ASSERT_EQ(open("__recip_version1.0_#00000000/__substg1.0_3001001E", &child), 0);
+  char buffer[16];
+  uint32_t count = 0;
+  ASSERT_EQ(child->read(child, buffer, sizeof buffer, &count), 0);
+  EXPECT_EQ(std::string(buffer, count), std::string("Ann") + '\0');
+  EXPECT_EQ(child->close(child), 0);
+  for (const char *bad : {"__recip_version1.0_#00000000/", "/small", "./small", "../small",
+                          "__recip_version1.0_#00000000//__substg1.0_3001001E",
+                          "__recip_version1.0_#00000000/./__substg1.0_3001001E", "small/x"}) {
+    EXPECT_NE(open(bad, &child), 0) << bad;
+    EXPECT_EQ(child, nullptr) << bad;
+  }
+  EXPECT_EQ(host.openChildren(), 0u);
+  EXPECT_EQ(host.childrenOpened(), 1u);
+  EXPECT_EQ(host.damage(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostFilePathTest,
+                         ::testing::Values(msgview::StorageKind::kCfb, msgview::StorageKind::kGsf));
+
+}  // namespace

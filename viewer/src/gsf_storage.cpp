@@ -77,20 +77,71 @@ class GsfStream final : public Stream {
   GsfInput *input_;
 };
 
+// A storage of the file: the root, or a storage below it. A child that
+// libgsf opens keeps the file open itself, so a sub-storage outlives its
+// parent.
 class GsfStorage final : public Storage {
  public:
-  explicit GsfStorage(GsfInfile *root) : root_(root) {
-    const int count = gsf_infile_num_children(root_);
+  explicit GsfStorage(GsfInfile *infile) : infile_(infile) {
+    const int count = gsf_infile_num_children(infile_);
     for (int i = 0; i < count; ++i) {
-      const char *name = gsf_infile_name_by_index(root_, i);
+      const char *name = gsf_infile_name_by_index(infile_, i);
       names_.emplace_back(name != nullptr ? name : "");
     }
   }
-  ~GsfStorage() override { g_object_unref(root_); }
+  ~GsfStorage() override { g_object_unref(infile_); }
   GsfStorage(const GsfStorage &) = delete;
   GsfStorage &operator=(const GsfStorage &) = delete;
 
   std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
+    GsfInput *child = OpenChild(name, "stream", error);
+    if (child == nullptr) return nullptr;
+    // A storage (a folder of the compound file) is no stream.
+    if (IsStorage(child)) {
+      g_object_unref(child);
+      return nullptr;
+    }
+    return std::make_unique<GsfStream>(child);
+  }
+
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) override {
+    GsfInput *child = OpenChild(name, "storage", error);
+    if (child == nullptr) return nullptr;
+    if (!IsStorage(child)) {
+      g_object_unref(child);
+      return nullptr;
+    }
+    return std::make_unique<GsfStorage>(GSF_INFILE(child));
+  }
+
+  bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) override {
+    children->clear();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      GsfInput *child = gsf_infile_child_by_index(infile_, static_cast<int>(i));
+      if (child == nullptr) {
+        if (error != nullptr) {
+          *error = StorageError{StorageStatus::kDamaged, "cannot open child " + names_[i]};
+        }
+        children->clear();
+        return false;
+      }
+      children->push_back(
+          StorageEntry{names_[i], IsStorage(child) ? EntryKind::kStorage : EntryKind::kStream});
+      g_object_unref(child);
+    }
+    SortByName(children);
+    return true;
+  }
+
+ private:
+  static bool IsStorage(GsfInput *child) {
+    return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+  }
+
+  // The child named `name` (an exact match first, then as compound-file
+  // names compare), opened; null when there is none, or when libgsf lists it
+  // but cannot open it (then *error is kDamaged, `what` naming its kind).
+  GsfInput *OpenChild(std::string_view name, const char *what, StorageError *error) {
     int found = -1;
     for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
       if (names_[i] == name) found = static_cast<int>(i);
@@ -99,24 +150,16 @@ class GsfStorage final : public Storage {
       if (StreamNamesEqual(names_[i], name)) found = static_cast<int>(i);
     }
     if (found < 0) return nullptr;
-    GsfInput *child = gsf_infile_child_by_index(root_, found);
-    if (child == nullptr) {
+    GsfInput *child = gsf_infile_child_by_index(infile_, found);
+    if (child == nullptr && error != nullptr) {
       // Listed in the directory, but libgsf cannot follow its chain.
-      if (error != nullptr) {
-        *error = StorageError{StorageStatus::kDamaged, "cannot open stream " + names_[found]};
-      }
-      return nullptr;
+      *error = StorageError{StorageStatus::kDamaged,
+                            std::string("cannot open ") + what + " " + names_[found]};
     }
-    // A storage (a folder of the compound file) is no stream.
-    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
-      g_object_unref(child);
-      return nullptr;
-    }
-    return std::make_unique<GsfStream>(child);
+    return child;
   }
 
- private:
-  GsfInfile *root_;
+  GsfInfile *infile_;
   std::vector<std::string> names_;
 };
 

@@ -1,16 +1,17 @@
 // A read-only reader of compound files (structured storage), made for opening
 // Outlook messages fast: it reads the header when the file is opened and then
 // only the FAT, mini FAT and directory sectors that a lookup or a stream
-// needs, and it finds a top-level child in an index of the root's children
-// alone, made at the first lookup by one walk of the root's red-black tree,
-// rather than building the whole directory.
+// needs. It finds a child of a storage (the root, or any storage below it: a
+// recipient's, an attachment's, an embedded message's) in an index of that
+// storage's children alone, made at the first lookup in it by one walk of
+// the storage's red-black tree, rather than building the whole directory.
 //
 // Every byte of the file is untrusted. Each sector number is checked against
 // the size of the file, each chain walk stops at a sector it has seen before,
-// each tree walk is bounded, and a stream whose size its chain cannot hold is
-// refused. Errors come back as a Status with a short description of what was
-// wrong; nothing throws (except std::bad_alloc) and nothing reads outside the
-// file.
+// each tree walk is bounded, storages nest at most 64 deep, and a stream
+// whose size its chain cannot hold is refused. Errors come back as an Error:
+// a Status saying what kind of failure and a short detail of what was wrong;
+// nothing throws (except std::bad_alloc) and nothing reads outside the file.
 //
 // Threads: a Reader and the Streams opened from it share lazily built caches.
 // Use them from one thread at a time; separate Readers share nothing.
@@ -30,10 +31,12 @@ namespace cfb {
 
 enum class Status : std::uint8_t {
   kOk = 0,
-  // No top-level child has that name.
+  // The storage has no child of that name.
   kNotFound,
   // The child exists but is a storage, not a stream.
   kNotAStream,
+  // The child exists but is a stream, not a storage: it has no children.
+  kNotAStorage,
   // The bytes do not start with a compound-file header.
   kNotCompoundFile,
   // A compound file whose structure is broken; Error::detail says where.
@@ -42,8 +45,8 @@ enum class Status : std::uint8_t {
   kIoError,
 };
 
-// "not found", "not a stream", "not a compound file", "damaged compound
-// file", "cannot read file".
+// "not found", "not a stream", "not a storage", "not a compound file",
+// "damaged compound file", "cannot read file".
 const char *StatusText(Status status);
 
 struct Error {
@@ -91,12 +94,13 @@ struct Extent {
 
 enum class EntryType : std::uint8_t { kStorage = 1, kStream = 2 };
 
-// A top-level child of the root storage.
+// A child of a storage, or the root storage itself (Reader::Root).
 struct Child {
-  std::uint32_t id = 0;  // directory entry number
+  std::uint32_t id = 0;  // directory entry number; 0 is the root
   EntryType type = EntryType::kStream;
-  std::uint64_t size = 0;  // stream size (version 3: the low 32 bits only)
-  std::string name;        // UTF-8
+  std::uint64_t size = 0;   // stream size (version 3: the low 32 bits only)
+  std::uint32_t depth = 0;  // storages from the root down to it: 1 for the root's children
+  std::string name;         // UTF-8
 };
 
 // One stream, readable at any offset. It keeps the file mapped while it
@@ -132,21 +136,38 @@ class Stream {
 
 class Reader {
  public:
-  // Maps the file read-only (reads it, when it is small) and checks its
-  // header.
+  // Reads the file into memory (a regular file up to 4 MiB, a pipe) or maps
+  // it read-only (a larger regular file), and checks its header. A file that
+  // cannot be opened or read is kIoError with the system's text as detail.
   static Result<Reader> Open(const std::string &path);
   // Reads from bytes the caller keeps alive and unchanged while the Reader
   // and its Streams live.
   static Result<Reader> OpenMemory(const void *data, std::size_t size);
 
-  // Finds a top-level child of the root storage by name: ASCII, compared
-  // without regard to case as compound files compare names.
+  // The root storage, the parent of the top-level children.
+  Child Root() const;
+
+  // Finds a child of `storage` (Root(), or a storage found earlier) by name:
+  // ASCII, compared as compound files compare names (a shorter name first,
+  // then the upper-cased UTF-16 units). kNotAStorage when `storage` is a
+  // stream; kDamaged when the storage lies more than 64 storages deep.
+  Result<Child> FindChild(const Child &storage, std::string_view name) const;
+  // A top-level child: FindChild(Root(), name).
   Result<Child> FindChild(std::string_view name) const;
+  // Finds a child by its path from the root: names separated by '/' (which
+  // no name in a compound file holds), e.g.
+  // "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001F".
+  // An empty name in the path (a leading, doubled or trailing '/') is
+  // kNotFound.
+  Result<Child> FindPath(std::string_view path) const;
   // Opens a top-level stream by name.
   Result<Stream> OpenStream(std::string_view name) const;
   // Opens a child found earlier.
   Result<Stream> OpenStream(const Child &child) const;
-  // Every top-level child, in directory order; reads the root's whole tree.
+  // Every child of `storage` in directory order (the order of its tree,
+  // which is name order in a sound file); reads the storage's whole tree.
+  Result<std::vector<Child>> ListChildren(const Child &storage) const;
+  // Every top-level child: ListChildren(Root()).
   Result<std::vector<Child>> ListChildren() const;
 
   // 3 (512-byte sectors) or 4 (4096-byte sectors).

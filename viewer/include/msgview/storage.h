@@ -1,10 +1,14 @@
 // msgview: the host's view of a message file, independent of the library that
 // reads the compound file underneath.
 //
-// A Storage is an open compound file; the host only ever needs its top-level
-// streams, found by name as compound-file names compare (case-insensitively).
-// A Stream reads one of them. Two implementations: our own reader
-// (OpenCfbStorage, the default) and libgsf's (OpenGsfStorage).
+// A Storage is an open compound file, or a storage inside one (a recipient,
+// an attachment, an embedded message): its children are streams and
+// storages, found by name as compound-file names compare (case-insensitively).
+// A Stream reads one stream. A stream below the top level can also be named
+// by its path from a storage, names joined by '/' (which no name in a
+// compound file holds). Two implementations: our own reader (OpenCfbStorage,
+// the default) and libgsf's (OpenGsfStorage); a sub-storage or a stream keeps
+// what it needs of its file alive, whatever the order of destruction.
 #ifndef MSGVIEW_STORAGE_H
 #define MSGVIEW_STORAGE_H
 
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace msgview {
 
@@ -41,17 +46,54 @@ struct StorageError {
   std::string message;  // without the path
 };
 
+enum class EntryKind { kStream, kStorage };
+
+// A child of a storage, as ListChildren gives it.
+struct StorageEntry {
+  std::string name;  // UTF-8
+  EntryKind kind = EntryKind::kStream;
+
+  bool operator==(const StorageEntry &) const = default;
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Opens the top-level stream `name` (8-bit text, compared as compound-file
-  // names compare: case-insensitively, an exact match preferred). Null when
-  // there is no such stream or the name is a storage; when the stream is
-  // listed but its data cannot be reached, also sets *error (if given) to
-  // kDamaged and a message without the path.
+  // Opens the stream `name`, a child of this storage (8-bit text, compared as
+  // compound-file names compare: case-insensitively, an exact match
+  // preferred). Null when there is no such stream or the name is a storage;
+  // when the stream is listed but its data cannot be reached, also sets
+  // *error (if given) to kDamaged and a message without the path.
   virtual std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) = 0;
   std::unique_ptr<Stream> OpenStream(std::string_view name) { return OpenStream(name, nullptr); }
+
+  // Opens the storage `name`, a child of this one, compared as OpenStream
+  // compares. Null when there is no such storage or the name is a stream;
+  // when the storage's directory cannot be read, also sets *error (if given)
+  // to kDamaged.
+  virtual std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) = 0;
+
+  // The children of this storage in name order: a shorter name first, names
+  // of equal length by their upper-cased UTF-16 code units (the order a
+  // sound compound file's directory keeps; both implementations give the
+  // same list). False, and *error set to kDamaged, when the children cannot
+  // be listed.
+  virtual bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) = 0;
+
+  // Opens a stream by its path from this storage: names joined by '/', each
+  // but the last a storage, e.g.
+  // "__attach_version1.0_#00000000/__substg1.0_37010102". Null for a path
+  // SplitStoragePath refuses, and as OpenStorage and OpenStream give it.
+  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error);
 };
+
+// Splits a path of names joined by '/' into *names. False (and *names
+// unspecified) when a name is empty (a leading, doubled or trailing '/'), "."
+// or "..".
+bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *names);
+
+// Sorts children in the order ListChildren gives.
+void SortByName(std::vector<StorageEntry> *children);
 
 // Opens the compound file at `path` with libgsf. On failure returns null and
 // fills *error.

@@ -1,0 +1,335 @@
+#include "image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cfb::detail {
+namespace {
+
+using namespace layout;
+
+std::string Hex(std::uint32_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) s += digits[(v >> shift) & 0xF];
+  return s;
+}
+
+// How the messages name what a table chains.
+struct TableWords {
+  const char *table;  // "FAT"
+  const char *unit;   // "sector"
+  const char *space;  // "the file": where its sectors lie
+};
+TableWords WordsOf(Table table) {
+  if (table == Table::kMiniFat) return {"mini FAT", "mini sector", "the mini stream"};
+  return {"FAT", "sector", "the file"};
+}
+
+std::string DescribeShortChain(const ChainWalk &walk, const char *table,
+                               const char *sectors = "the file") {
+  switch (walk.end) {
+    case ChainEnd::kLoop:
+      return std::string(table) + " chain loops at sector " + std::to_string(walk.at);
+    case ChainEnd::kBadSector:
+      return std::string(table) + " chain points to " + Hex(walk.at) +
+             ", which is not a sector of " + sectors;
+    case ChainEnd::kNoFatEntry:
+      return std::string(table) + " has no entry for sector " + std::to_string(walk.at);
+    case ChainEnd::kEndOfChain:
+    case ChainEnd::kComplete:
+      break;
+  }
+  return std::string(table) + " chain ends early";
+}
+
+}  // namespace
+
+Error Image::ReadHeader() {
+  if (size < sizeof kSignature || std::memcmp(data + kHeaderSignature, kSignature, 8) != 0) {
+    return Error{Status::kNotCompoundFile, "no compound-file signature"};
+  }
+  if (size < kHeaderSize) return Damaged("file ends inside the header");
+  std::uint16_t order = Le16(data + kHeaderByteOrder);
+  if (order != kByteOrderMark) return Damaged("byte order mark is " + Hex(order));
+  major_ = Le16(data + kHeaderMajorVersion);
+  if (major_ != 3 && major_ != 4) return Damaged("unknown major version " + std::to_string(major_));
+  shift_ = Le16(data + kHeaderSectorShift);
+  if (shift_ != 9 && shift_ != 12) return Damaged("sector shift " + std::to_string(shift_));
+  unsigned mini_shift = Le16(data + kHeaderMiniSectorShift);
+  if (mini_shift != kMiniSectorShift) {
+    return Damaged("mini sector shift " + std::to_string(mini_shift));
+  }
+  std::uint32_t cutoff = Le32(data + kHeaderMiniStreamCutoff);
+  if (cutoff != kMiniStreamCutoff) return Damaged("mini stream cutoff " + std::to_string(cutoff));
+  sector_size_ = 1u << shift_;
+  sector_count_ = size > sector_size_ ? (size - sector_size_ + sector_size_ - 1) >> shift_ : 0;
+  fat_sector_count_ = Le32(data + kHeaderFatSectorCount);
+  first_directory_sector_ = Le32(data + kHeaderFirstDirectorySector);
+  first_mini_fat_sector_ = Le32(data + kHeaderFirstMiniFatSector);
+  first_difat_sector_ = Le32(data + kHeaderFirstDifatSector);
+  return Error{};
+}
+
+void Image::LoadDifat() {
+  difat_loaded_ = true;
+  // Only as many FAT sectors as the file's sectors need, whatever the header
+  // claims.
+  std::uint32_t per_fat_sector = sector_size_ / 4;
+  std::uint64_t needed = (sector_count_ + per_fat_sector - 1) / per_fat_sector;
+  std::uint64_t wanted = std::min<std::uint64_t>(fat_sector_count_, needed);
+  if (wanted <= kHeaderDifatEntries) return;
+  wanted -= kHeaderDifatEntries;
+  // The DIFAT's sectors chain through their own last word, not the FAT.
+  std::uint32_t per_difat_sector = per_fat_sector - 1;
+  std::vector<std::uint32_t> walked;
+  visited_sectors_.Reserve(sector_count_);
+  std::uint32_t sector = first_difat_sector_;
+  while (difat_.size() < wanted && IsSector(sector)) {
+    std::uint64_t offset = SectorOffset(sector);
+    if (offset + sector_size_ > size) break;
+    if (visited_sectors_.TestAndSet(sector)) break;
+    walked.push_back(sector);
+    for (std::uint32_t i = 0; i < per_difat_sector && difat_.size() < wanted; ++i) {
+      difat_.push_back(Le32(data + offset + 4 * i));
+    }
+    sector = Le32(data + offset + 4 * per_difat_sector);
+  }
+  for (std::uint32_t s : walked) visited_sectors_.Clear(s);
+}
+
+std::optional<std::uint32_t> Image::FatSector(std::uint32_t index) {
+  if (index >= fat_sector_count_) return std::nullopt;
+  std::uint32_t value;
+  if (index < kHeaderDifatEntries) {
+    value = Le32(data + kHeaderDifat + 4 * index);
+  } else {
+    if (!difat_loaded_) LoadDifat();
+    if (index - kHeaderDifatEntries >= difat_.size()) return std::nullopt;
+    value = difat_[index - kHeaderDifatEntries];
+  }
+  if (!IsSector(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> Image::Next(Table table, std::uint32_t sector) {
+  // Both tables are arrays of 32-bit entries spread over sectors of the
+  // file: the FAT's sectors listed by the header and the DIFAT, the mini
+  // FAT's by its own FAT chain.
+  const std::uint32_t index = sector >> (shift_ - 2);
+  std::uint32_t table_sector = 0;
+  if (table == Table::kFat) {
+    std::optional<std::uint32_t> found = FatSector(index);
+    if (!found) return std::nullopt;
+    table_sector = *found;
+  } else {
+    if (index >= mini_fat_sectors_.size()) return std::nullopt;
+    table_sector = mini_fat_sectors_[index];
+  }
+  std::uint64_t offset = SectorOffset(table_sector) + 4 * (sector & (sector_size_ / 4 - 1));
+  if (offset + 4 > size) return std::nullopt;
+  return Le32(data + offset);
+}
+
+ChainWalk Image::WalkChain(Table table, std::uint32_t start, std::uint64_t limit,
+                           std::vector<std::uint32_t> *out) {
+  const bool fat = table == Table::kFat;
+  VisitSet &visited = fat ? visited_sectors_ : visited_mini_sectors_;
+  const std::uint64_t count =
+      fat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
+  ChainWalk walk;
+  std::size_t first = out->size();
+  visited.Reserve(count);
+  std::uint32_t sector = start;
+  while (out->size() - first < limit) {
+    if (sector == kEndOfChain) {
+      walk = {ChainEnd::kEndOfChain, sector};
+      break;
+    }
+    if (sector > kMaxRegularSector || sector >= count) {
+      walk = {ChainEnd::kBadSector, sector};
+      break;
+    }
+    if (visited.TestAndSet(sector)) {
+      walk = {ChainEnd::kLoop, sector};
+      break;
+    }
+    out->push_back(sector);
+    if (out->size() - first == limit) break;
+    std::optional<std::uint32_t> next = Next(table, sector);
+    if (!next) {
+      walk = {ChainEnd::kNoFatEntry, out->back()};
+      break;
+    }
+    sector = *next;
+  }
+  for (std::size_t i = first; i < out->size(); ++i) visited.Clear((*out)[i]);
+  return walk;
+}
+
+std::optional<std::uint64_t> Image::Locate(Table table, std::uint32_t unit,
+                                           std::uint64_t length) const {
+  std::uint64_t physical = 0;
+  if (table == Table::kFat) {
+    physical = SectorOffset(unit);
+  } else {
+    std::uint64_t in_mini = static_cast<std::uint64_t>(unit) << kMiniSectorShift;
+    if (in_mini + length > mini_stream_size_) return std::nullopt;
+    physical =
+        SectorOffset(mini_stream_sectors_[in_mini >> shift_]) + (in_mini & (sector_size_ - 1));
+  }
+  if (physical + length > size) return std::nullopt;
+  return physical;
+}
+
+std::string Image::DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const {
+  const bool past_mini =
+      table == Table::kMiniFat &&
+      (static_cast<std::uint64_t>(unit) << kMiniSectorShift) + length > mini_stream_size_;
+  return std::string(WordsOf(table).unit) + " " + std::to_string(unit) + " lies past the end of " +
+         (past_mini ? "the mini stream" : "the file");
+}
+
+Error Image::LoadDirectory() {
+  if (directory_loaded_) return directory_error_;
+  directory_loaded_ = true;
+  // A chain that ends on a bad pointer keeps the sectors before it; a loop
+  // makes the whole directory suspect.
+  ChainWalk walk =
+      WalkChain(Table::kFat, first_directory_sector_, sector_count_, &directory_sectors_);
+  if (walk.end == ChainEnd::kLoop) {
+    directory_error_ = Damaged(DescribeShortChain(walk, "directory"));
+    return directory_error_;
+  }
+  entry_count_ = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(directory_sectors_.size()) << (shift_ - kDirEntryShift), kNoEntry);
+  const std::uint8_t *root = Entry(0);
+  if (root == nullptr) {
+    directory_error_ = Damaged("no directory at sector " + std::to_string(first_directory_sector_));
+    return directory_error_;
+  }
+  if (root[kDirEntryType] != kTypeRoot) {
+    directory_error_ = Damaged("directory entry 0 is not the root storage");
+    return directory_error_;
+  }
+  root_child_ = Le32(root + kDirEntryChild);
+  root_start_ = Le32(root + kDirEntryStartSector);
+  root_size_ = EntrySize(root);
+  return Error{};
+}
+
+Error Image::LoadMiniStream() {
+  if (mini_loaded_) return mini_error_;
+  mini_loaded_ = true;
+  // The mini stream is the root's chain; a short chain leaves the mini
+  // sectors it holds readable.
+  std::uint64_t wanted =
+      std::min<std::uint64_t>((root_size_ + sector_size_ - 1) >> shift_, sector_count_);
+  ChainWalk walk = WalkChain(Table::kFat, root_start_, wanted, &mini_stream_sectors_);
+  if (walk.end == ChainEnd::kLoop) {
+    mini_error_ = Damaged(DescribeShortChain(walk, "mini stream"));
+    return mini_error_;
+  }
+  mini_stream_size_ = std::min<std::uint64_t>(
+      root_size_, static_cast<std::uint64_t>(mini_stream_sectors_.size()) << shift_);
+  walk = WalkChain(Table::kFat, first_mini_fat_sector_, sector_count_, &mini_fat_sectors_);
+  if (walk.end == ChainEnd::kLoop) {
+    mini_error_ = Damaged(DescribeShortChain(walk, "mini FAT"));
+    return mini_error_;
+  }
+  return Error{};
+}
+
+const std::uint8_t *Image::Entry(std::uint32_t id) const {
+  if (id >= entry_count_) return nullptr;
+  unsigned per_sector_shift = shift_ - kDirEntryShift;
+  std::uint64_t offset =
+      SectorOffset(directory_sectors_[id >> per_sector_shift]) +
+      (static_cast<std::uint64_t>(id & ((1u << per_sector_shift) - 1)) << kDirEntryShift);
+  if (offset + kDirEntrySize > size) return nullptr;
+  return data + offset;
+}
+
+std::uint64_t Image::EntrySize(const std::uint8_t *entry) const {
+  // Some version 3 writers leave garbage in the high half.
+  if (major_ == 3) return Le32(entry + kDirEntryStreamSize);
+  return Le64(entry + kDirEntryStreamSize);
+}
+
+Child Image::MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_t depth) const {
+  Child child;
+  child.id = id;
+  child.type = entry[kDirEntryType] == kTypeStorage ? EntryType::kStorage : EntryType::kStream;
+  child.size = child.type == EntryType::kStream ? EntrySize(entry) : 0;
+  child.depth = depth;
+  child.name = EntryNameUtf8(entry);
+  return child;
+}
+
+void Image::AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
+                      std::uint64_t length) {
+  if (!extents->empty()) {
+    Extent &last = extents->back();
+    if (last.physical + last.length == physical) {
+      last.length += length;
+      return;
+    }
+  }
+  extents->push_back(Extent{logical, physical, length});
+}
+
+Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self) {
+  Error error = LoadDirectory();
+  if (Failed(error)) return error;
+  const std::uint8_t *entry = Entry(id);
+  if (entry == nullptr) return Damaged("no directory entry " + std::to_string(id));
+  std::uint8_t type = entry[kDirEntryType];
+  if (type == kTypeStorage) return Error{Status::kNotAStream, EntryNameUtf8(entry)};
+  if (type != kTypeStream) return Damaged("directory entry " + std::to_string(id) + " is unused");
+
+  Stream stream;
+  stream.image_ = std::move(self);
+  stream.size_ = EntrySize(entry);
+  std::uint32_t start = Le32(entry + kDirEntryStartSector);
+  std::uint64_t size = stream.size_;
+  auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
+  if (size == 0) return stream;
+
+  // A stream under the cutoff lies in mini sectors of the mini stream,
+  // chained by the mini FAT; a longer one in sectors of the file.
+  const Table table = size < kMiniStreamCutoff ? Table::kMiniFat : Table::kFat;
+  const TableWords words = WordsOf(table);
+  std::uint64_t space = sector_count_ << shift_;
+  unsigned unit_shift = shift_;
+  if (table == Table::kMiniFat) {
+    error = LoadMiniStream();
+    if (Failed(error)) return Damaged(where() + error.detail);
+    space = mini_stream_size_;
+    unit_shift = kMiniSectorShift;
+  }
+  if (size > space) {
+    return Damaged(where() + "size " + std::to_string(size) + " is larger than " + words.space);
+  }
+  const std::uint64_t unit_size = std::uint64_t{1} << unit_shift;
+  std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
+  std::vector<std::uint32_t> &chain = scratch_;
+  chain.clear();
+  ChainWalk walk = WalkChain(table, start, wanted, &chain);
+  if (chain.size() < wanted) {
+    if (walk.end == ChainEnd::kEndOfChain) {
+      return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
+                     std::to_string(chain.size()) + " " + words.unit + "s");
+    }
+    return Damaged(where() + DescribeShortChain(walk, words.table, words.space));
+  }
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::uint64_t logical = static_cast<std::uint64_t>(i) << unit_shift;
+    std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
+    std::optional<std::uint64_t> physical = Locate(table, chain[i], length);
+    if (!physical) return Damaged(where() + DescribeMisplaced(table, chain[i], length));
+    AddExtent(&stream.extents_, logical, *physical, length);
+  }
+  return stream;
+}
+
+}  // namespace cfb::detail

@@ -1,0 +1,157 @@
+// The reader's view of one file: its header, the two allocation tables (the
+// FAT and the mini FAT) walked by one chain walker, the directory, and an
+// index of names per storage, each built at the first lookup in that
+// storage. Shared by a Reader and the Streams opened from it.
+#ifndef MSGFILTER_CFB_IMAGE_H
+#define MSGFILTER_CFB_IMAGE_H
+
+#include <cfb/reader.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "layout.h"
+#include "mapping.h"
+#include "names.h"
+#include "visit_set.h"
+
+namespace cfb::detail {
+
+// Storages below the root that a lookup goes down through at the most; a
+// storage deeper than that is refused as damage (a file can nest a storage
+// in itself, and a tree of storages may be deeper than any message needs).
+inline constexpr std::uint32_t kMaxDepth = 64;
+
+inline Error Damaged(std::string detail) { return Error{Status::kDamaged, std::move(detail)}; }
+inline bool Failed(const Error &e) { return e.status != Status::kOk; }
+
+// How a chain walk stopped.
+enum class ChainEnd {
+  kComplete,    // collected as many sectors as asked for
+  kEndOfChain,  // the end-of-chain marker
+  kBadSector,   // a free or reserved marker, or a sector past the end of its space
+  kLoop,        // a sector seen before in the same chain
+  kNoFatEntry,  // the table has no readable entry for a sector of the chain
+};
+struct ChainWalk {
+  ChainEnd end = ChainEnd::kComplete;
+  std::uint32_t at = 0;  // the offending value
+};
+
+// The two allocation tables: the FAT chains sectors of the file, the mini
+// FAT chains mini sectors of the mini stream.
+enum class Table { kFat, kMiniFat };
+
+// A child in a storage's index of names: its key, built once.
+struct NamedEntry {
+  Key key;
+  std::uint32_t id;
+};
+
+// The children of one storage, found by one walk of its red-black tree.
+struct StorageIndex {
+  bool built = false;
+  // The id of a link that leads outside the directory, when the tree has
+  // one: children below it are lost, so a name not found may be among them.
+  std::optional<std::uint32_t> lost_link;
+  // The id of an entry that a link leads back to, when the tree loops: the
+  // link replaced whatever it once led to, so a name not found may be lost.
+  std::optional<std::uint32_t> loop_link;
+  // Every valid child: in tree order, and sorted by name with its key (the
+  // same order, unless the tree is out of order).
+  std::vector<std::uint32_t> children;
+  std::vector<NamedEntry> by_name;
+};
+
+class Image {
+ public:
+  Mapping mapping;
+  const std::uint8_t *data = nullptr;
+  std::uint64_t size = 0;
+
+  Error ReadHeader();
+  unsigned major_version() const { return major_; }
+
+  // The children of `storage` (the root, id 0, or a storage entry).
+  Result<Child> FindChild(const Child &storage, std::string_view name);
+  // The entry id of the child, without making a Child (no name to convert).
+  Result<std::uint32_t> FindId(const Child &storage, std::string_view name);
+  Result<std::vector<Child>> ListChildren(const Child &storage);
+  Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
+
+ private:
+  std::uint64_t SectorOffset(std::uint32_t sector) const {
+    return (static_cast<std::uint64_t>(sector) + 1) << shift_;
+  }
+  bool IsSector(std::uint32_t v) const {
+    return v <= layout::kMaxRegularSector && v < sector_count_;
+  }
+  std::optional<std::uint32_t> FatSector(std::uint32_t index);
+  // The entry of `sector` in the table, when the table has a readable one.
+  std::optional<std::uint32_t> Next(Table table, std::uint32_t sector);
+  void LoadDifat();
+  // Collects up to `limit` sectors of the chain from `start` into *out.
+  ChainWalk WalkChain(Table table, std::uint32_t start, std::uint64_t limit,
+                      std::vector<std::uint32_t> *out);
+  // Where the first `length` bytes of sector `unit` lie in the file; none
+  // when they do not lie inside its space (DescribeMisplaced says how).
+  std::optional<std::uint64_t> Locate(Table table, std::uint32_t unit, std::uint64_t length) const;
+  std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
+  Error LoadDirectory();
+  Error LoadMiniStream();
+  const std::uint8_t *Entry(std::uint32_t id) const;
+  std::uint64_t EntrySize(const std::uint8_t *entry) const;
+  Child MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_t depth) const;
+  // The index of a storage's children, built at the first request.
+  Result<StorageIndex *> IndexOf(const Child &storage);
+  void BuildIndex(std::uint32_t first, StorageIndex *index);
+  // Whether a used entry of the directory is reached from no tree at all.
+  bool HasUnreachedEntries();
+  static void AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
+                        std::uint64_t length);
+
+  unsigned major_ = 0;
+  unsigned shift_ = 0;
+  std::uint32_t sector_size_ = 0;
+  std::uint64_t sector_count_ = 0;  // sectors that start inside the file
+  std::uint32_t fat_sector_count_ = 0;
+  std::uint32_t first_directory_sector_ = 0;
+  std::uint32_t first_mini_fat_sector_ = 0;
+  std::uint32_t first_difat_sector_ = 0;
+
+  bool difat_loaded_ = false;
+  std::vector<std::uint32_t> difat_;  // FAT sectors past the header's 109
+
+  bool directory_loaded_ = false;
+  Error directory_error_;
+  std::vector<std::uint32_t> directory_sectors_;
+  std::uint64_t entry_count_ = 0;
+  std::uint32_t root_child_ = layout::kNoEntry;
+  std::uint32_t root_start_ = 0;
+  std::uint64_t root_size_ = 0;
+
+  bool mini_loaded_ = false;
+  Error mini_error_;
+  std::vector<std::uint32_t> mini_stream_sectors_;
+  std::uint64_t mini_stream_size_ = 0;  // bytes the mini stream's chain holds
+  std::vector<std::uint32_t> mini_fat_sectors_;
+
+  // The root's index, and those of the storages below it by entry id.
+  StorageIndex root_index_;
+  std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
+
+  VisitSet visited_sectors_;
+  VisitSet visited_mini_sectors_;
+  VisitSet visited_entries_;
+  std::vector<std::uint32_t> scratch_;
+};
+
+}  // namespace cfb::detail
+
+#endif  // MSGFILTER_CFB_IMAGE_H

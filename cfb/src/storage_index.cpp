@@ -1,0 +1,168 @@
+// The children of a storage: one index of names per storage, built at the
+// first lookup in it by one bounded walk of its red-black tree. The root's
+// is the one a message reads most; a recipient's, an attachment's or an
+// embedded message's is built the same way, when a name is first looked up
+// in that storage.
+#include <algorithm>
+
+#include "image.h"
+
+namespace cfb::detail {
+
+using namespace layout;
+
+Result<StorageIndex *> Image::IndexOf(const Child &storage) {
+  Error error = LoadDirectory();
+  if (Failed(error)) return error;
+  if (storage.id == 0) {
+    if (!root_index_.built) BuildIndex(root_child_, &root_index_);
+    return &root_index_;
+  }
+  const std::uint8_t *entry = Entry(storage.id);
+  if (entry == nullptr) return Damaged("no directory entry " + std::to_string(storage.id));
+  if (entry[kDirEntryType] != kTypeStorage) {
+    return Error{Status::kNotAStorage, EntryNameUtf8(entry)};
+  }
+  if (storage.depth >= kMaxDepth) {
+    return Damaged("storage \"" + EntryNameUtf8(entry) + "\" lies more than " +
+                   std::to_string(kMaxDepth) + " storages deep");
+  }
+  // Indexed by the tree the storage's child link leads to: storages that
+  // share a tree share its index.
+  const std::uint32_t first = Le32(entry + kDirEntryChild);
+  StorageIndex &index = storage_indexes_[first];
+  if (!index.built) BuildIndex(first, &index);
+  return &index;
+}
+
+// Walks a storage's whole tree once: in order, every id checked, each entry
+// visited at most once, and indexes the children it finds by name. Lookups
+// then search the index, which holds every child even when the tree is out
+// of order, has a loop or a bad link.
+void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
+  index->built = true;
+  bool sound = true;
+  visited_entries_.Reset(entry_count_);
+  std::vector<std::uint32_t> stack;
+  auto descend_left = [&](std::uint32_t id) {
+    while (id != kNoEntry) {
+      const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
+      if (entry == nullptr) {
+        sound = false;
+        if (!index->lost_link) index->lost_link = id;
+        return;
+      }
+      if (visited_entries_.TestAndSet(id)) {
+        sound = false;
+        if (!index->loop_link) index->loop_link = id;
+        return;
+      }
+      stack.push_back(id);
+      id = Le32(entry + kDirEntryLeft);
+    }
+  };
+  std::vector<NamedEntry> &by_name = index->by_name;
+  // Room for a message's children at once; a larger directory grows it.
+  constexpr std::uint64_t kReserved = 256;
+  by_name.reserve(static_cast<std::size_t>(std::min(entry_count_, kReserved)));
+  index->children.reserve(by_name.capacity());
+  descend_left(first);
+  while (!stack.empty()) {
+    std::uint32_t id = stack.back();
+    stack.pop_back();
+    const std::uint8_t *entry = Entry(id);
+    std::uint8_t type = entry[kDirEntryType];
+    if (type == kTypeStorage || type == kTypeStream) {
+      NamedEntry &named = by_name.emplace_back();
+      named.id = id;
+      EntryKey(entry, &named.key);
+      if (by_name.size() > 1 && CompareKeys(by_name[by_name.size() - 2].key, named.key) >= 0) {
+        sound = false;
+      }
+      index->children.push_back(id);
+    } else {
+      sound = false;
+    }
+    descend_left(Le32(entry + kDirEntryRight));
+  }
+  if (!sound) {
+    // Out of order: sort, keeping the first of equal names in tree order.
+    std::stable_sort(by_name.begin(), by_name.end(), [](const NamedEntry &a, const NamedEntry &b) {
+      return CompareKeys(a.key, b.key) < 0;
+    });
+  }
+}
+
+Result<std::uint32_t> Image::FindId(const Child &storage, std::string_view name) {
+  Result<StorageIndex *> found = IndexOf(storage);
+  if (!found.ok()) return found.error();
+  const StorageIndex &index = **found;
+  Key query;
+  if (!QueryKey(name, &query)) return Error{Status::kNotFound, std::string(name)};
+  // Searching the tree itself would compare whole names at every step, and
+  // a message's first miss, certain only once the whole tree has been
+  // walked, comes after a few lookups: the index answers both at once.
+  auto it = std::lower_bound(
+      index.by_name.begin(), index.by_name.end(), query,
+      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
+  if (it != index.by_name.end() && CompareKeys(it->key, query) == 0) {
+    return it->id;
+  }
+  if (index.lost_link) {
+    return Damaged("no child \"" + std::string(name) +
+                   "\" in a directory tree that links to entry " +
+                   std::to_string(*index.lost_link) + ", outside the directory");
+  }
+  if (index.loop_link && HasUnreachedEntries()) {
+    return Damaged("no child \"" + std::string(name) +
+                   "\" in a directory tree that loops back to entry " +
+                   std::to_string(*index.loop_link));
+  }
+  return Error{Status::kNotFound, std::string(name)};
+}
+
+Result<Child> Image::FindChild(const Child &storage, std::string_view name) {
+  Result<std::uint32_t> id = FindId(storage, name);
+  if (!id.ok()) return id.error();
+  return MakeChild(*id, Entry(*id), storage.depth + 1);
+}
+
+Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
+  Result<StorageIndex *> found = IndexOf(storage);
+  if (!found.ok()) return found.error();
+  const StorageIndex &index = **found;
+  std::vector<Child> list;
+  list.reserve(index.children.size());
+  for (std::uint32_t id : index.children) {
+    list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
+  }
+  return list;
+}
+
+// Walks every tree of the directory, the root's and each storage's, each
+// entry at most once, and tells whether a stream or storage was left over.
+// Only asked when a loop in a tree may have replaced a link.
+bool Image::HasUnreachedEntries() {
+  VisitSet &reached = visited_entries_;
+  reached.Reset(entry_count_);
+  std::vector<std::uint32_t> pending = {0};
+  reached.TestAndSet(0);
+  while (!pending.empty()) {
+    const std::uint8_t *entry = Entry(pending.back());
+    pending.pop_back();
+    if (entry == nullptr) continue;
+    for (std::size_t link : {kDirEntryLeft, kDirEntryRight, kDirEntryChild}) {
+      const std::uint32_t next = Le32(entry + link);
+      if (next < entry_count_ && !reached.TestAndSet(next)) pending.push_back(next);
+    }
+  }
+  for (std::uint32_t id = 1; id < entry_count_; ++id) {
+    const std::uint8_t *entry = Entry(id);
+    if (entry == nullptr || reached.Test(id)) continue;
+    const std::uint8_t type = entry[kDirEntryType];
+    if (type == kTypeStorage || type == kTypeStream) return true;
+  }
+  return false;
+}
+
+}  // namespace cfb::detail

@@ -1,0 +1,121 @@
+// Sub-storages through the host's storage interface, in both backends: the
+// same children in the same order, the same streams by name and by path, and
+// the same refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../viewer/support.h"
+#include "msgfixture/builder.h"
+#include "msgview/storage.h"
+
+namespace {
+
+using msgview::EntryKind;
+using msgview::Storage;
+using msgview::StorageEntry;
+using msgview::StorageError;
+using msgview::Stream;
+
+std::string ReadAll(Stream &stream) {
+  std::string out;
+  char buffer[512];
+  std::size_t count = 0;
+  while (stream.Read(buffer, sizeof buffer, &count) && count != 0) out.append(buffer, count);
+  return out;
+}
+
+class NestedStorage : public ::testing::TestWithParam<msgview::StorageKind> {
+ protected:
+  void SetUp() override {
+    msgfixture::MessageBuilder message;
+    message.SetClass("IPM.Note").AddString(msgfixture::kSubject, "Hi");
+    message.AddRecipient({"Ann Smith", "ann@example.com", 1});
+    message.AddRecipient({"Bob Jones", "bob@example.com", 2});
+    StorageError error;
+    storage_ = msgview::OpenStorage(GetParam(), dir_.Write("m.msg", message), &error);
+    ASSERT_NE(storage_, nullptr) << error.message;
+  }
+
+  viewertest::TempDir dir_;
+  std::unique_ptr<Storage> storage_;
+};
+
+TEST_P(NestedStorage, ListsChildrenInNameOrderWithTheirKinds) {
+  std::vector<StorageEntry> top;
+  StorageError error;
+  ASSERT_TRUE(storage_->ListChildren(&top, &error)) << error.message;
+  const std::vector<StorageEntry> expected = {
+      {"__substg1.0_001A001E", EntryKind::kStream},
+      {"__substg1.0_0037001E", EntryKind::kStream},
+      {"__properties_version1.0", EntryKind::kStream},
+      {"__recip_version1.0_#00000000", EntryKind::kStorage},
+      {"__recip_version1.0_#00000001", EntryKind::kStorage},
+  };
+  EXPECT_EQ(top, expected);
+
+  std::unique_ptr<Storage> bob = storage_->OpenStorage("__RECIP_version1.0_#00000001", &error);
+  ASSERT_NE(bob, nullptr) << error.message;
+  std::vector<StorageEntry> inside;
+  ASSERT_TRUE(bob->ListChildren(&inside, &error));
+  ASSERT_FALSE(inside.empty());
+  for (const StorageEntry &entry : inside) EXPECT_EQ(entry.kind, EntryKind::kStream) << entry.name;
+  EXPECT_NE(std::find(inside.begin(), inside.end(),
+                      StorageEntry{"__substg1.0_3001001E", EntryKind::kStream}),
+            inside.end());
+}
+
+TEST_P(NestedStorage, OpensStreamsBelowTheTopByNameAndByPath) {
+  StorageError error;
+  std::unique_ptr<Storage> ann = storage_->OpenStorage("__recip_version1.0_#00000000", &error);
+  ASSERT_NE(ann, nullptr);
+  std::unique_ptr<Stream> name = ann->OpenStream("__substg1.0_3001001e", &error);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(ReadAll(*name), std::string("Ann Smith") + '\0');
+  ann.reset();
+  EXPECT_EQ(ReadAll(*name), "") << "at its end, and still alive without its storage";
+  ASSERT_TRUE(name->Seek(0));
+  EXPECT_EQ(ReadAll(*name), std::string("Ann Smith") + '\0');
+
+  std::unique_ptr<Stream> path =
+      storage_->OpenStreamAtPath("__recip_version1.0_#00000001/__substg1.0_3003001E", &error);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(ReadAll(*path), std::string("bob@example.com") + '\0');
+  EXPECT_NE(storage_->OpenStreamAtPath("__substg1.0_0037001E", &error), nullptr)
+      << "a path of one name is a top-level stream";
+  EXPECT_EQ(error.status, msgview::StorageStatus::kOk);
+}
+
+TEST_P(NestedStorage, RefusesWhatIsNotThereAndMalformedPaths) {
+  StorageError error;
+  EXPECT_EQ(storage_->OpenStorage("__substg1.0_0037001E", &error), nullptr) << "a stream";
+  EXPECT_EQ(storage_->OpenStream("__recip_version1.0_#00000000", &error), nullptr) << "a storage";
+  EXPECT_EQ(storage_->OpenStorage("__recip_version1.0_#00000002", &error), nullptr);
+  EXPECT_EQ(storage_->OpenStream("__substg1.0_3001001E", &error), nullptr)
+      << "a recipient's stream is not the message's";
+  for (const char *path : {"__recip_version1.0_#00000000/", "/__substg1.0_0037001E",
+                           "__recip_version1.0_#00000000//__substg1.0_3001001E",
+                           "./__substg1.0_0037001E", "__recip_version1.0_#00000000/../x",
+                           "__substg1.0_0037001E/x", "__recip_version1.0_#00000000/nothing"}) {
+    EXPECT_EQ(storage_->OpenStreamAtPath(path, &error), nullptr) << path;
+  }
+  EXPECT_EQ(error.status, msgview::StorageStatus::kOk) << "none of it is damage";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NestedStorage,
+                         ::testing::Values(msgview::StorageKind::kCfb, msgview::StorageKind::kGsf),
+                         [](const auto &info) {
+                           return info.param == msgview::StorageKind::kCfb ? "cfb" : "gsf";
+                         });
+
+TEST(StoragePath, SplitsOnSlashesAndRefusesEmptyDotAndDotDot) {
+  std::vector<std::string_view> names;
+  ASSERT_TRUE(msgview::SplitStoragePath("a/b.c/d", &names));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"a", "b.c", "d"}));
+  for (const char *bad : {"", "/", "a/", "/a", "a//b", ".", "..", "a/./b", "a/.."}) {
+    EXPECT_FALSE(msgview::SplitStoragePath(bad, &names)) << bad;
+  }
+}
+
+}  // namespace
