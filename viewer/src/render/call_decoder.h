@@ -102,6 +102,17 @@ class DecodingRenderer final : public Renderer {
   CallDecoder decoder_;
 };
 
+// The renderer of a DocumentEvents format constructed as
+// Format(OutputBuffer &, const RenderOptions &).
+template <typename Format>
+std::unique_ptr<Renderer> MakeDecodingRenderer(const RenderOptions &options, OutputSink &out) {
+  return std::make_unique<DecodingRenderer>(
+      out, options,
+      [](OutputBuffer &buffer, const RenderOptions &o) -> std::unique_ptr<DocumentEvents> {
+        return std::make_unique<Format>(buffer, o);
+      });
+}
+
 }  // namespace msgview
 
 #endif  // MSGVIEW_RENDER_CALL_DECODER_H

@@ -119,14 +119,10 @@ class HtmlFormat final : public DocumentEvents {
   bool closedTable_ = false;
 };
 
-std::unique_ptr<DocumentEvents> MakeHtmlFormat(OutputBuffer &out, const RenderOptions &options) {
-  return std::make_unique<HtmlFormat>(out, options);
-}
-
 }  // namespace
 
 std::unique_ptr<Renderer> MakeHtmlRenderer(const RenderOptions &options, OutputSink &out) {
-  return std::make_unique<DecodingRenderer>(out, options, MakeHtmlFormat);
+  return MakeDecodingRenderer<HtmlFormat>(options, out);
 }
 
 }  // namespace msgview

@@ -50,14 +50,10 @@ class JsonFormat final : public DocumentEvents {
   std::size_t fields_ = 0;
 };
 
-std::unique_ptr<DocumentEvents> MakeJsonFormat(OutputBuffer &out, const RenderOptions &options) {
-  return std::make_unique<JsonFormat>(out, options);
-}
-
 }  // namespace
 
 std::unique_ptr<Renderer> MakeJsonRenderer(const RenderOptions &options, OutputSink &out) {
-  return std::make_unique<DecodingRenderer>(out, options, MakeJsonFormat);
+  return MakeDecodingRenderer<JsonFormat>(options, out);
 }
 
 }  // namespace msgview
