@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "fd_sink.h"
 #include "msgview/viewer.h"
-#include "output_dir.h"
 
 namespace msgview::cli {
 

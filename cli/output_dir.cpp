@@ -9,12 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fd_sink.h"
 #include "temp_registry.h"
 
 namespace msgview::cli {
 namespace {
-
-constexpr size_t kSinkBuffer = 64 * 1024;
 
 std::atomic<unsigned long> gTempCounter{0};
 
@@ -48,36 +47,6 @@ bool IsLink(int folder, const std::string &name) {
 }
 
 }  // namespace
-
-void FdSink::Write(std::string_view bytes) {
-  if (error_ != 0) return;
-  if (buffer_.size() + bytes.size() > kSinkBuffer) {
-    WriteOut(buffer_);
-    buffer_.clear();
-    if (bytes.size() >= kSinkBuffer) {
-      WriteOut(bytes);
-      return;
-    }
-  }
-  buffer_.append(bytes);
-}
-
-bool FdSink::Flush() {
-  WriteOut(buffer_);
-  buffer_.clear();
-  return error_ == 0;
-}
-
-void FdSink::WriteOut(std::string_view bytes) {
-  while (error_ == 0 && !bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno != EINTR) error_ = errno;
-      continue;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, std::string *error) {
   // Create the missing folders of the path, as mkdir -p does.

@@ -16,23 +16,6 @@
 
 namespace msgview::cli {
 
-// A buffered writer to a file descriptor (not owned) that remembers its first
-// error; once a write failed, later writes are dropped.
-class FdSink final : public OutputSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  void Write(std::string_view bytes) override;
-  // Writes out the buffer; false once any write failed (the errno in error()).
-  bool Flush();
-  int error() const { return error_; }
-
- private:
-  void WriteOut(std::string_view bytes);
-  int fd_;
-  std::string buffer_;
-  int error_ = 0;
-};
-
 class OutputFolder {
  public:
   // Creates the folder (and its parents) when missing and opens it. On

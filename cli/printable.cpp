@@ -1,5 +1,7 @@
 #include "printable.h"
 
+#include <cstdio>
+
 namespace msgview::cli {
 
 std::string Printable(std::string_view text) {
@@ -17,6 +19,12 @@ std::string Printable(std::string_view text) {
     }
   }
   return out;
+}
+
+void PrintError(const std::string &line) {
+  const std::string text = Printable(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace msgview::cli

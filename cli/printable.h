@@ -13,6 +13,9 @@ namespace msgview::cli {
 // every other byte, non-ASCII ones included, as it stands.
 std::string Printable(std::string_view text);
 
+// Writes `line`, made printable, and a newline to standard error.
+void PrintError(const std::string &line);
+
 }  // namespace msgview::cli
 
 #endif  // MSGVIEW_CLI_PRINTABLE_H

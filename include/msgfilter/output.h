@@ -49,6 +49,15 @@ VW_BEGIN_DECLS
 #define VW_DEFINITION_TAG 0xA008001Cu
 #define VW_DEFINITION_COUNT 5
 
+/* The five section definitions by index, as VW_STYLE_USE applies them: a
+ * field header applies 4, 2, then (after its label and tab) 3; the body
+ * opening applies 5. */
+#define VW_DEFINITION_BASE 1   /* the section's base */
+#define VW_DEFINITION_LABEL 2  /* a field's label */
+#define VW_DEFINITION_VALUE 3  /* a field's value */
+#define VW_DEFINITION_HEADER 4 /* a field's paragraph, with its layout */
+#define VW_DEFINITION_BODY 5   /* the body's paragraph */
+
 /* The argument of VW_SO_SECTION_FORMAT. */
 #define VW_SECTION_FORMAT 0x30100u
 

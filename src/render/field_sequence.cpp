@@ -18,7 +18,6 @@ constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7F;
-constexpr uint32_t kBodyDefinition = 5;
 
 // A child's name: a name slot's text and 8 hexadecimal digits.
 constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
@@ -203,7 +202,7 @@ void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16
       EmitFieldHeader(proc, label);
     } else if (state == kFieldBody) {
       stop = SoBreak(proc, VW_BREAK_LINE);
-      SoStyle(proc, VW_STYLE_USE, 0, kBodyDefinition, 0);
+      SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_BODY, 0);
     }
   }
 

@@ -117,20 +117,4 @@ std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *e
   return std::make_unique<CfbStorage>(std::move(reader).value(), std::move(root));
 }
 
-bool ParseStorageKind(std::string_view name, StorageKind *kind) {
-  if (name == "cfb") {
-    *kind = StorageKind::kCfb;
-  } else if (name == "gsf") {
-    *kind = StorageKind::kGsf;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path,
-                                     StorageError *error) {
-  return kind == StorageKind::kGsf ? OpenGsfStorage(path, error) : OpenCfbStorage(path, error);
-}
-
 }  // namespace msgview

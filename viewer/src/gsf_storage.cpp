@@ -26,20 +26,6 @@ constexpr std::size_t kMaxUnseekable = std::size_t{1} << 30;
 
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-// Takes the next code point of `text` at `*pos`: UTF-8 where it is valid,
-// otherwise the single byte as Latin-1.
-gunichar NextCodePoint(std::string_view text, std::size_t *pos) {
-  const char *start = text.data() + *pos;
-  const std::size_t left = text.size() - *pos;
-  const gunichar c = g_utf8_get_char_validated(start, static_cast<gssize>(left));
-  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-    *pos += 1;
-    return static_cast<unsigned char>(*start);
-  }
-  *pos += static_cast<std::size_t>(g_utf8_next_char(start) - start);
-  return c;
-}
-
 class GsfStream final : public Stream {
  public:
   explicit GsfStream(GsfInput *input) : input_(input) {}
@@ -186,17 +172,6 @@ StorageError Fail(StorageStatus status, std::string message) {
 }
 
 }  // namespace
-
-bool StreamNamesEqual(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (g_unichar_toupper(NextCodePoint(a, &i)) != g_unichar_toupper(NextCodePoint(b, &j))) {
-      return false;
-    }
-  }
-  return i == a.size() && j == b.size();
-}
 
 std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error) {
   RegisterTypesOnce();

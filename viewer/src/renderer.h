@@ -1,17 +1,20 @@
-// The output routines of the host: one renderer per output format, each a set
-// of routines registered by number, with the renderer itself as user1.
+// The output routines of the host: a renderer is the set of routines that one
+// output format registers by number, with the renderer itself as user1. The
+// formats live in render/, one unit each; the table that names them is
+// render/formats.cpp.
 #ifndef MSGVIEW_RENDERER_H
 #define MSGVIEW_RENDERER_H
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgfilter/entry.h"
 #include "msgview/viewer.h"
+#include "render/escape.h"
+#include "render/output_buffer.h"
 
 namespace msgview {
 
@@ -19,7 +22,7 @@ class Renderer {
  public:
   using BreakAnswer = std::function<int32_t(uint32_t kind)>;
 
-  explicit Renderer(OutputSink &out) : out_(out) {}
+  explicit Renderer(OutputSink &sink) : out_(sink) {}
   virtual ~Renderer() = default;
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
@@ -36,16 +39,14 @@ class Renderer {
 
   // Completes the output and flushes it; called once, after the last read.
   void Finish() {
-    Complete();
+    WriteEnd();
     Flush();
   }
 
   // Hands what the renderer has buffered to the sink. The session calls it
   // when an entry point returns and before a caller's break answer, so that
   // the sink never lags behind a call that has returned.
-  void Flush() {
-    if (used_ != 0) Drain();
-  }
+  void Flush() { out_.Flush(); }
 
   // The calls, as the filter makes them (own arguments only).
   virtual void Char(uint32_t /*ch*/) {}
@@ -60,58 +61,27 @@ class Renderer {
   virtual void Label(uint32_t /*label*/) {}
   virtual void Style(uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/, uint32_t /*d*/) {}
 
+  // The renderer that a routine's user1 names.
+  static Renderer *FromUser(VwWord user1) { return reinterpret_cast<Renderer *>(user1); }
+
  protected:
   // The routine numbers this renderer handles; routine 5 is always added.
-  virtual std::vector<int16_t> Numbers() const = 0;
+  virtual std::vector<int16_t> HandledRoutines() const = 0;
   // What a format writes at the end (Finish).
-  virtual void Complete() {}
-  // The routine registered for `number`; by default the one that turns the
-  // call into the virtual call of the same name.
-  virtual VwRoutine Routine(int16_t number) const;
+  virtual void WriteEnd() {}
+  // The routine registered for `number`; by default the trampoline that
+  // turns the call into the virtual call of the same name.
+  virtual VwRoutine RoutineFor(int16_t number) const;
 
-  // Output goes through a buffer of kBufferSize bytes.
-  void Write(std::string_view bytes) {
-    if (bytes.size() > kBufferSize - used_) {
-      Flush();
-      if (bytes.size() >= kBufferSize) return out_.Write(bytes);
-    }
-    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  void WriteByte(char byte) {
-    if (used_ == kBufferSize) Flush();
-    buffer_[used_++] = byte;
-  }
-  // The per-character fast path: false, writing nothing, when the buffer is
-  // full (the caller's slow path flushes it).
-  bool TryWriteByte(char byte) {
-    if (used_ == kBufferSize) return false;
-    buffer_[used_++] = byte;
-    return true;
-  }
+  OutputBuffer out_;
 
  private:
-  static constexpr std::size_t kBufferSize = 8192;
-
-  // Out of line, so that the per-character paths stay small.
-  void Drain();
-
-  OutputSink &out_;
   BreakAnswer answer_;
-  std::size_t used_ = 0;
-  char buffer_[kBufferSize];
 };
 
+// The renderer of `format`, writing into `out` (see render/formats.cpp).
 std::unique_ptr<Renderer> MakeRenderer(Format format, const RenderOptions &options,
                                        OutputSink &out);
-
-// Escaping, shared with the tests. Code points come from routine 1.
-void AppendUtf8(std::string *out, uint32_t code);
-void AppendHtmlEscaped(std::string *out, uint32_t code);
-void AppendJsonEscaped(std::string *out, uint32_t code);
-// Bytes of `text` as UTF-8 where valid, else Latin-1, escaped for json.
-std::string JsonString(std::string_view text);
-std::string HtmlText(std::string_view text);
 
 }  // namespace msgview
 

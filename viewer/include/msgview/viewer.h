@@ -8,7 +8,6 @@
 #define MSGVIEW_VIEWER_H
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,24 +42,6 @@ class StringSink final : public OutputSink {
 
  private:
   std::string str_;
-};
-
-// Buffered writes to a FILE* (not owned; not closed). Flush() pushes the
-// buffer out; the destructor flushes too. ok() turns false once a write failed.
-class FileSink final : public OutputSink {
- public:
-  explicit FileSink(std::FILE *file);
-  ~FileSink() override;
-  FileSink(const FileSink &) = delete;
-  FileSink &operator=(const FileSink &) = delete;
-  void Write(std::string_view bytes) override;
-  bool Flush();
-  bool ok() const { return ok_; }
-
- private:
-  std::FILE *file_;
-  std::string buffer_;
-  bool ok_ = true;
 };
 
 // A loaded filter library. Thread-safe to share: each render allocates its own

@@ -1,32 +1,11 @@
-// Formats, label texts and output sinks.
+// The texts the host shows for the label identifiers of routine 97.
 #include <array>
+#include <string>
 #include <utility>
 
 #include "msgview/viewer.h"
 
 namespace msgview {
-
-std::optional<Format> ParseFormat(std::string_view name) {
-  if (name == "text") return Format::kText;
-  if (name == "html") return Format::kHtml;
-  if (name == "json") return Format::kJson;
-  if (name == "trace") return Format::kTrace;
-  return std::nullopt;
-}
-
-std::string_view FileExtension(Format format) {
-  switch (format) {
-    case Format::kText:
-      return "txt";
-    case Format::kHtml:
-      return "html";
-    case Format::kJson:
-      return "json";
-    case Format::kTrace:
-      return "trace";
-  }
-  return "txt";
-}
 
 std::string LabelText(uint32_t label) {
   static constexpr std::array<std::pair<uint32_t, std::string_view>, 16> kLabels = {{
@@ -51,24 +30,6 @@ std::string LabelText(uint32_t label) {
     if (id == label) return std::string(text);
   }
   return "Label " + std::to_string(label);
-}
-
-FileSink::FileSink(std::FILE *file) : file_(file) {}
-
-FileSink::~FileSink() { Flush(); }
-
-void FileSink::Write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= 64 * 1024) Flush();
-}
-
-bool FileSink::Flush() {
-  if (!buffer_.empty()) {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ok_ = false;
-    buffer_.clear();
-  }
-  if (std::fflush(file_) != 0) ok_ = false;
-  return ok_;
 }
 
 }  // namespace msgview

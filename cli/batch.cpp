@@ -1,0 +1,208 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "printable.h"
+#include "run.h"
+#include "temp_registry.h"
+
+namespace msgview::cli {
+namespace {
+
+// What the messages waiting for their turn on standard output may hold in
+// memory together; beyond it they spill into temporary files.
+constexpr size_t kHeldMemory = 16 << 20;
+constexpr size_t kSlotMemoryMin = 16 << 10;
+
+// A detail of the storage library, one line per line of its text, each
+// naming the file.
+void PrintDetail(Progress &progress, const std::string &path, std::string_view detail) {
+  while (!detail.empty()) {
+    const size_t end = detail.find('\n');
+    const std::string_view line = detail.substr(0, end);
+    if (!line.empty()) progress.PrintLine(path + ": " + std::string(line));
+    if (end == std::string_view::npos) break;
+    detail.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+void Batch::Work(size_t worker) {
+  // One hold of the lock per message: the finish of one and the start of the
+  // next go together.
+  std::unique_lock lock(mutex_);
+  while (true) {
+    if (!(next_ >= inputs_.size() || next_ < head_ + window_)) {
+      ++waiting_;
+      workReady_.wait(lock, [&] { return next_ >= inputs_.size() || next_ < head_ + window_; });
+      --waiting_;
+    }
+    if (next_ >= inputs_.size()) return;
+    const size_t index = next_++;
+    slots_[index] = std::make_unique<Slot>();
+    Slot *slot = slots_[index].get();
+    if (folder_ == nullptr) {
+      slot->out = std::make_unique<OrderedSlot>(stdout_, inputs_[index].path, slotMemory_);
+    }
+    // The head of the order streams straight to standard output. A slot
+    // made after the head reached its index is made the head here; one made
+    // before, by the reporter that moves the head to it.
+    const bool head = index == head_;
+    lock.unlock();
+
+    if (head && slot->out) slot->out->MakeHead();
+    RenderJob(options_, filter_, folder_, worker, inputs_[index], *slot);
+
+    lock.lock();
+    slot->done = true;
+    ++doneCount_;
+    // A reporter at work reports this message too, if it is next: it looks
+    // for finished messages under the lock before it stops.
+    if (reporting_ || stopped_ || index != head_) continue;
+    reporting_ = true;
+    ReportReady(lock);
+    reporting_ = false;
+  }
+}
+
+void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
+  const size_t total = inputs_.size();
+  while (!stopped_ && head_ < total && slots_[head_] != nullptr && slots_[head_]->done) {
+    // Every finished message from the head on, reported in one go.
+    const size_t first = head_;
+    size_t end = first;
+    while (end < total && slots_[end] != nullptr && slots_[end]->done) ++end;
+    lock.unlock();
+    size_t reported = first;
+    bool written = true;
+    while (written && reported < end) {
+      written = Report(reported, *slots_[reported], reported + 1 < end);
+      ++reported;
+    }
+    lock.lock();
+
+    // Freed after the lock is released, so that workers do not wait for it.
+    for (size_t index = first; index < reported; ++index) {
+      reported_.push_back(std::move(slots_[index]));
+    }
+    head_ = reported;
+    if (!written) {
+      // Take up no further messages.
+      stopped_ = true;
+      next_ = std::max(next_, total);
+    }
+    Slot *newHead = !stopped_ && head_ < total ? slots_[head_].get() : nullptr;
+    // Waiting workers are woken together once the window has room for
+    // several messages (or for all that are left), not once per message.
+    const size_t room = head_ + window_ - next_;
+    const bool wake = stopped_ || (waiting_ > 0 && (room >= refill_ || next_ + room >= total));
+    const bool finished = Finished();
+    lock.unlock();
+    reported_.clear();
+    if (wake) workReady_.notify_all();
+    if (finished) finished_.notify_one();
+    // The next slot exists, so its worker left the head to us (see Work).
+    if (newHead != nullptr && newHead->out) newHead->out->MakeHead();
+    lock.lock();
+  }
+}
+
+bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
+  bool written = true;
+  // Standard output is written out when nothing finished follows, and before
+  // any line on standard error, so that both keep their order; not after
+  // every message.
+  const bool flush =
+      !slot.rendered || !slot.details.empty() || index + 1 == inputs_.size() || !nextDone;
+  if (slot.out) {
+    // A message finished before it reached the head still holds its bytes.
+    slot.out->MakeHead();
+    slot.out->Finish(slot.rendered);
+    // On standard output a message counts as rendered once its bytes are
+    // written out.
+    if (slot.rendered) ++unflushed_;
+    if (flush && stdout_.Flush()) {
+      rendered_ += unflushed_;
+      unflushed_ = 0;
+    } else if (flush) {
+      written = false;
+      // The messages since the last flush did not reach standard output:
+      // they fail together, as this one.
+      unflushed_ = 0;
+      if (slot.rendered) {
+        slot.rendered = false;
+        slot.error = std::string("msgview: standard output: ") + std::strerror(stdout_.error());
+      }
+    }
+  } else if (slot.rendered) {
+    ++rendered_;
+  }
+  if (!slot.rendered || !slot.details.empty()) {
+    std::lock_guard progressLock(progressMutex_);
+    if (!slot.rendered) {
+      ++failed_;
+      progress_->PrintLine(slot.error);
+    }
+    for (const std::string &detail : slot.details)
+      PrintDetail(*progress_, inputs_[index].path, detail);
+  }
+  return written;
+}
+
+int Batch::Run() {
+  const size_t total = inputs_.size();
+  size_t workers = options_.jobs;
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  workers = std::min(workers, std::max<size_t>(total, 1));
+  // The window is wide, so that a slow message at the head seldom leaves the
+  // workers waiting: waking a sleeping thread costs more than rendering a
+  // note. On standard output the messages ahead of their turn hold their
+  // bytes (kHeldMemory together, at least kSlotMemoryMin each, beyond it in
+  // temporary files), which bounds that window; with -o only their error
+  // lines wait.
+  window_ =
+      folder_ == nullptr ? kHeldMemory / kSlotMemoryMin : std::max<size_t>(4096, 256 * workers);
+  slotMemory_ = std::max<size_t>(kSlotMemoryMin, kHeldMemory / window_);
+  refill_ = std::max<size_t>(1, std::min(workers, window_ / 4));
+
+  const bool batch = total > 1;
+  Progress progress(total, batch && !options_.quiet && isatty(STDERR_FILENO));
+  progress_ = &progress;
+  temp_registry::Reserve(workers);
+  if (folder_ != nullptr) temp_registry::InstallSignalHandlers();
+
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (size_t w = 0; w < workers; ++w) threads.emplace_back(&Batch::Work, this, w);
+
+  {
+    std::unique_lock lock(mutex_);
+    {
+      std::lock_guard progressLock(progressMutex_);
+      progress.Update(doneCount_);
+    }
+    while (!Finished()) {
+      finished_.wait_for(lock, std::chrono::milliseconds(100));
+      const size_t done = doneCount_;
+      lock.unlock();
+      {
+        std::lock_guard progressLock(progressMutex_);
+        progress.Update(done);
+      }
+      lock.lock();
+    }
+  }
+  for (std::thread &thread : threads) thread.join();
+
+  progress.Clear();
+  if (batch && !options_.quiet) PrintError(SummaryLine(rendered_, failed_, progress.Seconds()));
+  return failed_ > 0 || stopped_ ? kExitFailed : kExitOk;
+}
+
+}  // namespace msgview::cli

@@ -1,0 +1,37 @@
+// What one job of the batch does: renders one input, into its slot of the
+// ordered standard output or into its file in the -o folder, and keeps what
+// the batch reports of it.
+#ifndef MSGVIEW_CLI_JOB_H
+#define MSGVIEW_CLI_JOB_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inputs.h"
+#include "options.h"
+#include "ordered_output.h"
+#include "output_dir.h"
+
+namespace msgview::cli {
+
+// One message of the batch, from the moment a worker takes it up until it
+// has been reported.
+struct Slot {
+  std::unique_ptr<OrderedSlot> out;  // standard output only
+  bool done = false;
+  bool rendered = false;
+  std::string error;  // the whole line, when it failed
+  std::vector<std::string> details;
+};
+
+// Renders `input` into `slot`: into slot.out when `folder` is null, else into
+// its file in `folder`. `worker` is the worker's own slot in the
+// TempRegistry. A failure leaves its whole line in slot.error.
+void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
+               const Input &input, Slot &slot);
+
+}  // namespace msgview::cli
+
+#endif  // MSGVIEW_CLI_JOB_H

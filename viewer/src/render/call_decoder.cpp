@@ -1,0 +1,80 @@
+#include "call_decoder.h"
+
+#include <string>
+
+namespace msgview {
+
+void CallDecoder::Tab() {
+  if (afterLabel_) {
+    afterLabel_ = false;  // the tab of the field header
+    return;
+  }
+  Char('\t');
+}
+
+void CallDecoder::Label(uint32_t label) {
+  if (mode_ == Mode::kBody) {
+    // Nothing follows the body in a single pass; after a restored position
+    // the header shows as text so that nothing is lost.
+    if (lastBody_ != '\n') Body('\n');
+    for (char c : LabelText(label) + ":") Body(static_cast<unsigned char>(c));
+    return;
+  }
+  CloseField();
+  mode_ = Mode::kField;
+  afterLabel_ = true;
+  events_.FieldBegin(label);
+}
+
+void CallDecoder::Break(uint32_t kind) {
+  if (kind != VW_BREAK_LINE) return;
+  afterLabel_ = false;
+  if (mode_ == Mode::kBody) {
+    Body('\n');
+  } else {
+    ++pending_;
+  }
+}
+
+void CallDecoder::Style(uint32_t a, uint32_t c) {
+  const bool opensBody = a == VW_STYLE_USE && c == VW_DEFINITION_BODY;
+  if (!opensBody || mode_ == Mode::kBody) return;
+  if (pending_ > 0) --pending_;  // the break of the body opening
+  CloseField();
+  mode_ = Mode::kBody;
+  events_.BodyBegin();
+}
+
+void CallDecoder::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (mode_ != Mode::kBody) CloseField();
+  events_.DocumentEnd(mode_ == Mode::kBody);
+}
+
+void CallDecoder::CloseField() {
+  if (mode_ != Mode::kField) {
+    pending_ = 0;
+    return;
+  }
+  // All but the last waiting break belong to the value.
+  for (; pending_ > 1; --pending_) events_.FieldText('\n');
+  pending_ = 0;
+  events_.FieldEnd();
+}
+
+std::vector<int16_t> DecodingRenderer::HandledRoutines() const {
+  return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL, VW_SO_STYLE};
+}
+
+VwRoutine DecodingRenderer::RoutineFor(int16_t number) const {
+  if (number == VW_SO_CHAR) return reinterpret_cast<VwRoutine>(static_cast<SoCharFn>(OnChar));
+  return Renderer::RoutineFor(number);
+}
+
+int32_t DecodingRenderer::OnChar(uint32_t ch, VwWord user1, VwWord) {
+  static_cast<DecodingRenderer *>(FromUser(user1))->decoder_.Char(ch);
+  return 0;
+}
+
+}  // namespace msgview

@@ -1,0 +1,118 @@
+// Turns the filter's call stream back into what it shows: fields, each begun
+// by a header (routine 97), and the body, opened by a line break followed by
+// the use of the body definition (routine 99 with 28, 0, VW_DEFINITION_BODY,
+// 0). A format that works on fields rather than on calls implements
+// DocumentEvents and is driven by a DecodingRenderer.
+#ifndef MSGVIEW_RENDER_CALL_DECODER_H
+#define MSGVIEW_RENDER_CALL_DECODER_H
+
+#include <cstdint>
+#include <memory>
+
+#include "../renderer.h"
+
+namespace msgview {
+
+// What the decoder reports, in order. Every event has an empty default, so a
+// new kind of event reaches only the formats that override it.
+class DocumentEvents {
+ public:
+  virtual ~DocumentEvents() = default;
+
+  // A field begins; label 0 stands for text before the first header.
+  virtual void FieldBegin(uint32_t /*label*/) {}
+  // One unit of a field's value: a character, '\t' for a tab, '\n' for a line
+  // break inside the value (the break that ends the field is not part of it).
+  virtual void FieldText(uint32_t /*code*/) {}
+  virtual void FieldEnd() {}
+  virtual void BodyBegin() {}
+  // One unit of the body, as for FieldText.
+  virtual void BodyText(uint32_t /*code*/) {}
+  // The document ends (once, at Finish); `hadBody` tells whether BodyBegin
+  // came.
+  virtual void DocumentEnd(bool /*hadBody*/) {}
+};
+
+class CallDecoder {
+ public:
+  explicit CallDecoder(DocumentEvents &events) : events_(events) {}
+
+  // Routine 1; inline, as the per-character path.
+  void Char(uint32_t code) {
+    afterLabel_ = false;
+    if (mode_ == Mode::kBody) return Body(code);
+    if (mode_ == Mode::kNone) {
+      mode_ = Mode::kField;
+      events_.FieldBegin(0);
+    }
+    for (; pending_ > 0; --pending_) events_.FieldText('\n');
+    events_.FieldText(code);
+  }
+  void Tab();
+  void Label(uint32_t label);
+  void Break(uint32_t kind);
+  void Style(uint32_t a, uint32_t c);
+  // Ends the document; later calls of Finish do nothing.
+  void Finish();
+
+ private:
+  enum class Mode { kNone, kField, kBody };
+
+  void Body(uint32_t code) {
+    lastBody_ = code;
+    events_.BodyText(code);
+  }
+  void CloseField();
+
+  DocumentEvents &events_;
+  Mode mode_ = Mode::kNone;
+  // A break's meaning is known only at the next call, so line breaks wait
+  // here until then.
+  uint32_t pending_ = 0;
+  uint32_t lastBody_ = '\n';  // a header in an empty body needs no line of its own
+  bool afterLabel_ = false;
+  bool finished_ = false;
+};
+
+// A renderer whose format consumes decoded events: the calls go to a
+// CallDecoder, the events to the format.
+class DecodingRenderer final : public Renderer {
+ public:
+  using MakeFormat = std::unique_ptr<DocumentEvents> (*)(OutputBuffer &out,
+                                                         const RenderOptions &options);
+  DecodingRenderer(OutputSink &sink, const RenderOptions &options, MakeFormat make)
+      : Renderer(sink), format_(make(out_, options)), decoder_(*format_) {}
+
+  void Char(uint32_t ch) override { decoder_.Char(ch); }
+  void Tab(uint32_t) override { decoder_.Tab(); }
+  void Label(uint32_t label) override { decoder_.Label(label); }
+  void Break(uint32_t kind, uint32_t) override { decoder_.Break(kind); }
+  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override { decoder_.Style(a, c); }
+
+ protected:
+  std::vector<int16_t> HandledRoutines() const override;
+  void WriteEnd() override { decoder_.Finish(); }
+  VwRoutine RoutineFor(int16_t number) const override;
+
+ private:
+  // Routine 1 without the virtual Char.
+  static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
+
+  std::unique_ptr<DocumentEvents> format_;
+  CallDecoder decoder_;
+};
+
+// The renderer of a DocumentEvents format constructed as
+// Format(OutputBuffer &, const RenderOptions &).
+template <typename Format>
+std::unique_ptr<Renderer> MakeDecodingRenderer(const RenderOptions &options, OutputSink &out) {
+  return std::make_unique<DecodingRenderer>(
+      out, options,
+      [](OutputBuffer &buffer, const RenderOptions &o) -> std::unique_ptr<DocumentEvents> {
+        return std::make_unique<Format>(buffer, o);
+      });
+}
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_RENDER_CALL_DECODER_H

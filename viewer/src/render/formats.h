@@ -1,0 +1,19 @@
+// The formats' factories, one per unit in this folder; formats.cpp holds the
+// table that names them.
+#ifndef MSGVIEW_RENDER_FORMATS_H
+#define MSGVIEW_RENDER_FORMATS_H
+
+#include <memory>
+
+#include "../renderer.h"
+
+namespace msgview {
+
+std::unique_ptr<Renderer> MakeTextRenderer(const RenderOptions &options, OutputSink &out);
+std::unique_ptr<Renderer> MakeHtmlRenderer(const RenderOptions &options, OutputSink &out);
+std::unique_ptr<Renderer> MakeJsonRenderer(const RenderOptions &options, OutputSink &out);
+std::unique_ptr<Renderer> MakeTraceRenderer(const RenderOptions &options, OutputSink &out);
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_RENDER_FORMATS_H

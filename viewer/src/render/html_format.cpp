@@ -1,0 +1,128 @@
+// The html format: a page with the fields as a table and the body below,
+// built from the decoded fields. The header fields are held back until the
+// body opens (the title, which comes first, is the subject), then the body is
+// streamed. A header beyond kHeadLimit bytes is written out early, titled with
+// what is known by then.
+#include <string>
+#include <string_view>
+
+#include "call_decoder.h"
+#include "escape.h"
+#include "formats.h"
+
+namespace msgview {
+namespace {
+
+constexpr std::string_view kStyle =
+    "body{font:15px/1.45 sans-serif;margin:2em;color:#1d1d1d;background:#fff}\n"
+    "table.fields{border-collapse:collapse;margin:0 0 1.5em}\n"
+    "table.fields th{text-align:left;vertical-align:top;padding:.2em 1.2em .2em 0;"
+    "color:#555;font-weight:600;white-space:nowrap}\n"
+    "table.fields td{padding:.2em 0;white-space:pre-wrap}\n"
+    "div.body{white-space:pre-wrap;border-top:1px solid #ccc;padding-top:1em}\n";
+
+class HtmlFormat final : public DocumentEvents {
+ public:
+  HtmlFormat(OutputBuffer &out, const RenderOptions &options) : out_(out) {
+    const std::string &name = options.displayName;
+    const std::size_t slash = name.find_last_of('/');
+    fileName_ = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (fileName_.empty()) fileName_ = "message";
+  }
+
+  void FieldBegin(uint32_t label) override {
+    if (!tableOpen_) {
+      tableOpen_ = true;
+      rows_ += "<table class=\"fields\">\n";
+    }
+    rows_ += "<tr><th>";
+    rows_ += label == 0 ? std::string() : HtmlText(LabelText(label));
+    rows_ += "</th><td>";
+    inSubject_ = label == VW_LABEL_SUBJECT && !subjectSeen_;
+    subjectSeen_ = subjectSeen_ || inSubject_;
+  }
+  void FieldText(uint32_t code) override {
+    if (inSubject_) {
+      AppendHtmlEscaped(&subject_, code == '\n' || code == '\t' ? ' ' : code);
+    }
+    AppendHtmlEscaped(&rows_, code);
+    if (headWritten_) {
+      out_.Write(rows_);
+      rows_.clear();
+    } else if (rows_.size() > kHeadLimit) {
+      WriteHead();
+    }
+  }
+  void FieldEnd() override {
+    inSubject_ = false;
+    rows_ += "</td></tr>\n";
+    if (headWritten_) WriteHeldRows();
+  }
+  void BodyBegin() override {
+    WriteHead();
+    CloseTable();
+    out_.Write("<div class=\"body\">");
+  }
+  void BodyText(uint32_t code) override { WriteEscaped<HtmlEscape>(out_, scratch_, code); }
+  void DocumentEnd(bool hadBody) override {
+    if (hadBody) {
+      out_.Write("</div>\n");
+    } else {
+      WriteHead();
+      CloseTable();
+    }
+    out_.Write("</body>\n</html>\n");
+  }
+
+ private:
+  static constexpr std::size_t kHeadLimit = 1 << 20;
+
+  // The page's head (once), then the rows held so far.
+  void WriteHead() {
+    if (!headWritten_) {
+      headWritten_ = true;
+      // Whitespace-only subjects make no title.
+      const bool useSubject = subject_.find_first_not_of(' ') != std::string::npos;
+      std::string head =
+          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+      head += useSubject ? subject_ : HtmlText(fileName_);
+      head += "</title>\n<style>\n";
+      head += kStyle;
+      head += "</style>\n</head>\n<body>\n";
+      out_.Write(head);
+    }
+    WriteHeldRows();
+  }
+  void CloseTable() {
+    WriteHeldRows();
+    if (tableOpen_ && !closedTable_) {
+      closedTable_ = true;
+      out_.Write("</table>\n");
+    }
+  }
+  void WriteHeldRows() {
+    if (!rows_.empty()) {
+      out_.Write(rows_);
+      rows_.clear();
+    }
+  }
+
+  OutputBuffer &out_;
+  std::string fileName_;
+  std::string scratch_;
+  std::string rows_;
+  std::string subject_;
+  bool inSubject_ = false;
+  bool subjectSeen_ = false;
+  bool headWritten_ = false;
+  bool tableOpen_ = false;
+  bool closedTable_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> MakeHtmlRenderer(const RenderOptions &options, OutputSink &out) {
+  return MakeDecodingRenderer<HtmlFormat>(options, out);
+}
+
+}  // namespace msgview
