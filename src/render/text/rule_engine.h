@@ -59,7 +59,7 @@ inline void ApplyRules(FilterProc *proc, uint16_t &stop, const Decoder &decoder,
                        const uint8_t *&p, const uint8_t *end) {
   for (uint32_t k = 0; k < d.count; ++k) {
     const uint32_t unit = d.units[k];
-    if (Policy::Emits(unit)) {
+    if (Policy::Emits(unit)) [[likely]] {
       SoChar(proc, unit);
     } else if (unit == kCR) {
       stop = SoBreak(proc, VW_BREAK_LINE);
