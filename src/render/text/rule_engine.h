@@ -73,8 +73,7 @@ inline void ApplyRules(FilterProc *proc, uint16_t &stop, const Decoder &decoder,
 
 }  // namespace detail
 
-// Each call takes its routine and the user words from the instance; see
-// docs/performance.md ("The character loop") for why they are not hoisted.
+// Routines and user words are read at every call: docs/performance.md, "Routine loads".
 template <typename Policy, typename Decoder>
 void EmitText(FilterProc *proc, uint16_t &stop, const Decoder &decoder) {
   constexpr uint32_t kMax = Decoder::kMaxSequence;
