@@ -103,7 +103,6 @@ constexpr uint32_t kSteps = sizeof kSequence / sizeof kSequence[0];
 static_assert(kSteps < VW_EXTENDED_FINISHED);
 
 constexpr uint16_t kWebPageId = 0x3A51;
-constexpr uint32_t kBodyDefinition = 5;
 constexpr uint32_t kMaxListValues = 4096;
 
 void EndLine(FilterProc *proc, uint16_t &stop) { stop = SoBreak(proc, VW_BREAK_LINE); }
@@ -201,7 +200,7 @@ void BodyField(FilterProc *proc, uint16_t id, uint16_t &stop) {
   uint16_t type = 0;
   if (!HasText(proc, Path(), id, &type)) return;
   stop = SoBreak(proc, VW_BREAK_LINE);
-  SoStyle(proc, VW_STYLE_USE, 0, kBodyDefinition, 0);
+  SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_BODY, 0);
   EmitString(proc, Path(), id, type, stop);
 }
 

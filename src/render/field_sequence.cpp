@@ -9,99 +9,15 @@
 #include "../host/output_calls.h"
 #include "field_table.h"
 #include "render.h"
+#include "text/text_output.h"
 
 namespace msgfilter {
 
 namespace {
 
-constexpr uint8_t kCR = 0x0D;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kLastPrintable = 0x7F;
 
 // A child's name: a name slot's text and 8 hexadecimal digits.
 constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
-
-// Emits the open child's text from the block in the buffer to the end of the
-// child. Breaks replace `stop` but do not end the loop: a child opened is
-// emitted whole.
-//
-// Each call takes its routine and the user words from the instance. Taking
-// them once per block would keep "the routine in the slot at the moment of
-// each call" too: slots and user words change only through VwSetSoRtn,
-// VwLocalUp and VwSetUser, calls on one instance must not overlap, and an
-// output routine storing into this instance from inside the loop would be
-// such an overlapping call. It saves three loads per character, but measured
-// 2 to 3 % slower with GCC 12 -O2 (the locals take callee-saved registers
-// and stack slots), in this loop and in the wide one.
-void EmitChildText(FilterProc *proc, uint16_t &stop) {
-  ReadPosition &pos = proc->position;
-  const uint8_t *const buffer = proc->buffer;
-  while (pos.bufFill != 0) {
-    const uint32_t fill = pos.bufFill;
-    uint32_t i = pos.bufIndex;
-    while (i < fill) {
-      const uint8_t b = buffer[i];
-      if (b >= kFirstPrintable && b <= kLastPrintable) {
-        SoChar(proc, b);
-        ++i;
-      } else if (b == kCR) {
-        // The byte after a CR is consumed unseen when it is in this block;
-        // past the block's end the next block starts at its first byte.
-        stop = SoBreak(proc, VW_BREAK_LINE);
-        i += 2;
-      } else {
-        if (b == kTab) SoTab(proc);
-        ++i;
-      }
-    }
-    pos.bufBase += fill;
-    pos.bufIndex = 0;
-    uint16_t count = 0;
-    FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
-    pos.bufFill = count;
-  }
-}
-
-// The wide form of EmitChildText: the same rules over UTF-16LE code units,
-// low byte first. A block of odd length keeps its last byte: it moves to the
-// front of the buffer and the next read lands behind it, so a unit split
-// between two reads is joined. bufBase stays the stream offset of buffer[0].
-// An odd byte at the end of the child is dropped.
-void EmitWideChildText(FilterProc *proc, uint16_t &stop) {
-  ReadPosition &pos = proc->position;
-  uint8_t *const buffer = proc->buffer;
-  while (pos.bufFill != 0) {
-    const uint32_t fill = pos.bufFill;
-    // The whole units of the block, from bufIndex; a unit is read through a
-    // pointer so that its two bytes load as one.
-    const uint8_t *p = buffer + pos.bufIndex;
-    const uint8_t *const end = buffer + (fill & ~1u);
-    while (p < end) {
-      const uint32_t unit = p[0] | (static_cast<uint32_t>(p[1]) << 8);
-      if (unit >= kFirstPrintable && unit <= kLastPrintable) {
-        SoChar(proc, unit);
-        p += 2;
-      } else if (unit == kCR) {
-        // As for bytes: the unit after a CR is consumed unseen when it lies
-        // whole in this block; otherwise it goes through the rules.
-        stop = SoBreak(proc, VW_BREAK_LINE);
-        p += 2;
-        if (p < end) p += 2;
-      } else {
-        if (unit == kTab) SoTab(proc);
-        p += 2;
-      }
-    }
-    const uint32_t carry = fill & 1u;
-    if (carry != 0) buffer[0] = buffer[fill - 1];
-    pos.bufBase += fill - carry;
-    pos.bufIndex = 0;
-    uint16_t count = 0;
-    FileRead(pos.child, buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
-    pos.bufFill = count == 0 ? 0 : carry + count;
-  }
-}
 
 // Positions 16 to 19 of a child's name: the type of its property tag.
 constexpr uint32_t kNameTypeAt = 16;
@@ -207,9 +123,9 @@ void EmitChildField(HostFile file, FilterProc *proc, const FieldRow &row, uint16
   }
 
   if (wide) {
-    EmitWideChildText(proc, stop);
+    text::EmitUtf16LeText(proc, stop);
   } else {
-    EmitChildText(proc, stop);
+    text::EmitByteText(proc, stop);
   }
 
   CloseChild(proc);
@@ -243,11 +159,11 @@ void TakeUpState(HostFile file, FilterProc *proc, uint16_t &stop) {
 }  // namespace
 
 void EmitFieldHeader(FilterProc *proc, uint32_t label) {
-  SoStyle(proc, VW_STYLE_USE, 0, 4, 0);
-  SoStyle(proc, VW_STYLE_USE, 0, 2, 0);
+  SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_HEADER, 0);
+  SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_LABEL, 0);
   SoLabel(proc, label);
   SoTab(proc);
-  SoStyle(proc, VW_STYLE_USE, 0, 3, 0);
+  SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_VALUE, 0);
 }
 
 uint16_t ReadPass(HostFile file, FilterProc *proc) {

@@ -9,6 +9,8 @@
 //   section_start.cpp    VwStreamSection, CountListValues
 //   field_table.h/.cpp   the FieldState table, as data
 //   field_sequence.cpp   VwStreamRead, ReadPass, EmitFieldHeader
+//   text/                a child's text: the character rules over a unit
+//                        decoder (text/text_output.h)
 #ifndef MSGFILTER_SRC_RENDER_RENDER_H
 #define MSGFILTER_SRC_RENDER_RENDER_H
 
