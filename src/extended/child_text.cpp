@@ -5,31 +5,15 @@
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "../render/render.h"
-#include "byte_decoder.h"
 #include "extended.h"
+#include "extended_text.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr uint32_t kTab = 0x09;
-constexpr uint32_t kCR = 0x0D;
 constexpr uint32_t kSpace = 0x20;
-constexpr uint32_t kReplacement = 0xFFFD;
 constexpr char kPropertiesName[] = "__properties_version1.0";
-
-constexpr bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-// The extended rules for one code unit that is not a CR: printable units go
-// out, TAB is a tab, other control characters go nowhere.
-inline void EmitUnit(FilterProc *proc, uint32_t unit) {
-  if (unit >= kSpace) {
-    if (unit < 0x7F || unit > 0x9F) SoChar(proc, unit);
-  } else if (unit == kTab) {
-    SoTab(proc);
-  }
-}
 
 // Refills the buffer behind `carry` bytes kept at its front.
 uint32_t Refill(FilterProc *proc, uint32_t carry) {
@@ -37,93 +21,6 @@ uint32_t Refill(FilterProc *proc, uint32_t carry) {
   uint16_t count = 0;
   FileRead(pos.child, proc->buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
   return count;
-}
-
-void EmitWide(FilterProc *proc, uint16_t &stop) {
-  ReadPosition &pos = proc->position;
-  uint8_t *const buffer = proc->buffer;
-  uint32_t pendingHigh = 0;  // a high surrogate waiting for its low half
-  while (pos.bufFill != 0) {
-    const uint32_t fill = pos.bufFill;
-    const uint8_t *p = buffer + pos.bufIndex;
-    const uint8_t *const end = buffer + (fill & ~1u);
-    while (p < end) {
-      const uint32_t unit = p[0] | (static_cast<uint32_t>(p[1]) << 8);
-      p += 2;
-      if (pendingHigh != 0) {
-        if (IsLowSurrogate(unit)) {
-          SoChar(proc, pendingHigh);
-          SoChar(proc, unit);
-          pendingHigh = 0;
-          continue;
-        }
-        SoChar(proc, kReplacement);
-        pendingHigh = 0;
-      }
-      if (unit >= kSpace && unit < 0x7F) {
-        SoChar(proc, unit);
-      } else if (unit == kCR) {
-        stop = SoBreak(proc, VW_BREAK_LINE);
-        if (p < end) p += 2;  // the unit after a CR, when it is in this block
-      } else if (IsHighSurrogate(unit)) {
-        pendingHigh = unit;
-      } else if (IsLowSurrogate(unit)) {
-        SoChar(proc, kReplacement);
-      } else {
-        EmitUnit(proc, unit);
-      }
-    }
-    const uint32_t carry = fill & 1u;
-    if (carry != 0) buffer[0] = buffer[fill - 1];
-    pos.bufBase += fill - carry;
-    pos.bufIndex = 0;
-    const uint32_t count = Refill(proc, carry);
-    pos.bufFill = count == 0 ? 0 : carry + count;
-  }
-  if (pendingHigh != 0) SoChar(proc, kReplacement);
-}
-
-void EmitBytes(FilterProc *proc, uint32_t codePage, uint16_t &stop) {
-  ReadPosition &pos = proc->position;
-  uint8_t *const buffer = proc->buffer;
-  const ByteDecoder decoder = ByteDecoder::For(codePage);
-  while (pos.bufFill != 0) {
-    const uint32_t fill = pos.bufFill;
-    uint32_t i = pos.bufIndex;
-    uint32_t carry = 0;
-    while (i < fill) {
-      const uint8_t b = buffer[i];
-      if (b >= kSpace && b < 0x7F && decoder.AsciiIsAscii()) {
-        SoChar(proc, b);
-        ++i;
-        continue;
-      }
-      if (b == kCR) {
-        stop = SoBreak(proc, VW_BREAK_LINE);
-        i += 2;
-        continue;
-      }
-      uint16_t units[2];
-      const DecodeResult r = decoder.Step(buffer + i, fill - i, units);
-      if (r.consumed == 0) {  // a sequence cut by the block's end
-        carry = fill - i;
-        break;
-      }
-      for (uint32_t k = 0; k < r.units; ++k) EmitUnit(proc, units[k]);
-      i += r.consumed;
-    }
-    if (carry != 0) std::memmove(buffer, buffer + (fill - carry), carry);
-    pos.bufBase += fill - carry;
-    pos.bufIndex = 0;
-    const uint32_t count = Refill(proc, carry);
-    if (count == 0 && carry != 0) {
-      // The stream ends inside a sequence.
-      SoChar(proc, kReplacement);
-      pos.bufFill = 0;
-    } else {
-      pos.bufFill = count == 0 ? 0 : carry + count;
-    }
-  }
 }
 
 // Whether the bytes in the buffer, from bufIndex, hold a unit other than a
@@ -240,9 +137,9 @@ bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type) {
 void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop) {
   StartReading(proc);
   if (encoding.wide) {
-    EmitWide(proc, stop);
+    EmitWideText(proc, stop);
   } else {
-    EmitBytes(proc, encoding.codePage, stop);
+    EmitCodePageText(proc, encoding.codePage, stop);
   }
   CloseChild(proc);
   proc->position.bufFill = 0;

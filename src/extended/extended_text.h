@@ -1,0 +1,62 @@
+// The extended rendering's text: the rule engine (../render/text) with the
+// extended policy, over UTF-16LE with its surrogates checked, or over the
+// 8-bit code page of the document.
+#ifndef MSGFILTER_SRC_EXTENDED_EXTENDED_TEXT_H
+#define MSGFILTER_SRC_EXTENDED_EXTENDED_TEXT_H
+
+#include <msgfilter/instance.h>
+
+#include <cstdint>
+
+#include "../render/text/unit_decoders.h"
+#include "byte_decoder.h"
+
+namespace msgfilter::extended {
+
+inline constexpr uint16_t kReplacement = 0xFFFD;
+
+// Every unit from U+0020 on, except DEL and the C1 controls.
+struct ExtendedUnits {
+  static constexpr bool Emits(uint32_t unit) {
+    return unit >= 0x20 && (unit < 0x7F || unit > 0x9F);
+  }
+};
+
+// UTF-16LE whose surrogates are checked: a pair passes as its two units, a
+// surrogate without its partner becomes U+FFFD.
+struct CheckedUtf16LeDecoder {
+  static constexpr uint32_t kMaxSequence = 4;
+
+  text::Decoded Decode(const uint8_t *p, uint32_t available) const {
+    if (available < 2) return {0, 0, {0, 0}};
+    const auto unit = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    if (unit < 0xD800 || unit > 0xDFFF) return {2, 1, {unit, 0}};
+    if (unit >= 0xDC00) return {2, 1, {kReplacement, 0}};
+    if (available < 4) return {0, 0, {0, 0}};
+    const auto next = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    if (next < 0xDC00 || next > 0xDFFF) return {2, 1, {kReplacement, 0}};
+    return {4, 2, {unit, next}};
+  }
+};
+
+// 8-bit text in a code page.
+struct CodePageDecoder {
+  static constexpr uint32_t kMaxSequence = 4;
+  ByteDecoder page;
+
+  text::Decoded Decode(const uint8_t *p, uint32_t available) const {
+    text::Decoded d{0, 0, {0, 0}};
+    const DecodeResult r = page.Step(p, available, d.units);
+    d.bytes = r.consumed;
+    d.count = r.units;
+    return d;
+  }
+};
+
+// Emit the open child's text, from the block in the buffer to its end.
+void EmitWideText(FilterProc *proc, uint16_t &stop);
+void EmitCodePageText(FilterProc *proc, uint32_t codePage, uint16_t &stop);
+
+}  // namespace msgfilter::extended
+
+#endif
