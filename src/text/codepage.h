@@ -94,11 +94,28 @@ Decoded DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std
 // Decodes the character at `bytes`; `available` >= 1 bytes are readable.
 // With `endOfStream`, no more bytes follow them: a cut sequence gives U+FFFD
 // instead of asking for more.
-inline Decoded Decode(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
-                      bool endOfStream) {
+// Always inlined: the caller's loop keeps its state in registers.
+[[gnu::always_inline]] inline Decoded Decode(const CodePage &page, const std::uint8_t *bytes,
+                                             std::size_t available, bool endOfStream) {
   const std::uint8_t byte = bytes[0];
   if (byte < 0x80) return Decoded{{byte, 0}, 1, 1};
-  if (page.kind == CodePageKind::kUtf8) return DecodeUtf8Sequence(bytes, available, endOfStream);
+  if (page.kind == CodePageKind::kUtf8) {
+    // Well-formed two- and three-byte sequences here; the rest, and every
+    // ill-formed or cut sequence, in DecodeUtf8Sequence.
+    if (byte >= 0xE0 && byte < 0xF0 && available >= 3) {
+      const unsigned b1 = bytes[1];
+      const unsigned b2 = bytes[2];
+      const unsigned code = ((byte & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+      if ((b1 & 0xC0u) == 0x80 && (b2 & 0xC0u) == 0x80 && code >= 0x800 &&
+          (code & 0xF800u) != 0xD800) {
+        return Decoded{{static_cast<std::uint16_t>(code), 0}, 1, 3};
+      }
+    } else if (byte >= 0xC2 && byte < 0xE0 && available >= 2 && (bytes[1] & 0xC0u) == 0x80) {
+      const unsigned code = ((byte & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+      return Decoded{{static_cast<std::uint16_t>(code), 0}, 1, 2};
+    }
+    return DecodeUtf8Sequence(bytes, available, endOfStream);
+  }
   const std::uint16_t unit = page.high[byte - 0x80];
   if (unit != kLeadByte) return Decoded{{unit, 0}, 1, 1};
   if (available >= 2) {
