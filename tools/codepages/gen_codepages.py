@@ -81,10 +81,12 @@ Where these tables differ from Python's codecs, to decode as Windows does:
   1255             0xCA is U+05BA
   936              0x80 is U+20AC; user-defined pairs (AAA1..AFFE,
                    F8A1..FEFE, A140..A7A0) are private use, as in GB18030
-Known differences kept (Windows differs, the tables give U+FFFD):
+Known differences kept (Windows differs; U+FFFD here unless noted):
   874, 1253, 1255, 1257 and ISO-8859-3/6/7/8/11: undefined bytes above 0x9F
   949              user-defined lead bytes C9 and FE
-  950              the user-defined areas (leads 81..A0, C6A1..C8FE, FA..FE)
+  950              the user-defined areas (leads 81..A0 and FA..FE, and
+                   C8); C6A1..C7FC keep the kana and symbols of Python's
+                   cp950, where Windows has user-defined characters
   932, 936, 949, 950  an undefined pair that Windows turns into its default
                    character (U+30FB for 932) is U+FFFD here
 Best-fit mappings are an encoding matter and play no part in decoding."""
@@ -274,7 +276,7 @@ def format_units(units, indent="    ", per_line=12):
 
 
 def tables_source(pages):
-    out = [HEADER.format(version=python_version())]
+    out = [HEADER.format(version=python_version()).rstrip("\n")]
     out.append("//\n" + "\n".join(("// " + line).rstrip() for line in DEVIATIONS.splitlines()))
     out.append("""
 #include <cstddef>
