@@ -28,7 +28,7 @@ namespace {
 
 using msgfilter::text::CodePage;
 using msgfilter::text::Decode;
-using msgfilter::text::Decoded;
+using msgfilter::text::DecodedChar;
 using msgfilter::text::FindCodePage;
 
 constexpr std::size_t kWindow = 2048;
@@ -64,7 +64,7 @@ const Text &Text932() {
         // A defined pair: hiragana (82), or a kanji of levels 1 and 2.
         std::uint8_t lead;
         std::uint8_t trail;
-        Decoded d;
+        DecodedChar d;
         do {
           lead = pick < 25 ? 0x82 : static_cast<std::uint8_t>(0x88 + next() % 0x18);
           trail = static_cast<std::uint8_t>(0x40 + next() % 0xBD);
@@ -97,7 +97,7 @@ const Text &TextUtf8() {
     t.bytes.reserve(in.size() * 3 / 2);
     std::size_t count = 0;
     for (std::size_t at = 0; at < in.size();) {
-      const Decoded d = Decode(page, in.data() + at, in.size() - at, true);
+      const DecodedChar d = Decode(page, in.data() + at, in.size() - at, true);
       at += d.consumed;
       std::uint32_t c = d.unit[0];
       if (++count % 64 == 0) c = 0x1F600 + count % 0x40;
@@ -145,7 +145,7 @@ __attribute__((noinline)) void StepLoop(const CodePage &page, const std::vector<
     const bool last = end == size;
     std::size_t at = start;
     while (at < end) {
-      const Decoded d = Decode(page, bytes + at, end - at, last);
+      const DecodedChar d = Decode(page, bytes + at, end - at, last);
       if (d.units == 0) break;
       sink(d.unit[0], user, 0);
       if (d.units == 2) sink(d.unit[1], user, 0);

@@ -16,7 +16,7 @@ namespace {
 
 using msgfilter::text::CodePage;
 using msgfilter::text::Decode;
-using msgfilter::text::Decoded;
+using msgfilter::text::DecodedChar;
 
 constexpr std::uint32_t kPages[] = {874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,
                                     1257,  1258,  932,   936,   949,   950,   20127, 28591,
@@ -27,7 +27,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-void CheckStep(const CodePage &page, const Decoded &d, std::size_t available) {
+void CheckStep(const CodePage &page, const DecodedChar &d, std::size_t available) {
   Check(d.units == 1 || d.units == 2);
   Check(d.consumed >= 1 && d.consumed <= msgfilter::text::kMaxSequenceBytes &&
         d.consumed <= available);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::vector<std::uint16_t> whole;
   for (std::size_t at = 0; at < length;) {
-    const Decoded d = Decode(*page, stream + at, length - at, true);
+    const DecodedChar d = Decode(*page, stream + at, length - at, true);
     CheckStep(*page, d, length - at);
     whole.insert(whole.end(), d.unit, d.unit + d.units);
     at += d.consumed;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool end = read == length;
     std::size_t at = 0;
     while (at < filled) {
-      const Decoded d = Decode(*page, buffer.data() + at, filled - at, end);
+      const DecodedChar d = Decode(*page, buffer.data() + at, filled - at, end);
       if (d.units == 0) {
         Check(!end && d.consumed == 0);
         break;

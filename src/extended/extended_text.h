@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "../render/text/unit_decoders.h"
-#include "byte_decoder.h"
+#include "../text/codepage.h"
 
 namespace msgfilter::extended {
 
@@ -17,6 +17,8 @@ inline constexpr uint16_t kReplacement = 0xFFFD;
 
 // Every unit from U+0020 on, except DEL and the C1 controls.
 struct ExtendedUnits {
+  // A sequence cut by the end of the text is one U+FFFD.
+  static constexpr bool kReplacesCutSequence = true;
   static constexpr bool Emits(uint32_t unit) {
     return unit >= 0x20 && (unit < 0x7F || unit > 0x9F);
   }
@@ -39,17 +41,14 @@ struct CheckedUtf16LeDecoder {
   }
 };
 
-// 8-bit text in a code page.
+// 8-bit text in a code page (../text/codepage.h).
 struct CodePageDecoder {
-  static constexpr uint32_t kMaxSequence = 4;
-  ByteDecoder page;
+  static constexpr uint32_t kMaxSequence = text::kMaxSequenceBytes;
+  const text::CodePage *page;
 
   text::Decoded Decode(const uint8_t *p, uint32_t available) const {
-    text::Decoded d{0, 0, {0, 0}};
-    const DecodeResult r = page.Step(p, available, d.units);
-    d.bytes = r.consumed;
-    d.count = r.units;
-    return d;
+    const text::DecodedChar c = text::Decode(*page, p, available, false);
+    return {c.consumed, c.units, {c.unit[0], c.unit[1]}};
   }
 };
 

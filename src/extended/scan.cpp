@@ -2,9 +2,9 @@
 // rendering shows, the declared numbers of recipients and attachments, and the
 // code page of the document's 8-bit strings.
 #include "../host/file_ops.h"
+#include "../text/codepage.h"
 #include "child_text.h"
 #include "extended.h"
-#include "locale_code_page.h"
 
 namespace msgfilter::extended {
 
@@ -82,10 +82,10 @@ void PrepareDocument(FilterProc *proc) {
   uint32_t codePage = 0;
   if (HasFixed(proc, kFixedCodePage)) {
     codePage = static_cast<uint32_t>(StateOf(proc)->fixed[kFixedCodePage]);
-    if (!IsKnownCodePage(codePage)) codePage = 0;
+    if (text::FindCodePage(codePage) == nullptr) codePage = 0;
   }
   if (codePage == 0 && HasFixed(proc, kFixedLocale)) {
-    codePage = AnsiCodePageOfLocale(static_cast<uint32_t>(StateOf(proc)->fixed[kFixedLocale]));
+    codePage = text::AnsiCodePageOfLcid(static_cast<uint32_t>(StateOf(proc)->fixed[kFixedLocale]));
   }
   AreaOf(proc)->codePage = codePage != 0 ? codePage : kDefaultCodePage;
   AreaOf(proc)->locale =

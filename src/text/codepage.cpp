@@ -23,15 +23,15 @@ const CodePage *FindCodePage(std::uint32_t id) {
 
 namespace {
 
-constexpr Decoded Replacement(std::size_t consumed) {
-  return Decoded{{kReplacement, 0}, 1, static_cast<std::uint8_t>(consumed)};
+constexpr DecodedChar Replacement(std::size_t consumed) {
+  return DecodedChar{{kReplacement, 0}, 1, static_cast<std::uint8_t>(consumed)};
 }
 
-constexpr Decoded NeedsMore() { return Decoded{{0, 0}, 0, 0}; }
+constexpr DecodedChar NeedsMore() { return DecodedChar{{0, 0}, 0, 0}; }
 
 }  // namespace
 
-Decoded DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, bool endOfStream) {
+DecodedChar DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, bool endOfStream) {
   const std::uint8_t lead = bytes[0];
   std::size_t length;
   std::uint32_t code;
@@ -64,15 +64,15 @@ Decoded DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, boo
     code = (code << 6) | (byte & 0x3Fu);
   }
   const auto consumed = static_cast<std::uint8_t>(length);
-  if (code < 0x10000) return Decoded{{static_cast<std::uint16_t>(code), 0}, 1, consumed};
+  if (code < 0x10000) return DecodedChar{{static_cast<std::uint16_t>(code), 0}, 1, consumed};
   code -= 0x10000;
-  return Decoded{{static_cast<std::uint16_t>(0xD800 | (code >> 10)),
+  return DecodedChar{{static_cast<std::uint16_t>(0xD800 | (code >> 10)),
                   static_cast<std::uint16_t>(0xDC00 | (code & 0x3FF))},
                  2,
                  consumed};
 }
 
-Decoded DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
+DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
                             bool endOfStream) {
   if (available < 2) return endOfStream ? Replacement(1) : NeedsMore();
   const std::uint8_t trail = bytes[1];
@@ -80,7 +80,7 @@ Decoded DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std
   const unsigned index = static_cast<unsigned>(trail) - range.first;
   if (index < range.count) {
     const std::uint16_t pair = page.pairs[range.offset + index];
-    if (pair != kReplacement) return Decoded{{pair, 0}, 1, 2};
+    if (pair != kReplacement) return DecodedChar{{pair, 0}, 1, 2};
   }
   // The trail byte starts afresh when it is a character by itself.
   if (trail < 0x80) return Replacement(1);

@@ -29,7 +29,7 @@
 // The decoding loop over a buffer:
 //
 //   while (at < size) {
-//     const Decoded d = Decode(*page, bytes + at, size - at, endOfStream);
+//     const DecodedChar d = Decode(*page, bytes + at, size - at, endOfStream);
 //     if (d.units == 0) break;  // carry bytes[at..size) over, read more
 //     Emit(d.unit[0]); if (d.units == 2) Emit(d.unit[1]);
 //     at += d.consumed;
@@ -79,7 +79,7 @@ const CodePage *FindCodePage(std::uint32_t id);
 // One decoding step. `units` is 1 or 2 (a surrogate pair, from UTF-8 only),
 // `consumed` the bytes it took (1 to 4). `units == 0` (and `consumed == 0`):
 // the bytes end inside a sequence and more are needed.
-struct Decoded {
+struct DecodedChar {
   std::uint16_t unit[2];
   std::uint8_t units;
   std::uint8_t consumed;
@@ -87,18 +87,18 @@ struct Decoded {
 
 // UTF-8 from a byte >= 0x80; a double-byte page's lead byte that does not
 // start a defined pair within `available` bytes.
-Decoded DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, bool endOfStream);
-Decoded DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
+DecodedChar DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, bool endOfStream);
+DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
                             bool endOfStream);
 
 // Decodes the character at `bytes`; `available` >= 1 bytes are readable.
 // With `endOfStream`, no more bytes follow them: a cut sequence gives U+FFFD
 // instead of asking for more.
 // Always inlined: the caller's loop keeps its state in registers.
-[[gnu::always_inline]] inline Decoded Decode(const CodePage &page, const std::uint8_t *bytes,
+[[gnu::always_inline]] inline DecodedChar Decode(const CodePage &page, const std::uint8_t *bytes,
                                              std::size_t available, bool endOfStream) {
   const std::uint8_t byte = bytes[0];
-  if (byte < 0x80) return Decoded{{byte, 0}, 1, 1};
+  if (byte < 0x80) return DecodedChar{{byte, 0}, 1, 1};
   if (page.kind == CodePageKind::kUtf8) {
     // Well-formed two- and three-byte sequences here; the rest, and every
     // ill-formed or cut sequence, in DecodeUtf8Sequence.
@@ -108,22 +108,22 @@ Decoded DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std
       const unsigned code = ((byte & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
       if ((b1 & 0xC0u) == 0x80 && (b2 & 0xC0u) == 0x80 && code >= 0x800 &&
           (code & 0xF800u) != 0xD800) {
-        return Decoded{{static_cast<std::uint16_t>(code), 0}, 1, 3};
+        return DecodedChar{{static_cast<std::uint16_t>(code), 0}, 1, 3};
       }
     } else if (byte >= 0xC2 && byte < 0xE0 && available >= 2 && (bytes[1] & 0xC0u) == 0x80) {
       const unsigned code = ((byte & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-      return Decoded{{static_cast<std::uint16_t>(code), 0}, 1, 2};
+      return DecodedChar{{static_cast<std::uint16_t>(code), 0}, 1, 2};
     }
     return DecodeUtf8Sequence(bytes, available, endOfStream);
   }
   const std::uint16_t unit = page.high[byte - 0x80];
-  if (unit != kLeadByte) return Decoded{{unit, 0}, 1, 1};
+  if (unit != kLeadByte) return DecodedChar{{unit, 0}, 1, 1};
   if (available >= 2) {
     const LeadRange range = page.leads[byte - 0x80];
     const unsigned index = static_cast<unsigned>(bytes[1]) - range.first;
     if (index < range.count) {
       const std::uint16_t pair = page.pairs[range.offset + index];
-      if (pair != kReplacement) return Decoded{{pair, 0}, 1, 2};
+      if (pair != kReplacement) return DecodedChar{{pair, 0}, 1, 2};
     }
   }
   return DecodeUndefinedPair(page, bytes, available, endOfStream);

@@ -15,7 +15,7 @@ using msgfilter::text::AnsiCodePageOfLcid;
 using msgfilter::text::CodePage;
 using msgfilter::text::CodePageOfCharset;
 using msgfilter::text::Decode;
-using msgfilter::text::Decoded;
+using msgfilter::text::DecodedChar;
 using msgfilter::text::FindCodePage;
 
 using Units = std::vector<std::uint16_t>;
@@ -26,7 +26,7 @@ Units DecodeAll(const CodePage &page, const Bytes &bytes) {
   Units units;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const Decoded d = Decode(page, bytes.data() + at, bytes.size() - at, true);
+    const DecodedChar d = Decode(page, bytes.data() + at, bytes.size() - at, true);
     EXPECT_GE(d.units, 1);
     EXPECT_GE(d.consumed, 1);
     if (d.units == 0 || d.consumed == 0) break;
@@ -50,7 +50,7 @@ Units DecodeBuffered(const CodePage &page, const Bytes &stream, std::size_t capa
     const bool end = read == stream.size();
     std::size_t at = 0;
     while (at < filled) {
-      const Decoded d = Decode(page, buffer.data() + at, filled - at, end);
+      const DecodedChar d = Decode(page, buffer.data() + at, filled - at, end);
       if (d.units == 0) break;
       units.insert(units.end(), d.unit, d.unit + d.units);
       at += d.consumed;
@@ -313,10 +313,10 @@ TEST(CodePage, CutSequenceAsksForMoreUntilTheEndOfTheStream) {
   for (const Cut &cut : cuts) {
     SCOPED_TRACE(testing::Message() << cut.page << " " << cut.bytes.size());
     const CodePage &page = *FindCodePage(cut.page);
-    const Decoded more = Decode(page, cut.bytes.data(), cut.bytes.size(), false);
+    const DecodedChar more = Decode(page, cut.bytes.data(), cut.bytes.size(), false);
     EXPECT_EQ(more.units == 0, cut.needsMore);
     EXPECT_EQ(more.consumed == 0, cut.needsMore);
-    const Decoded end = Decode(page, cut.bytes.data(), cut.bytes.size(), true);
+    const DecodedChar end = Decode(page, cut.bytes.data(), cut.bytes.size(), true);
     EXPECT_EQ(end.units, 1);
     EXPECT_EQ(end.unit[0], cut.unit);
     EXPECT_EQ(end.consumed, cut.consumed);

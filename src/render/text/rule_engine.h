@@ -13,7 +13,8 @@
 // The policy says which units go out as characters: ClassicUnits (0x20 to
 // 0x7F) is the classic rendering. A policy is a type with
 //   static constexpr bool Emits(uint32_t unit);
-// and must not emit CR or TAB.
+// and must not emit CR or TAB; its kReplacesCutSequence says whether bytes
+// still carried when the child ends give one U+FFFD or nothing.
 //
 // EmitText reads the open child from the block in the buffer to its end, one
 // FileRead of up to 2048 bytes at a time; bufBase stays the stream offset of
@@ -41,6 +42,17 @@ inline constexpr uint32_t kTab = 0x09;
 struct ClassicUnits {
   static constexpr bool Emits(uint32_t unit) { return unit >= 0x20 && unit <= 0x7F; }
 };
+
+// Whether a policy asks for U+FFFD in place of a sequence cut by the end of
+// the text (a policy without kReplacesCutSequence drops it).
+template <typename Policy>
+constexpr bool ReplacesCutSequence() {
+  if constexpr (requires { Policy::kReplacesCutSequence; }) {
+    return Policy::kReplacesCutSequence;
+  } else {
+    return false;
+  }
+}
 
 namespace detail {
 
@@ -107,6 +119,9 @@ void EmitText(FilterProc *proc, uint16_t &stop, const Decoder &decoder) {
     pos.bufIndex = 0;
     uint16_t count = 0;
     FileRead(pos.child, buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
+    if constexpr (ReplacesCutSequence<Policy>()) {
+      if (count == 0 && carry != 0) SoChar(proc, 0xFFFD);
+    }
     pos.bufFill = count == 0 ? 0 : carry + count;
   }
 }
