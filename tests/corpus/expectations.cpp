@@ -393,13 +393,21 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
 
   std::vector<Value> byType[3];
   Recipients(file, top, codePage, &e.notes, byType);
+  const char *lists[] = {"to", "cc", "bcc"};
   if (top.Parts("__recip_version1.0_#").empty()) {
-    e.notes.push_back("no recipient storages: to, cc and bcc not checked (display to: " +
-                      r.Line(0x0E04).value_or("absent") + ")");
+    // No recipient table: the lists come from the display strings (0x0E04,
+    // 0x0E03, 0x0E02), names only, split in a way not checked here.
+    const uint16_t display[] = {0x0E04, 0x0E03, 0x0E02};
+    for (int i = 0; i < 3; ++i) {
+      if (const auto names = r.Line(display[i])) {
+        e.notes.push_back(std::string("no recipient storages: ") + lists[i] + " not checked (" +
+                          *names + ")");
+      } else {
+        Put(&m, lists[i], Null());
+      }
+    }
   } else {
-    Put(&m, "to", Arr(std::move(byType[0])));
-    Put(&m, "cc", Arr(std::move(byType[1])));
-    Put(&m, "bcc", Arr(std::move(byType[2])));
+    for (int i = 0; i < 3; ++i) Put(&m, lists[i], Arr(std::move(byType[i])));
   }
   Put(&m, "attachments", Arr(Attachments(file, top, codePage, &e.notes)));
 

@@ -15,8 +15,12 @@
 //    whole. No plain body but an HTML one (0x1013): `body` is only checked
 //    to be a non-empty string; only an RTF body: not checked.
 //  - Times are RFC 3339 UTC with whole seconds; a zero FILETIME is absent.
-//  - A list (to, cc, bcc, attachments) with no item is absent; with no
-//    recipient storage at all, to, cc and bcc are not checked.
+//  - A list (to, cc, bcc, attachments) with no item is absent. With no
+//    recipient storage at all, a list whose display string (0x0E04, 0x0E03,
+//    0x0E02) has a value is not checked, the others must be absent.
+//  - `from`: the name is 0x0042, else 0x0C1A; the address the first of the
+//    SMTP addresses (0x5D02, 0x0065 when 0x0064 is "SMTP", 0x5D01, 0x0C1F
+//    when 0x0C1E is "SMTP"), else the stored 0x0065, else 0x0C1F.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - Keys the test does not list are not looked at.
