@@ -30,6 +30,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 #include <set>
 
 #include "corpus_files.h"
@@ -69,6 +70,9 @@ std::vector<CorpusFile> Listing() {
   if (files.empty()) files.push_back({fs::path(), "no_corpus"});
   return files;
 }
+
+// GoogleTest prints a failed case's parameter with this.
+void PrintTo(const CorpusFile &file, std::ostream *out) { *out << file.path; }
 
 class JsonConformance : public ::testing::TestWithParam<CorpusFile> {
  protected:
