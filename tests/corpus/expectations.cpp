@@ -341,7 +341,9 @@ void CompareAt(const Value &expected, const Value &actual, const std::string &wh
   switch (expected.kind) {
     case Kind::kObject:
       for (const auto &[key, value] : expected.object) {
-        const std::string at = where.empty() ? key : where + "." + key;
+        std::string at = where;
+        if (!at.empty()) at += '.';
+        at += key;
         const Value *found = actual.Find(key);
         if (value.kind == Kind::kNull) {
           if (found != nullptr) out->push_back(at + ": expected absent, actual " + ToJson(*found));

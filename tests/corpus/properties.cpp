@@ -115,6 +115,7 @@ std::vector<std::string> Properties::Parts(const std::string &prefix) const {
   }
   std::sort(parts.begin(), parts.end());
   std::vector<std::string> paths;
+  paths.reserve(parts.size());
   for (auto &part : parts) paths.push_back(std::move(part.second));
   return paths;
 }
