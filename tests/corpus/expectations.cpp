@@ -186,6 +186,8 @@ uint32_t CodePageOf(const Properties &props, uint32_t fallback, const char *what
 Value MessageOf(const Properties &props, uint32_t codePage, std::vector<std::string> *notes) {
   const Reader r(props, codePage);
   Value message = Obj();
+  const auto klass = props.Text(0x001A, codePage);
+  Put(&message, "kind", Str(KindOf(klass ? Utf8(*klass) : "")));
   Put(&message, "subject", Str(r.Line(0x0037)));
   Put(&message, "from", FromOf(r, notes));
   return message;
@@ -386,10 +388,9 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Value &m = e.message;
   m = Obj();
   Put(&m, "file", Str(fileArg));
-  const auto klass = top.Text(0x001A, codePage);
-  Put(&m, "kind", Str(KindOf(klass ? Utf8(*klass) : "")));
-  Put(&m, "subject", Str(r.Line(0x0037)));
-  Put(&m, "from", FromOf(r, &e.notes));
+  for (auto &[key, value] : MessageOf(top, codePage, &e.notes).object) {
+    Put(&m, key, std::move(value));
+  }
   Put(&m, "sent", Str(Rfc3339(top.Fixed(0x0039, kTypeTime))));
   Put(&m, "received", Str(Rfc3339(top.Fixed(0x0E06, kTypeTime))));
 

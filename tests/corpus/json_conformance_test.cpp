@@ -23,6 +23,8 @@
 //    when 0x0C1E is "SMTP"), else the stored 0x0065, else 0x0C1F.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
+//  - An embedded message (method 5) is checked for its kind, subject and
+//    from, and for having no `file`.
 //  - Keys the test does not list are not looked at.
 #include <gtest/gtest.h>
 
