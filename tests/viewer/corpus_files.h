@@ -21,9 +21,14 @@ class GsfMessage {
   GsfMessage &operator=(const GsfMessage &) = delete;
 
   bool ok() const { return root_ != nullptr; }
-  // The bytes of the top-level stream `name`, or nullopt when it is absent or
-  // cannot be read whole.
+  // The bytes of the stream `name`, or nullopt when it is absent or cannot
+  // be read whole. A name with '/' is a path from the root, one storage name
+  // per component ("__attach_version1.0_#00000000/__substg1.0_3707001F"):
+  // compound-file names never hold a '/'.
   std::optional<std::string> Stream(const std::string &name) const;
+  // The names of the children of the storage at `path` ("" for the root),
+  // in directory order; nullopt when it is absent or not a storage.
+  std::optional<std::vector<std::string>> Children(const std::string &path) const;
 
  private:
   void *root_ = nullptr;  // GsfInfile

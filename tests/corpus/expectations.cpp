@@ -1,0 +1,442 @@
+#include "expectations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+
+#include "properties.h"
+#include "text.h"
+
+namespace corpusjson {
+namespace {
+
+using jsoncheck::Value;
+using Kind = jsoncheck::Value::Kind;
+
+Value Null() { return Value{}; }
+
+Value Str(const std::optional<std::string> &text) {
+  if (!text) return Null();
+  Value v;
+  v.kind = Kind::kString;
+  v.string = *text;
+  return v;
+}
+
+Value Num(double number) {
+  Value v;
+  v.kind = Kind::kNumber;
+  v.number = number;
+  return v;
+}
+
+Value Bool(bool boolean) {
+  Value v;
+  v.kind = Kind::kBool;
+  v.boolean = boolean;
+  return v;
+}
+
+Value Obj() {
+  Value v;
+  v.kind = Kind::kObject;
+  return v;
+}
+
+Value Arr(std::vector<Value> items) {
+  if (items.empty()) return Null();
+  Value v;
+  v.kind = Kind::kArray;
+  v.array = std::move(items);
+  return v;
+}
+
+void Put(Value *object, const std::string &key, Value value) {
+  object->object.emplace_back(key, std::move(value));
+}
+
+bool StartsWithNoCase(const std::string &text, const std::string &prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string KindOf(const std::string &klass) {
+  // TaskRequest before Task: the longer prefix first.
+  static const std::pair<const char *, const char *> kKinds[] = {
+      {"IPM.Note", "note"},
+      {"IPM.Appointment", "appointment"},
+      {"IPM.Schedule.Meeting.", "meeting request"},
+      {"IPM.Contact", "contact"},
+      {"IPM.DistList", "distribution list"},
+      {"IPM.TaskRequest", "task request"},
+      {"IPM.Task", "task"},
+      {"IPM.Activity", "journal"},
+      {"IPM.StickyNote", "sticky note"},
+      {"IPM.Post", "post"},
+      {"REPORT.", "report"},
+  };
+  for (const auto &[prefix, kind] : kKinds) {
+    if (StartsWithNoCase(klass, prefix)) return kind;
+  }
+  return "message";
+}
+
+// RFC 3339 UTC with seconds, from FILETIME ticks; nullopt for zero.
+std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks) {
+  if (!ticks || *ticks == 0) return std::nullopt;
+  const int64_t seconds = static_cast<int64_t>(*ticks / 10000000) - 11644473600LL;
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Days since 1970-01-01 to a civil date.
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[64];
+  std::snprintf(text, sizeof text,
+                "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
+                "Z",
+                year, month, day, rest / 3600, rest / 60 % 60, rest % 60);
+  return text;
+}
+
+// One storage's strings in its code page.
+class Reader {
+ public:
+  Reader(const Properties &props, uint32_t codePage) : props_(props), codePage_(codePage) {}
+  std::optional<std::string> Line(uint16_t id) const {
+    const auto text = props_.Text(id, codePage_);
+    return text ? OneLine(*text) : std::nullopt;
+  }
+  std::optional<std::string> Body(uint16_t id) const {
+    const auto text = props_.Text(id, codePage_);
+    return text ? BodyText(*text) : std::nullopt;
+  }
+  const Properties &props() const { return props_; }
+
+ private:
+  const Properties &props_;
+  uint32_t codePage_;
+};
+
+std::optional<std::string> First(std::initializer_list<std::optional<std::string>> values) {
+  for (const auto &v : values) {
+    if (v) return v;
+  }
+  return std::nullopt;
+}
+
+bool IsSmtp(const std::optional<std::string> &type) {
+  return type && type->size() == 4 && StartsWithNoCase(*type, "SMTP");
+}
+
+Value PartyOf(const std::optional<std::string> &name, const std::optional<std::string> &address) {
+  Value party = Obj();
+  Put(&party, "name", Str(name));
+  Put(&party, "address", Str(address));
+  return party;
+}
+
+Value FromOf(const Reader &r, std::vector<std::string> *notes) {
+  const auto representing = r.Line(0x0042);
+  const auto sender = r.Line(0x0C1A);
+  if (representing && sender && *representing != *sender) {
+    notes->push_back("sent-representing name \"" + *representing + "\" is not the sender's \"" +
+                     *sender + "\"");
+  }
+  const auto name = First({representing, sender});
+  const auto address = First(
+      {r.Line(0x5D02), IsSmtp(r.Line(0x0064)) ? r.Line(0x0065) : std::nullopt, r.Line(0x5D01),
+       IsSmtp(r.Line(0x0C1E)) ? r.Line(0x0C1F) : std::nullopt, r.Line(0x0065), r.Line(0x0C1F)});
+  if (!name && !address) return Null();
+  return PartyOf(name, address);
+}
+
+uint32_t CodePageOf(const Properties &props, uint32_t fallback, const char *what,
+                    std::vector<std::string> *notes) {
+  const auto page = props.Fixed(0x3FFD, kTypeLong);
+  const auto locale = props.Fixed(0x3FF1, kTypeLong);
+  const auto internet = props.Fixed(0x3FDE, kTypeLong);
+  const uint32_t chosen = page     ? static_cast<uint32_t>(*page)
+                          : locale ? AnsiCodePageOf(static_cast<uint32_t>(*locale))
+                                   : fallback;
+  std::string note = std::string(what) + ": code page " + std::to_string(chosen) + " (0x3FFD " +
+                     (page ? std::to_string(*page) : "absent") + ", 0x3FF1 " +
+                     (locale ? std::to_string(*locale) : "absent") + ", 0x3FDE " +
+                     (internet ? std::to_string(*internet) : "absent") + ")";
+  if (!FromCodePage("", chosen)) note += " unknown to iconv: 1252 used";
+  notes->push_back(note);
+  return chosen;
+}
+
+Value MessageOf(const Properties &props, uint32_t codePage, std::vector<std::string> *notes) {
+  const Reader r(props, codePage);
+  Value message = Obj();
+  const auto klass = props.Text(0x001A, codePage);
+  Put(&message, "kind", Str(KindOf(klass ? Utf8(*klass) : "")));
+  Put(&message, "subject", Str(r.Line(0x0037)));
+  Put(&message, "from", FromOf(r, notes));
+  return message;
+}
+
+// The recipients of the To, Cc and Bcc lists, in storage order.
+void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t codePage,
+                std::vector<std::string> *notes, std::vector<Value> (&byType)[3]) {
+  for (const std::string &path : top.Parts("__recip_version1.0_#")) {
+    const Properties props(file, path, kPartHeader);
+    notes->insert(notes->end(), props.notes().begin(), props.notes().end());
+    const Reader r(props, codePage);
+    const auto type = props.Fixed(0x0C15, kTypeLong);
+    const auto name = r.Line(0x3001);
+    const auto address = First({r.Line(0x39FE), r.Line(0x3003)});
+    if (!name && !address) notes->push_back(path + ": no name and no address");
+    if (!type || *type < 1 || *type > 3) {
+      notes->push_back(path + ": recipient type " + (type ? std::to_string(*type) : "absent") +
+                       ", in no list");
+      continue;
+    }
+    byType[*type - 1].push_back(PartyOf(name, address));
+  }
+}
+
+const char *MethodName(std::optional<uint64_t> method) {
+  if (!method) return nullptr;
+  switch (*method) {
+    case 1:
+      return "by value";
+    case 2:
+    case 3:
+    case 4:
+      return "by reference";
+    case 5:
+      return "embedded message";
+    case 6:
+      return "OLE object";
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<Value> Attachments(const corpus::GsfMessage &file, const Properties &top,
+                               uint32_t codePage, std::vector<std::string> *notes) {
+  std::vector<Value> attachments;
+  for (const std::string &path : top.Parts("__attach_version1.0_#")) {
+    const Properties props(file, path, kPartHeader);
+    notes->insert(notes->end(), props.notes().begin(), props.notes().end());
+    const Reader r(props, codePage);
+    Value a = Obj();
+    Put(&a, "name", Str(First({r.Line(0x3707), r.Line(0x3704), r.Line(0x3001)})));
+    const auto data = props.Bytes(0x3701, 0x0102);
+    if (data) {
+      Put(&a, "size", Num(static_cast<double>(data->size())));
+    } else if (!props.Has(0x3701, 0x000D)) {
+      Put(&a, "size", Null());
+    }  // data in a storage (an embedded message, an OLE object): size not checked
+    const auto contentId = r.Line(0x3712);
+    Put(&a, "mime", Str(r.Line(0x370E)));
+    Put(&a, "content_id", Str(contentId));
+    const auto method = props.Fixed(0x3705, kTypeLong);
+    const char *methodName = MethodName(method);
+    Put(&a, "method", Str(methodName ? std::optional<std::string>(methodName) : std::nullopt));
+    if (method && !methodName) notes->push_back(path + ": method " + std::to_string(*method));
+    const auto hidden = props.Fixed(0x7FFE, kTypeBoolean);
+    Put(&a, "inline", Bool((hidden && *hidden != 0) || contentId.has_value()));
+    if (method && *method == 5) {
+      const std::string inner = path + "/__substg1.0_3701000D";
+      if (file.Children(inner)) {
+        const Properties embedded(file, inner, kEmbeddedHeader);
+        notes->insert(notes->end(), embedded.notes().begin(), embedded.notes().end());
+        Value m = MessageOf(embedded, CodePageOf(embedded, codePage, inner.c_str(), notes), notes);
+        Put(&m, "file", Null());
+        Put(&a, "message", std::move(m));
+      } else {
+        notes->push_back(path + ": method 5 without a message storage");
+      }
+    } else {
+      Put(&a, "message", Null());
+    }
+    attachments.push_back(std::move(a));
+  }
+  return attachments;
+}
+
+void Escape(const std::string &text, std::string *out) {
+  *out += '"';
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += c;
+    } else if (c == '\n') {
+      *out += "\\n";
+    } else if (c == '\t') {
+      *out += "\\t";
+    } else if (u < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04X", u);
+      *out += hex;
+    } else {
+      *out += c;
+    }
+  }
+  *out += '"';
+}
+
+void Write(const Value &v, std::string *out) {
+  switch (v.kind) {
+    case Kind::kNull:
+      *out += "null";
+      break;
+    case Kind::kBool:
+      *out += v.boolean ? "true" : "false";
+      break;
+    case Kind::kNumber: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", v.number);
+      *out += text;
+      break;
+    }
+    case Kind::kString:
+      Escape(v.string, out);
+      break;
+    case Kind::kArray:
+      *out += '[';
+      for (std::size_t i = 0; i < v.array.size(); ++i) {
+        if (i != 0) *out += ", ";
+        Write(v.array[i], out);
+      }
+      *out += ']';
+      break;
+    case Kind::kObject:
+      *out += '{';
+      for (std::size_t i = 0; i < v.object.size(); ++i) {
+        if (i != 0) *out += ", ";
+        Escape(v.object[i].first, out);
+        *out += ": ";
+        Write(v.object[i].second, out);
+      }
+      *out += '}';
+      break;
+  }
+}
+
+void CompareAt(const Value &expected, const Value &actual, const std::string &where,
+               std::vector<std::string> *out) {
+  const auto differ = [&] {
+    out->push_back(where + ": expected " + ToJson(expected) + ", actual " + ToJson(actual));
+  };
+  if (expected.kind != actual.kind) return differ();
+  switch (expected.kind) {
+    case Kind::kObject:
+      for (const auto &[key, value] : expected.object) {
+        std::string at = where;
+        if (!at.empty()) at += '.';
+        at += key;
+        const Value *found = actual.Find(key);
+        if (value.kind == Kind::kNull) {
+          if (found != nullptr) out->push_back(at + ": expected absent, actual " + ToJson(*found));
+        } else if (found == nullptr) {
+          out->push_back(at + ": expected " + ToJson(value) + ", actual absent");
+        } else {
+          CompareAt(value, *found, at, out);
+        }
+      }
+      return;
+    case Kind::kArray:
+      if (expected.array.size() != actual.array.size()) return differ();
+      for (std::size_t i = 0; i < expected.array.size(); ++i) {
+        CompareAt(expected.array[i], actual.array[i], where + "[" + std::to_string(i) + "]", out);
+      }
+      return;
+    case Kind::kBool:
+      if (expected.boolean != actual.boolean) differ();
+      return;
+    case Kind::kNumber:
+      if (expected.number != actual.number) differ();
+      return;
+    case Kind::kString:
+      if (expected.string != actual.string) differ();
+      return;
+    case Kind::kNull:
+      return;
+  }
+}
+
+}  // namespace
+
+Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
+  Expectation e;
+  const Properties top(file, "", kTopHeader);
+  e.notes = top.notes();
+  const uint32_t codePage = CodePageOf(top, 1252, "message", &e.notes);
+  const Reader r(top, codePage);
+
+  Value &m = e.message;
+  m = Obj();
+  Put(&m, "file", Str(fileArg));
+  for (auto &[key, value] : MessageOf(top, codePage, &e.notes).object) {
+    Put(&m, key, std::move(value));
+  }
+  Put(&m, "sent", Str(Rfc3339(top.Fixed(0x0039, kTypeTime))));
+  Put(&m, "received", Str(Rfc3339(top.Fixed(0x0E06, kTypeTime))));
+
+  std::vector<Value> byType[3];
+  Recipients(file, top, codePage, &e.notes, byType);
+  const char *lists[] = {"to", "cc", "bcc"};
+  if (top.Parts("__recip_version1.0_#").empty()) {
+    // No recipient table: the lists come from the display strings (0x0E04,
+    // 0x0E03, 0x0E02), names only, split in a way not checked here.
+    const uint16_t display[] = {0x0E04, 0x0E03, 0x0E02};
+    for (int i = 0; i < 3; ++i) {
+      if (const auto names = r.Line(display[i])) {
+        e.notes.push_back(std::string("no recipient storages: ") + lists[i] + " not checked (" +
+                          *names + ")");
+      } else {
+        Put(&m, lists[i], Null());
+      }
+    }
+  } else {
+    for (int i = 0; i < 3; ++i) Put(&m, lists[i], Arr(std::move(byType[i])));
+  }
+  Put(&m, "attachments", Arr(Attachments(file, top, codePage, &e.notes)));
+
+  if (auto body = r.Body(0x1000)) {
+    Put(&m, "body", Str(body));
+  } else if (top.Has(0x1013, 0x0102) || top.Has(0x1013, 0x001E) || top.Has(0x1013, 0x001F)) {
+    e.bodyNonEmpty = true;
+    e.notes.push_back("no plain body: only an HTML body, body checked to be non-empty");
+  } else if (top.Has(0x1009, 0x0102)) {
+    e.notes.push_back("only an RTF body: body not checked");
+  } else {
+    Put(&m, "body", Null());
+  }
+  return e;
+}
+
+std::vector<std::string> Compare(const Value &expected, const Value &actual) {
+  std::vector<std::string> out;
+  CompareAt(expected, actual, "", &out);
+  return out;
+}
+
+std::string ToJson(const Value &value) {
+  std::string out;
+  Write(value, &out);
+  return out;
+}
+
+}  // namespace corpusjson

@@ -1,0 +1,128 @@
+// `msgview -f json` on every message of ../shared/corpus, checked against
+// the same facts read straight from the message's streams with libgsf
+// (properties.h, expectations.h): one test case per file.
+//
+// How a value read from the streams is compared with the JSON:
+//  - 8-bit strings (001E) are decoded in the message's code page: 0x3FFD,
+//    else the ANSI page of the locale 0x3FF1, else 1252 (an embedded
+//    message: its own, else its parent's). UTF-16LE strings (001F) win over
+//    8-bit ones of the same property. Trailing zero units are dropped.
+//  - One-line values keep TAB and drop every other control character
+//    (U+0000-U+001F, U+007F-U+009F); a value then empty or only spaces is
+//    absent, and the next property in a fallback chain is taken.
+//  - The body (0x1000) turns CR LF and a lone CR into "\n", drops a lone LF,
+//    and is otherwise a one-line value with its line breaks; it is compared
+//    whole. No plain body but an HTML one (0x1013): `body` is only checked
+//    to be a non-empty string; only an RTF body: not checked.
+//  - Times are RFC 3339 UTC with whole seconds; a zero FILETIME is absent.
+//  - A list (to, cc, bcc, attachments) with no item is absent. With no
+//    recipient storage at all, a list whose display string (0x0E04, 0x0E03,
+//    0x0E02) has a value is not checked, the others must be absent.
+//  - `from`: the name is 0x0042, else 0x0C1A; the address the first of the
+//    SMTP addresses (0x5D02, 0x0065 when 0x0064 is "SMTP", 0x5D01, 0x0C1F
+//    when 0x0C1E is "SMTP"), else the stored 0x0065, else 0x0C1F.
+//  - An attachment's size is checked only when its data is a binary stream
+//    (0x37010102), or absent when it has no data at all.
+//  - An embedded message (method 5) is checked for its kind, subject and
+//    from, and for having no `file`.
+//  - Keys the test does not list are not looked at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+#include <set>
+
+#include "corpus_files.h"
+#include "expectations.h"
+#include "json_check.h"
+#include "process.h"
+
+namespace corpusjson {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = CORPUS_JSON_DIR;
+
+struct CorpusFile {
+  fs::path path;     // empty: there is no corpus
+  std::string name;  // the test's name
+};
+
+// The corpus files, each with a name GoogleTest accepts: the path below the
+// corpus folder, letters and digits kept, every run of others one '_'.
+std::vector<CorpusFile> Listing() {
+  std::vector<CorpusFile> files;
+  std::set<std::string> names;
+  for (const fs::path &path : corpus::Messages(kCorpus)) {
+    std::string name;
+    for (const char c : fs::relative(path, kCorpus).replace_extension().generic_string()) {
+      if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+        name += c;
+      } else if (!name.empty() && name.back() != '_') {
+        name += '_';
+      }
+    }
+    while (!names.insert(name).second) name += "_";
+    files.push_back({path, name});
+  }
+  if (files.empty()) files.push_back({fs::path(), "no_corpus"});
+  return files;
+}
+
+// GoogleTest prints a failed case's parameter with this.
+void PrintTo(const CorpusFile &file, std::ostream *out) { *out << file.path; }
+
+class JsonConformance : public ::testing::TestWithParam<CorpusFile> {
+ protected:
+  void SetUp() override {
+    if (GetParam().path.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+};
+
+TEST_P(JsonConformance, MatchesTheStreams) {
+  const std::string path = GetParam().path.string();
+  const corpus::GsfMessage message(path);
+  ASSERT_TRUE(message.ok()) << path;
+  const Expectation expected = Expect(message, path);
+
+  clitest::RunSpec spec;
+  spec.argv = {MSGVIEW_EXE, "--filter", MSGFILTER_LIBRARY, "-f", "json", path};
+  const clitest::RunResult run = clitest::RunProgram(spec);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  const auto actual = jsoncheck::Parse(run.out);
+  ASSERT_TRUE(actual) << run.out;
+  ASSERT_EQ(actual->kind, jsoncheck::Value::Kind::kObject) << run.out;
+
+  for (const std::string &difference : Compare(expected.message, *actual)) {
+    ADD_FAILURE() << difference;
+  }
+  if (expected.bodyNonEmpty) {
+    const jsoncheck::Value *body = actual->Find("body");
+    EXPECT_TRUE(body != nullptr && body->kind == jsoncheck::Value::Kind::kString &&
+                !body->string.empty())
+        << "body: expected a non-empty string, actual "
+        << (body != nullptr ? ToJson(*body) : "absent");
+  }
+}
+
+// The expectations alone, with what is odd in each file's data:
+//   corpus_json_tests --gtest_also_run_disabled_tests --gtest_filter='*Dump*'
+TEST_P(JsonConformance, DISABLED_DumpExpectations) {
+  const corpus::GsfMessage message(GetParam().path.string());
+  ASSERT_TRUE(message.ok());
+  const Expectation expected = Expect(message, GetParam().path.string());
+  std::cout << ToJson(expected.message) << "\n";
+  if (expected.bodyNonEmpty) std::cout << "  body: a non-empty string\n";
+  for (const std::string &note : expected.notes) std::cout << "  note: " << note << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, JsonConformance, ::testing::ValuesIn(Listing()),
+                         [](const auto &info) { return info.param.name; });
+
+}  // namespace
+}  // namespace corpusjson
