@@ -140,10 +140,6 @@ std::optional<std::string> First(std::initializer_list<std::optional<std::string
   return std::nullopt;
 }
 
-bool IsSmtp(const std::optional<std::string> &type) {
-  return type && type->size() == 4 && StartsWithNoCase(*type, "SMTP");
-}
-
 Value PartyOf(const std::optional<std::string> &name, const std::optional<std::string> &address) {
   Value party = Obj();
   Put(&party, "name", Str(name));
@@ -158,10 +154,13 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
     notes->push_back("sent-representing name \"" + *representing + "\" is not the sender's \"" +
                      *sender + "\"");
   }
+  // A party's own address: the SMTP one when stored, else the stored one.
+  const auto representingAddress = First({r.Line(0x5D02), r.Line(0x0065)});
+  const auto senderAddress = First({r.Line(0x5D01), r.Line(0x0C1F)});
   const auto name = First({representing, sender});
-  const auto address = First(
-      {r.Line(0x5D02), IsSmtp(r.Line(0x0064)) ? r.Line(0x0065) : std::nullopt, r.Line(0x5D01),
-       IsSmtp(r.Line(0x0C1E)) ? r.Line(0x0C1F) : std::nullopt, r.Line(0x0065), r.Line(0x0C1F)});
+  const auto address = representing ? representingAddress
+                       : sender     ? senderAddress
+                                    : First({representingAddress, senderAddress});
   if (!name && !address) return Null();
   return PartyOf(name, address);
 }

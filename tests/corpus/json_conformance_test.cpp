@@ -18,9 +18,10 @@
 //  - A list (to, cc, bcc, attachments) with no item is absent. With no
 //    recipient storage at all, a list whose display string (0x0E04, 0x0E03,
 //    0x0E02) has a value is not checked, the others must be absent.
-//  - `from`: the name is 0x0042, else 0x0C1A; the address the first of the
-//    SMTP addresses (0x5D02, 0x0065 when 0x0064 is "SMTP", 0x5D01, 0x0C1F
-//    when 0x0C1E is "SMTP"), else the stored 0x0065, else 0x0C1F.
+//  - `from`: the sent-representing party (name 0x0042) when it has a name,
+//    else the sender (0x0C1A); the address is that party's own: its SMTP
+//    address (0x5D02, 0x5D01) when stored, else its stored address (0x0065,
+//    0x0C1F). Without either name, the first address of the two parties.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and
