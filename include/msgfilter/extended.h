@@ -36,6 +36,8 @@
  *    host that ignores spans still shows a readable line.
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
+ *  - The streams a converting host copies as stored (the HTML body, the
+ *    original headers, the message ids) are named by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
@@ -148,6 +150,7 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_SO_SPAN_END 101   /* (kind, 0): the part that began last ends */
 #define VW_SO_ATTACHMENT 102 /* (const AttachmentRecord *) */
 #define VW_SO_NOTICE 103     /* (kind, index): a part was skipped */
+#define VW_SO_PART 104       /* (const PartRecord *): a stream a host may copy */
 
 /*
  * Span kinds. Spans nest and always close, within the field that opened
@@ -210,6 +213,35 @@ VW_ASSERT_OFFSET(AttachmentRecord, storage, 24, 24);
 VW_ASSERT_OFFSET(AttachmentRecord, data, 152, 152);
 VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 
+/* PartRecord.kind: streams of the message that a converting host copies as
+ * they are stored, rather than as rendered. */
+#define VW_PART_HTML_BODY 1         /* the HTML body; codePage is its charset */
+#define VW_PART_RTF_BODY 2          /* the compressed RTF body */
+#define VW_PART_TRANSPORT_HEADERS 3 /* the original internet headers */
+#define VW_PART_MESSAGE_ID 4        /* the internet message id */
+#define VW_PART_IN_REPLY_TO 5       /* the message id it replies to */
+
+/* PartRecord.flags. */
+#define VW_PART_WIDE 0x1u /* the stream holds UTF-16LE text, not bytes */
+
+/*
+ * Passed by address to VW_SO_PART, once per stored part, after the header
+ * fields and before the body; valid only during the call. No characters
+ * belong to it: a host that shows the message ignores it.
+ */
+typedef struct PartRecord {
+  uint32_t size;     /* sizeof(PartRecord) */
+  uint32_t kind;     /* VW_PART_* */
+  uint32_t flags;    /* VW_PART_WIDE */
+  uint32_t codePage; /* the code page of its bytes, when it holds text in one; else 0 */
+  uint32_t dataSize; /* bytes of the stream */
+  uint32_t reserved;
+  char path[VW_ATTACH_PATH_SIZE]; /* the stream, from the document storage */
+} PartRecord;
+
+VW_ASSERT_OFFSET(PartRecord, path, 24, 24);
+VW_ASSERT_SIZE(PartRecord, 152, 152);
+
 /* Notice kinds, with the index of the part. */
 #define VW_NOTICE_RECIPIENT 1       /* recipient storage <index> is damaged: skipped */
 #define VW_NOTICE_ATTACHMENT 2      /* attachment storage <index> is damaged: skipped */
@@ -259,6 +291,7 @@ typedef int32_t(VW_CDECL *SoSpanEndFn)(uint32_t kind, uint32_t zero, VwWord user
 typedef int32_t(VW_CDECL *SoAttachmentFn)(const AttachmentRecord *record, VwWord user1,
                                           VwWord user2);
 typedef int32_t(VW_CDECL *SoNoticeFn)(uint32_t kind, uint32_t index, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoPartFn)(const PartRecord *record, VwWord user1, VwWord user2);
 
 VW_END_DECLS
 

@@ -25,6 +25,10 @@ inline void SoNotice(const FilterProc *p, uint32_t kind, uint32_t index) {
   SoRoutine<VW_SO_NOTICE, SoNoticeFn>(p)(kind, index, p->user.user1, p->user.user2);
 }
 
+inline void SoPart(const FilterProc *p, const PartRecord *record) {
+  SoRoutine<VW_SO_PART, SoPartFn>(p)(record, p->user.user1, p->user.user2);
+}
+
 }  // namespace msgfilter
 
 #endif

@@ -10,6 +10,7 @@
 #include "extended.h"
 #include "extended_calls.h"
 #include "parties.h"
+#include "parts.h"
 #include "time_text.h"
 
 namespace msgfilter::extended {
@@ -31,6 +32,7 @@ enum class Step : uint8_t {
   kTaskStatus,
   kPercent,
   kAttachments,
+  kParts,
   kBody,
 };
 
@@ -95,6 +97,7 @@ constexpr Row kSequence[] = {
   {Step::kNamed,       kAll,         VW_LABEL_FILE_AS,           kNamedFileUnder},
   {Step::kTime,        kContact,     VW_XLABEL_BIRTHDAY,         kFixedBirthday},
   {Step::kAttachments, kAll,         VW_XLABEL_ATTACHMENT,       0},
+  {Step::kParts,       kAll,         0,                          0},
   {Step::kBody,        kAll,         0,                          0x1000},
 };
 // clang-format on
@@ -277,6 +280,9 @@ void TakeUpStep(FilterProc *proc, uint16_t &stop) {
         return;
       }
       pos.valueIndex = 0;
+      break;
+    case Step::kParts:
+      EmitParts(proc);
       break;
     case Step::kBody:
       BodyField(proc, static_cast<uint16_t>(row.arg), stop);
