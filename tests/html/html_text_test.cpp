@@ -181,6 +181,8 @@ const std::vector<Case> &Cases() {
        "&eacute;&Eacute;&uuml;&szlig;&AElig;&yuml;&Yuml; &alpha;&Omega;&thetasym;&upsih; "
        "&sum;&infin;&ne;&le;&rArr;&hearts;&lceil;&loz;",
        "éÉüßÆÿŸ αΩϑϒ ∑∞≠≤⇒♥⌈◊"},
+      {"table_edges", "&AElig;&Aacute;&zwj;&zwnj;&yuml;&thetasym;&Yacute;&Zeta;&alefsym;",
+       "ÆÁ\u200D\u200CÿϑÝΖℵ"},
       {"case_sensitive", "&AMP; &Amp; &COPY; &Copy; &Eacute; &EACUTE;",
        "& &Amp; © &Copy; É &EACUTE;"},
       {"legacy_without_semicolon", "&amp &lt3 &copy2026 &eacutex &nbspx &QUOT",
