@@ -28,9 +28,10 @@ constexpr TagEntry kTags[] = {
     {"legend", HtmlTag::kBlock},     {"li", HtmlTag::kBlock},       {"main", HtmlTag::kBlock},
     {"menu", HtmlTag::kBlock},       {"nav", HtmlTag::kBlock},      {"ol", HtmlTag::kBlock},
     {"p", HtmlTag::kParagraph},      {"pre", HtmlTag::kPre},        {"script", HtmlTag::kScript},
-    {"section", HtmlTag::kBlock},    {"style", HtmlTag::kStyle},    {"table", HtmlTag::kBlock},
-    {"td", HtmlTag::kCell},          {"th", HtmlTag::kCell},        {"title", HtmlTag::kTitle},
-    {"tr", HtmlTag::kBlock},         {"ul", HtmlTag::kBlock},
+    {"section", HtmlTag::kBlock},    {"style", HtmlTag::kStyle},    {"table", HtmlTag::kTable},
+    {"tbody", HtmlTag::kRow},        {"td", HtmlTag::kCell},        {"tfoot", HtmlTag::kRow},
+    {"th", HtmlTag::kCell},          {"thead", HtmlTag::kRow},      {"title", HtmlTag::kTitle},
+    {"tr", HtmlTag::kRow},           {"ul", HtmlTag::kBlock},
 };
 
 struct RefEntry {

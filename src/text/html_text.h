@@ -29,8 +29,13 @@
 //     table, blockquote, ...) one break. `<br>` is one break of its own, so
 //     `a<br><br>b` has an empty line. Never more than two breaks in a row,
 //     none before the first text and none after the last.
-//   - A td or th that starts after text on its row is preceded by one Tab();
-//     empty cells add nothing.
+//   - Table cells: a td or th that starts after text on its row is preceded
+//     by one Tab() in place of any breaks owed (so a cell's closing </p> does
+//     not split the row); empty cells add nothing. The breaks of blocks at
+//     the very start of a cell are dropped, as mail programs wrap every
+//     cell's text in a <p>. A table starts and ends on a line of its own; a
+//     tr (thead, tbody, tfoot) starts a new row one break below the last, in
+//     place of the breaks the last cell's blocks owe.
 //   - Character references: `&#233;` and `&#xE9;` (a missing ';' is fine,
 //     0, surrogates and values above 0x10FFFF give U+FFFD, 0x80-0x9F map as
 //     Windows-1252), and the named ones of HTML 4 plus apos, case-sensitive.
@@ -60,6 +65,8 @@ enum class HtmlTag : uint8_t {
   kParagraph,  // p, h1-h6: two breaks at start and end
   kBreak,      // br
   kCell,       // td, th
+  kRow,        // tr, thead, tbody, tfoot: one break in place of any owed
+  kTable,      // one break at start and end, and a new row
   kPre,
   kHead,
   kBody,
@@ -158,6 +165,8 @@ class HtmlText {
   static constexpr uint8_t kSpace = 2;    // a space is owed before the next text
   static constexpr uint8_t kTab = 4;      // a Tab() is owed
   static constexpr uint8_t kInHead = 8;
+  static constexpr uint8_t kRowEmpty = 16;   // no text since the row started
+  static constexpr uint8_t kCellStart = 32;  // no text since the cell started
 
   // Comment sub-states beyond the dash count 0..2.
   static constexpr uint8_t kCommentBang = 3;  // "--!"
@@ -188,7 +197,7 @@ class HtmlText {
     } else if ((s_.out & kSpace) != 0) {
       sink_.Char(' ');
     }
-    s_.out = static_cast<uint8_t>((s_.out & ~(kSpace | kTab)) | kStarted);
+    s_.out = static_cast<uint8_t>((s_.out & ~(kSpace | kTab | kRowEmpty | kCellStart)) | kStarted);
   }
   void Put(uint16_t unit) {
     if ((s_.out & (kSpace | kTab)) != 0 || s_.breaks != 0 || (s_.out & kStarted) == 0) {
@@ -199,6 +208,7 @@ class HtmlText {
     sink_.Char(unit);
   }
   void Block(uint8_t breaks) {
+    if ((s_.out & kCellStart) != 0) return;  // leading blocks of a cell
     if (s_.breaks < breaks) s_.breaks = breaks;
     s_.out = static_cast<uint8_t>(s_.out & ~(kSpace | kTab));
   }
@@ -295,7 +305,20 @@ void HtmlText<Sink>::EndOfTag() {
       Break();
       break;
     case HtmlTag::kCell:
-      if (!end && LineHasText()) s_.out = static_cast<uint8_t>((s_.out & ~kSpace) | kTab);
+      if (!end) {
+        if ((s_.out & (kStarted | kRowEmpty)) == kStarted) {
+          s_.breaks = 0;
+          s_.out = static_cast<uint8_t>((s_.out & ~kSpace) | kTab);
+        }
+        s_.out |= kCellStart;
+      }
+      break;
+    case HtmlTag::kRow:
+    case HtmlTag::kTable:
+      // A row that ends after text owes one break, whatever its cells owe.
+      if (tag == HtmlTag::kRow && (s_.out & kRowEmpty) == 0) s_.breaks = 0;
+      s_.out = static_cast<uint8_t>((s_.out & ~(kCellStart | kSpace | kTab)) | kRowEmpty);
+      if (s_.breaks == 0) s_.breaks = 1;
       break;
     case HtmlTag::kPre:
       Block(1);

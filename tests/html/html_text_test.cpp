@@ -153,6 +153,11 @@ const std::vector<Case> &Cases() {
        "<table><tr><td>x</td><td><table><tr><td>in1</td><td>in2</td></tr></table></td>"
        "<td>y</td></tr></table>",
        "x\nin1\tin2\ny"},
+      {"cells_wrapped_in_blocks",
+       "<p>x</p><table><tbody><tr><td><p>a</p></td><td><p>b</p><p>b2</p></td></tr>\r\n"
+       "<tr><td><div><p>c</p></div></td><td class=x><p>d<br></p></td></tr></tbody></table>"
+       "<p>after</p>",
+       "x\n\na\tb\n\nb2\nc\td\n\nafter"},
       {"unknown_and_namespaced_tags", "<o:p>a</o:p><custom-el x>b</custom-el><v:shape/>c", "abc"},
       // Markup that is dropped.
       {"comments", "a<!-- x > y -->b<!---->c<!-- -- -->d<!-- --!>e<!---- x --->f", "abcdef"},
@@ -305,8 +310,7 @@ TEST(HtmlText, OutlookMessage) {
   EXPECT_EQ(Convert(html),
             "Hi Bob,\n\n"
             "The figures for Q3 are in: revenue €1.2M & costs < €0.9M – see the report.\n\n"
-            "Alice Smith\n\n"
-            "Sales\n\n"
+            "Alice Smith\tSales\n\n"
             "From: Bob <bob@example.com>\n"
             "Sent: Monday");
 }
