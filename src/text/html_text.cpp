@@ -9,9 +9,37 @@
 namespace msgfilter::text {
 namespace {
 
+// A tag name of up to 10 letters as two integers that order as the name.
+struct TagKey {
+  uint64_t head;  // letters 1 to 8, the first in the top byte
+  uint16_t tail;  // letters 9 and 10
+  constexpr bool operator<(const TagKey &o) const {
+    return head != o.head ? head < o.head : tail < o.tail;
+  }
+  constexpr bool operator==(const TagKey &o) const = default;
+};
+
+constexpr TagKey MakeTagKey(const char *name, std::size_t len) {
+  TagKey key{0, 0};
+  for (std::size_t i = 0; i < 8; ++i) {
+    key.head = (key.head << 8) | (i < len ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  for (std::size_t i = 8; i < 10; ++i) {
+    key.tail = static_cast<uint16_t>((key.tail << 8) |
+                                     (i < len ? static_cast<unsigned char>(name[i]) : 0u));
+  }
+  return key;
+}
+
 struct TagEntry {
-  char name[kHtmlTagNameMax + 1];
+  TagKey key;
   HtmlTag tag;
+  constexpr TagEntry(const char *name, HtmlTag t) : key(MakeTagKey(name, Length(name))), tag(t) {}
+  static constexpr std::size_t Length(const char *name) {
+    std::size_t len = 0;
+    while (name[len] != 0) ++len;
+    return len;
+  }
 };
 
 // Sorted by name (byte order).
@@ -130,7 +158,14 @@ constexpr bool Sorted(const Entry (&table)[N]) {
   }
   return true;
 }
-static_assert(Sorted(kTags));
+
+constexpr bool TagsSorted() {
+  for (std::size_t i = 1; i < std::size(kTags); ++i) {
+    if (!(kTags[i - 1].key < kTags[i].key)) return false;
+  }
+  return true;
+}
+static_assert(TagsSorted());
 static_assert(Sorted(kRefs));
 static_assert(std::size(kRefs) == 259);
 
@@ -158,8 +193,11 @@ constexpr std::size_t kLegacyMax = 6;
 
 HtmlTag ClassifyHtmlTag(const char *name, std::size_t len) {
   if (len == 0 || len > kHtmlTagNameMax) return HtmlTag::kInline;
-  const TagEntry *entry = Find(kTags, name, len);
-  return entry != nullptr ? entry->tag : HtmlTag::kInline;
+  const TagKey key = MakeTagKey(name, len);
+  const TagEntry *const end = std::end(kTags);
+  const TagEntry *entry = std::lower_bound(
+      std::begin(kTags), end, key, [](const TagEntry &e, const TagKey &k) { return e.key < k; });
+  return entry != end && entry->key == key ? entry->tag : HtmlTag::kInline;
 }
 
 HtmlRefMatch MatchHtmlRef(const char *name, std::size_t len, bool semicolon) {

@@ -365,6 +365,8 @@ inline void HtmlText<Sink>::Feed(uint16_t unit) {
           s_.mode = kTagOpen;
         } else if (unit == '&') {
           s_.mode = kRef;
+        } else if (unit > 0x20 && (unit < 0x7F || unit > 0xA0) && (s_.out & kInHead) == 0) {
+          Put(unit);  // the common case, inline
         } else {
           Text(unit);
         }
