@@ -7,7 +7,7 @@
 //   void Tab();                // between the cells of a table row
 //   void LineBreak();
 //
-// The converter's whole state is an HtmlTextState of a few dozen bytes: it
+// The converter's whole state is an HtmlTextState of 20 bytes: it
 // allocates nothing, writes no globals and throws nothing, so it can live on
 // the caller's stack for the length of a body.
 //
@@ -19,14 +19,15 @@
 //     dropped, the text between them stays.
 //   - The contents of script, style and title are dropped up to their end
 //     tag (a '>' in a CSS comment does not end them). Text inside head is
-//     dropped up to `</head>`, `<body>` or the first block element.
+//     dropped up to `</head>`, `<body>` or the first start tag of a block,
+//     br, td, th or pre.
 //   - Whitespace (space, TAB, CR, LF, FF and NBSP) collapses to one space
 //     between words; none at the start or end of a line. Inside pre, spaces
 //     and NBSP stay spaces, TABs go to Tab(), each line end (CR, LF or CR LF)
 //     is a line break, and a line end right after `<pre>` is dropped.
 //   - Block elements end the line before them and the line they hold: p and
-//     h1-h6 leave one empty line (two breaks), the others (div, li, tr,
-//     table, blockquote, ...) one break. `<br>` is one break of its own, so
+//     h1-h6 leave one empty line (two breaks), the others (div, li, ul,
+//     blockquote, hr, ...) one break. `<br>` is one break of its own, so
 //     `a<br><br>b` has an empty line. Never more than two breaks in a row,
 //     none before the first text and none after the last.
 //   - Table cells: a td or th that starts after text on its row is preceded
@@ -45,11 +46,12 @@
 //     `&copy2026` is "©2026" and `&notin` (no ';') is "¬in". Anything else
 //     (unknown, or too long to be a name) is text as written.
 //   - Other control characters (C0 except the whitespace above, DEL, C1) and
-//     NUL are dropped. Other units, lone surrogates included, pass as they
-//     are: the converter never splits or makes a surrogate pair except for a
-//     reference above U+FFFF, which goes out as a pair.
-//   - At the end of the body an unfinished tag or comment is dropped; a '<',
-//     '</' or unfinished reference is text.
+//     NUL are dropped, whether written or referenced. Other units, lone surrogates included, pass
+//     as they are: the converter never splits or makes a surrogate pair except for a reference
+//     above U+FFFF, which goes out as a pair.
+//   - At the end of the body an unfinished tag or comment is dropped; a '<'
+//     or '</' is text, and an unfinished reference ends there (`&amp` is
+//     "&", `&#38` is "&", `&am` is "&am").
 #ifndef MSGFILTER_SRC_TEXT_HTML_TEXT_H
 #define MSGFILTER_SRC_TEXT_HTML_TEXT_H
 
