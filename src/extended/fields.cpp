@@ -9,6 +9,7 @@
 #include "child_text.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "html_body.h"
 #include "parties.h"
 #include "parts.h"
 #include "time_text.h"
@@ -199,9 +200,13 @@ void PercentField(FilterProc *proc, uint32_t label, uint16_t &stop) {
   EndLine(proc, stop);
 }
 
+// The plain body; without one, the text of the HTML body.
 void BodyField(FilterProc *proc, uint16_t id, uint16_t &stop) {
   uint16_t type = 0;
-  if (!HasText(proc, Path(), id, &type)) return;
+  if (!HasText(proc, Path(), id, &type)) {
+    EmitHtmlBody(proc, stop);
+    return;
+  }
   stop = SoBreak(proc, VW_BREAK_LINE);
   SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_BODY, 0);
   EmitString(proc, Path(), id, type, stop);

@@ -1,0 +1,123 @@
+#include "html_body.h"
+
+#include "../host/file_ops.h"
+#include "../host/output_calls.h"
+#include "../text/codepage.h"
+#include "../text/html_text.h"
+#include "child_text.h"
+#include "extended.h"
+#include "extended_text.h"
+
+namespace msgfilter::extended {
+
+namespace {
+
+constexpr uint16_t kHtmlBodyId = 0x1013;
+constexpr uint32_t kFallbackCodePage = 1252;
+
+// The converter's output as output calls. The body opening (a break and the
+// body's definition) comes with the first text, so a body of nothing but
+// markup shows nothing.
+class BodySink {
+ public:
+  BodySink(FilterProc *proc, uint16_t &stop) : proc_(proc), stop_(stop) {}
+  void Char(uint16_t unit) {
+    if (!ExtendedUnits::Emits(unit)) return;
+    Open();
+    SoChar(proc_, unit);
+  }
+  void Tab() {
+    Open();
+    SoTab(proc_);
+  }
+  void LineBreak() {
+    Open();
+    stop_ = SoBreak(proc_, VW_BREAK_LINE);
+  }
+
+ private:
+  void Open() {
+    if (opened_) return;
+    opened_ = true;
+    stop_ = SoBreak(proc_, VW_BREAK_LINE);
+    SoStyle(proc_, VW_STYLE_USE, 0, VW_DEFINITION_BODY, 0);
+  }
+  FilterProc *proc_;
+  uint16_t &stop_;
+  bool opened_ = false;
+};
+
+// Feeds the open child's bytes, decoded by `decode`, to `html`, block by
+// block; a sequence cut by a block's end is carried to the next.
+template <typename Decode>
+void FeedChild(FilterProc *proc, text::HtmlText<BodySink> &html, Decode &&decode) {
+  ReadPosition &pos = proc->position;
+  uint8_t *const buffer = proc->buffer;
+  uint32_t carry = 0;
+  for (;;) {
+    uint16_t count = 0;
+    FileRead(pos.child, buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
+    const bool end = count == 0;
+    const uint32_t fill = carry + count;
+    uint32_t at = 0;
+    while (at < fill) {
+      uint16_t units[2] = {0, 0};
+      const uint32_t taken = decode(buffer + at, fill - at, end, units, &count);
+      if (taken == 0) break;
+      for (uint32_t k = 0; k < count; ++k) html.Feed(units[k]);
+      at += taken;
+    }
+    if (end) break;
+    carry = fill - at;
+    for (uint32_t k = 0; k < carry; ++k) buffer[k] = buffer[at + k];
+  }
+  html.Finish();
+}
+
+}  // namespace
+
+bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
+  char name[kPathRoom];
+  Path().WithTag(static_cast<uint32_t>(kHtmlBodyId) << 16 | kTypeBinary, name);
+  uint32_t codePage = 0;
+  bool wide = false;
+  if (OpenChild(proc, proc->storage, name)) {
+    codePage = HasFixed(proc, kFixedInternetCodePage)
+                   ? static_cast<uint32_t>(StateOf(proc)->fixed[kFixedInternetCodePage])
+                   : AreaOf(proc)->codePage;
+  } else {
+    const uint16_t type = OpenString(proc, Path(), kHtmlBodyId);
+    if (type == 0) return false;
+    wide = type == kTypeUnicode;
+    codePage = AreaOf(proc)->codePage;
+  }
+  BodySink sink(proc, stop);
+  text::HtmlText<BodySink> html(sink);
+  if (wide) {
+    FeedChild(proc, html,
+              [](const uint8_t *p, uint32_t available, bool, uint16_t *units, uint16_t *count) {
+                if (available < 2) return 0u;
+                units[0] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+                *count = 1;
+                return 2u;
+              });
+  } else {
+    const text::CodePage *page = text::FindCodePage(codePage);
+    if (page == nullptr) page = text::FindCodePage(kFallbackCodePage);
+    FeedChild(
+        proc, html,
+        [page](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
+          const text::DecodedChar c = text::Decode(*page, p, available, end);
+          units[0] = c.unit[0];
+          units[1] = c.unit[1];
+          *count = c.units;
+          return static_cast<uint32_t>(c.consumed);
+        });
+  }
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+  return true;
+}
+
+}  // namespace msgfilter::extended

@@ -1,0 +1,19 @@
+// The text of a message's HTML body, for a message without a plain one:
+// the body's bytes decoded in its own charset (the internet code page), then
+// through the HTML text converter (../text/html_text.h).
+#ifndef MSGFILTER_SRC_EXTENDED_HTML_BODY_H
+#define MSGFILTER_SRC_EXTENDED_HTML_BODY_H
+
+#include <msgfilter/instance.h>
+
+#include <cstdint>
+
+namespace msgfilter::extended {
+
+// Emits the HTML body's text as the body, opened like the plain one, when it
+// holds any; false when the message stores no HTML body.
+bool EmitHtmlBody(FilterProc *proc, uint16_t &stop);
+
+}  // namespace msgfilter::extended
+
+#endif
