@@ -4,6 +4,7 @@
 #include "../host/output_calls.h"
 #include "../text/codepage.h"
 #include "../text/html_text.h"
+#include "../text/iso2022jp.h"
 #include "child_text.h"
 #include "extended.h"
 #include "extended_text.h"
@@ -101,6 +102,17 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
                 *count = 1;
                 return 2u;
               });
+  } else if (text::IsIso2022JpCodePage(codePage)) {
+    text::Iso2022JpState state;
+    FeedChild(
+        proc, html,
+        [&state](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
+          const text::DecodedChar c = text::DecodeIso2022Jp(state, p, available, end);
+          units[0] = c.unit[0];
+          units[1] = c.unit[1];
+          *count = c.units;
+          return static_cast<uint32_t>(c.consumed);
+        });
   } else {
     const text::CodePage *page = text::FindCodePage(codePage);
     if (page == nullptr) page = text::FindCodePage(kFallbackCodePage);
