@@ -5,12 +5,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "loader.h"
-
-#ifndef MSGFILTER_LIBRARY_PATH
-#error "MSGFILTER_LIBRARY_PATH must name the built filter library"
-#endif
-
 namespace testhost {
 
 namespace {
@@ -24,34 +18,6 @@ std::string Join(const std::vector<std::string> &items) {
 }
 
 }  // namespace
-
-FilterLibrary &FilterLibrary::Get() {
-  static FilterLibrary library;
-  return library;
-}
-
-FilterLibrary::FilterLibrary() : path_(MSGFILTER_LIBRARY_PATH) {
-  std::string error;
-  library_ = LoadLibraryFile(path_, &error);
-  if (library_ == nullptr) {
-    std::fprintf(stderr, "cannot load the filter library %s: %s\n", path_.c_str(), error.c_str());
-    std::abort();
-  }
-  void *symbol = FindSymbol(library_, "VwGetRtns");
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "%s exports no VwGetRtns\n", path_.c_str());
-    std::abort();
-  }
-  getRtns_ = reinterpret_cast<VwGetRtnsFn>(symbol);
-}
-
-void *FilterLibrary::Symbol(const char *name) const { return FindSymbol(library_, name); }
-
-FilterRtns FilterLibrary::Rtns(uint16_t version) const {
-  FilterRtns table{};
-  getRtns_(&table, version);
-  return table;
-}
 
 Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) {
   rtns_ = FilterLibrary::Get().Rtns(options.version);
@@ -83,21 +49,12 @@ void Driver::UseStorage(MemStorage &storage) {
 }
 
 void Driver::CheckHandles(const char *entry, bool propertyStreamMayBeOpen) {
+  storage_->core().CheckOpenChildren(entry, propertyStreamMayBeOpen ? kPropertyStream : nullptr);
   const auto &violations = storage_->violations();
   for (size_t i = violationsSeen_; i < violations.size(); ++i) {
     ADD_FAILURE() << "during " << entry << ": " << violations[i];
   }
   violationsSeen_ = violations.size();
-
-  const auto open = storage_->openChildren();
-  if (propertyStreamMayBeOpen) {
-    if (open.size() != 1 || open[0] != kPropertyStream) {
-      ADD_FAILURE() << "after " << entry << " succeeded, the open children are [" << Join(open)
-                    << "], not just the property stream";
-    }
-  } else if (!open.empty()) {
-    ADD_FAILURE() << "after " << entry << ", children still open: " << Join(open);
-  }
 }
 
 int16_t Driver::Open() {
