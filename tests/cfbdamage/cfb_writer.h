@@ -2,8 +2,8 @@
 // byte by byte (header, FAT, DIFAT when needed, directory, mini FAT, mini
 // stream, regular streams) and remembers where everything went, so that a
 // test can then damage exactly one field.
-#ifndef MSGFILTER_TESTS_CFB_CFB_WRITER_H
-#define MSGFILTER_TESTS_CFB_CFB_WRITER_H
+#ifndef MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H
+#define MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H
 
 #include <cstdint>
 #include <string>
@@ -65,4 +65,4 @@ std::vector<std::uint8_t> Pattern(std::size_t length, unsigned seed = 0);
 
 }  // namespace cfbtest
 
-#endif  // MSGFILTER_TESTS_CFB_CFB_WRITER_H
+#endif  // MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H
