@@ -94,7 +94,17 @@ const Host::Node *Host::Find(std::string_view path) const {
 }
 
 void Host::Put(std::string_view path, std::string bytes) {
-  Node *node = Resolve(path, true);
+  Node *node = nullptr;
+  if (path.find('/') == std::string_view::npos && !path.empty() && path != "." && path != "..") {
+    // Most names are top-level: no split, one look-up.
+    auto it = root_->children.find(path);
+    if (it == root_->children.end()) {
+      it = root_->children.emplace(std::string(path), std::make_unique<Node>()).first;
+    }
+    node = it->second.get();
+  } else {
+    node = Resolve(path, true);
+  }
   if (node == nullptr || node == root_.get()) {
     Breach("Put of the invalid path " + Quoted(path));
     return;
