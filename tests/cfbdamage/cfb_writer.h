@@ -15,6 +15,11 @@ struct ChildSpec {
   std::string name;  // ASCII
   std::vector<std::uint8_t> data;
   bool storage = false;  // an empty storage instead of a stream
+  // A stream of this many bytes (4096 or more) whose sectors are laid out
+  // but not held in Built::bytes: the caller writes its data after them
+  // (a file of any size, sparse where nothing is written). Only the last
+  // child may have one; its sectors are then the last of the file.
+  std::uint64_t unheld_size = 0;
 };
 
 struct Built {
@@ -58,6 +63,7 @@ struct Built {
 
 // Writes a compound file of major version 3 (512-byte sectors) or 4 (4096)
 // whose root holds the given children in a balanced, correctly ordered tree.
+// With an unheld last child, `bytes` ends where that child's data begins.
 Built Write(const std::vector<ChildSpec> &children, unsigned major = 3);
 
 // Bytes 0, 1, 2, ... of the given length (mod 251, so sectors differ).
