@@ -11,12 +11,6 @@ namespace {
 
 constexpr char kPropertyStream[] = "__properties_version1.0";
 
-std::string Join(const std::vector<std::string> &items) {
-  std::string out;
-  for (const auto &item : items) out += (out.empty() ? "\"" : ", \"") + item + "\"";
-  return out;
-}
-
 }  // namespace
 
 Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) {
@@ -36,28 +30,20 @@ Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) 
 }
 
 Driver::~Driver() {
-  if (checkAtEnd_) {
-    const auto unclosed = storage_->unclosedChildren();
-    if (!unclosed.empty()) ADD_FAILURE() << "children never closed: " << Join(unclosed);
-  }
+  if (checkAtEnd_) storage_->core().CheckOpenChildren("the document's last entry point");
   if (proc_ != nullptr) rtns_.freeProc(proc_);
 }
 
-void Driver::UseStorage(MemStorage &storage) {
-  storage_ = &storage;
-  violationsSeen_ = 0;
-}
+void Driver::UseStorage(MemStorage &storage) { storage_ = &storage; }
 
+// A breach fails the test through the storage's callback; the trace names the
+// entry point.
 void Driver::CheckHandles(const char *entry, bool propertyStreamMayBeOpen) {
   storage_->core().CheckOpenChildren(entry, propertyStreamMayBeOpen ? kPropertyStream : nullptr);
-  const auto &violations = storage_->violations();
-  for (size_t i = violationsSeen_; i < violations.size(); ++i) {
-    ADD_FAILURE() << "during " << entry << ": " << violations[i];
-  }
-  violationsSeen_ = violations.size();
 }
 
 int16_t Driver::Open() {
+  SCOPED_TRACE("during streamOpen");
   OutputRecorder::Active active(out_);
   const int16_t status =
       rtns_.streamOpen(storage_->file(), 0x0BAD0001u, 0x0BAD0002u, 0x0BAD0003u, proc_);
@@ -66,6 +52,7 @@ int16_t Driver::Open() {
 }
 
 int16_t Driver::Section() {
+  SCOPED_TRACE("during streamSection");
   OutputRecorder::Active active(out_);
   // The first argument is not read; pass something that would crash if it were.
   const int16_t status = rtns_.streamSection(reinterpret_cast<HostFile>(uintptr_t{0x10}), proc_);
@@ -74,6 +61,7 @@ int16_t Driver::Section() {
 }
 
 int16_t Driver::Read() {
+  SCOPED_TRACE("during streamRead");
   OutputRecorder::Active active(out_);
   const int16_t status = rtns_.streamRead(storage_->file(), proc_);
   CheckHandles("streamRead", false);

@@ -67,7 +67,6 @@ class Driver {
   MemStorage *storage_;
   OutputRecorder out_;
   FilterProc *proc_ = nullptr;
-  size_t violationsSeen_ = 0;
   bool checkAtEnd_ = true;
 };
 

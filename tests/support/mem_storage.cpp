@@ -1,5 +1,7 @@
 #include "mem_storage.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace testhost {
@@ -78,7 +80,9 @@ MemStorage::MemStorage() : core_(hostcore::Hooks{this, &OnBreach, &OnCall, nullp
 MemStorage::~MemStorage() = default;
 
 void MemStorage::OnBreach(void *context, const std::string &what) {
-  static_cast<MemStorage *>(context)->violations_.push_back(what);
+  auto &self = *static_cast<MemStorage *>(context);
+  self.violations_.push_back(what);
+  if (!self.expectBreaches_) ADD_FAILURE() << "host contract broken: " << what;
 }
 
 void MemStorage::OnCall(void *context, const hostcore::CallRecord &r) {

@@ -1,6 +1,6 @@
 // An in-memory message storage for tests: the host core (hostcore/host_core.h)
-// with a log of every host call the filter makes, and the breaches it reports
-// collected for the driver, which fails the test on each of them.
+// with a log of every host call the filter makes; each breach of the handle
+// contract it reports fails the current test (ADD_FAILURE) and is kept.
 //
 // One MemStorage is the storage HostFile of one document. Each successful
 // `open` makes a new child object that lives as long as the storage, so a
@@ -87,11 +87,12 @@ class MemStorage {
   // Names of the children open at this moment, in the order they opened.
   std::vector<std::string> openChildren() const { return core_.openChildren(); }
 
-  // Protocol breaches seen so far: the storage read, seeked, told or closed; a
-  // child queried or asked to open; a child used after its close or closed
-  // twice; a second child opened while one is open; an open request with the
-  // wrong kind, flags or parent. Empty when the filter kept the contract.
+  // Protocol breaches seen so far (hostcore/host_core.h lists them): each one
+  // also fails the current test as it happens, unless the test expects them.
+  // Empty when the filter kept the contract.
   const std::vector<std::string> &violations() const { return violations_; }
+  // For tests of the host itself: breaches are only collected.
+  void ExpectBreaches() { expectBreaches_ = true; }
   // Children that were opened and never closed.
   std::vector<std::string> unclosedChildren() const { return core_.openChildren(); }
 
@@ -102,6 +103,7 @@ class MemStorage {
   hostcore::Host core_;
   std::vector<HostEvent> events_;
   std::vector<std::string> violations_;
+  bool expectBreaches_ = false;
 };
 
 }  // namespace testhost

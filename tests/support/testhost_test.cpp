@@ -1,6 +1,7 @@
 // The in-memory host itself: the file routines as the filter calls them, the
 // faults it injects and the breaches it reports. The rendering tests rely on
 // these, so they must hold on their own.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,6 +60,7 @@ TEST(MemStorage, OpensReadsSeeksAndTellsByName) {
 
 TEST(MemStorage, ReportsEveryBreachOfTheHandleContract) {
   MemStorage storage;
+  storage.ExpectBreaches();
   storage.Put("a", "x");
   storage.Put("b", "y");
   HostFile s = storage.file();
@@ -78,6 +80,16 @@ TEST(MemStorage, ReportsEveryBreachOfTheHandleContract) {
   EXPECT_EQ(storage.unclosedChildren(), std::vector<std::string>{"b"});
   b->close(b);
   EXPECT_EQ(storage.closes("a"), 1);
+}
+
+TEST(MemStorage, ABreachFailsTheTestAsItHappens) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        MemStorage storage;
+        HostFile s = storage.file();
+        s->close(s);
+      },
+      "close called on the storage");
 }
 
 TEST(MemStorage, InjectsOpenAndQueryFaults) {
