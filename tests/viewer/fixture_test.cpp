@@ -198,6 +198,33 @@ TEST(FixtureTest, DescriptionsBuildTheSameMessageAsTheBuilder) {
             viewertest::ReadFile(dir.Write("b.msg", built)));
 }
 
+TEST(FixtureTest, DescriptionsBuildTimesBooleansDoublesAndBinaries) {
+  const char *description =
+      "class IPM.Task\n"
+      "filetime 00390040 0x01D5000012345678\n"
+      "bool 8001000B 1\n"
+      "double 80020005 0.25\n"
+      "binary 10130102 <p>\\x00\n";
+  MessageBuilder parsed;
+  std::string error;
+  ASSERT_TRUE(msgfixture::ParseDescription(description, &parsed, &error)) << error;
+  MessageBuilder built;
+  built.SetClass("IPM.Task")
+      .AddFileTime(0x00390040, 0x01D5000012345678ull)
+      .AddBoolean(0x8001000B, true)
+      .AddDouble(0x80020005, 0.25)
+      .AddBinary(0x10130102, std::string("<p>\0", 4));
+  EXPECT_EQ(parsed.PropertyStream(), built.PropertyStream());
+  TempDir dir;
+  EXPECT_EQ(viewertest::ReadFile(dir.Write("p.msg", parsed)),
+            viewertest::ReadFile(dir.Write("b.msg", built)));
+
+  for (const char *bad : {"bool 8001000B 2\n", "double 80020005 half\n", "filetime 00390040\n"}) {
+    MessageBuilder builder;
+    EXPECT_FALSE(msgfixture::ParseDescription(bad, &builder, &error)) << bad;
+  }
+}
+
 TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
   struct Case {
     const char *text;
