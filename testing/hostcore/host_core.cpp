@@ -202,11 +202,7 @@ uint32_t Host::Enter(CallKind kind, const char *what) {
   if (hooks_.gate != nullptr) {
     if (const char *reason = hooks_.gate(hooks_.context)) Breach(std::string(what) + " " + reason);
   }
-  if (faults_.callLimit != 0 && ++totalCalls_ > faults_.callLimit) {
-    runaway_ = true;
-  } else if (faults_.callLimit == 0) {
-    ++totalCalls_;
-  }
+  if (++totalCalls_ > faults_.callLimit && faults_.callLimit != 0) runaway_ = true;
   return ++calls_[static_cast<int>(kind)];
 }
 
