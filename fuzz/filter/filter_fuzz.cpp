@@ -1,5 +1,5 @@
 // Fuzz target: the filter through its entry table, on messages and host
-// behaviour decoded from the input (scenario.h), with the lean host of
+// behaviour decoded from the input (scenario.h), with the host core of
 // fuzz_host.h checking every call.
 //
 // Each scenario runs twice on fresh instances: once as the input says (break
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "fuzz_host.h"
@@ -234,9 +235,11 @@ void Dump(const Scenario &s) {
     for (const auto &[name, bytes] : d.streams)
       std::printf("  %s: %zu bytes\n", name.c_str(), bytes.size());
     const Faults &f = d.faults;
+    auto at = [](const std::set<uint32_t> &calls) { return calls.empty() ? 0u : *calls.begin(); };
     std::printf("  faults: query %d open@%u read@%u short@%u(%u) tell@%u cap %u over@%u junk %d\n",
-                f.refuseQuery, f.failOpenAt, f.failReadAt, f.shortReadAt, f.shortReadCount,
-                f.failTellAt, f.readCap, f.overReportAt, f.garbageCountOnFail);
+                f.refuseQuery, at(f.failOpenCalls), at(f.failReadCalls), f.shortReadAt,
+                f.shortReadCount, at(f.failTellCalls), f.shortReadMax, f.overReportAt,
+                f.junkOnFail);
     for (const ReadStep &r : d.reads) {
       std::printf("  read: lines %08x zeros %u between %d mask %03x", r.lineAnswers, r.closingZeros,
                   static_cast<int>(r.between), r.damageMask);

@@ -1,7 +1,5 @@
 #include "fuzz_host.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +24,6 @@ void Fail(const char *format, ...) {
   std::fputc('\n', stderr);
   va_end(args);
   std::abort();
-}
-
-bool NameLess::operator()(const std::string &a, const std::string &b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) <
-           std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 // ---- Output ----------------------------------------------------------------
@@ -207,165 +198,23 @@ std::vector<Call> Output::Content(size_t from) const {
 
 // ---- Host ------------------------------------------------------------------
 
-struct Host::File {
-  HostFileRec rec;
-  Host *owner;
-  bool isStorage;
-  std::string name;
-  const std::string *bytes = nullptr;
-  uint64_t position = 0;
-  bool open = false;
-};
-
 Host::Host(const Document &document, const Output &output)
-    : faults_(document.faults), output_(output), storage_(std::make_unique<File>()) {
-  for (const auto &[name, bytes] : document.streams) streams_[name] = bytes;
-  storage_->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
-  storage_->owner = this;
-  storage_->isStorage = true;
+    : output_(output), core_(hostcore::Hooks{this, &OnBreach, nullptr, &Gate}) {
+  core_.faults() = document.faults;
+  for (const auto &[name, bytes] : document.streams) core_.Put(name, bytes);
 }
 
-Host::~Host() = default;
+void Host::OnBreach(void *, const std::string &what) { Fail("%s", what.c_str()); }
 
-HostFile Host::storage() { return &storage_->rec; }
-
-Host::File *Host::Self(HostFile f) {
-  if (f == nullptr) Fail("host routine called on a null HostFile");
-  return reinterpret_cast<File *>(f);
+const char *Host::Gate(void *context) {
+  const Output &output = static_cast<Host *>(context)->output_;
+  if (output.entry() == nullptr) return "outside an entry point";
+  if (output.finalAnswered()) return "after a closing break was answered nonzero";
+  return nullptr;
 }
 
-void Host::Called(const char *what) {
-  if (output_.entry() == nullptr) Fail("%s outside an entry point", what);
-  if (output_.finalAnswered()) Fail("%s after a closing break was answered nonzero", what);
-}
-
-void Host::CheckOpenChildren(const char *after, bool propertyStreamOpen) const {
-  std::vector<const File *> open;
-  for (const auto &c : children_) {
-    if (c->open) open.push_back(c.get());
-  }
-  if (propertyStreamOpen) {
-    if (open.size() != 1 || !(!NameLess{}(open[0]->name, kPropertyStream) &&
-                              !NameLess{}(kPropertyStream, open[0]->name))) {
-      Fail("after %s the open children are not just the property stream (%zu open)", after,
-           open.size());
-    }
-  } else if (!open.empty()) {
-    Fail("after %s \"%s\" is still open", after, open[0]->name.c_str());
-  }
-}
-
-int32_t Host::Close(HostFile f) {
-  File *self = Self(f);
-  Host &h = *self->owner;
-  h.Called("close");
-  ++h.closes_;
-  if (self->isStorage) Fail("close of the storage");
-  if (!self->open) Fail("close of \"%s\" after its close", self->name.c_str());
-  self->open = false;
-  return 0;
-}
-
-int32_t Host::Read(HostFile f, void *buffer, uint32_t size, uint32_t *count) {
-  File *self = Self(f);
-  Host &h = *self->owner;
-  h.Called("read");
-  const uint32_t call = ++h.reads_;
-  if (self->isStorage) Fail("read of the storage");
-  if (!self->open) Fail("read of \"%s\" after its close", self->name.c_str());
-  if (count == nullptr) Fail("read without a count");
-  if (size > VW_BUFFER_SIZE) Fail("read of %u bytes", size);
-  const auto *at = static_cast<const uint8_t *>(buffer);
-  if (h.proc_ == nullptr || at < h.proc_->buffer || at + size > h.proc_->buffer + VW_BUFFER_SIZE) {
-    Fail("read of %u bytes into memory outside the instance's buffer", size);
-  }
-  const Faults &faults = h.faults_;
-  if (call == faults.failReadAt) {
-    *count = faults.garbageCountOnFail ? 0xDEADBEEFu : 0;
-    return 1;
-  }
-  const uint64_t length = self->bytes->size();
-  const uint64_t available = self->position < length ? length - self->position : 0;
-  uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size, available));
-  if (faults.readCap != 0) n = std::min(n, faults.readCap);
-  if (call == faults.shortReadAt) n = std::min(n, faults.shortReadCount);
-  if (n != 0) std::memcpy(buffer, self->bytes->data() + self->position, n);
-  self->position += n;
-  *count = (call == faults.overReportAt && n != 0) ? size + faults.overReport : n;
-  return 0;
-}
-
-int32_t Host::Seek(HostFile f, int32_t mode, uint32_t offset) {
-  File *self = Self(f);
-  Host &h = *self->owner;
-  h.Called("seek");
-  ++h.seeks_;
-  if (self->isStorage) Fail("seek of the storage");
-  if (!self->open) Fail("seek of \"%s\" after its close", self->name.c_str());
-  if (mode == VW_SEEK_SET) {
-    self->position = offset;
-  } else if (mode == VW_SEEK_END && offset == 0) {
-    self->position = self->bytes->size();
-  } else {
-    Fail("seek with mode %d, offset %u", mode, offset);
-  }
-  return 0;
-}
-
-int32_t Host::Tell(HostFile f, uint32_t *position) {
-  File *self = Self(f);
-  Host &h = *self->owner;
-  h.Called("tell");
-  const uint32_t call = ++h.tells_;
-  if (self->isStorage) Fail("tell of the storage");
-  if (!self->open) Fail("tell of \"%s\" after its close", self->name.c_str());
-  if (call == h.faults_.failTellAt) {
-    if (h.faults_.garbageCountOnFail) *position = 0x5A5A5A5Au;
-    return 1;
-  }
-  *position = static_cast<uint32_t>(self->position);
-  return 0;
-}
-
-int32_t Host::Query(HostFile f, int32_t code, int32_t arg) {
-  File *self = Self(f);
-  Host &h = *self->owner;
-  h.Called("query");
-  ++h.queries_;
-  if (!self->isStorage) Fail("query of the child \"%s\"", self->name.c_str());
-  if (code != VW_QUERY_CODE_ACCEPT || arg != 0) Fail("query (%d, %d)", code, arg);
-  return h.faults_.refuseQuery ? 1 : 0;
-}
-
-int32_t Host::Open(HostFile *child, int32_t kind, ChildOpenRequest *request, int32_t flags) {
-  if (request == nullptr || child == nullptr) Fail("open without a request or a result");
-  File *parent = Self(request->parent);
-  Host &h = *parent->owner;
-  if (request->parent != &h.storage_->rec) Fail("open through a child");
-  h.Called("open");
-  const uint32_t call = ++h.opens_;
-  if (kind != VW_OPEN_KIND_CHILD || flags != VW_OPEN_FLAGS) Fail("open (%d, %d)", kind, flags);
-  const size_t length = strnlen(request->name, VW_CHILD_NAME_SIZE);
-  if (length == VW_CHILD_NAME_SIZE) Fail("open request name without its zero byte");
-  for (const auto &c : h.children_) {
-    if (c->open) Fail("open of a second child while \"%s\" is open", c->name.c_str());
-  }
-  const std::string name(request->name, length);
-  auto stream = h.streams_.find(name);
-  if (stream == h.streams_.end() || call == h.faults_.failOpenAt) {
-    if (h.faults_.garbageCountOnFail) *child = reinterpret_cast<HostFile>(uintptr_t{0x8});
-    return 1;
-  }
-  auto file = std::make_unique<File>();
-  file->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
-  file->owner = &h;
-  file->isStorage = false;
-  file->name = name;
-  file->bytes = &stream->second;
-  file->open = true;
-  *child = &file->rec;
-  h.children_.push_back(std::move(file));
-  return 0;
+void Host::CheckOpenChildren(const char *after, bool propertyStreamOpen) {
+  core_.CheckOpenChildren(after, propertyStreamOpen ? kPropertyStream : nullptr);
 }
 
 }  // namespace fuzzfilter

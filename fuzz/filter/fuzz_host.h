@@ -1,8 +1,8 @@
-// A lean host for the filter fuzz target: in-memory streams served as
-// HostFile objects with injected faults, and output routines that record every
-// call and answer the breaks from a script. Both check the filter's side of
-// the contract as it goes and abort on the first breach, so that libFuzzer
-// keeps the input:
+// The host of the filter fuzz target: the in-memory host core
+// (hostcore/host_core.h) serving the document with its injected faults, and
+// output routines that record every call and answer the breaks from a script. Both check the
+// filter's side of the contract as it goes and abort on the first breach, so that libFuzzer keeps
+// the input:
 //   - at most one child open at a time, each closed exactly once, none left
 //     open after an entry point (the property stream from a successful open
 //     to the section start excepted);
@@ -16,12 +16,11 @@
 #ifndef MSGFILTER_FUZZ_FILTER_FUZZ_HOST_H
 #define MSGFILTER_FUZZ_FILTER_FUZZ_HOST_H
 
+#include <hostcore/host_core.h>
 #include <msgfilter/entry.h>
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,6 @@
 namespace fuzzfilter {
 
 [[noreturn]] void Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// Compares stream names as compound files do: without regard to ASCII case.
-struct NameLess {
-  bool operator()(const std::string &a, const std::string &b) const;
-};
 
 // One output call: the routine and its own arguments (a record's words in
 // place of its pointer).
@@ -85,44 +79,30 @@ class Output {
   bool finalAnswered_ = false;
 };
 
-// One document's storage.
+// One document's storage: the host core, whose breaches abort, with the
+// calls refused outside an entry point and after a nonzero closing answer.
 class Host {
  public:
   Host(const Document &document, const Output &output);
-  ~Host();
-  Host(const Host &) = delete;
-  Host &operator=(const Host &) = delete;
 
-  HostFile storage();
+  HostFile storage() { return core_.file(); }
   // Only reads into this instance's buffer are accepted.
-  void set_proc(const FilterProc *proc) { proc_ = proc; }
+  void set_proc(const FilterProc *proc) { core_.SetReadWindow(proc->buffer, VW_BUFFER_SIZE); }
 
   // Counts of host calls made so far, for before/after comparisons.
-  uint64_t calls() const { return opens_ + reads_ + tells_ + queries_ + seeks_ + closes_; }
-  uint32_t opens() const { return opens_; }
+  uint64_t calls() const { return core_.totalCalls(); }
+  uint32_t opens() const { return core_.calls(hostcore::CallKind::kOpen); }
 
   // After an entry point: aborts unless the open children are exactly
   // `propertyStreamOpen ? {property stream} : {}`.
-  void CheckOpenChildren(const char *after, bool propertyStreamOpen) const;
+  void CheckOpenChildren(const char *after, bool propertyStreamOpen);
 
  private:
-  struct File;
-  static File *Self(HostFile f);
-  static int32_t Close(HostFile f);
-  static int32_t Read(HostFile f, void *buffer, uint32_t size, uint32_t *count);
-  static int32_t Seek(HostFile f, int32_t mode, uint32_t offset);
-  static int32_t Tell(HostFile f, uint32_t *position);
-  static int32_t Query(HostFile f, int32_t code, int32_t arg);
-  static int32_t Open(HostFile *child, int32_t kind, ChildOpenRequest *request, int32_t flags);
-  void Called(const char *what);
+  static void OnBreach(void *context, const std::string &what);
+  static const char *Gate(void *context);
 
-  std::map<std::string, std::string, NameLess> streams_;
-  Faults faults_;
   const Output &output_;
-  const FilterProc *proc_ = nullptr;
-  std::unique_ptr<File> storage_;
-  std::vector<std::unique_ptr<File>> children_;
-  uint32_t opens_ = 0, reads_ = 0, tells_ = 0, queries_ = 0, seeks_ = 0, closes_ = 0;
+  hostcore::Host core_;
 };
 
 }  // namespace fuzzfilter

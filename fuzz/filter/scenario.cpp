@@ -146,19 +146,19 @@ Faults DecodeFaults(Reader &in) {
   Faults f;
   const uint8_t mask = in.U8();
   f.refuseQuery = mask & 0x01;
-  if (mask & 0x02) f.failOpenAt = in.U8();
-  if (mask & 0x04) f.failReadAt = in.U8();
+  if (mask & 0x02) f.failOpenCalls = {in.U8()};
+  if (mask & 0x04) f.failReadCalls = {in.U8()};
   if (mask & 0x08) {
     f.shortReadAt = in.U8();
     f.shortReadCount = in.U16() % 2048;
   }
-  if (mask & 0x10) f.failTellAt = in.U8();
-  if (mask & 0x20) f.readCap = in.U16() % 2048 + 1;
+  if (mask & 0x10) f.failTellCalls = {in.U8()};
+  if (mask & 0x20) f.shortReadMax = in.U16() % 2048 + 1;
   if (mask & 0x40) {
     f.overReportAt = in.U8();
-    f.overReport = f.overReportAt % 16 + 1;
+    f.overReportBy = f.overReportAt % 16 + 1;
   }
-  f.garbageCountOnFail = mask & 0x80;
+  f.junkOnFail = mask & 0x80;
   return f;
 }
 

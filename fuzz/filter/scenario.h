@@ -8,6 +8,8 @@
 #ifndef MSGFILTER_FUZZ_FILTER_SCENARIO_H
 #define MSGFILTER_FUZZ_FILTER_SCENARIO_H
 
+#include <hostcore/faults.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,20 +18,9 @@
 
 namespace fuzzfilter {
 
-// Faults the host injects into one document. Call numbers count from 1 over
-// the document's calls of that kind; 0 means no such fault.
-struct Faults {
-  bool refuseQuery = false;
-  uint32_t failOpenAt = 0;
-  uint32_t failReadAt = 0;
-  uint32_t shortReadAt = 0;     // this read delivers at most shortReadCount bytes
-  uint32_t shortReadCount = 0;  // 0 to 2047
-  uint32_t failTellAt = 0;
-  uint32_t readCap = 0;             // every read delivers at most this many bytes (0: off)
-  uint32_t overReportAt = 0;        // this read reports more bytes than asked for
-  uint32_t overReport = 0;          // ... this many more
-  bool garbageCountOnFail = false;  // a failing read leaves junk in the count
-};
+// Faults the host injects into one document (hostcore/faults.h): at most one
+// of each kind, struck by call number.
+using Faults = hostcore::Faults;
 
 // What the host does between one read call and the next.
 enum class Between : uint8_t {

@@ -23,7 +23,7 @@
 
 namespace {
 
-using badfiles::CfbImage;
+using cfbdamage::CfbImage;
 using msgfixture::MessageBuilder;
 
 constexpr char kBodyStream[] = "__substg1.0_1000001E";
@@ -148,11 +148,10 @@ class BadFileMatrix : public ::testing::Test {
     {
       // The directory's sector chain leads back to its first sector.
       CfbImage image(note);
-      const auto chain = image.Chain(image.firstDirectorySector());
-      image.SetNext(chain.back(), chain.front());
+      const uint32_t start = image.firstDirectorySector();
+      image.LoopChain(start);
       bad("bad/directory-chain-loop.msg", image.bytes(),
-          "damaged compound file: directory chain loops at sector " +
-              std::to_string(chain.front()));
+          "damaged compound file: directory chain loops at sector " + std::to_string(start));
     }
     {
       // A body big enough for ordinary sectors, whose chain loops back to its
@@ -160,11 +159,11 @@ class BadFileMatrix : public ::testing::Test {
       MessageBuilder longBody = Note();
       longBody.AddString(msgfixture::kBody, std::string(9000, 'x'));
       CfbImage image(Written(longBody, ws / "scratch/long.msg"));
-      const auto chain = image.Chain(image.StartSector(image.FindEntry(kBodyStream)));
-      image.SetNext(chain[chain.size() / 2], chain.front());
+      const uint32_t start = image.StartSector(image.FindEntry(kBodyStream));
+      image.LoopChain(start, image.Chain(start).size() / 2);
       bad("bad/stream-chain-loop.msg", image.bytes(),
           "damaged compound file: stream \"" + std::string(kBodyStream) +
-              "\": FAT chain loops at sector " + std::to_string(chain.front()));
+              "\": FAT chain loops at sector " + std::to_string(start));
       bads_.back().partial = "To:\tAnn Smith\nCc:\tBob\nSubject:\tStatus\nImportance:\tHigh\n";
     }
     {
@@ -207,7 +206,7 @@ class BadFileMatrix : public ::testing::Test {
   static std::string TreeLoop() {
     CfbImage image(e2e::ReadFile(Path("scratch/note.msg")));
     const int top = static_cast<int>(image.Child(0));
-    image.SetRight(top, static_cast<uint32_t>(top));
+    image.LoopDirectory(top);
     e2e::WriteFile(Path("bad/directory-tree-loop.msg"), image.bytes());
     return "bad/directory-tree-loop.msg";
   }

@@ -1,8 +1,5 @@
 #include "fault_injector.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace faults {
 
 namespace {
@@ -45,116 +42,78 @@ const char *FaultName(FaultKind kind) {
   return "?";
 }
 
-// Our record first: the filter's HostFile points at it.
-struct FaultInjector::Wrapped {
-  HostFileRec rec;
-  FaultInjector *owner;
-  HostFile inner;
-  std::string name;
-};
-
-FaultInjector::FaultInjector(HostFile inner, Fault fault)
-    : fault_(fault), storage_(std::make_unique<Wrapped>()) {
-  storage_->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
-  storage_->owner = this;
-  storage_->inner = inner;
-}
-
-FaultInjector::~FaultInjector() = default;
-
-HostFile FaultInjector::file() { return &storage_->rec; }
-
-uint32_t FaultInjector::count(CallKind kind) const { return counts_[static_cast<int>(kind)]; }
-
-FaultInjector::Wrapped *FaultInjector::Self(HostFile f) { return reinterpret_cast<Wrapped *>(f); }
-
-bool FaultInjector::Strike(CallKind kind, const std::string &name) {
-  const uint32_t n = ++counts_[static_cast<int>(kind)];
-  const bool strike =
-      fault_.kind != FaultKind::kNone && StruckCall(fault_.kind) == kind && n == fault_.k;
-  log_.push_back({kind, name, strike, 0});
-  if (strike) struck_ = true;
-  if (log_.size() > kRunawayCalls) runaway_ = true;
-  return strike;
-}
-
-int32_t FaultInjector::Close(HostFile f) {
-  Wrapped *self = Self(f);
-  return self->inner->close(self->inner);
-}
-
-int32_t FaultInjector::Read(HostFile f, void *buffer, uint32_t size, uint32_t *count) {
-  Wrapped *self = Self(f);
-  FaultInjector &owner = *self->owner;
-  const bool strike = owner.Strike(CallKind::kRead, self->name);
-  if (owner.runaway_) {
-    *count = 0;
-    return 0;
+FaultInjector::FaultInjector(testhost::MemStorage &storage, Fault fault)
+    : storage_(storage), fault_(fault) {
+  testhost::Faults &f = storage.faults();
+  f.junkOnFail = true;  // a failing host need not leave a sensible count or position
+  f.callLimit = kRunawayCalls;
+  switch (fault.kind) {
+    case FaultKind::kNone:
+      break;
+    case FaultKind::kFailOpen:
+      f.failOpenCalls = {fault.k};
+      break;
+    case FaultKind::kFailRead:
+      f.failReadCalls = {fault.k};
+      break;
+    case FaultKind::kShortReadOne:
+      f.shortReadAt = fault.k;
+      f.shortReadCount = 1;
+      break;
+    case FaultKind::kShortReadHalf:
+      f.shortReadAt = fault.k;
+      f.shortReadHalf = true;
+      break;
+    case FaultKind::kFailTell:
+      f.failTellCalls = {fault.k};
+      break;
+    case FaultKind::kFailQuery:
+      f.failQueryCalls = {fault.k};
+      break;
   }
-  uint32_t ask = size;
-  if (strike) {
-    switch (owner.fault_.kind) {
-      case FaultKind::kFailRead:
-        *count = 0xDEADBEEFu;  // a failing host need not leave a sensible count
-        return 1;
-      case FaultKind::kShortReadOne:
-        ask = std::min(size, 1u);
+}
+
+const std::vector<LoggedCall> &FaultInjector::log() const {
+  log_.clear();
+  uint32_t counts[4] = {};
+  for (const testhost::HostEvent &e : storage_.events()) {
+    CallKind kind;
+    switch (e.kind) {
+      case testhost::HostEvent::Kind::kOpen:
+        kind = CallKind::kOpen;
         break;
-      case FaultKind::kShortReadHalf:
-        ask = std::max(size / 2, std::min(size, 1u));
+      case testhost::HostEvent::Kind::kRead:
+        kind = CallKind::kRead;
+        break;
+      case testhost::HostEvent::Kind::kTell:
+        kind = CallKind::kTell;
+        break;
+      case testhost::HostEvent::Kind::kQuery:
+        kind = CallKind::kQuery;
         break;
       default:
-        break;
+        continue;
     }
+    const uint32_t n = ++counts[static_cast<int>(kind)];
+    const bool strike =
+        fault_.kind != FaultKind::kNone && StruckCall(fault_.kind) == kind && n == fault_.k;
+    const uint32_t delivered = kind == CallKind::kRead && e.result == 0 ? e.b : 0;
+    log_.push_back({kind, e.name, strike, delivered});
   }
-  const int32_t result = self->inner->read(self->inner, buffer, ask, count);
-  if (result == 0) owner.log_.back().delivered = *count;
-  return result;
+  return log_;
 }
 
-int32_t FaultInjector::Seek(HostFile f, int32_t mode, uint32_t offset) {
-  Wrapped *self = Self(f);
-  return self->inner->seek(self->inner, mode, offset);
+uint32_t FaultInjector::count(CallKind kind) const {
+  uint32_t n = 0;
+  for (const LoggedCall &c : log()) n += c.kind == kind;
+  return n;
 }
 
-int32_t FaultInjector::Tell(HostFile f, uint32_t *position) {
-  Wrapped *self = Self(f);
-  if (self->owner->Strike(CallKind::kTell, self->name)) {
-    *position = 0x5A5A5A5Au;  // nor a sensible position
-    return 1;
+bool FaultInjector::struck() const {
+  for (const LoggedCall &c : log()) {
+    if (c.struck) return true;
   }
-  return self->inner->tell(self->inner, position);
-}
-
-int32_t FaultInjector::Query(HostFile f, int32_t code, int32_t arg) {
-  Wrapped *self = Self(f);
-  if (self->owner->Strike(CallKind::kQuery, self->name)) return 1;
-  return self->inner->query(self->inner, code, arg);
-}
-
-int32_t FaultInjector::Open(HostFile *child, int32_t kind, ChildOpenRequest *request,
-                            int32_t flags) {
-  Wrapped *parent = Self(request->parent);
-  FaultInjector &owner = *parent->owner;
-  const std::string name(request->name, strnlen(request->name, VW_CHILD_NAME_SIZE));
-  if (owner.Strike(CallKind::kOpen, name) || owner.runaway_) {
-    *child = reinterpret_cast<HostFile>(uintptr_t{0x8});  // junk that must not be used
-    return 1;
-  }
-  // The storage below finds itself through the request's parent.
-  request->parent = parent->inner;
-  HostFile inner = nullptr;
-  const int32_t result = parent->inner->open(&inner, kind, request, flags);
-  request->parent = &parent->rec;
-  if (result != 0) return result;
-  auto wrapped = std::make_unique<Wrapped>();
-  wrapped->rec = {&Close, &Read, nullptr, &Seek, &Tell, &Query, &Open};
-  wrapped->owner = &owner;
-  wrapped->inner = inner;
-  wrapped->name = name;
-  *child = &wrapped->rec;
-  owner.children_.push_back(std::move(wrapped));
-  return 0;
+  return false;
 }
 
 }  // namespace faults

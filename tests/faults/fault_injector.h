@@ -1,15 +1,15 @@
-// A HostFile layer between the filter and an in-memory storage that makes one
-// chosen host call misbehave: the k-th open, read, tell or query fails, or the
-// k-th read delivers fewer bytes than it could. Every call is counted and
-// logged by kind; calls that are not struck go through to the storage below,
-// which keeps checking the filter's handle use.
+// Makes one chosen host call of an in-memory storage misbehave: the k-th
+// open, read, tell or query fails, or the k-th read delivers fewer bytes than
+// it could. A fault is set up as the storage's own faults (hostcore/faults.h);
+// the log of open, read, tell and query calls is read back from the
+// storage's call log, and the storage keeps checking the filter's handle use.
 #ifndef MSGFILTER_TESTS_FAULTS_FAULT_INJECTOR_H
 #define MSGFILTER_TESTS_FAULTS_FAULT_INJECTOR_H
 
+#include <mem_storage.h>
 #include <msgfilter/hostfile.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,42 +47,25 @@ struct LoggedCall {
 
 class FaultInjector {
  public:
-  // Wraps `inner`, the storage HostFile of an in-memory host.
-  FaultInjector(HostFile inner, Fault fault);
-  ~FaultInjector();
-  FaultInjector(const FaultInjector &) = delete;
-  FaultInjector &operator=(const FaultInjector &) = delete;
+  // Sets the fault up in `storage`, which must outlive the injector.
+  FaultInjector(testhost::MemStorage &storage, Fault fault);
 
   // The storage to hand to the filter.
-  HostFile file();
+  HostFile file() { return storage_.file(); }
 
-  const std::vector<LoggedCall> &log() const { return log_; }
+  // The open, read, tell and query calls so far.
+  const std::vector<LoggedCall> &log() const;
   uint32_t count(CallKind kind) const;
   // Whether the fault struck a call.
-  bool struck() const { return struck_; }
+  bool struck() const;
   // More host calls than any render of a small message needs: the filter is
   // looping. From then on every read delivers nothing and every open fails.
-  bool runaway() const { return runaway_; }
+  bool runaway() const { return storage_.core().runaway(); }
 
  private:
-  struct Wrapped;
-  static Wrapped *Self(HostFile f);
-  static int32_t Close(HostFile f);
-  static int32_t Read(HostFile f, void *buffer, uint32_t size, uint32_t *count);
-  static int32_t Seek(HostFile f, int32_t mode, uint32_t offset);
-  static int32_t Tell(HostFile f, uint32_t *position);
-  static int32_t Query(HostFile f, int32_t code, int32_t arg);
-  static int32_t Open(HostFile *child, int32_t kind, ChildOpenRequest *request, int32_t flags);
-  // Logs a call of `kind` on `name`; true when the fault strikes it.
-  bool Strike(CallKind kind, const std::string &name);
-
+  testhost::MemStorage &storage_;
   Fault fault_;
-  std::unique_ptr<Wrapped> storage_;
-  std::vector<std::unique_ptr<Wrapped>> children_;
-  std::vector<LoggedCall> log_;
-  uint32_t counts_[4] = {};
-  bool struck_ = false;
-  bool runaway_ = false;
+  mutable std::vector<LoggedCall> log_;
 };
 
 }  // namespace faults

@@ -208,7 +208,7 @@ class Instance {
   Rendered Render(const Streams &streams, Fault fault) {
     MemStorage storage;
     for (const auto &[name, bytes] : streams) storage.Put(name, bytes);
-    FaultInjector injector(storage.file(), fault);
+    FaultInjector injector(storage, fault);
     OutputRecorder out;
     out.set_callLimit(200'000);
     Rendered r;

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "filter_library.h"
+#include <filter_library.h>
 
 namespace msgfilter::test {
+
+using testhost::FilterLibrary;
 
 // A FilterProc from allocProc, released by freeProc.
 class Block {

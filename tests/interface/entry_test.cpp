@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 
-#include "filter_library.h"
+#include <filter_library.h>
 
 namespace msgfilter::test {
+
+using testhost::FilterLibrary;
 namespace {
 
 const FilterLibrary &Lib() { return FilterLibrary::Get(); }

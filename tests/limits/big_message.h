@@ -1,6 +1,7 @@
 // Writes a message whose body stream is as large as asked (a gibibyte takes
-// a second): a version-4 compound file laid out by hand, with the body in
-// ordinary sectors and everything else in the mini stream. The body starts
+// a second): a version-4 compound file laid out by the tests' compound-file
+// writer (tests/cfbdamage), with the body in ordinary sectors and everything
+// else in the mini stream. The body starts
 // with `head`, then `textLines` lines BodyLine(0), BodyLine(1), ... each
 // ended by CR LF (written out as they are made, so the writer stays small),
 // and its last sector starts with `tail`; the sectors between are never

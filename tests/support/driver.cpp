@@ -5,53 +5,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "loader.h"
-
-#ifndef MSGFILTER_LIBRARY_PATH
-#error "MSGFILTER_LIBRARY_PATH must name the built filter library"
-#endif
-
 namespace testhost {
 
 namespace {
 
 constexpr char kPropertyStream[] = "__properties_version1.0";
 
-std::string Join(const std::vector<std::string> &items) {
-  std::string out;
-  for (const auto &item : items) out += (out.empty() ? "\"" : ", \"") + item + "\"";
-  return out;
-}
-
 }  // namespace
-
-FilterLibrary &FilterLibrary::Get() {
-  static FilterLibrary library;
-  return library;
-}
-
-FilterLibrary::FilterLibrary() : path_(MSGFILTER_LIBRARY_PATH) {
-  std::string error;
-  library_ = LoadLibraryFile(path_, &error);
-  if (library_ == nullptr) {
-    std::fprintf(stderr, "cannot load the filter library %s: %s\n", path_.c_str(), error.c_str());
-    std::abort();
-  }
-  void *symbol = FindSymbol(library_, "VwGetRtns");
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "%s exports no VwGetRtns\n", path_.c_str());
-    std::abort();
-  }
-  getRtns_ = reinterpret_cast<VwGetRtnsFn>(symbol);
-}
-
-void *FilterLibrary::Symbol(const char *name) const { return FindSymbol(library_, name); }
-
-FilterRtns FilterLibrary::Rtns(uint16_t version) const {
-  FilterRtns table{};
-  getRtns_(&table, version);
-  return table;
-}
 
 Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) {
   rtns_ = FilterLibrary::Get().Rtns(options.version);
@@ -70,37 +30,20 @@ Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) 
 }
 
 Driver::~Driver() {
-  if (checkAtEnd_) {
-    const auto unclosed = storage_->unclosedChildren();
-    if (!unclosed.empty()) ADD_FAILURE() << "children never closed: " << Join(unclosed);
-  }
+  if (checkAtEnd_) storage_->core().CheckOpenChildren("the document's last entry point");
   if (proc_ != nullptr) rtns_.freeProc(proc_);
 }
 
-void Driver::UseStorage(MemStorage &storage) {
-  storage_ = &storage;
-  violationsSeen_ = 0;
-}
+void Driver::UseStorage(MemStorage &storage) { storage_ = &storage; }
 
+// A breach fails the test through the storage's callback; the trace names the
+// entry point.
 void Driver::CheckHandles(const char *entry, bool propertyStreamMayBeOpen) {
-  const auto &violations = storage_->violations();
-  for (size_t i = violationsSeen_; i < violations.size(); ++i) {
-    ADD_FAILURE() << "during " << entry << ": " << violations[i];
-  }
-  violationsSeen_ = violations.size();
-
-  const auto open = storage_->openChildren();
-  if (propertyStreamMayBeOpen) {
-    if (open.size() != 1 || open[0] != kPropertyStream) {
-      ADD_FAILURE() << "after " << entry << " succeeded, the open children are [" << Join(open)
-                    << "], not just the property stream";
-    }
-  } else if (!open.empty()) {
-    ADD_FAILURE() << "after " << entry << ", children still open: " << Join(open);
-  }
+  storage_->core().CheckOpenChildren(entry, propertyStreamMayBeOpen ? kPropertyStream : nullptr);
 }
 
 int16_t Driver::Open() {
+  SCOPED_TRACE("during streamOpen");
   OutputRecorder::Active active(out_);
   const int16_t status =
       rtns_.streamOpen(storage_->file(), 0x0BAD0001u, 0x0BAD0002u, 0x0BAD0003u, proc_);
@@ -109,6 +52,7 @@ int16_t Driver::Open() {
 }
 
 int16_t Driver::Section() {
+  SCOPED_TRACE("during streamSection");
   OutputRecorder::Active active(out_);
   // The first argument is not read; pass something that would crash if it were.
   const int16_t status = rtns_.streamSection(reinterpret_cast<HostFile>(uintptr_t{0x10}), proc_);
@@ -117,6 +61,7 @@ int16_t Driver::Section() {
 }
 
 int16_t Driver::Read() {
+  SCOPED_TRACE("during streamRead");
   OutputRecorder::Active active(out_);
   const int16_t status = rtns_.streamRead(storage_->file(), proc_);
   CheckHandles("streamRead", false);

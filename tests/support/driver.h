@@ -15,28 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "filter_library.h"
 #include "mem_storage.h"
 #include "recorder.h"
 
 namespace testhost {
-
-// The filter library, loaded once per test program from the path the build
-// gives. A library that cannot be loaded ends the program with a message.
-class FilterLibrary {
- public:
-  static FilterLibrary &Get();
-  const std::string &path() const { return path_; }
-  // The exported `name`, or null.
-  void *Symbol(const char *name) const;
-  // The entry table as VwGetRtns fills it for `version`.
-  FilterRtns Rtns(uint16_t version = VW_RTNS_VERSION_22) const;
-
- private:
-  FilterLibrary();
-  std::string path_;
-  void *library_ = nullptr;
-  VwGetRtnsFn getRtns_ = nullptr;
-};
 
 struct DriverOptions {
   // The output routines registered with setSoRtn after localUp.
@@ -84,7 +67,6 @@ class Driver {
   MemStorage *storage_;
   OutputRecorder out_;
   FilterProc *proc_ = nullptr;
-  size_t violationsSeen_ = 0;
   bool checkAtEnd_ = true;
 };
 

@@ -1,6 +1,7 @@
 // The in-memory host itself: the file routines as the filter calls them, the
 // faults it injects and the breaches it reports. The rendering tests rely on
 // these, so they must hold on their own.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,6 +60,7 @@ TEST(MemStorage, OpensReadsSeeksAndTellsByName) {
 
 TEST(MemStorage, ReportsEveryBreachOfTheHandleContract) {
   MemStorage storage;
+  storage.ExpectBreaches();
   storage.Put("a", "x");
   storage.Put("b", "y");
   HostFile s = storage.file();
@@ -78,6 +80,16 @@ TEST(MemStorage, ReportsEveryBreachOfTheHandleContract) {
   EXPECT_EQ(storage.unclosedChildren(), std::vector<std::string>{"b"});
   b->close(b);
   EXPECT_EQ(storage.closes("a"), 1);
+}
+
+TEST(MemStorage, ABreachFailsTheTestAsItHappens) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        MemStorage storage;
+        HostFile s = storage.file();
+        s->close(s);
+      },
+      "close called on the storage");
 }
 
 TEST(MemStorage, InjectsOpenAndQueryFaults) {
@@ -135,6 +147,93 @@ TEST(MemStorage, InjectsReadAndTellFaults) {
   EXPECT_EQ(ReadInto(c, buffer, 4), 5000u);
   EXPECT_EQ(std::string(buffer, 5), "0123#");  // delivers only what was asked
   c->close(c);
+}
+
+TEST(MemStorage, OpensNestedStreamsByPathFromTheRoot) {
+  constexpr char kAttached[] = "__attach_version1.0_#00000000/__substg1.0_37010102";
+  MemStorage storage;
+  storage.Put(kAttached, "abc");
+  storage.Put("__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001E", "Hi");
+  storage.PutStorage("__recip_version1.0_#00000000");
+  EXPECT_TRUE(storage.Has("__ATTACH_version1.0_#00000000/__substg1.0_37010102"));
+  EXPECT_TRUE(storage.Has("__recip_version1.0_#00000000"));
+  EXPECT_FALSE(storage.Has("__substg1.0_37010102"));
+
+  HostFile f = OpenNamed(storage, "__attach_version1.0_#00000000/__SUBSTG1.0_37010102");
+  ASSERT_NE(f, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(ReadInto(f, buffer, 8), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  f->close(f);
+  HostFile g =
+      OpenNamed(storage, "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001E");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(ReadInto(g, buffer, 8), 2u);
+  g->close(g);
+  EXPECT_EQ(storage.opens(kAttached), 1);
+  EXPECT_EQ(storage.closes(kAttached), 1);
+
+  // Paths that name nothing, or a storage, open with a nonzero result and
+  // break no rule of the contract.
+  for (const char *path :
+       {"", "/__attach_version1.0_#00000000/__substg1.0_37010102",
+        "__attach_version1.0_#00000000//__substg1.0_37010102",
+        "__attach_version1.0_#00000000/./__substg1.0_37010102",
+        "__attach_version1.0_#00000000/../__attach_version1.0_#00000000/__substg1.0_37010102",
+        "__attach_version1.0_#00000000/__substg1.0_37010102/", ".", "..",
+        "__attach_version1.0_#00000000", "__attach_version1.0_#00000000/",
+        "__recip_version1.0_#00000000", "__substg1.0_37010102",
+        "__attach_version1.0_#00000000/__substg1.0_37010102/x"}) {
+    SCOPED_TRACE(path);
+    int32_t status = 0;
+    EXPECT_EQ(OpenNamed(storage, path, &status), nullptr);
+    EXPECT_NE(status, 0);
+  }
+  EXPECT_EQ(storage.events().size(), 6u + 13u);
+  EXPECT_EQ(storage.events().back(),
+            OpenEvent("__attach_version1.0_#00000000/__substg1.0_37010102/x", 1));
+  EXPECT_TRUE(storage.violations().empty()) << ::testing::PrintToString(storage.violations());
+}
+
+TEST(HostCore, ReportsBreachesThroughItsCallbackAndCountsCalls) {
+  std::vector<std::string> breaches;
+  hostcore::Hooks hooks;
+  hooks.context = &breaches;
+  hooks.breach = [](void *context, const std::string &what) {
+    static_cast<std::vector<std::string> *>(context)->push_back(what);
+  };
+  hostcore::Host host(hooks);
+  host.hooks().gate = [](void *) -> const char * { return "outside an entry point"; };
+  host.hooks().context = &breaches;
+  host.Put("a", "xyz");
+  ChildOpenRequest request{};
+  request.parent = host.file();
+  std::strncpy(request.name, "a", sizeof request.name - 1);
+  HostFile a = nullptr;
+  ASSERT_EQ(host.file()->open(&a, VW_OPEN_KIND_CHILD, &request, VW_OPEN_FLAGS), 0);
+  EXPECT_EQ(breaches, std::vector<std::string>{"open outside an entry point"});
+  host.hooks().gate = nullptr;
+  breaches.clear();
+
+  char buffer[4];
+  host.SetReadWindow(buffer, 2);
+  uint32_t count = 0;
+  a->read(a, buffer, 3, &count);  // past the window's end
+  a->read(a, buffer, 1, nullptr);
+  EXPECT_NE(a->seek(a, VW_SEEK_END, 1), 0);
+  EXPECT_FALSE(host.CheckOpenChildren("streamRead"));
+  EXPECT_TRUE(host.CheckOpenChildren("streamOpen", "A"));
+  a->close(a);
+  struct {
+    HostFileRec rec;
+    uint64_t rest[8];
+  } foreign{*host.file(), {}};  // our routines, but not one of our records
+  foreign.rec.query(&foreign.rec, VW_QUERY_CODE_ACCEPT, 0);
+  EXPECT_EQ(breaches.size(), 5u) << ::testing::PrintToString(breaches);
+  EXPECT_EQ(host.calls(hostcore::CallKind::kRead), 2u);
+  EXPECT_EQ(host.calls(hostcore::CallKind::kQuery), 0u);  // the foreign one never counted
+  EXPECT_EQ(host.totalCalls(), 5u);
+  EXPECT_EQ(host.openCount(), 0u);
 }
 
 TEST(OutputRecorder, RecordsCallsWithUserWordsAndAnswersBreaksFromTheScript) {

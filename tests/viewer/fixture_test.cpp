@@ -1,5 +1,11 @@
 // msgfixture: what it writes, read back with the host's storage.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "msgview/storage.h"
 #include "support.h"
@@ -57,6 +63,97 @@ TEST(FixtureTest, WritesStringsListsEntriesAndRecipients) {
   EXPECT_EQ(Stream(*storage, "__recip_version1.0_#00000000"), "<missing>") << "a storage";
 }
 
+// A stream below the root, read with libgsf: `path` is its names from the top.
+std::string NestedStream(const std::string &file, const std::vector<std::string> &path) {
+  GsfInput *input = gsf_input_stdio_new(file.c_str(), nullptr);
+  if (input == nullptr) return "<no file>";
+  GsfInfile *root = gsf_infile_msole_new(input, nullptr);
+  g_object_unref(input);
+  if (root == nullptr) return "<not a compound file>";
+  GsfInput *at = GSF_INPUT(root);
+  std::string bytes = "<missing>";
+  for (size_t i = 0; i < path.size() && at != nullptr; ++i) {
+    GsfInput *next =
+        GSF_IS_INFILE(at) ? gsf_infile_child_by_name(GSF_INFILE(at), path[i].c_str()) : nullptr;
+    g_object_unref(at);
+    at = next;
+  }
+  if (at != nullptr) {
+    if (!GSF_IS_INFILE(at) || gsf_infile_num_children(GSF_INFILE(at)) < 0) {
+      const auto size = static_cast<size_t>(gsf_input_size(at));
+      bytes.assign(size, '\0');
+      if (size != 0 &&
+          gsf_input_read(at, size, reinterpret_cast<guint8 *>(bytes.data())) == nullptr)
+        bytes = "<unreadable>";
+    } else {
+      bytes = "<a storage>";
+    }
+    g_object_unref(at);
+  }
+  return bytes;
+}
+
+TEST(FixtureTest, WritesAttachmentsEmbeddedMessagesNamedPropertiesAndFixedTypes) {
+  constexpr uint64_t kTicks = 0x01D5'0000'1234'5678ull;
+  MessageBuilder embedded;
+  embedded.SetClass("IPM.Note").AddString(msgfixture::kSubject, "Inner");
+  embedded.AddRecipient({"Bob", "bob@example.com", 1});
+  MessageBuilder byValue;
+  byValue.AddInt32(msgfixture::kAttachMethod, 1)
+      .AddString(msgfixture::kAttachLongFilename, "a.bin")
+      .AddBinary(msgfixture::kAttachData, std::string("\x00\x01\xFF", 3));
+  MessageBuilder asMessage;
+  asMessage.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(embedded);
+
+  msgfixture::NameIdMap names;
+  const uint16_t appointment =
+      names.AddGuid(msgfixture::MakeGuid(0x00062002, 0, 0, 0xC000000000000046ull));
+  EXPECT_EQ(appointment, 3);
+  EXPECT_EQ(names.AddNumeric(appointment, 0x8208), 0x8000);
+  EXPECT_EQ(names.AddString(msgfixture::NameIdMap::kPsPublicStrings, "Key"), 0x8001);
+
+  MessageBuilder message;
+  message.SetClass("IPM.Note")
+      .AddFileTime(0x00390040, kTicks)
+      .AddBoolean(0x8001000B, true)
+      .AddDouble(0x80020005, 0.5)
+      .AddAttachment(byValue)
+      .AddAttachment(asMessage)
+      .SetNameIdMap(names);
+  const std::string header =
+      std::string(8, '\0') + Le32(0) + Le32(2) + Le32(0) + Le32(2) + std::string(8, '\0');
+  EXPECT_EQ(message.PropertyStream(), header + Entry(0x001A001E, 6, 9) +
+                                          Entry(0x00390040, 6, kTicks) + Entry(0x8001000B, 6, 1) +
+                                          Entry(0x80020005, 6, 0x3FE0000000000000ull));
+
+  TempDir dir;
+  const std::string file = dir.Write("m.msg", message);
+  const std::string a0 = msgfixture::AttachmentStorageName(0);
+  const std::string a1 = msgfixture::AttachmentStorageName(1);
+  EXPECT_EQ(a0, "__attach_version1.0_#00000000");
+  EXPECT_EQ(NestedStream(file, {a0, "__properties_version1.0"}),
+            std::string(8, '\0') + Entry(0x37050003, 6, 1) + Entry(0x3707001E, 6, 6) +
+                Entry(0x37010102, 6, 3));
+  EXPECT_EQ(NestedStream(file, {a0, "__substg1.0_37010102"}), std::string("\x00\x01\xFF", 3));
+  EXPECT_EQ(NestedStream(file, {a0, "__substg1.0_3707001E"}), std::string("a.bin\0", 6));
+  EXPECT_EQ(NestedStream(file, {a1, "__substg1.0_3701000D"}), "<a storage>");
+  EXPECT_EQ(NestedStream(file, {a1, "__substg1.0_3701000D", "__properties_version1.0"}),
+            std::string(8, '\0') + Le32(1) + Le32(0) + Le32(1) + Le32(0) + Entry(0x001A001E, 6, 9) +
+                Entry(0x0037001E, 6, 6));
+  EXPECT_EQ(NestedStream(file, {a1, "__substg1.0_3701000D", "__substg1.0_0037001E"}),
+            std::string("Inner\0", 6));
+  EXPECT_EQ(NestedStream(file, {a1, "__substg1.0_3701000D", "__recip_version1.0_#00000000",
+                                "__substg1.0_3001001E"}),
+            std::string("Bob\0", 4));
+  EXPECT_EQ(NestedStream(file, {"__nameid_version1.0", "__substg1.0_00020102"}),
+            std::string("\x02\x20\x06\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16));
+  EXPECT_EQ(NestedStream(file, {"__nameid_version1.0", "__substg1.0_00030102"}),
+            Le32(0x8208) + Le32(3u << 1) + Le32(0) + Le32((1u << 16) | (2u << 1) | 1u));
+  EXPECT_EQ(NestedStream(file, {"__nameid_version1.0", "__substg1.0_00040102"}),
+            Le32(6) + std::string("K\0e\0y\0\0\0", 8));
+  EXPECT_EQ(NestedStream(file, {"__nameid_version1.0", "__properties_version1.0"}), "<missing>");
+}
+
 TEST(FixtureTest, WritesTheSameBytesEveryTime) {
   TempDir dir;
   const auto a = viewertest::ReadFile(dir.Write("a.msg", viewertest::ExampleNote()));
@@ -99,6 +196,33 @@ TEST(FixtureTest, DescriptionsBuildTheSameMessageAsTheBuilder) {
   TempDir dir;
   EXPECT_EQ(viewertest::ReadFile(dir.Write("p.msg", parsed)),
             viewertest::ReadFile(dir.Write("b.msg", built)));
+}
+
+TEST(FixtureTest, DescriptionsBuildTimesBooleansDoublesAndBinaries) {
+  const char *description =
+      "class IPM.Task\n"
+      "filetime 00390040 0x01D5000012345678\n"
+      "bool 8001000B 1\n"
+      "double 80020005 0.25\n"
+      "binary 10130102 <p>\\x00\n";
+  MessageBuilder parsed;
+  std::string error;
+  ASSERT_TRUE(msgfixture::ParseDescription(description, &parsed, &error)) << error;
+  MessageBuilder built;
+  built.SetClass("IPM.Task")
+      .AddFileTime(0x00390040, 0x01D5000012345678ull)
+      .AddBoolean(0x8001000B, true)
+      .AddDouble(0x80020005, 0.25)
+      .AddBinary(0x10130102, std::string("<p>\0", 4));
+  EXPECT_EQ(parsed.PropertyStream(), built.PropertyStream());
+  TempDir dir;
+  EXPECT_EQ(viewertest::ReadFile(dir.Write("p.msg", parsed)),
+            viewertest::ReadFile(dir.Write("b.msg", built)));
+
+  for (const char *bad : {"bool 8001000B 2\n", "double 80020005 half\n", "filetime 00390040\n"}) {
+    MessageBuilder builder;
+    EXPECT_FALSE(msgfixture::ParseDescription(bad, &builder, &error)) << bad;
+  }
 }
 
 TEST(FixtureTest, MalformedDescriptionsNameTheLine) {

@@ -3,6 +3,7 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 
+#include <bit>
 #include <cstdio>
 
 #include "msgfixture/builder.h"
@@ -40,6 +41,55 @@ bool WriteChild(GsfOutfile *parent, const std::string &name, const std::string &
 std::string SubstgName(uint32_t tag) { return "__substg1.0_" + Hex8(tag); }
 
 std::string ValueName(uint32_t tag, uint32_t index) { return SubstgName(tag) + "-" + Hex8(index); }
+
+std::string RecipientStorageName(uint32_t index) { return "__recip_version1.0_#" + Hex8(index); }
+
+std::string AttachmentStorageName(uint32_t index) { return "__attach_version1.0_#" + Hex8(index); }
+
+Guid MakeGuid(uint32_t data1, uint16_t data2, uint16_t data3, uint64_t data4BigEndian) {
+  std::string out;
+  PutU32(&out, data1);
+  out.push_back(static_cast<char>(data2 & 0xFF));
+  out.push_back(static_cast<char>(data2 >> 8));
+  out.push_back(static_cast<char>(data3 & 0xFF));
+  out.push_back(static_cast<char>(data3 >> 8));
+  for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>((data4BigEndian >> (8 * i)) & 0xFF));
+  return out;
+}
+
+uint16_t NameIdMap::AddGuid(const Guid &guid) {
+  guids_ += guid.substr(0, 16);
+  guids_.resize((guids_.size() + 15) / 16 * 16, '\0');
+  return static_cast<uint16_t>(2 + guids_.size() / 16);
+}
+
+uint16_t NameIdMap::AddRawEntry(uint32_t first, uint32_t second) {
+  const auto index = static_cast<uint16_t>(entries_.size() / 8);
+  PutU32(&entries_, first);
+  PutU32(&entries_, second);
+  return static_cast<uint16_t>(0x8000 + index);
+}
+
+uint16_t NameIdMap::AddNumeric(uint16_t guidIndex, uint32_t lid) {
+  const auto index = static_cast<uint32_t>(entries_.size() / 8);
+  return AddRawEntry(lid, (index << 16) | (uint32_t{guidIndex} << 1));
+}
+
+uint16_t NameIdMap::AddString(uint16_t guidIndex, std::string_view name) {
+  const auto index = static_cast<uint32_t>(entries_.size() / 8);
+  const auto offset = static_cast<uint32_t>(strings_.size());
+  glong units = 0;
+  gunichar2 *text =
+      g_utf8_to_utf16(name.data(), static_cast<glong>(name.size()), nullptr, &units, nullptr);
+  PutU32(&strings_, static_cast<uint32_t>(units * 2));
+  for (glong i = 0; text != nullptr && i < units; ++i) {
+    strings_.push_back(static_cast<char>(text[i] & 0xFF));
+    strings_.push_back(static_cast<char>(text[i] >> 8));
+  }
+  g_free(text);
+  strings_.resize((strings_.size() + 3) / 4 * 4, '\0');
+  return AddRawEntry(offset, (index << 16) | (uint32_t{guidIndex} << 1) | 1u);
+}
 
 void MessageBuilder::PutStream(std::string_view name, std::string bytes) {
   for (auto &stream : streams_) {
@@ -84,6 +134,27 @@ MessageBuilder &MessageBuilder::AddInt32(uint32_t tag, uint32_t value) {
   return *this;
 }
 
+MessageBuilder &MessageBuilder::AddFileTime(uint32_t tag, uint64_t ticks) {
+  entries_.push_back({tag, kDefaultFlags, ticks});
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::AddBoolean(uint32_t tag, bool value) {
+  entries_.push_back({tag, kDefaultFlags, value ? 1u : 0u});
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::AddDouble(uint32_t tag, double value) {
+  entries_.push_back({tag, kDefaultFlags, std::bit_cast<uint64_t>(value)});
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::AddBinary(uint32_t tag, std::string_view bytes) {
+  entries_.push_back({tag, kDefaultFlags, bytes.size()});
+  PutStream(SubstgName(tag), std::string(bytes));
+  return *this;
+}
+
 MessageBuilder &MessageBuilder::AddMultiString(uint32_t tag,
                                                const std::vector<std::string> &values) {
   std::string lengths;
@@ -109,7 +180,30 @@ MessageBuilder &MessageBuilder::AddStream(std::string_view name, std::string_vie
 }
 
 MessageBuilder &MessageBuilder::AddRecipient(const Recipient &recipient) {
+  MessageBuilder props;
+  props.AddInt32(kRecipientType, recipient.type);
+  props.AddString(kDisplayName, recipient.displayName);
+  props.AddString(kEmailAddress, recipient.email);
+  return AddRecipientObject(props);
+}
+
+MessageBuilder &MessageBuilder::AddRecipientObject(const MessageBuilder &recipient) {
   recipients_.push_back(recipient);
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::AddAttachment(const MessageBuilder &attachment) {
+  attachments_.push_back(attachment);
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::SetEmbeddedMessage(const MessageBuilder &message) {
+  embedded_.assign(1, message);
+  return *this;
+}
+
+MessageBuilder &MessageBuilder::SetNameIdMap(const NameIdMap &map) {
+  nameIds_ = map;
   return *this;
 }
 
@@ -124,23 +218,77 @@ MessageBuilder &MessageBuilder::OmitPropertyStream() {
   return *this;
 }
 
-std::optional<std::string> MessageBuilder::PropertyStream() const {
+std::optional<std::string> MessageBuilder::PropertyStream(Header header) const {
   if (omitProperties_) return std::nullopt;
   if (propertyOverride_) return propertyOverride_;
-  // The top-level header: 8 reserved bytes, next recipient id, next
-  // attachment id, recipient count, attachment count, 8 reserved bytes.
+  // A message's header: 8 reserved bytes, next recipient id, next attachment
+  // id, recipient count, attachment count, and at the top level 8 reserved
+  // bytes more. A recipient's or attachment's: 8 reserved bytes.
   std::string out(8, '\0');
-  PutU32(&out, static_cast<uint32_t>(recipients_.size()));
-  PutU32(&out, 0);
-  PutU32(&out, static_cast<uint32_t>(recipients_.size()));
-  PutU32(&out, 0);
-  out.append(8, '\0');
+  if (header != Header::kObject) {
+    const auto recipients = static_cast<uint32_t>(recipients_.size());
+    const auto attachments = static_cast<uint32_t>(attachments_.size());
+    PutU32(&out, recipients);
+    PutU32(&out, attachments);
+    PutU32(&out, recipients);
+    PutU32(&out, attachments);
+    if (header == Header::kTopLevel) out.append(8, '\0');
+  }
   for (const Entry &entry : entries_) {
     PutU32(&out, entry.tag);
     PutU32(&out, entry.flags);
     PutU64(&out, entry.value);
   }
   return out;
+}
+
+namespace {
+
+GsfOutfile *NewStorage(GsfOutfile *parent, const std::string &name) {
+  GsfOutput *dir = gsf_outfile_new_child(parent, name.c_str(), TRUE);
+  return dir == nullptr ? nullptr : GSF_OUTFILE(dir);
+}
+
+bool CloseStorage(GsfOutfile *dir) {
+  const bool ok = gsf_output_close(GSF_OUTPUT(dir));
+  g_object_unref(dir);
+  return ok;
+}
+
+}  // namespace
+
+// Writes this object's property stream, streams and sub-storages into `dir`.
+bool MessageBuilder::WriteObject(void *dirHandle, Header header) const {
+  auto *dir = static_cast<GsfOutfile *>(dirHandle);
+  bool ok = true;
+  if (std::optional<std::string> properties = PropertyStream(header)) {
+    ok = WriteChild(dir, "__properties_version1.0", *properties) && ok;
+  }
+  for (const NamedStream &stream : streams_) ok = WriteChild(dir, stream.name, stream.bytes) && ok;
+  auto sub = [&](const std::string &name, const MessageBuilder &object, Header kind) {
+    GsfOutfile *child = NewStorage(dir, name);
+    if (child == nullptr) return false;
+    const bool written = object.WriteObject(child, kind);
+    return CloseStorage(child) && written;
+  };
+  for (uint32_t i = 0; i < recipients_.size(); ++i) {
+    ok = sub(RecipientStorageName(i), recipients_[i], Header::kObject) && ok;
+  }
+  for (uint32_t i = 0; i < attachments_.size(); ++i) {
+    ok = sub(AttachmentStorageName(i), attachments_[i], Header::kObject) && ok;
+  }
+  for (const MessageBuilder &message : embedded_) {
+    ok = sub(kEmbeddedMessageStorage, message, Header::kEmbedded) && ok;
+  }
+  if (nameIds_) {
+    MessageBuilder map;
+    map.OmitPropertyStream();
+    map.AddStream(SubstgName(0x00020102), nameIds_->guids());
+    map.AddStream(SubstgName(0x00030102), nameIds_->entries());
+    map.AddStream(SubstgName(0x00040102), nameIds_->strings());
+    ok = sub(kNameIdStorage, map, Header::kObject) && ok;
+  }
+  return ok;
 }
 
 bool MessageBuilder::Write(const std::string &path, std::string *error) const {
@@ -154,36 +302,9 @@ bool MessageBuilder::Write(const std::string &path, std::string *error) const {
   GsfOutfile *root = gsf_outfile_msole_new(sink);
   g_object_unref(sink);
   bool ok = root != nullptr;
-
   if (ok) {
-    if (std::optional<std::string> properties = PropertyStream()) {
-      ok = WriteChild(root, "__properties_version1.0", *properties) && ok;
-    }
-    for (const NamedStream &stream : streams_)
-      ok = WriteChild(root, stream.name, stream.bytes) && ok;
-    for (uint32_t i = 0; i < recipients_.size(); ++i) {
-      const Recipient &r = recipients_[i];
-      GsfOutput *dir =
-          gsf_outfile_new_child(root, ("__recip_version1.0_#" + Hex8(i)).c_str(), TRUE);
-      if (dir == nullptr) {
-        ok = false;
-        continue;
-      }
-      MessageBuilder props;
-      props.AddInt32(kRecipientType, r.type);
-      props.AddString(kDisplayName, r.displayName);
-      props.AddString(kEmailAddress, r.email);
-      // A recipient's property stream has an 8-byte header.
-      std::string stream(8, '\0');
-      stream += props.PropertyStream()->substr(32);
-      ok = WriteChild(GSF_OUTFILE(dir), "__properties_version1.0", stream) && ok;
-      for (const NamedStream &s : props.streams_)
-        ok = WriteChild(GSF_OUTFILE(dir), s.name, s.bytes) && ok;
-      ok = gsf_output_close(dir) && ok;
-      g_object_unref(dir);
-    }
-    ok = gsf_output_close(GSF_OUTPUT(root)) && ok;
-    g_object_unref(root);
+    ok = WriteObject(root, Header::kTopLevel);
+    ok = CloseStorage(root) && ok;
   }
   if (!ok) *error = "cannot write " + path;
   return ok;

@@ -19,6 +19,10 @@ takes the following lines up to a line WORD, joined with CR LF.
   string TAG TEXT             an 8-bit string property and its stream
   unicode TAG TEXT            a UTF-16LE string property from UTF-8 text
   int TAG NUMBER              a 32-bit integer property
+  filetime TAG NUMBER         a time property: 100 ns ticks since 1601
+  bool TAG 0|1                a boolean property
+  double TAG NUMBER           a double property (decimal, as strtod reads it)
+  binary TAG TEXT             a binary property and its stream
   list TAG                    a multi-valued 8-bit string; its values follow
   value TEXT                    as value lines
   entry TAG FLAGS NUMBER      a raw property entry (no stream)
@@ -196,6 +200,27 @@ class Parser {
       if (!ParseTag(Word(&rest), &tag)) return Fail("bad tag");
       if (!ParseNumber(rest, &value, false) || value > UINT32_MAX) return Fail("bad number");
       builder_->AddInt32(tag, static_cast<uint32_t>(value));
+    } else if (command == "filetime" || command == "bool") {
+      uint64_t value = 0;
+      if (!ParseTag(Word(&rest), &tag)) return Fail("bad tag");
+      if (!ParseNumber(rest, &value, false)) return Fail("bad number");
+      if (command == "bool" && value > 1) return Fail("a boolean is 0 or 1");
+      if (command == "bool") {
+        builder_->AddBoolean(tag, value != 0);
+      } else {
+        builder_->AddFileTime(tag, value);
+      }
+    } else if (command == "double") {
+      if (!ParseTag(Word(&rest), &tag)) return Fail("bad tag");
+      const std::string number(rest);
+      char *end = nullptr;
+      const double value = std::strtod(number.c_str(), &end);
+      if (number.empty() || end != number.c_str() + number.size()) return Fail("bad number");
+      builder_->AddDouble(tag, value);
+    } else if (command == "binary") {
+      if (!ParseTag(Word(&rest), &tag)) return Fail("bad tag");
+      if (!Text(rest, &text)) return false;
+      builder_->AddBinary(tag, text);
     } else if (command == "list") {
       if (!ParseTag(rest, &listTag_)) return Fail("bad tag");
       listOpen_ = true;

@@ -38,7 +38,15 @@ inline constexpr uint32_t kDisplayName = 0x3001001E;
 inline constexpr uint32_t kEmailAddress = 0x3003001E;
 inline constexpr uint32_t kRecipientType = 0x0C150003;
 
+inline constexpr uint32_t kAttachData = 0x37010102;
+inline constexpr uint32_t kAttachMethod = 0x37050003;
+inline constexpr uint32_t kAttachLongFilename = 0x3707001E;
+
 inline constexpr uint32_t kTypeInt32 = 0x0003;
+inline constexpr uint32_t kTypeDouble = 0x0005;
+inline constexpr uint32_t kTypeBoolean = 0x000B;
+inline constexpr uint32_t kTypeFileTime = 0x0040;
+inline constexpr uint32_t kTypeBinary = 0x0102;
 inline constexpr uint32_t kTypeString8 = 0x001E;
 inline constexpr uint32_t kTypeUnicode = 0x001F;
 inline constexpr uint32_t kTypeMultiString8 = 0x101E;
@@ -50,6 +58,43 @@ inline constexpr uint32_t kDefaultFlags = 0x6;
 std::string SubstgName(uint32_t tag);
 // The stream of value `index` of a multi-valued property.
 std::string ValueName(uint32_t tag, uint32_t index);
+
+// The storage names of recipient, attachment and named-property objects.
+std::string RecipientStorageName(uint32_t index);   // "__recip_version1.0_#0000000N"
+std::string AttachmentStorageName(uint32_t index);  // "__attach_version1.0_#0000000N"
+inline constexpr char kNameIdStorage[] = "__nameid_version1.0";
+inline constexpr char kEmbeddedMessageStorage[] = "__substg1.0_3701000D";
+
+// A 16-byte GUID as it is stored: the first three fields little-endian.
+using Guid = std::string;
+Guid MakeGuid(uint32_t data1, uint16_t data2, uint16_t data3, uint64_t data4BigEndian);
+
+// The named-property map, "__nameid_version1.0": the GUID stream
+// (__substg1.0_00020102), the entry stream (__substg1.0_00030102) and the
+// string stream (__substg1.0_00040102). Each Add gives the tag id of the new
+// property: 0x8000 + its index.
+class NameIdMap {
+ public:
+  // GUID index of a property set: 1 PS_MAPI, 2 PS_PUBLIC_STRINGS, 3 and up
+  // the GUIDs added here, in order.
+  static constexpr uint16_t kPsMapi = 1;
+  static constexpr uint16_t kPsPublicStrings = 2;
+  uint16_t AddGuid(const Guid &guid);
+
+  // A property named by its long id, or by a string (stored as UTF-16LE with
+  // its 4-byte length, padded to 4 bytes).
+  uint16_t AddNumeric(uint16_t guidIndex, uint32_t lid);
+  uint16_t AddString(uint16_t guidIndex, std::string_view name);
+  // An entry as it stands (for damaged maps).
+  uint16_t AddRawEntry(uint32_t first, uint32_t second);
+
+  const std::string &guids() const { return guids_; }
+  const std::string &entries() const { return entries_; }
+  const std::string &strings() const { return strings_; }
+
+ private:
+  std::string guids_, entries_, strings_;
+};
 
 struct Recipient {
   std::string displayName;
@@ -68,6 +113,13 @@ class MessageBuilder {
   MessageBuilder &AddUnicodeString(uint32_t tag, std::string_view utf8);
   // A 32-bit integer, stored in the entry.
   MessageBuilder &AddInt32(uint32_t tag, uint32_t value);
+  // Fixed-size values, stored in the entry: a FILETIME (100 ns ticks since
+  // 1601), a boolean (0 or 1), a double (its IEEE 754 bits).
+  MessageBuilder &AddFileTime(uint32_t tag, uint64_t ticks);
+  MessageBuilder &AddBoolean(uint32_t tag, bool value);
+  MessageBuilder &AddDouble(uint32_t tag, double value);
+  // Binary (type 0x0102): its stream holds the bytes, its entry the size.
+  MessageBuilder &AddBinary(uint32_t tag, std::string_view bytes);
   // A multi-valued 8-bit string: the length stream (one 4-byte length per
   // value, zero included) and one stream per value.
   MessageBuilder &AddMultiString(uint32_t tag, const std::vector<std::string> &values);
@@ -78,13 +130,28 @@ class MessageBuilder {
   MessageBuilder &AddStream(std::string_view name, std::string_view bytes);
   // A recipient storage "__recip_version1.0_#N" with its own property stream.
   MessageBuilder &AddRecipient(const Recipient &recipient);
+  // ... with the properties and streams of `recipient` (its property stream
+  // written with an 8-byte header).
+  MessageBuilder &AddRecipientObject(const MessageBuilder &recipient);
+  // An attachment storage "__attach_version1.0_#N" with the properties,
+  // streams and embedded message of `attachment` (8-byte header).
+  MessageBuilder &AddAttachment(const MessageBuilder &attachment);
+  // On an attachment: the storage "__substg1.0_3701000D" holding `message`,
+  // whose property stream has a 24-byte header, with its own recipients and
+  // attachments.
+  MessageBuilder &SetEmbeddedMessage(const MessageBuilder &message);
+  // The named-property storage "__nameid_version1.0" with the map's streams.
+  MessageBuilder &SetNameIdMap(const NameIdMap &map);
   // Replaces the generated property stream with these bytes.
   MessageBuilder &SetPropertyStream(std::string_view bytes);
   // Writes no property stream at all.
   MessageBuilder &OmitPropertyStream();
 
-  // The property stream as it will be written (nullopt when omitted).
-  std::optional<std::string> PropertyStream() const;
+  // The property stream as it will be written (nullopt when omitted): with
+  // the 32-byte header of a top-level message, the 24-byte one of an
+  // embedded message, or the 8-byte one of a recipient or attachment.
+  enum class Header { kTopLevel, kEmbedded, kObject };
+  std::optional<std::string> PropertyStream(Header header = Header::kTopLevel) const;
 
   // Writes the compound file; false and *error on failure.
   bool Write(const std::string &path, std::string *error) const;
@@ -100,10 +167,14 @@ class MessageBuilder {
     std::string bytes;
   };
   void PutStream(std::string_view name, std::string bytes);
+  bool WriteObject(void *dir, Header header) const;
 
   std::vector<Entry> entries_;
   std::vector<NamedStream> streams_;
-  std::vector<Recipient> recipients_;
+  std::vector<MessageBuilder> recipients_;
+  std::vector<MessageBuilder> attachments_;
+  std::vector<MessageBuilder> embedded_;  // none or one
+  std::optional<NameIdMap> nameIds_;
   std::optional<std::string> propertyOverride_;
   bool omitProperties_ = false;
 };

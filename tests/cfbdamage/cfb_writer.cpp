@@ -90,8 +90,13 @@ Built Write(const std::vector<ChildSpec> &children, unsigned major) {
   const std::size_t per_fat = ss / 4;
 
   // Sizes of each region, in sectors.
-  std::size_t mini_sectors = 0, big_sectors = 0;
+  std::size_t mini_sectors = 0, big_sectors = 0, unheld_sectors = 0;
   for (const ChildSpec &c : children) {
+    if (c.unheld_size != 0) {
+      unheld_sectors = CeilDiv(c.unheld_size, ss);
+      big_sectors += unheld_sectors;
+      continue;
+    }
     if (c.storage || c.data.empty()) continue;
     if (c.data.size() < kCutoff) {
       mini_sectors += CeilDiv(c.data.size(), 64);
@@ -113,7 +118,7 @@ Built Write(const std::vector<ChildSpec> &children, unsigned major) {
     difat = need_difat;
   }
   std::size_t total = data_sectors + fat + difat;
-  b.bytes.assign((total + 1) * ss, 0);
+  b.bytes.assign((total - unheld_sectors + 1) * ss, 0);
   std::vector<std::uint32_t> fat_table(fat * per_fat, kFree);
 
   std::uint32_t next = 0;
@@ -170,6 +175,10 @@ Built Write(const std::vector<ChildSpec> &children, unsigned major) {
   std::vector<std::uint8_t> mini_stream(ministream * ss, 0);
   std::uint32_t next_mini = 0;
   for (const ChildSpec &c : children) {
+    if (c.unheld_size != 0) {
+      b.starts.push_back(take(unheld_sectors, nullptr, 0));
+      continue;
+    }
     if (c.storage || c.data.empty()) {
       b.starts.push_back(kEnd);
       continue;
@@ -219,7 +228,7 @@ Built Write(const std::vector<ChildSpec> &children, unsigned major) {
     b.bytes[b.EntryOffset(id) + 0x42] = children[i].storage ? 1 : 2;
     b.bytes[b.EntryOffset(id) + 0x43] = 1;
     b.Put32(b.EntryOffset(id) + 0x74, b.starts[i]);
-    b.SetSize(id, children[i].data.size());
+    b.SetSize(id, children[i].unheld_size != 0 ? children[i].unheld_size : children[i].data.size());
   }
   std::vector<std::size_t> order(children.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace badfiles {
+#include <algorithm>
+
+namespace cfbdamage {
 
 namespace {
 
@@ -104,5 +106,18 @@ uint32_t CfbImage::Child(int entry) const { return Word(EntryOffset(entry) + kEn
 uint32_t CfbImage::Right(int entry) const { return Word(EntryOffset(entry) + kEntryRight); }
 void CfbImage::SetLeft(int entry, uint32_t id) { SetWord(EntryOffset(entry) + kEntryLeft, id); }
 void CfbImage::SetRight(int entry, uint32_t id) { SetWord(EntryOffset(entry) + kEntryRight, id); }
+void CfbImage::SetStartSector(int entry, uint32_t sector) {
+  SetWord(EntryOffset(entry) + kEntryStart, sector);
+}
+void CfbImage::SetStreamSize(int entry, uint64_t size) {
+  SetWord(EntryOffset(entry) + kEntrySize64, static_cast<uint32_t>(size));
+  SetWord(EntryOffset(entry) + kEntrySize64 + 4, static_cast<uint32_t>(size >> 32));
+}
 
-}  // namespace badfiles
+void CfbImage::LoopChain(uint32_t start, size_t at) {
+  const std::vector<uint32_t> chain = Chain(start);
+  ASSERT_FALSE(chain.empty());
+  SetNext(chain[std::min(at, chain.size() - 1)], chain.front());
+}
+
+}  // namespace cfbdamage

@@ -2,8 +2,8 @@
 // byte by byte (header, FAT, DIFAT when needed, directory, mini FAT, mini
 // stream, regular streams) and remembers where everything went, so that a
 // test can then damage exactly one field.
-#ifndef MSGFILTER_TESTS_CFB_CFB_WRITER_H
-#define MSGFILTER_TESTS_CFB_CFB_WRITER_H
+#ifndef MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H
+#define MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H
 
 #include <cstdint>
 #include <string>
@@ -15,6 +15,11 @@ struct ChildSpec {
   std::string name;  // ASCII
   std::vector<std::uint8_t> data;
   bool storage = false;  // an empty storage instead of a stream
+  // A stream of this many bytes (4096 or more) whose sectors are laid out
+  // but not held in Built::bytes: the caller writes its data after them
+  // (a file of any size, sparse where nothing is written). Only the last
+  // child may have one; its sectors are then the last of the file.
+  std::uint64_t unheld_size = 0;
 };
 
 struct Built {
@@ -58,6 +63,7 @@ struct Built {
 
 // Writes a compound file of major version 3 (512-byte sectors) or 4 (4096)
 // whose root holds the given children in a balanced, correctly ordered tree.
+// With an unheld last child, `bytes` ends where that child's data begins.
 Built Write(const std::vector<ChildSpec> &children, unsigned major = 3);
 
 // Bytes 0, 1, 2, ... of the given length (mod 251, so sectors differ).
@@ -65,4 +71,4 @@ std::vector<std::uint8_t> Pattern(std::size_t length, unsigned seed = 0);
 
 }  // namespace cfbtest
 
-#endif  // MSGFILTER_TESTS_CFB_CFB_WRITER_H
+#endif  // MSGFILTER_TESTS_CFBDAMAGE_CFB_WRITER_H

@@ -1,14 +1,17 @@
 // A compound file held in memory for damaging it on purpose: the header's
 // FAT, sector chains and directory entries found as the format lays them
-// out, and setters that overwrite single words.
-#ifndef MSGFILTER_TESTS_BADFILES_CFB_IMAGE_H
-#define MSGFILTER_TESTS_BADFILES_CFB_IMAGE_H
+// out, setters that overwrite single words, and the damage that tests ask for
+// most (a chain looped back on itself, a bad start sector, a huge size, a
+// directory tree that reaches itself).
+#ifndef MSGFILTER_TESTS_CFBDAMAGE_CFB_IMAGE_H
+#define MSGFILTER_TESTS_CFBDAMAGE_CFB_IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace badfiles {
+namespace cfbdamage {
 
 class CfbImage {
  public:
@@ -24,6 +27,10 @@ class CfbImage {
   // Points FAT entry `sector` at `next`.
   void SetNext(uint32_t sector, uint32_t next);
 
+  // Points the sector `at` places down the chain from `start` (its last
+  // sector when past the end) back at the chain's first sector.
+  void LoopChain(uint32_t start, size_t at = SIZE_MAX);
+
   // The directory entry whose name is `name` (ASCII), or -1.
   int FindEntry(const std::string &name) const;
   uint32_t StartSector(int entry) const;
@@ -32,6 +39,10 @@ class CfbImage {
   uint32_t Right(int entry) const;
   void SetLeft(int entry, uint32_t id);
   void SetRight(int entry, uint32_t id);
+  void SetStartSector(int entry, uint32_t sector);
+  void SetStreamSize(int entry, uint64_t size);
+  // The entry's right sibling made the entry itself: a directory loop.
+  void LoopDirectory(int entry) { SetRight(entry, static_cast<uint32_t>(entry)); }
 
  private:
   size_t SectorOffset(uint32_t sector) const { return (size_t{sector} + 1) * sectorSize_; }
@@ -44,6 +55,6 @@ class CfbImage {
   std::vector<uint32_t> fatSectors_;
 };
 
-}  // namespace badfiles
+}  // namespace cfbdamage
 
 #endif
