@@ -69,6 +69,25 @@ class CfbStorage final : public Storage {
     return std::make_unique<CfbStorage>(reader_, std::move(child).value());
   }
 
+  // From the root, the reader walks the path itself: no storage object for
+  // each step, which the extended rendering's nested opens make often.
+  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error) override {
+    if (storage_.id != 0) return Storage::OpenStreamAtPath(path, error);
+    std::vector<std::string_view> names;
+    if (!SplitStoragePath(path, &names)) return nullptr;
+    cfb::Result<cfb::Child> child = reader_.FindPath(path);
+    if (!child.ok()) {
+      NoteDamage(child.error(), error);
+      return nullptr;
+    }
+    cfb::Result<cfb::Stream> stream = reader_.OpenStream(*child);
+    if (!stream.ok()) {
+      NoteDamage(stream.error(), error);
+      return nullptr;
+    }
+    return std::make_unique<CfbStream>(std::move(stream).value());
+  }
+
   bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) override {
     children->clear();
     cfb::Result<std::vector<cfb::Child>> listed = reader_.ListChildren(storage_);

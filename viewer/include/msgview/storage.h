@@ -84,7 +84,8 @@ class Storage {
   // but the last a storage, e.g.
   // "__attach_version1.0_#00000000/__substg1.0_37010102". Null for a path
   // SplitStoragePath refuses, and as OpenStorage and OpenStream give it.
-  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error);
+  // A storage may resolve the path more directly; the result must be the same.
+  virtual std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error);
 };
 
 // Splits a path of names joined by '/' into *names. False (and *names
