@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
 constexpr uint32_t kAttachmentHeaderSize = 8;
+constexpr uint32_t kEmbeddedHeaderSize = 24;
 constexpr uint32_t kTagMethod = 0x37050003u;
 constexpr uint32_t kTagHidden = 0x7FFE000Bu;
 constexpr uint32_t kTagData = 0x37010102u;
@@ -36,9 +37,9 @@ void CopyPath(char *destination, const char *source) {
 
 // The first of the string properties `ids` that holds text, or 0.
 uint16_t FirstText(FilterProc *proc, const Path &base, std::initializer_list<uint16_t> ids,
-                   uint16_t *type) {
+                   uint16_t *type, const Presence *presence) {
   for (const uint16_t id : ids) {
-    if (HasText(proc, base, id, type)) return id;
+    if (HasText(proc, base, id, type, presence)) return id;
   }
   return 0;
 }
@@ -83,20 +84,26 @@ bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
     return false;
   }
   bool hidden = false;
+  Presence presence;
   ForEachEntry(proc, kAttachmentHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     if (tag == kTagMethod) record.method = static_cast<uint32_t>(value);
     if (tag == kTagHidden) hidden = (value & 0xFFFFu) != 0;
+    presence.Note(tag);
   });
+  presence.known = true;
 
   const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
   Path message = base;
   message.UnderTag(kTagEmbedded);
   char name[kPathRoom];
+  Presence messagePresence;
   if (embedded) {
     CopyPath(record.data, message.text());
     record.data[std::strlen(record.data) - 1] = '\0';  // the storage, without its '/'
     if (OpenProperties(proc, message)) {
-      CloseChild(proc);
+      ForEachEntry(proc, kEmbeddedHeaderSize, nullptr,
+                   [&](uint32_t tag, uint64_t) { messagePresence.Note(tag); });
+      messagePresence.known = true;
       record.flags |= VW_ATTACH_HAS_DATA;
     }
   } else {
@@ -112,29 +119,29 @@ bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
   record.storage[std::strlen(record.storage) - 1] = '\0';
 
   uint16_t cidType = 0;
-  const bool hasCid = HasText(proc, base, kContentId, &cidType);
+  const bool hasCid = HasText(proc, base, kContentId, &cidType, &presence);
   if (hidden) record.flags |= VW_ATTACH_HIDDEN;
   if (hidden || hasCid) record.flags |= VW_ATTACH_INLINE;
 
   uint16_t nameType = 0;
   const uint16_t nameId =
-      FirstText(proc, base, {kLongFileName, kFileName, kDisplayName}, &nameType);
+      FirstText(proc, base, {kLongFileName, kFileName, kDisplayName}, &nameType, &presence);
   uint16_t mimeType = 0;
-  const bool hasMime = HasText(proc, base, kMimeType, &mimeType);
+  const bool hasMime = HasText(proc, base, kMimeType, &mimeType, &presence);
 
   EmitFieldHeader(proc, VW_XLABEL_ATTACHMENT);
   SoAttachment(proc, &record);
   SoSpanBegin(proc, VW_SPAN_ATTACHMENT, index);
   if (embedded) {
     uint16_t subjectType = 0;
-    const bool hasSubject = HasText(proc, message, kSubject, &subjectType);
+    const bool hasSubject = HasText(proc, message, kSubject, &subjectType, &messagePresence);
     if (hasSubject) {
       EmitSpan(proc, message, VW_SPAN_SUBJECT, kSubject, subjectType, stop);
     } else if (nameId != 0) {
       EmitSpan(proc, base, VW_SPAN_FILE_NAME, nameId, nameType, stop);
     }
     EmitAscii(proc, hasSubject || nameId != 0 ? " (message" : "(message");
-    const Party sender = FindSender(proc, message);
+    const Party sender = FindSender(proc, message, &messagePresence);
     if (!sender.Empty()) {
       EmitAscii(proc, " from ");
       EmitParty(proc, message, sender, VW_ROLE_FROM, stop);

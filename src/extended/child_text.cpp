@@ -101,11 +101,44 @@ Encoding EncodingOf(const FilterProc *proc, uint16_t type) {
   return Encoding{false, AreaOf(proc)->codePage};
 }
 
-uint16_t OpenString(FilterProc *proc, const Path &base, uint16_t id) {
+void Presence::Note(uint32_t tag) {
+  const uint16_t type = tag & 0xFFFFu;
+  if (type != kTypeString8 && type != kTypeUnicode && type != kTypeBinary) return;
+  const auto id = static_cast<uint16_t>(tag >> 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (ids[i] == id) return;  // the first entry counts
+  }
+  if (count == kMax) {
+    overflow = true;
+    return;
+  }
+  ids[count] = id;
+  types[count] = type;
+  ++count;
+}
+
+uint16_t Presence::TypeOf(uint16_t id) const {
+  if (!known || overflow) return kTypeUnknown;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (ids[i] == id) return types[i];
+  }
+  return kTypeAbsent;
+}
+
+uint16_t OpenString(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence) {
+  char name[kPathRoom];
+  // The property stream has told which strings exist.
+  if (base.length() == 0 || presence != nullptr) {
+    const uint16_t known = base.length() == 0 ? PresentType(proc, id) : presence->TypeOf(id);
+    if (known == kTypeAbsent) return 0;
+    if (known != kTypeUnknown) {
+      base.WithTag(static_cast<uint32_t>(id) << 16 | known, name);
+      return OpenChild(proc, proc->storage, name) ? known : 0;
+    }
+  }
   const bool wideFirst = proc->stringWidth == VW_WIDTH_WIDE;
   const uint16_t first = wideFirst ? kTypeUnicode : kTypeString8;
   const uint16_t second = wideFirst ? kTypeString8 : kTypeUnicode;
-  char name[kPathRoom];
   base.WithTag(static_cast<uint32_t>(id) << 16 | first, name);
   if (OpenChild(proc, proc->storage, name)) return first;
   base.WithTag(static_cast<uint32_t>(id) << 16 | second, name);
@@ -113,25 +146,55 @@ uint16_t OpenString(FilterProc *proc, const Path &base, uint16_t id) {
   return 0;
 }
 
-bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type) {
-  const uint16_t opened = OpenString(proc, base, id);
-  if (opened == 0) return false;
+uint16_t OpenText(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence) {
+  const uint16_t opened = OpenString(proc, base, id, presence);
+  if (opened == 0) return 0;
   const bool wide = opened == kTypeUnicode;
-  bool found = false;
   StartReading(proc);
+  // Mostly the first block tells; a text that opens with a block of spaces
+  // is read on, and read again from its start once it shows more.
+  if (proc->position.bufFill != 0 && BlockHasText(proc, wide)) return opened;
+  bool found = false;
   while (proc->position.bufFill != 0 && !found) {
-    found = BlockHasText(proc, wide);
     // A unit split by an odd block is read again whole from the next one.
     const uint32_t keep = wide ? (proc->position.bufFill & 1u) : 0;
     if (keep != 0) proc->buffer[0] = proc->buffer[proc->position.bufFill - 1];
     const uint32_t count = Refill(proc, keep);
     proc->position.bufFill = count == 0 ? 0 : keep + count;
+    found = proc->position.bufFill != 0 && BlockHasText(proc, wide);
+  }
+  if (found) {
+    FileSeek(proc->position.child, 0, VW_SEEK_SET);
+    StartReading(proc);
+    return opened;
   }
   CloseChild(proc);
   proc->position.bufFill = 0;
   proc->position.bufIndex = 0;
-  if (found) *type = opened;
-  return found;
+  return 0;
+}
+
+bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type,
+             const Presence *presence) {
+  const uint16_t opened = OpenText(proc, base, id, presence);
+  if (opened == 0) return false;
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
+  *type = opened;
+  return true;
+}
+
+void EmitOpenText(FilterProc *proc, uint16_t type, uint16_t &stop) {
+  const Encoding encoding = EncodingOf(proc, type);
+  if (encoding.wide) {
+    EmitWideText(proc, stop);
+  } else {
+    EmitCodePageText(proc, encoding.codePage, stop);
+  }
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
 }
 
 void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop) {

@@ -65,6 +65,9 @@ enum Fixed : uint8_t {
   kFixedCount
 };
 
+// The most top-level string properties the state lists.
+inline constexpr uint32_t kMaxPresent = 96;
+
 // The document-wide state, in FilterProc.reserved0 behind the public area.
 struct State {
   uint32_t headerSize;       // of the top-level property stream: 32, or 24 embedded
@@ -75,6 +78,12 @@ struct State {
   uint16_t namedId[kNamedCount];  // the tag id (0x8000 up) of each, or 0
   uint8_t mapDamaged;             // the named map was damaged (once noticed)
   uint8_t hasRecipientTable;      // recipient storages exist
+  uint8_t presenceKnown;          // the lists below are what the stream holds
+  uint8_t presentCount;
+  // The string and binary properties of the top-level property stream that
+  // the rendering shows: ids and types, in stream order.
+  uint16_t presentId[kMaxPresent];
+  uint16_t presentType[kMaxPresent];
 };
 
 // The most recipients and attachments one message shows; beyond them a

@@ -118,10 +118,11 @@ void LiteralField(FilterProc *proc, uint32_t label, const char *text, uint16_t &
 }
 
 void StringField(FilterProc *proc, uint32_t label, uint16_t id, uint16_t &stop) {
-  uint16_t type = 0;
-  if (id == 0 || !HasText(proc, Path(), id, &type)) return;
+  if (id == 0) return;
+  const uint16_t type = OpenText(proc, Path(), id);
+  if (type == 0) return;
   EmitFieldHeader(proc, label);
-  EmitString(proc, Path(), id, type, stop);
+  EmitOpenText(proc, type, stop);
   EndLine(proc, stop);
 }
 
@@ -202,14 +203,14 @@ void PercentField(FilterProc *proc, uint32_t label, uint16_t &stop) {
 
 // The plain body; without one, the text of the HTML body.
 void BodyField(FilterProc *proc, uint16_t id, uint16_t &stop) {
-  uint16_t type = 0;
-  if (!HasText(proc, Path(), id, &type)) {
+  const uint16_t type = OpenText(proc, Path(), id);
+  if (type == 0) {
     EmitHtmlBody(proc, stop);
     return;
   }
   stop = SoBreak(proc, VW_BREAK_LINE);
   SoStyle(proc, VW_STYLE_USE, 0, VW_DEFINITION_BODY, 0);
-  EmitString(proc, Path(), id, type, stop);
+  EmitOpenText(proc, type, stop);
 }
 
 bool Applies(const FilterProc *proc, const Row &row) {

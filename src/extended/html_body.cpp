@@ -82,6 +82,7 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
   Path().WithTag(static_cast<uint32_t>(kHtmlBodyId) << 16 | kTypeBinary, name);
   uint32_t codePage = 0;
   bool wide = false;
+  if (PresentType(proc, kHtmlBodyId) == kTypeAbsent) return false;
   if (OpenChild(proc, proc->storage, name)) {
     codePage = HasFixed(proc, kFixedInternetCodePage)
                    ? static_cast<uint32_t>(StateOf(proc)->fixed[kFixedInternetCodePage])

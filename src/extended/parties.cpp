@@ -25,30 +25,36 @@ struct SenderIds {
 constexpr SenderIds kRepresenting{0x0042, 0x5D02, 0x0065};
 constexpr SenderIds kSender{0x0C1A, 0x5D01, 0x0C1F};
 
-void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party) {
-  if (HasText(proc, base, ids.smtp, &party->addressType)) {
+void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
+                 const Presence *presence) {
+  if (HasText(proc, base, ids.smtp, &party->addressType, presence)) {
     party->addressId = ids.smtp;
-  } else if (HasText(proc, base, ids.address, &party->addressType)) {
+  } else if (HasText(proc, base, ids.address, &party->addressType, presence)) {
     party->addressId = ids.address;
   }
 }
 
-// The recipient `id`'s type, or 0 when its properties do not open.
-bool RecipientType(FilterProc *proc, const Path &base, uint32_t *type) {
+// Reads the recipient's property stream: its type (0 when not stored) and
+// which strings it holds. False when the stream does not open.
+bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence *presence) {
   if (!OpenProperties(proc, base)) return false;
   *type = 0;
   ForEachEntry(proc, kRecipientHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value);
+    presence->Note(tag);
   });
+  presence->known = true;
   return true;
 }
 
-Party RecipientParty(FilterProc *proc, const Path &base) {
+Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
-  if (HasText(proc, base, kRecipientName, &party.nameType)) party.nameId = kRecipientName;
-  if (HasText(proc, base, kRecipientSmtp, &party.addressType)) {
+  if (HasText(proc, base, kRecipientName, &party.nameType, presence)) {
+    party.nameId = kRecipientName;
+  }
+  if (HasText(proc, base, kRecipientSmtp, &party.addressType, presence)) {
     party.addressId = kRecipientSmtp;
-  } else if (HasText(proc, base, kRecipientAddress, &party.addressType)) {
+  } else if (HasText(proc, base, kRecipientAddress, &party.addressType, presence)) {
     party.addressId = kRecipientAddress;
   }
   return party;
@@ -56,18 +62,18 @@ Party RecipientParty(FilterProc *proc, const Path &base) {
 
 }  // namespace
 
-Party FindSender(FilterProc *proc, const Path &base) {
+Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
   for (const SenderIds *ids : {&kRepresenting, &kSender}) {
-    if (HasText(proc, base, ids->name, &party.nameType)) {
+    if (HasText(proc, base, ids->name, &party.nameType, presence)) {
       party.nameId = ids->name;
-      FindAddress(proc, base, *ids, &party);
+      FindAddress(proc, base, *ids, &party, presence);
       return party;
     }
   }
   // No name: an address alone still tells who sent it.
   for (const SenderIds *ids : {&kRepresenting, &kSender}) {
-    FindAddress(proc, base, *ids, &party);
+    FindAddress(proc, base, *ids, &party, presence);
     if (party.addressType != 0) return party;
   }
   return party;
@@ -112,14 +118,15 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
     Path base;
     base.Under(kRecipientPrefix, id);
     uint32_t type = 0;
-    if (!RecipientType(proc, base, &type)) {
+    Presence presence;
+    if (!ScanRecipient(proc, base, &type, &presence)) {
       // The storages are numbered from 0 without gaps: one missing below
       // the declared count is damage, and ends the table either way.
       if (notify && id < state->recipientCount) SoNotice(proc, VW_NOTICE_RECIPIENT, id);
       break;
     }
     if (type != role) continue;
-    const Party party = RecipientParty(proc, base);
+    const Party party = RecipientParty(proc, base, &presence);
     if (party.Empty()) continue;
     if (!any) {
       EmitFieldHeader(proc, label);

@@ -20,7 +20,7 @@ struct Party {
 // The sender of the message under `base`: the sent-representing party when it
 // has a name, else the sender; the SMTP address when stored, else the stored
 // one.
-Party FindSender(FilterProc *proc, const Path &base);
+Party FindSender(FilterProc *proc, const Path &base, const Presence *presence = nullptr);
 
 // Emits the party as a VW_SPAN_PARTY of `role`.
 void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t role,

@@ -38,6 +38,7 @@ void EmitParts(FilterProc *proc) {
     record.kind = source.kind;
     char name[kPathRoom];
     uint16_t type = 0;
+    if (PresentType(proc, source.id) == kTypeAbsent) continue;
     if (source.binary && OpenTyped(proc, source.id, kTypeBinary, name)) {
       type = kTypeBinary;
     } else {

@@ -43,6 +43,51 @@ constexpr ByName kByName[] = {
     {kNamedTaskDue, kTypeTime, kFixedTaskDue},
 };
 
+// The string and binary properties a top-level field, the sender or a part
+// comes from, sorted.
+constexpr uint16_t kShownStrings[] = {
+    0x0037, 0x0042, 0x0065, 0x007D, 0x0C1A, 0x0C1F, 0x0E02, 0x0E03, 0x0E04, 0x1000,
+    0x1009, 0x1013, 0x1035, 0x1042, 0x3001, 0x3A06, 0x3A08, 0x3A09, 0x3A11, 0x3A16,
+    0x3A17, 0x3A18, 0x3A1C, 0x3A24, 0x3A44, 0x3A45, 0x3A4F, 0x3A51, 0x5D01, 0x5D02};
+
+bool IsShown(const State *state, uint16_t id) {
+  if (id >= 0x8000) {
+    for (const uint16_t named : state->namedId) {
+      if (named == id) return true;
+    }
+    return false;
+  }
+  uint32_t low = 0;
+  uint32_t high = sizeof kShownStrings / sizeof kShownStrings[0];
+  while (low < high) {
+    const uint32_t mid = (low + high) / 2;
+    if (kShownStrings[mid] == id) return true;
+    if (kShownStrings[mid] < id) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return false;
+}
+
+void NotePresent(State *state, uint32_t tag) {
+  const uint16_t type = tag & 0xFFFFu;
+  if (type != kTypeString8 && type != kTypeUnicode && type != kTypeBinary) return;
+  const auto id = static_cast<uint16_t>(tag >> 16);
+  if (!IsShown(state, id)) return;
+  for (uint32_t i = 0; i < state->presentCount; ++i) {
+    if (state->presentId[i] == id) return;  // the first entry counts
+  }
+  if (state->presentCount == kMaxPresent) {
+    state->presenceKnown = 0;  // too many to keep: every lookup asks the host
+    return;
+  }
+  state->presentId[state->presentCount] = id;
+  state->presentType[state->presentCount] = type;
+  ++state->presentCount;
+}
+
 void Keep(State *state, Fixed slot, uint64_t value) {
   if ((state->fixedPresent >> slot & 1u) != 0) return;  // the first entry counts
   state->fixed[slot] = value;
@@ -54,12 +99,16 @@ void Keep(State *state, Fixed slot, uint64_t value) {
 void ScanFixedValues(FilterProc *proc) {
   State *state = StateOf(proc);
   state->fixedPresent = 0;
+  state->presenceKnown = 0;
+  state->presentCount = 0;
   if (!OpenProperties(proc, Path())) return;
+  state->presenceKnown = 1;
   uint8_t header[24];
   ForEachEntry(proc, state->headerSize, header, [&](uint32_t tag, uint64_t value) {
     for (const ByTag &t : kByTag) {
       if (t.tag == tag) Keep(state, t.slot, value);
     }
+    NotePresent(state, tag);
     if ((tag >> 16) < 0x8000u) return;
     for (const ByName &n : kByName) {
       const uint32_t id = state->namedId[n.named];
@@ -68,6 +117,15 @@ void ScanFixedValues(FilterProc *proc) {
   });
   state->recipientCount = LoadU32(header + kRecipientCountAt);
   state->attachmentCount = LoadU32(header + kAttachmentCountAt);
+}
+
+uint16_t PresentType(const FilterProc *proc, uint16_t id) {
+  const State *state = StateOf(proc);
+  if (state->presenceKnown == 0 || !IsShown(state, id)) return kTypeUnknown;
+  for (uint32_t i = 0; i < state->presentCount; ++i) {
+    if (state->presentId[i] == id) return state->presentType[i];
+  }
+  return kTypeAbsent;
 }
 
 void PrepareDocument(FilterProc *proc) {
