@@ -8,7 +8,7 @@
 #include <msgfilter/instance.h>
 #include <msgfilter/output.h>
 
-#include "../interface/routine_slots.h"
+#include "routine_slots.h"
 
 namespace msgfilter {
 

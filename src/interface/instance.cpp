@@ -6,7 +6,7 @@
 
 #include "../platform/memory.h"
 #include "noop.h"
-#include "routine_slots.h"
+#include "../host/routine_slots.h"
 
 namespace {
 

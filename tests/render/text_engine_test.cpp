@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/routine_slots.h"
+#include "host/routine_slots.h"
 #include "render/text/rule_engine.h"
 #include "render/text/text_output.h"
 

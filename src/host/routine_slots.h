@@ -1,8 +1,8 @@
 // Where each output routine number lives in the SoRtnTable. Numbers and slots
 // are not in step; within each run below they rise together, and every number
 // from 1 to 114 has exactly one slot.
-#ifndef MSGFILTER_SRC_INTERFACE_ROUTINE_SLOTS_H
-#define MSGFILTER_SRC_INTERFACE_ROUTINE_SLOTS_H
+#ifndef MSGFILTER_SRC_HOST_ROUTINE_SLOTS_H
+#define MSGFILTER_SRC_HOST_ROUTINE_SLOTS_H
 
 #include <msgfilter/output.h>
 
