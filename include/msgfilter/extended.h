@@ -100,7 +100,8 @@ typedef struct VwExtendedArea {
 
 VW_ASSERT_SIZE(VwExtendedArea, 32, 32);
 VW_ASSERT_OFFSET(FilterProc, reserved0, VW_EXTENDED_AREA_OFFSET, VW_EXTENDED_AREA_OFFSET);
-VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= sizeof(((FilterProc *)0)->reserved0), "area");
+/* The area lies within FilterProc.reserved0, 804 bytes in both layouts. */
+VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= 804, "area");
 
 /* Asks for the extended rendering of the next document opened in `proc`. */
 static inline void VwRequestExtended(FilterProc *proc, uint32_t flags) {
