@@ -50,7 +50,16 @@ class FileBytes {
     return code;
   }
 
-  const void *data() const { return mapped_ != nullptr ? mapped_ : copy_.get(); }
+  // Uses bytes the caller holds, without a copy.
+  void Borrow(const void *data, std::size_t size) {
+    borrowed_ = data;
+    size_ = size;
+  }
+
+  const void *data() const {
+    if (mapped_ != nullptr) return mapped_;
+    return borrowed_ != nullptr ? borrowed_ : copy_.get();
+  }
   std::size_t size() const { return size_; }
 
   // Counts bytes read out of the file; every kReleaseEvery bytes, drops the
@@ -103,6 +112,7 @@ class FileBytes {
   }
 
   void *mapped_ = nullptr;
+  const void *borrowed_ = nullptr;
   std::unique_ptr<std::uint8_t[]> copy_;
   std::size_t size_ = 0;
   mutable std::size_t sinceRelease_ = 0;
@@ -154,15 +164,8 @@ class CfbStorage final : public Storage {
   cfb::Reader reader_;
 };
 
-}  // namespace
-
-std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error) {
-  *error = {};
-  auto bytes = std::make_shared<FileBytes>();
-  if (const int code = bytes->Load(path); code != 0) {
-    *error = StorageError{StorageStatus::kOpenFailed, std::strerror(code)};
-    return nullptr;
-  }
+// The reader over bytes that are loaded.
+std::unique_ptr<Storage> OpenLoaded(std::shared_ptr<FileBytes> bytes, StorageError *error) {
   cfb::Result<cfb::Reader> reader = cfb::Reader::OpenMemory(bytes->data(), bytes->size());
   if (!reader.ok()) {
     if (reader.status() == cfb::Status::kNotCompoundFile) {
@@ -173,6 +176,26 @@ std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *e
     return nullptr;
   }
   return std::make_unique<CfbStorage>(std::move(bytes), std::move(reader).value());
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error) {
+  *error = {};
+  auto bytes = std::make_shared<FileBytes>();
+  if (const int code = bytes->Load(path); code != 0) {
+    *error = StorageError{StorageStatus::kOpenFailed, std::strerror(code)};
+    return nullptr;
+  }
+  return OpenLoaded(std::move(bytes), error);
+}
+
+std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
+                                                StorageError *error) {
+  *error = {};
+  auto bytes = std::make_shared<FileBytes>();
+  bytes->Borrow(data, size);
+  return OpenLoaded(std::move(bytes), error);
 }
 
 bool ParseStorageKind(std::string_view name, StorageKind *kind) {
