@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The browser page (web/) in headless Chromium, driven over its DevTools
+protocol: messages go in through the file picker, and what the page shows
+must be what msgview -f html prints for the same file, byte for byte; bad
+files show msgview's error line while the others render; the page loads
+nothing but its own files; a rendered message is a real picture; and the
+page works opened from disk as well as from a static server.
+
+  python3 browser_test.py --page BUILD/web --msgview BUILD/cli/msgview \\
+      --source-dir REPO --corpus REPO/../shared/corpus [--report times.json]
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "integrations"))
+from chromium_test import chromium_command, ink_bands, read_png  # noqa: E402
+
+import cdp  # noqa: E402
+
+ARGS: argparse.Namespace | None = None
+PAGE_FILES = {"index.html", "page.js", "msgview-module.js", "msgview-wasm.js"}
+
+# What the page reports of each message it was given.
+SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.message'), s => ({
+  name: s.querySelector('h2').textContent,
+  state: s.dataset.state,
+  ms: s.dataset.ms ? Number(s.dataset.ms) : null,
+  html: s.querySelector('iframe') ? s.querySelector('iframe').srcdoc : null,
+  sandbox: s.querySelector('iframe') ? s.querySelector('iframe').getAttribute('sandbox') : null,
+  fields: s.querySelector('iframe') && s.querySelector('iframe').contentDocument
+      ? s.querySelector('iframe').contentDocument.querySelectorAll('table.fields tr').length : -1,
+  error: s.querySelector('.error') ? s.querySelector('.error').textContent : null})))"""
+SETTLED = ("document.querySelectorAll('section.message').length === %d && "
+           "Array.from(document.querySelectorAll('section.message')).every("
+           "s => s.dataset.state === 'error' || (s.dataset.state === 'done' && "
+           "s.querySelector('iframe').contentDocument.readyState === 'complete'))")
+WATCH = """window.__violations = [];
+document.addEventListener('securitypolicyviolation',
+    e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));"""
+
+
+def native(path: Path) -> tuple[int, bytes, str]:
+    """msgview -f html on the file, run beside it, so that its error line
+    names the file as the page does (by its name)."""
+    done = subprocess.run([str(ARGS.msgview), "-f", "html", path.name], cwd=path.parent,
+                          capture_output=True, timeout=120)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace").strip()
+
+
+class Server:
+    """python's static file server over the page's folder, on a free port."""
+
+    def __init__(self, folder: Path):
+        handler = functools.partial(QuietHandler, directory=str(folder))
+        self.httpd = socketserver.TCPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/index.html"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = Path(tempfile.mkdtemp(prefix="msgview-web-"))
+        cls.server = Server(ARGS.page)
+        cls.browser = cdp.Browser(chromium_command(cls.tmp, "--window-size=1000,800"))
+        cls.bad = cls.make_bad_files(cls.tmp / "bad")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @staticmethod
+    def make_bad_files(folder: Path) -> list[Path]:
+        folder.mkdir()
+        note = (ARGS.source_dir / "examples" / "note.msg").read_bytes()
+        files = {
+            "empty.msg": b"",
+            "not-compound.msg": b"From: someone\r\nSubject: plain text, not a message\r\n",
+            "truncated.msg": note[:1536],
+            "header-only.msg": note[:512],
+        }
+        for name, data in files.items():
+            (folder / name).write_bytes(data)
+        return sorted(folder / name for name in files)
+
+    def open_page(self, url: str) -> cdp.Page:
+        page = cdp.Page(self.browser)
+        page.send("Page.enable")
+        page.send("Network.enable")
+        page.send("Runtime.enable")
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        page.send("Page.navigate", {"url": url})
+        page.wait_for_event("Page.loadEventFired")
+        return page
+
+    def feed(self, page: cdp.Page, files: list[Path]) -> list[dict]:
+        document = page.send("DOM.getDocument")["root"]["nodeId"]
+        picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
+        page.send("DOM.setFileInputFiles",
+                  {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
+        page.wait_until(SETTLED % len(files), timeout=300)
+        return json.loads(page.evaluate(SECTIONS))
+
+    def requests(self, page: cdp.Page) -> list[str]:
+        page.drain()
+        return [e["params"]["request"]["url"] for e in page.seen
+                if e["method"] == "Network.requestWillBeSent"]
+
+    def assert_like_msgview(self, files: list[Path], sections: list[dict]):
+        self.assertEqual([s["name"] for s in sections], [f.name for f in files])
+        for path, section in zip(files, sections):
+            with self.subTest(file=path.name):
+                status, out, err = native(path)
+                if status == 0:
+                    self.assertEqual(section["state"], "done", section["error"])
+                    self.assertEqual(section["html"].encode("utf-8"), out)
+                    self.assertEqual(section["sandbox"], "allow-same-origin")
+                    self.assertGreater(section["fields"], 0, "the frame shows the field table")
+                else:
+                    self.assertEqual(section["state"], "error")
+                    self.assertIsNone(section["html"])
+                    self.assertEqual(section["error"], err)
+
+    def assert_only_own_files(self, page: cdp.Page, base: str):
+        urls = self.requests(page)
+        self.assertTrue(urls)
+        for url in urls:
+            self.assertTrue(url.startswith(base), url)
+            self.assertIn(url[len(base):], PAGE_FILES, url)
+        self.assertEqual(page.evaluate("window.__violations"), [])
+
+    def test_corpus_and_samples_from_a_server(self):
+        corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
+        examples = sorted((ARGS.source_dir / "examples").glob("*.msg"))
+        files = examples + corpus
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
+        self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
+        if ARGS.report:
+            times = {str(f.relative_to(f.parents[1])): s["ms"] for f, s in zip(files, sections)}
+            ARGS.report.write_text(json.dumps(times, indent=1) + "\n")
+
+    def test_bad_files_between_good_ones(self):
+        note = ARGS.source_dir / "examples" / "note.msg"
+        files = [self.bad[0], note, *self.bad[1:], note]
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, files)
+        self.assertEqual([s["state"] for s in sections],
+                         ["error", "done", "error", "error", "error", "done"])
+        self.assert_like_msgview(files, sections)
+        for section in sections:
+            if section["error"] is not None:
+                self.assertEqual(section["error"].count("\n"), 0)
+                self.assertTrue(section["error"].startswith(section["name"] + ": "))
+
+    def test_from_disk(self):
+        url = (ARGS.page / "index.html").resolve().as_uri()
+        page = self.open_page(url)
+        files = [ARGS.source_dir / "examples" / "note.msg", self.bad[0]]
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
+        self.assert_only_own_files(page, url.rsplit("/", 1)[0] + "/")
+
+    def test_screenshot_of_a_rendered_message(self):
+        page = self.open_page(self.server.url)
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        self.feed(page, [ARGS.source_dir / "examples" / "note.msg"])
+        # The frame's box, in the page's pixels.
+        box = page.evaluate("JSON.stringify(document.querySelector('iframe').getBoundingClientRect())")
+        box = json.loads(box)
+        shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
+            "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
+            "scale": 1}})
+        import base64
+        width, height, rows, bpp = read_png(base64.b64decode(shot["data"]))
+        self.assertEqual((width, height), (round(box["width"]), round(box["height"])))
+        bands = ink_bands(rows, bpp)
+        # The four header rows and the body's lines, each a band of text.
+        self.assertGreaterEqual(len(bands), 6, bands)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=Path)
+    parser.add_argument("--msgview", required=True, type=Path)
+    parser.add_argument("--source-dir", required=True, type=Path)
+    parser.add_argument("--corpus", required=True, type=Path)
+    parser.add_argument("--report", type=Path)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.msgview = ARGS.msgview.resolve()
+    if shutil.which("chromium") is None:
+        print("chromium is not installed", file=sys.stderr)
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
