@@ -50,10 +50,10 @@ std::string g_error;  // the last failure's text, without the file name
 struct WebRender {
   msgview::StringSink sink;
   std::unique_ptr<msgview::Session> session;
-  std::size_t taken = 0;        // bytes of the sink handed to the page
-  std::size_t stepStart = 0;    // sink size when the current step began
-  std::size_t budget = 0;       // bytes of output after which a step stops
-  bool stopAsked = false;       // a line break was answered with "stop"
+  std::size_t taken = 0;      // bytes of the sink handed to the page
+  std::size_t stepStart = 0;  // sink size when the current step began
+  std::size_t budget = 0;     // bytes of output after which a step stops
+  bool stopAsked = false;     // a line break was answered with "stop"
   bool done = false;
 };
 

@@ -33,6 +33,14 @@
     }
   }
 
+  // A page of more output than this shows its body in parts (showLarge).
+  const LARGE_OUTPUT = 1 << 20;
+  // Characters of the body per part, and so per turn of the browser.
+  const PART_SIZE = 256 * 1024;
+  // Where the host's page holds the body text, and what follows it.
+  const BODY_OPEN = '<div class="body">';
+  const BODY_CLOSE = '</div>\n</body>';
+
   const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   // Copies `text` into the module's memory, zero-terminated.
@@ -44,9 +52,12 @@
   }
 
   // Renders `file` in steps; the text of the whole output, or throws the
-  // line msgview prints for a file it cannot render.
-  async function renderMessage(m, file) {
+  // line msgview prints for a file it cannot render. timing.render gets the
+  // milliseconds spent in the module, the browser's turns between steps left
+  // out.
+  async function renderMessage(m, file, timing) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    let started = performance.now();
     const data = m._malloc(Math.max(bytes.length, 1));
     const name = moduleString(m, file.name);
     const sizeAt = m._malloc(4);
@@ -63,8 +74,13 @@
         const at = m._render_output(render, sizeAt);
         const size = m.HEAPU32[sizeAt >> 2];
         parts.push(decoder.decode(m.HEAPU8.subarray(at, at + size), { stream: status === 0 }));
-        if (status === 1) return parts.join('');
+        if (status === 1) {
+          timing.render += performance.now() - started;
+          return parts.join('');
+        }
+        timing.render += performance.now() - started;
         await nextTurn();
+        started = performance.now();
       }
     } finally {
       if (render !== 0) m._render_end(render);
@@ -77,21 +93,71 @@
   // The host's page goes into a frame made from the string: sandboxed
   // without allow-scripts, so nothing in it can run, and under this page's
   // policy. allow-same-origin only lets this page measure its height.
-  function show(section, html) {
-    const frame = document.createElement('iframe');
-    frame.setAttribute('sandbox', 'allow-same-origin');
-    frame.setAttribute('referrerpolicy', 'no-referrer');
-    frame.title = section.firstChild.textContent;
-    frame.addEventListener('load', () => {
-      const doc = frame.contentDocument;
-      if (doc && doc.documentElement) {
-        frame.style.height = `${doc.documentElement.scrollHeight + 4}px`;
-      }
+  // Resolves once the frame has loaded its page; the frame takes the page's
+  // height unless `fit` is false.
+  function show(section, html, fit = true) {
+    return new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-same-origin');
+      frame.setAttribute('referrerpolicy', 'no-referrer');
+      frame.title = section.firstChild.textContent;
+      frame.addEventListener('load', () => {
+        const doc = frame.contentDocument;
+        if (fit && doc && doc.documentElement) {
+          frame.style.height = `${doc.documentElement.scrollHeight + 4}px`;
+        }
+        resolve();
+      }, { once: true });
+      frame.srcdoc = html;
+      section.append(frame);
+      // Attachment downloads go here: once the host lists attachments, a
+      // Blob URL made from the bytes the filter names becomes each entry's
+      // link.
     });
-    frame.srcdoc = html;
-    section.append(frame);
-    // Attachment downloads go here: once the host lists attachments, a Blob
-    // URL made from the bytes the filter names becomes each entry's link.
+  }
+
+  // Where a part of the escaped `text` that starts at `at` ends, near
+  // `limit`: after a line end if there is one, never inside a character
+  // reference or between the halves of a surrogate pair.
+  function cutPoint(text, at, limit) {
+    if (limit >= text.length) return text.length;
+    const line = text.lastIndexOf('\n', limit - 1);
+    if (line >= at) return line + 1;
+    const amp = text.lastIndexOf('&', limit - 1);
+    if (amp > at && text.lastIndexOf(';', limit - 1) < amp) return amp;
+    const unit = text.charCodeAt(limit - 1);
+    return unit >= 0xd800 && unit < 0xdc00 ? limit - 1 : limit;
+  }
+
+  // A large page: laying out megabytes of text in one go would stop the
+  // page for seconds. The frame gets the host's page with its body emptied,
+  // at a fixed height, then the body text in parts of its own, each of which
+  // the browser lays out only when it is scrolled into view. The parts are
+  // text: each piece of the host's escaped body is turned back into text by
+  // an inert parser (DOMParser runs nothing and loads nothing) and added as a
+  // text node.
+  async function showLarge(section, html) {
+    const open = html.indexOf(BODY_OPEN);
+    const close = html.lastIndexOf(BODY_CLOSE);
+    if (open < 0 || close < open) return show(section, html);
+    const start = open + BODY_OPEN.length;
+    const body = html.slice(start, close);
+    section.classList.add('large');
+    await show(section, html.slice(0, start) + html.slice(close), false);
+    const frameDoc = section.querySelector('iframe').contentDocument;
+    const target = frameDoc.querySelector('div.body');
+    const parser = new DOMParser();
+    for (let at = 0; at < body.length;) {
+      const end = cutPoint(body, at, at + PART_SIZE);
+      const piece = parser.parseFromString(`<div>${body.slice(at, end)}</div>`, 'text/html');
+      const part = frameDoc.createElement('div');
+      part.style.contentVisibility = 'auto';
+      part.style.containIntrinsicSize = 'auto 40em';
+      part.textContent = piece.body.firstChild.textContent;
+      target.append(part);
+      at = end;
+      await nextTurn();
+    }
   }
 
   function showError(section, line) {
@@ -104,11 +170,13 @@
   async function renderInto(file, section) {
     const m = await modulePromise;
     const start = performance.now();
+    const timing = { render: 0 };
     section.dataset.state = 'rendering';
     try {
-      const html = await renderMessage(m, file);
+      const html = await renderMessage(m, file, timing);
       section.dataset.ms = (performance.now() - start).toFixed(2);
-      show(section, html);
+      section.dataset.renderMs = timing.render.toFixed(3);
+      await (html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html));
       section.dataset.state = 'done';
     } catch (error) {
       showError(section, error.message);

@@ -6,12 +6,14 @@ files show msgview's error line while the others render; the page loads
 nothing but its own files; a rendered message is a real picture; and the
 page works opened from disk as well as from a static server.
 
-  python3 browser_test.py --page BUILD/web --msgview BUILD/cli/msgview \\
+  python3 browser_test.py --page WASM_BUILD/web --msgview BUILD/cli/msgview \\
+      --msgfixture BUILD/tools/msgfixture/msgfixture \\
       --source-dir REPO --corpus REPO/../shared/corpus [--report times.json]
 """
 
 import argparse
 import functools
+import html
 import http.server
 import json
 import shutil
@@ -37,6 +39,7 @@ SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.messa
   name: s.querySelector('h2').textContent,
   state: s.dataset.state,
   ms: s.dataset.ms ? Number(s.dataset.ms) : null,
+  renderMs: s.dataset.renderMs ? Number(s.dataset.renderMs) : null,
   html: s.querySelector('iframe') ? s.querySelector('iframe').srcdoc : null,
   sandbox: s.querySelector('iframe') ? s.querySelector('iframe').getAttribute('sandbox') : null,
   fields: s.querySelector('iframe') && s.querySelector('iframe').contentDocument
@@ -44,11 +47,21 @@ SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.messa
   error: s.querySelector('.error') ? s.querySelector('.error').textContent : null})))"""
 SETTLED = ("document.querySelectorAll('section.message').length === %d && "
            "Array.from(document.querySelectorAll('section.message')).every("
-           "s => s.dataset.state === 'error' || (s.dataset.state === 'done' && "
-           "s.querySelector('iframe').contentDocument.readyState === 'complete'))")
+           "s => s.dataset.state === 'error' || s.dataset.state === 'done')")
 WATCH = """window.__violations = [];
 document.addEventListener('securitypolicyviolation',
-    e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));"""
+    e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+// The longest time the page's main thread kept a 20 ms timer waiting.
+window.__gap = 0;
+let __last = performance.now();
+setInterval(() => {
+  const now = performance.now();
+  window.__gap = Math.max(window.__gap, now - __last);
+  __last = now;
+}, 20);"""
+# A message of 20 MB: a body of lines that the html view escapes.
+LARGE_SIZE = 20_000_000
+WORDS = "alpha beta gamma delta epsilon zeta eta theta <tag> & 'quote'".split()
 
 
 def native(path: Path) -> tuple[int, bytes, str]:
@@ -161,8 +174,12 @@ class PageTest(unittest.TestCase):
         self.assert_like_msgview(files, sections)
         self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
         if ARGS.report:
-            times = {str(f.relative_to(f.parents[1])): s["ms"] for f, s in zip(files, sections)}
-            ARGS.report.write_text(json.dumps(times, indent=1) + "\n")
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["messages"] = {
+                str(f.relative_to(f.parents[1])):
+                    {"total_ms": s["ms"], "render_ms": s["renderMs"], "bytes": f.stat().st_size}
+                for f, s in zip(files, sections)}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
 
     def test_bad_files_between_good_ones(self):
         note = ARGS.source_dir / "examples" / "note.msg"
@@ -204,6 +221,46 @@ class PageTest(unittest.TestCase):
         self.assertGreaterEqual(len(bands), 6, bands)
 
 
+    def test_a_20_mb_message_keeps_the_page_responsive(self):
+        if ARGS.msgfixture is None:
+            self.skipTest("needs --msgfixture")
+        lines, size, i = [], 0, 0
+        while size < LARGE_SIZE:
+            line = " ".join(WORDS[(i * 7 + k) % len(WORDS)] for k in range(12)) + f" {i}"
+            lines.append(line)
+            size += len(line) + 2
+            i += 1
+        description = self.tmp / "large.txt"
+        description.write_text("class IPM.Note\nstring 0037001E A message of 20 MB\n"
+                               "string 1000001E <<END\n" + "\n".join(lines) + "\nEND\n")
+        message = self.tmp / "large.msg"
+        subprocess.run([str(ARGS.msgfixture), str(description), str(message)], check=True)
+        page = self.open_page(self.server.url)
+        page.evaluate("window.__gap = 0")
+        sections = self.feed(page, [message])
+        gap = page.evaluate("window.__gap")
+        # The frame holds the host's page with the body emptied, and the body
+        # text in parts of its own.
+        status, out, _ = native(message)
+        self.assertEqual(status, 0)
+        out = out.decode("utf-8")
+        start = out.index('<div class="body">') + len('<div class="body">')
+        end = out.rindex("</div>\n</body>")
+        self.assertEqual(sections[0]["state"], "done")
+        self.assertEqual(sections[0]["html"], out[:start] + out[end:])
+        shown = page.evaluate("JSON.stringify(Array.from(document.querySelector('iframe')"
+                              ".contentDocument.querySelectorAll('div.body > div'), d => d.textContent))")
+        parts = json.loads(shown)
+        self.assertGreater(len(parts), 1)
+        self.assertEqual("".join(parts), html.unescape(out[start:end]))
+        if ARGS.report:
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["large"] = {"bytes": message.stat().st_size, "total_ms": sections[0]["ms"],
+                               "render_ms": sections[0]["renderMs"], "longest_stall_ms": gap}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
+        self.assertLess(gap, 1000, "the page stalled for longer than a second")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -211,6 +268,7 @@ def main():
     parser.add_argument("--msgview", required=True, type=Path)
     parser.add_argument("--source-dir", required=True, type=Path)
     parser.add_argument("--corpus", required=True, type=Path)
+    parser.add_argument("--msgfixture", type=Path, help="to write the 20 MB message")
     parser.add_argument("--report", type=Path)
     ARGS, rest = parser.parse_known_args()
     ARGS.msgview = ARGS.msgview.resolve()

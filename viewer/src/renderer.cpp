@@ -501,9 +501,9 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
   // the filter's argument-less NoOpRoutine cannot stand in for a routine the
   // renderer leaves alone: there every routine the filter calls gets its
   // typed trampoline, whose virtual call does nothing unless overridden.
-  numbers = {VW_SO_CHAR,           VW_SO_TAB,          VW_SO_LAYOUT, VW_SO_BREAK,
-             VW_SO_SECTION_START,  VW_SO_DEFINE_BEGIN, VW_SO_DEFINE_END,
-             VW_SO_SECTION_FORMAT, VW_SO_LABEL,        VW_SO_STYLE};
+  numbers = {VW_SO_CHAR,          VW_SO_TAB,          VW_SO_LAYOUT,     VW_SO_BREAK,
+             VW_SO_SECTION_START, VW_SO_DEFINE_BEGIN, VW_SO_DEFINE_END, VW_SO_SECTION_FORMAT,
+             VW_SO_LABEL,         VW_SO_STYLE};
 #endif
   for (int16_t number : numbers) rtns.setSoRtn(number, Routine(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);

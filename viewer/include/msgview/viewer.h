@@ -93,8 +93,7 @@ class Filter {
  private:
   Filter() = default;
   // Fills the table from the entry points and checks them.
-  bool Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path,
-            std::string *error);
+  bool Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path, std::string *error);
   void *handle_ = nullptr;
   FilterRtns rtns_{};
   std::string path_;
