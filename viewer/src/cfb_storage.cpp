@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "msgview/storage.h"
 
@@ -164,18 +165,19 @@ class CfbStorage final : public Storage {
   cfb::Reader reader_;
 };
 
-// The reader over bytes that are loaded.
-std::unique_ptr<Storage> OpenLoaded(std::shared_ptr<FileBytes> bytes, StorageError *error) {
-  cfb::Result<cfb::Reader> reader = cfb::Reader::OpenMemory(bytes->data(), bytes->size());
+// The reader over bytes that are loaded; nothing and *error when they are
+// not a usable compound file.
+std::optional<cfb::Reader> ReaderOver(const FileBytes &bytes, StorageError *error) {
+  cfb::Result<cfb::Reader> reader = cfb::Reader::OpenMemory(bytes.data(), bytes.size());
   if (!reader.ok()) {
     if (reader.status() == cfb::Status::kNotCompoundFile) {
       *error = StorageError{StorageStatus::kNotCompound, "not a compound file"};
     } else {
       *error = StorageError{StorageStatus::kDamaged, reader.error().Message()};
     }
-    return nullptr;
+    return std::nullopt;
   }
-  return std::make_unique<CfbStorage>(std::move(bytes), std::move(reader).value());
+  return std::move(reader).value();
 }
 
 }  // namespace
@@ -187,7 +189,9 @@ std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *e
     *error = StorageError{StorageStatus::kOpenFailed, std::strerror(code)};
     return nullptr;
   }
-  return OpenLoaded(std::move(bytes), error);
+  std::optional<cfb::Reader> reader = ReaderOver(*bytes, error);
+  if (!reader) return nullptr;
+  return std::make_unique<CfbStorage>(std::move(bytes), std::move(*reader));
 }
 
 std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
@@ -195,7 +199,9 @@ std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t si
   *error = {};
   auto bytes = std::make_shared<FileBytes>();
   bytes->Borrow(data, size);
-  return OpenLoaded(std::move(bytes), error);
+  std::optional<cfb::Reader> reader = ReaderOver(*bytes, error);
+  if (!reader) return nullptr;
+  return std::make_unique<CfbStorage>(std::move(bytes), std::move(*reader));
 }
 
 bool ParseStorageKind(std::string_view name, StorageKind *kind) {
