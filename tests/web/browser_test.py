@@ -181,6 +181,37 @@ class PageTest(unittest.TestCase):
                 for f, s in zip(files, sections)}
             ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
 
+    def test_peer_on_the_same_messages(self):
+        """@kenjiuno/msgreader in the same browser, on the same files, timed
+        from the bytes in hand to its parsed message (tests/web/peer)."""
+        if ARGS.peer is None:
+            self.skipTest("needs --peer")
+        folder = self.tmp / "peer"
+        folder.mkdir()
+        peer_dir = Path(__file__).resolve().parent / "peer"
+        subprocess.run(["node", str(peer_dir / "bundle.js"), str(folder / "msgreader-peer.js")],
+                       check=True)
+        for name in ("index.html", "peer.js"):
+            shutil.copy(peer_dir / name, folder / name)
+        server = Server(folder)
+        try:
+            corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
+            files = sorted((ARGS.source_dir / "examples").glob("*.msg")) + corpus
+            page = self.open_page(server.url)
+            document = page.send("DOM.getDocument")["root"]["nodeId"]
+            picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
+            page.send("DOM.setFileInputFiles",
+                      {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
+            times = page.wait_until("window.peerTimes", timeout=300)
+        finally:
+            server.close()
+        self.assertEqual([t["name"] for t in times], [f.name for f in files])
+        if ARGS.report:
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["peer"] = {str(f.relative_to(f.parents[1])): {"ms": t["ms"], "error": t["error"]}
+                              for f, t in zip(files, times)}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
+
     def test_bad_files_between_good_ones(self):
         note = ARGS.source_dir / "examples" / "note.msg"
         files = [self.bad[0], note, *self.bad[1:], note]
@@ -269,6 +300,8 @@ def main():
     parser.add_argument("--source-dir", required=True, type=Path)
     parser.add_argument("--corpus", required=True, type=Path)
     parser.add_argument("--msgfixture", type=Path, help="to write the 20 MB message")
+    parser.add_argument("--peer", action="store_true", default=None,
+                        help="also time @kenjiuno/msgreader (npm ci in tests/web/peer first)")
     parser.add_argument("--report", type=Path)
     ARGS, rest = parser.parse_known_args()
     ARGS.msgview = ARGS.msgview.resolve()
