@@ -168,11 +168,16 @@
   }
 
   async function renderInto(file, section) {
-    const m = await modulePromise;
     const start = performance.now();
     const timing = { render: 0 };
     section.dataset.state = 'rendering';
     try {
+      let m;
+      try {
+        m = await modulePromise;
+      } catch (error) {
+        throw new Error(`${file.name}: the viewer could not start: ${error.message || error}`);
+      }
       const html = await renderMessage(m, file, timing);
       section.dataset.ms = (performance.now() - start).toFixed(2);
       section.dataset.renderMs = timing.render.toFixed(3);
