@@ -6,7 +6,11 @@
 // VwStreamRead that stops at the first field boundary after `budget` bytes of
 // output (so the page can give the browser its turn between steps), and
 // render_output hands over what the renderer wrote so far. render() does all
-// of it in one call.
+// of it in one call. Within a step the output sink also yields to the
+// browser (see YieldingSink), so render_step and render are to be called
+// asynchronously (ccall with {async: true}), never directly.
+#include <emscripten.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,8 +51,31 @@ std::string g_error;  // the last failure's text, without the file name
 
 }  // namespace
 
+// The output of one render. Every kYieldBytes written it gives the browser
+// its turn (emscripten_sleep through Asyncify: the filter's read is unwound
+// and resumed on the next tick), so that even one long field, such as a body
+// of megabytes that the filter emits within one pass, never holds the page
+// for long.
+class YieldingSink final : public msgview::OutputSink {
+ public:
+  static constexpr std::size_t kYieldBytes = std::size_t{1} << 20;
+  void Write(std::string_view bytes) override {
+    str_.append(bytes);
+    sinceYield_ += bytes.size();
+    if (sinceYield_ >= kYieldBytes) {
+      sinceYield_ = 0;
+      emscripten_sleep(0);
+    }
+  }
+  std::string &str() { return str_; }
+
+ private:
+  std::string str_;
+  std::size_t sinceYield_ = 0;
+};
+
 struct WebRender {
-  msgview::StringSink sink;
+  YieldingSink sink;
   std::unique_ptr<msgview::Session> session;
   std::size_t taken = 0;      // bytes of the sink handed to the page
   std::size_t stepStart = 0;  // sink size when the current step began

@@ -69,7 +69,10 @@
       const decoder = new TextDecoder('utf-8');
       const parts = [];
       for (;;) {
-        const status = m._render_step(render, STEP_BUDGET);
+        // The module gives the browser its turn within a step too (it
+        // yields every megabyte of output), so a step is asynchronous.
+        const status = await m.ccall('render_step', 'number', ['number', 'number'],
+          [render, STEP_BUDGET], { async: true });
         if (status < 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
         const at = m._render_output(render, sizeAt);
         const size = m.HEAPU32[sizeAt >> 2];
