@@ -119,9 +119,10 @@ class CfbStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error) {
-  *error = {};
-  cfb::Result<cfb::Reader> reader = cfb::Reader::Open(path);
+namespace {
+
+// A storage over the reader that opened, or null with *error saying why not.
+std::unique_ptr<Storage> StorageOver(cfb::Result<cfb::Reader> reader, StorageError *error) {
   if (!reader.ok()) {
     if (reader.status() == cfb::Status::kIoError) {
       *error = StorageError{StorageStatus::kOpenFailed, reader.error().detail};
@@ -134,6 +135,19 @@ std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *e
   }
   cfb::Child root = reader->Root();
   return std::make_unique<CfbStorage>(std::move(reader).value(), std::move(root));
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error) {
+  *error = {};
+  return StorageOver(cfb::Reader::Open(path), error);
+}
+
+std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
+                                                StorageError *error) {
+  *error = {};
+  return StorageOver(cfb::Reader::OpenMemory(data, size), error);
 }
 
 }  // namespace msgview

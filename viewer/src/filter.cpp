@@ -58,13 +58,24 @@ std::unique_ptr<Filter> Filter::Load(const std::string &path, std::string *error
   auto getInfo = reinterpret_cast<VwGetInfoFn>(dlsym(handle, "VwGetInfo"));
   std::unique_ptr<Filter> filter(new Filter);
   filter->handle_ = handle;
-  filter->path_ = path;
+  return filter->Take(getRtns, getInfo, path, error) ? std::move(filter) : nullptr;
+}
+
+std::unique_ptr<Filter> Filter::FromEntryPoints(VwGetRtnsFn getRtns, VwGetInfoFn getInfo,
+                                                const std::string &name, std::string *error) {
+  std::unique_ptr<Filter> filter(new Filter);
+  return filter->Take(getRtns, getInfo, name, error) ? std::move(filter) : nullptr;
+}
+
+bool Filter::Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path,
+                  std::string *error) {
+  path_ = path;
   if (getRtns == nullptr || getInfo == nullptr || !ListsMessageType(getInfo) ||
-      getRtns(&filter->rtns_, VW_RTNS_VERSION_22) == nullptr || !TableComplete(filter->rtns_)) {
+      getRtns(&rtns_, VW_RTNS_VERSION_22) == nullptr || !TableComplete(rtns_)) {
     *error = path + ": not a message filter";
-    return nullptr;
+    return false;
   }
-  return filter;
+  return true;
 }
 
 Filter::~Filter() {

@@ -79,6 +79,15 @@ VwRoutine Trampoline(int16_t number) {
 void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
   std::vector<int16_t> numbers = HandledRoutines();
   numbers.push_back(VW_SO_BREAK);
+#if defined(__wasm__)
+  // A WebAssembly call through a pointer checks the callee's signature, so
+  // the filter's argument-less NoOpRoutine cannot stand in for a routine the
+  // renderer leaves alone: there every routine the filter calls gets its
+  // typed trampoline, whose virtual call does nothing unless overridden.
+  numbers = {VW_SO_CHAR,          VW_SO_TAB,          VW_SO_LAYOUT,     VW_SO_BREAK,
+             VW_SO_SECTION_START, VW_SO_DEFINE_BEGIN, VW_SO_DEFINE_END, VW_SO_SECTION_FORMAT,
+             VW_SO_LABEL,         VW_SO_STYLE};
+#endif
   for (int16_t number : numbers) rtns.setSoRtn(number, RoutineFor(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);
 }

@@ -66,6 +66,30 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
                                        const RenderOptions &options, OutputSink &out,
                                        std::string *error, std::vector<std::string> *details) {
   auto impl = std::make_unique<Impl>();
+  {
+    LogCapture capture(&impl->details);
+    StorageError storageError;
+    impl->storage = OpenStorage(options.storage, path, &storageError);
+    if (impl->storage == nullptr) {
+      *error = storageError.message;
+      if (details != nullptr) *details = impl->details;
+      return nullptr;
+    }
+  }
+  return Start(std::move(impl), filter, options, out, error, details);
+}
+
+std::unique_ptr<Session> Session::Open(const Filter &filter, std::unique_ptr<Storage> storage,
+                                       const RenderOptions &options, OutputSink &out,
+                                       std::string *error, std::vector<std::string> *details) {
+  auto impl = std::make_unique<Impl>();
+  impl->storage = std::move(storage);
+  return Start(std::move(impl), filter, options, out, error, details);
+}
+
+std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter &filter,
+                                        const RenderOptions &options, OutputSink &out,
+                                        std::string *error, std::vector<std::string> *details) {
   // On failure the warnings go to the caller before the session goes away.
   struct Hand {
     Impl *impl;
@@ -76,13 +100,6 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   } hand{impl.get(), details};
   impl->rtns = &filter.rtns();
   LogCapture capture(&impl->details);
-
-  StorageError storageError;
-  impl->storage = OpenStorage(options.storage, path, &storageError);
-  if (impl->storage == nullptr) {
-    *error = storageError.message;
-    return nullptr;
-  }
   impl->host = std::make_unique<HostStorage>(*impl->storage);
 
   const FilterRtns &rtns = *impl->rtns;

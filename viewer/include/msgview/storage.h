@@ -106,6 +106,14 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
 // its reads never fail.
 std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error);
 
+// The same over `size` bytes at `data` that the caller already holds (the
+// browser page, which has the file in memory): nothing is copied, so the
+// bytes must stay unchanged until the storage and every stream opened from
+// it are gone. Fails as OpenCfbStorage does, except that there is no file to
+// open.
+std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
+                                                StorageError *error);
+
 // Which implementation opens a file.
 enum class StorageKind { kCfb, kGsf };
 // "cfb", "gsf"; anything else gives false.
@@ -116,6 +124,7 @@ std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path,
 // Compares two stream names as compound-file names compare: code point by
 // code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
 // count as Latin-1).
+// Part of libgsf's storage: not in a build without it (MSGFILTER_WITH_GSF).
 bool StreamNamesEqual(std::string_view a, std::string_view b);
 
 }  // namespace msgview

@@ -54,6 +54,12 @@ class Filter {
   // "PATH: not a message filter".
   static std::unique_ptr<Filter> Load(const std::string &path, std::string *error);
 
+  // A filter linked into the program (the WebAssembly page's module): the
+  // same two entry points and the same checks as Load, without a library.
+  // `name` stands for the path in path() and in the error.
+  static std::unique_ptr<Filter> FromEntryPoints(VwGetRtnsFn getRtns, VwGetInfoFn getInfo,
+                                                 const std::string &name, std::string *error);
+
   // The filter built and installed with the tool: next to the executable or in
   // the build tree's src/ beside it, else the install libdir.
   static std::string DefaultPath();
@@ -67,6 +73,8 @@ class Filter {
 
  private:
   Filter() = default;
+  // Fills the table from the entry points and checks them.
+  bool Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path, std::string *error);
   void *handle_ = nullptr;
   FilterRtns rtns_{};
   std::string path_;
@@ -116,6 +124,12 @@ class Session {
                                        const RenderOptions &options, OutputSink &out,
                                        std::string *error,
                                        std::vector<std::string> *details = nullptr);
+  // The same over a storage the caller opened (OpenCfbStorageInMemory for a
+  // message held in memory); the session owns it from here on.
+  static std::unique_ptr<Session> Open(const Filter &filter, std::unique_ptr<Storage> storage,
+                                       const RenderOptions &options, OutputSink &out,
+                                       std::string *error,
+                                       std::vector<std::string> *details = nullptr);
   ~Session();  // ends the output (see Finish) and frees the instance
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
@@ -141,6 +155,10 @@ class Session {
 
  private:
   explicit Session(std::unique_ptr<Impl> impl);
+  // Everything of Open after the storage has opened.
+  static std::unique_ptr<Session> Start(std::unique_ptr<Impl> impl, const Filter &filter,
+                                        const RenderOptions &options, OutputSink &out,
+                                        std::string *error, std::vector<std::string> *details);
   std::unique_ptr<Impl> impl_;
 };
 

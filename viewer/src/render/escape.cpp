@@ -1,6 +1,5 @@
 #include "escape.h"
 
-#include <glib.h>
 
 #include <cstdio>
 
@@ -103,23 +102,64 @@ void AppendJsonEscaped(std::string *out, uint32_t code) {
 }
 
 namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (1 to
+// 4) with its code point in *code, or 0 when it is not one: a stray or
+// missing continuation byte, an overlong form, a surrogate, a value above
+// U+10FFFF, or a sequence cut short by the end of the text.
+std::size_t DecodeUtf8(std::string_view text, uint32_t *code) {
+  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  uint32_t value = 0;
+  uint32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1Fu;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0Fu;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07u;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value & 0xFFFFF800u) == 0xD800) return 0;
+  *code = value;
+  return length;
+}
+
 template <typename Escape>
 std::string EscapeBytes(std::string_view text, Escape escape) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    const char *at = text.data() + i;
-    const gunichar c = g_utf8_get_char_validated(at, static_cast<gssize>(text.size() - i));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      escape(&out, static_cast<unsigned char>(*at));
+    uint32_t code = 0;
+    const std::size_t length = DecodeUtf8(text.substr(i), &code);
+    if (length == 0) {
+      escape(&out, static_cast<unsigned char>(text[i]));
       ++i;
     } else {
-      escape(&out, c);
-      i += static_cast<std::size_t>(g_utf8_next_char(at) - at);
+      escape(&out, code);
+      i += length;
     }
   }
   return out;
 }
+
 }  // namespace
 
 std::string JsonString(std::string_view text) {

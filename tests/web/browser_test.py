@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""The browser page (web/) in headless Chromium, driven over its DevTools
+protocol: messages go in through the file picker, and what the page shows
+must be what msgview -f html prints for the same file, byte for byte; bad
+files show msgview's error line while the others render; the page loads
+nothing but its own files; a rendered message is a real picture; and the
+page works opened from disk as well as from a static server.
+
+  python3 browser_test.py --page WASM_BUILD/web --msgview BUILD/cli/msgview \\
+      --msgfixture BUILD/tools/msgfixture/msgfixture \\
+      --source-dir REPO --corpus REPO/../shared/corpus [--report times.json]
+"""
+
+import argparse
+import functools
+import html
+import http.server
+import json
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "integrations"))
+from chromium_test import chromium_command, ink_bands, read_png  # noqa: E402
+
+import cdp  # noqa: E402
+
+ARGS: argparse.Namespace | None = None
+PAGE_FILES = {"index.html", "page.js", "msgview-module.js", "msgview-wasm.js"}
+
+# What the page reports of each message it was given.
+SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.message'), s => ({
+  name: s.querySelector('h2').textContent,
+  state: s.dataset.state,
+  ms: s.dataset.ms ? Number(s.dataset.ms) : null,
+  renderMs: s.dataset.renderMs ? Number(s.dataset.renderMs) : null,
+  html: s.querySelector('iframe') ? s.querySelector('iframe').srcdoc : null,
+  sandbox: s.querySelector('iframe') ? s.querySelector('iframe').getAttribute('sandbox') : null,
+  fields: s.querySelector('iframe') && s.querySelector('iframe').contentDocument
+      ? s.querySelector('iframe').contentDocument.querySelectorAll('table.fields tr').length : -1,
+  error: s.querySelector('.error') ? s.querySelector('.error').textContent : null})))"""
+SETTLED = ("document.querySelectorAll('section.message').length === %d && "
+           "Array.from(document.querySelectorAll('section.message')).every("
+           "s => s.dataset.state === 'error' || s.dataset.state === 'done')")
+WATCH = """window.__violations = [];
+document.addEventListener('securitypolicyviolation',
+    e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+// The longest time the page's main thread kept a 20 ms timer waiting.
+window.__gap = 0;
+let __last = performance.now();
+setInterval(() => {
+  const now = performance.now();
+  window.__gap = Math.max(window.__gap, now - __last);
+  __last = now;
+}, 20);"""
+# A message of 20 MB: a body of lines that the html view escapes.
+LARGE_SIZE = 20_000_000
+WORDS = "alpha beta gamma delta epsilon zeta eta theta <tag> & 'quote'".split()
+
+
+def native(path: Path) -> tuple[int, bytes, str]:
+    """msgview -f html on the file, run beside it, so that its error line
+    names the file as the page does (by its name)."""
+    done = subprocess.run([str(ARGS.msgview), "-f", "html", path.name], cwd=path.parent,
+                          capture_output=True, timeout=120)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace").strip()
+
+
+class Server:
+    """python's static file server over the page's folder, on a free port."""
+
+    def __init__(self, folder: Path):
+        handler = functools.partial(QuietHandler, directory=str(folder))
+        self.httpd = socketserver.TCPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/index.html"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = Path(tempfile.mkdtemp(prefix="msgview-web-"))
+        cls.server = Server(ARGS.page)
+        cls.browser = cdp.Browser(chromium_command(cls.tmp, "--window-size=1000,800"))
+        cls.bad = cls.make_bad_files(cls.tmp / "bad")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @staticmethod
+    def make_bad_files(folder: Path) -> list[Path]:
+        folder.mkdir()
+        note = (ARGS.source_dir / "examples" / "note.msg").read_bytes()
+        files = {
+            "empty.msg": b"",
+            "not-compound.msg": b"From: someone\r\nSubject: plain text, not a message\r\n",
+            "truncated.msg": note[:1536],
+            "header-only.msg": note[:512],
+        }
+        for name, data in files.items():
+            (folder / name).write_bytes(data)
+        return sorted(folder / name for name in files)
+
+    def open_page(self, url: str) -> cdp.Page:
+        page = cdp.Page(self.browser)
+        page.send("Page.enable")
+        page.send("Network.enable")
+        page.send("Runtime.enable")
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        page.send("Page.navigate", {"url": url})
+        page.wait_for_event("Page.loadEventFired")
+        return page
+
+    def feed(self, page: cdp.Page, files: list[Path]) -> list[dict]:
+        document = page.send("DOM.getDocument")["root"]["nodeId"]
+        picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
+        page.send("DOM.setFileInputFiles",
+                  {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
+        page.wait_until(SETTLED % len(files), timeout=300)
+        return json.loads(page.evaluate(SECTIONS))
+
+    def requests(self, page: cdp.Page) -> list[str]:
+        page.drain()
+        return [e["params"]["request"]["url"] for e in page.seen
+                if e["method"] == "Network.requestWillBeSent"]
+
+    def assert_like_msgview(self, files: list[Path], sections: list[dict]):
+        self.assertEqual([s["name"] for s in sections], [f.name for f in files])
+        for path, section in zip(files, sections):
+            with self.subTest(file=path.name):
+                status, out, err = native(path)
+                if status == 0:
+                    self.assertEqual(section["state"], "done", section["error"])
+                    self.assertEqual(section["html"].encode("utf-8"), out)
+                    self.assertEqual(section["sandbox"], "allow-same-origin")
+                    self.assertGreater(section["fields"], 0, "the frame shows the field table")
+                else:
+                    self.assertEqual(section["state"], "error")
+                    self.assertIsNone(section["html"])
+                    self.assertEqual(section["error"], err)
+
+    def assert_only_own_files(self, page: cdp.Page, base: str):
+        urls = self.requests(page)
+        self.assertTrue(urls)
+        for url in urls:
+            self.assertTrue(url.startswith(base), url)
+            self.assertIn(url[len(base):], PAGE_FILES, url)
+        self.assertEqual(page.evaluate("window.__violations"), [])
+
+    def test_corpus_and_samples_from_a_server(self):
+        corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
+        examples = sorted((ARGS.source_dir / "examples").glob("*.msg"))
+        files = examples + corpus
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
+        self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
+        if ARGS.report:
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["messages"] = {
+                str(f.relative_to(f.parents[1])):
+                    {"total_ms": s["ms"], "render_ms": s["renderMs"], "bytes": f.stat().st_size}
+                for f, s in zip(files, sections)}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
+
+    def test_peer_on_the_same_messages(self):
+        """@kenjiuno/msgreader in the same browser, on the same files, timed
+        from the bytes in hand to its parsed message (tests/web/peer)."""
+        if ARGS.peer is None:
+            self.skipTest("needs --peer")
+        folder = self.tmp / "peer"
+        folder.mkdir()
+        peer_dir = Path(__file__).resolve().parent / "peer"
+        subprocess.run(["node", str(peer_dir / "bundle.js"), str(folder / "msgreader-peer.js")],
+                       check=True)
+        for name in ("index.html", "peer.js"):
+            shutil.copy(peer_dir / name, folder / name)
+        server = Server(folder)
+        try:
+            corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
+            files = sorted((ARGS.source_dir / "examples").glob("*.msg")) + corpus
+            page = self.open_page(server.url)
+            document = page.send("DOM.getDocument")["root"]["nodeId"]
+            picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
+            page.send("DOM.setFileInputFiles",
+                      {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
+            times = page.wait_until("window.peerTimes", timeout=300)
+        finally:
+            server.close()
+        self.assertEqual([t["name"] for t in times], [f.name for f in files])
+        if ARGS.report:
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["peer"] = {str(f.relative_to(f.parents[1])): {"ms": t["ms"], "error": t["error"]}
+                              for f, t in zip(files, times)}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
+
+    def test_bad_files_between_good_ones(self):
+        note = ARGS.source_dir / "examples" / "note.msg"
+        files = [self.bad[0], note, *self.bad[1:], note]
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, files)
+        self.assertEqual([s["state"] for s in sections],
+                         ["error", "done", "error", "error", "error", "done"])
+        self.assert_like_msgview(files, sections)
+        for section in sections:
+            if section["error"] is not None:
+                self.assertEqual(section["error"].count("\n"), 0)
+                self.assertTrue(section["error"].startswith(section["name"] + ": "))
+
+    def test_from_disk(self):
+        url = (ARGS.page / "index.html").resolve().as_uri()
+        page = self.open_page(url)
+        files = [ARGS.source_dir / "examples" / "note.msg", self.bad[0]]
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
+        self.assert_only_own_files(page, url.rsplit("/", 1)[0] + "/")
+
+    def test_screenshot_of_a_rendered_message(self):
+        page = self.open_page(self.server.url)
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        self.feed(page, [ARGS.source_dir / "examples" / "note.msg"])
+        # The frame's box, in the page's pixels.
+        box = page.evaluate("JSON.stringify(document.querySelector('iframe').getBoundingClientRect())")
+        box = json.loads(box)
+        shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
+            "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
+            "scale": 1}})
+        import base64
+        width, height, rows, bpp = read_png(base64.b64decode(shot["data"]))
+        self.assertEqual((width, height), (round(box["width"]), round(box["height"])))
+        bands = ink_bands(rows, bpp)
+        # The four header rows and the body's lines, each a band of text.
+        self.assertGreaterEqual(len(bands), 6, bands)
+
+
+    def test_a_20_mb_message_keeps_the_page_responsive(self):
+        if ARGS.msgfixture is None:
+            self.skipTest("needs --msgfixture")
+        lines, size, i = [], 0, 0
+        while size < LARGE_SIZE:
+            line = " ".join(WORDS[(i * 7 + k) % len(WORDS)] for k in range(12)) + f" {i}"
+            lines.append(line)
+            size += len(line) + 2
+            i += 1
+        description = self.tmp / "large.txt"
+        description.write_text("class IPM.Note\nstring 0037001E A message of 20 MB\n"
+                               "string 1000001E <<END\n" + "\n".join(lines) + "\nEND\n")
+        message = self.tmp / "large.msg"
+        subprocess.run([str(ARGS.msgfixture), str(description), str(message)], check=True)
+        page = self.open_page(self.server.url)
+        page.evaluate("window.__gap = 0")
+        sections = self.feed(page, [message])
+        gap = page.evaluate("window.__gap")
+        # The frame holds the host's page with the body emptied, and the body
+        # text in parts of its own.
+        status, out, _ = native(message)
+        self.assertEqual(status, 0)
+        out = out.decode("utf-8")
+        start = out.index('<div class="body">') + len('<div class="body">')
+        end = out.rindex("</div>\n</body>")
+        self.assertEqual(sections[0]["state"], "done")
+        self.assertEqual(sections[0]["html"], out[:start] + out[end:])
+        shown = page.evaluate("JSON.stringify(Array.from(document.querySelector('iframe')"
+                              ".contentDocument.querySelectorAll('div.body > div'), d => d.textContent))")
+        parts = json.loads(shown)
+        self.assertGreater(len(parts), 1)
+        self.assertEqual("".join(parts), html.unescape(out[start:end]))
+        if ARGS.report:
+            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
+            report["large"] = {"bytes": message.stat().st_size, "total_ms": sections[0]["ms"],
+                               "render_ms": sections[0]["renderMs"], "longest_stall_ms": gap}
+            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
+        self.assertLess(gap, 1000, "the page stalled for longer than a second")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=Path)
+    parser.add_argument("--msgview", required=True, type=Path)
+    parser.add_argument("--source-dir", required=True, type=Path)
+    parser.add_argument("--corpus", required=True, type=Path)
+    parser.add_argument("--msgfixture", type=Path, help="to write the 20 MB message")
+    parser.add_argument("--peer", action="store_true", default=None,
+                        help="also time @kenjiuno/msgreader (npm ci in tests/web/peer first)")
+    parser.add_argument("--report", type=Path)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.msgview = ARGS.msgview.resolve()
+    if shutil.which("chromium") is None:
+        print("chromium is not installed", file=sys.stderr)
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,12 @@
+// The host built without libgsf: the second storage is not there, and asking
+// for it fails the way a file that cannot be opened fails.
+#include "msgview/storage.h"
+
+namespace msgview {
+
+std::unique_ptr<Storage> OpenGsfStorage(const std::string & /*path*/, StorageError *error) {
+  *error = StorageError{StorageStatus::kOpenFailed, "built without libgsf"};
+  return nullptr;
+}
+
+}  // namespace msgview

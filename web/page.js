@@ -1,0 +1,211 @@
+// The page around the WebAssembly module: files from the picker or dropped on
+// the page, each rendered by the filter and the host as msgview -f html
+// renders it, in steps so that a large message leaves the page responsive.
+'use strict';
+
+(() => {
+  const FORMAT_HTML = 1;
+  // Output bytes after which a step ends at the next field boundary and the
+  // browser gets its turn.
+  const STEP_BUDGET = 256 * 1024;
+
+  // The module comes embedded (msgview-wasm.js): the loader fetches nothing.
+  const modulePromise = createMsgviewModule({
+    wasmBinary: Uint8Array.from(atob(msgviewWasm), (c) => c.charCodeAt(0)),
+  });
+  const list = document.getElementById('messages');
+  const picker = document.getElementById('picker');
+  const drop = document.getElementById('drop');
+
+  // One render at a time: the module is single-threaded and its state lives
+  // between steps.
+  let queue = Promise.resolve();
+  function renderFiles(files) {
+    for (const file of Array.from(files)) {
+      const section = document.createElement('section');
+      section.className = 'message';
+      section.dataset.state = 'waiting';
+      const heading = document.createElement('h2');
+      heading.textContent = file.name;
+      section.append(heading);
+      list.append(section);
+      queue = queue.then(() => renderInto(file, section));
+    }
+  }
+
+  // A page of more output than this shows its body in parts (showLarge).
+  const LARGE_OUTPUT = 1 << 20;
+  // Characters of the body per part, and so per turn of the browser.
+  const PART_SIZE = 256 * 1024;
+  // Where the host's page holds the body text, and what follows it.
+  const BODY_OPEN = '<div class="body">';
+  const BODY_CLOSE = '</div>\n</body>';
+
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  // Copies `text` into the module's memory, zero-terminated.
+  function moduleString(m, text) {
+    const size = m.lengthBytesUTF8(text) + 1;
+    const at = m._malloc(size);
+    m.stringToUTF8(text, at, size);
+    return at;
+  }
+
+  // Renders `file` in steps; the text of the whole output, or throws the
+  // line msgview prints for a file it cannot render. timing.render gets the
+  // milliseconds spent in the module, the browser's turns between steps left
+  // out.
+  async function renderMessage(m, file, timing) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let started = performance.now();
+    const data = m._malloc(Math.max(bytes.length, 1));
+    const name = moduleString(m, file.name);
+    const sizeAt = m._malloc(4);
+    let render = 0;
+    try {
+      m.HEAPU8.set(bytes, data);
+      render = m._render_begin(data, bytes.length, FORMAT_HTML, name);
+      if (render === 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
+      const decoder = new TextDecoder('utf-8');
+      const parts = [];
+      for (;;) {
+        // The module gives the browser its turn within a step too (it
+        // yields every megabyte of output), so a step is asynchronous.
+        const status = await m.ccall('render_step', 'number', ['number', 'number'],
+          [render, STEP_BUDGET], { async: true });
+        if (status < 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
+        const at = m._render_output(render, sizeAt);
+        const size = m.HEAPU32[sizeAt >> 2];
+        parts.push(decoder.decode(m.HEAPU8.subarray(at, at + size), { stream: status === 0 }));
+        if (status === 1) {
+          timing.render += performance.now() - started;
+          return parts.join('');
+        }
+        timing.render += performance.now() - started;
+        await nextTurn();
+        started = performance.now();
+      }
+    } finally {
+      if (render !== 0) m._render_end(render);
+      m._free(sizeAt);
+      m._free(name);
+      m._free(data);
+    }
+  }
+
+  // The host's page goes into a frame made from the string: sandboxed
+  // without allow-scripts, so nothing in it can run, and under this page's
+  // policy. allow-same-origin only lets this page measure its height.
+  // Resolves once the frame has loaded its page; the frame takes the page's
+  // height unless `fit` is false.
+  function show(section, html, fit = true) {
+    return new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-same-origin');
+      frame.setAttribute('referrerpolicy', 'no-referrer');
+      frame.title = section.firstChild.textContent;
+      frame.addEventListener('load', () => {
+        const doc = frame.contentDocument;
+        if (fit && doc && doc.documentElement) {
+          frame.style.height = `${doc.documentElement.scrollHeight + 4}px`;
+        }
+        resolve();
+      }, { once: true });
+      frame.srcdoc = html;
+      section.append(frame);
+      // Attachment downloads go here: once the host lists attachments, a
+      // Blob URL made from the bytes the filter names becomes each entry's
+      // link.
+    });
+  }
+
+  // Where a part of the escaped `text` that starts at `at` ends, near
+  // `limit`: after a line end if there is one, never inside a character
+  // reference or between the halves of a surrogate pair.
+  function cutPoint(text, at, limit) {
+    if (limit >= text.length) return text.length;
+    const line = text.lastIndexOf('\n', limit - 1);
+    if (line >= at) return line + 1;
+    const amp = text.lastIndexOf('&', limit - 1);
+    if (amp > at && text.lastIndexOf(';', limit - 1) < amp) return amp;
+    const unit = text.charCodeAt(limit - 1);
+    return unit >= 0xd800 && unit < 0xdc00 ? limit - 1 : limit;
+  }
+
+  // A large page: laying out megabytes of text in one go would stop the
+  // page for seconds. The frame gets the host's page with its body emptied,
+  // at a fixed height, then the body text in parts of its own, each of which
+  // the browser lays out only when it is scrolled into view. The parts are
+  // text: each piece of the host's escaped body is turned back into text by
+  // an inert parser (DOMParser runs nothing and loads nothing) and added as a
+  // text node.
+  async function showLarge(section, html) {
+    const open = html.indexOf(BODY_OPEN);
+    const close = html.lastIndexOf(BODY_CLOSE);
+    if (open < 0 || close < open) return show(section, html);
+    const start = open + BODY_OPEN.length;
+    const body = html.slice(start, close);
+    section.classList.add('large');
+    await show(section, html.slice(0, start) + html.slice(close), false);
+    const frameDoc = section.querySelector('iframe').contentDocument;
+    const target = frameDoc.querySelector('div.body');
+    const parser = new DOMParser();
+    for (let at = 0; at < body.length;) {
+      const end = cutPoint(body, at, at + PART_SIZE);
+      const piece = parser.parseFromString(`<div>${body.slice(at, end)}</div>`, 'text/html');
+      const part = frameDoc.createElement('div');
+      part.style.contentVisibility = 'auto';
+      part.style.containIntrinsicSize = 'auto 40em';
+      part.textContent = piece.body.firstChild.textContent;
+      target.append(part);
+      at = end;
+      await nextTurn();
+    }
+  }
+
+  function showError(section, line) {
+    const p = document.createElement('p');
+    p.className = 'error';
+    p.textContent = line;
+    section.append(p);
+  }
+
+  async function renderInto(file, section) {
+    const start = performance.now();
+    const timing = { render: 0 };
+    section.dataset.state = 'rendering';
+    try {
+      let m;
+      try {
+        m = await modulePromise;
+      } catch (error) {
+        throw new Error(`${file.name}: the viewer could not start: ${error.message || error}`);
+      }
+      const html = await renderMessage(m, file, timing);
+      section.dataset.ms = (performance.now() - start).toFixed(2);
+      section.dataset.renderMs = timing.render.toFixed(3);
+      await (html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html));
+      section.dataset.state = 'done';
+    } catch (error) {
+      showError(section, error.message);
+      section.dataset.state = 'error';
+    }
+  }
+
+  picker.addEventListener('change', () => {
+    renderFiles(picker.files);
+    picker.value = '';
+  });
+  for (const type of ['dragenter', 'dragover']) {
+    document.addEventListener(type, (event) => {
+      event.preventDefault();
+      drop.classList.add('over');
+    });
+  }
+  document.addEventListener('dragleave', () => drop.classList.remove('over'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    renderFiles(event.dataTransfer.files);
+  });
+})();
