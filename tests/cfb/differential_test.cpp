@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -259,8 +260,11 @@ TEST_F(Differential, EveryFileOurTestWriterWrites) {
   }
 }
 
+// The fuzz target's seeds; MSGFILTER_CFB_SEEDS names another folder, e.g.
+// the corpus a fuzz run wrote.
 TEST_F(Differential, EveryFuzzSeed) {
-  fs::path seeds = MSGFILTER_CFB_SEEDS_DIR;
+  const char *other = std::getenv("MSGFILTER_CFB_SEEDS");
+  fs::path seeds = other != nullptr && *other != '\0' ? fs::path(other) : MSGFILTER_CFB_SEEDS_DIR;
   int files = 0;
   for (const auto &entry : fs::directory_iterator(seeds)) {
     SCOPED_TRACE(entry.path().string());
