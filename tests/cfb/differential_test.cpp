@@ -48,6 +48,26 @@ struct Comparison {
   int header_refused = 0;
   // libgsf gave bytes that differ from the undamaged file's, ours did not.
   int libgsf_misread = 0;
+  // libgsf read a stream whose chain ends before its size (and warned),
+  // ours refused it as damaged.
+  int libgsf_read_short_chain = 0;
+};
+
+// What the two readers must agree on.
+enum class Match {
+  // A sound file: ours opens what libgsf opens, and both list the same
+  // children.
+  kExact,
+  // Any bytes (a fuzzer's): ours opens what libgsf opens and lists every
+  // child libgsf lists, and may list more. libgsf drops an entry, with every
+  // entry below it in the tree, where ours keeps it: a stream whose size is
+  // larger than the file (ours lists it and refuses to open it), an entry in
+  // a directory sector that the file ends inside (libgsf reads whole
+  // sectors; ours reads an entry that lies in the file).
+  kAtLeastLibgsf,
+  // A damaged copy of a sound file: as kAtLeastLibgsf, but the header may be
+  // refused, and the lists are not compared.
+  kDamagedCopy,
 };
 
 // Stream contents by directory entry id.
@@ -55,15 +75,17 @@ using StreamMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 
 // Compares our reader with libgsf's view of the same file. A stream libgsf
 // reads must read the same through ours; our reader may refuse nothing that
-// libgsf reads. With `strict`, our reader must also list the same children.
+// libgsf reads, but a stream whose chain ends before its size: libgsf warns
+// and makes up the rest, ours refuses it. `match` says how the lists of
+// children compare.
 // For a damaged copy of a good file, `truth` holds each stream as the good
 // file lays it out, read from the damaged bytes: where the readers disagree
 // and ours gives those bytes, libgsf misread.
 Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader> &ours,
-                   bool strict, const StreamMap *truth = nullptr) {
+                   Match match, const StreamMap *truth = nullptr) {
   Comparison result;
   if (!gsf.opened) return result;
-  if (!ours.ok() && !strict) {
+  if (!ours.ok() && match == Match::kDamagedCopy) {
     ++result.header_refused;
     return result;
   }
@@ -77,11 +99,16 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
     result.disagreements.push_back("listing children: " + listed.error().Message());
     return result;
   }
-  if (strict) {
+  if (match != Match::kDamagedCopy) {
     std::multiset<std::string> gsf_names, our_names;
     for (const auto &c : gsf.children) gsf_names.insert(c.name);
     for (const auto &c : *listed) our_names.insert(c.name);
-    if (gsf_names != our_names) result.disagreements.push_back("the lists of children differ");
+    const bool same = gsf_names == our_names;
+    const bool holds_all =
+        std::includes(our_names.begin(), our_names.end(), gsf_names.begin(), gsf_names.end());
+    if (match == Match::kExact ? !same : !holds_all) {
+      result.disagreements.push_back("the lists of children differ");
+    }
   }
   for (const gsforacle::Child &child : gsf.children) {
     // A damaged name field reads as an empty name: nobody asks for that.
@@ -97,6 +124,11 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
     }
     cfb::Result<cfb::Stream> stream = found.ok() ? ours->OpenStream(*found) : found.error();
     if (!stream.ok()) {
+      if (match != Match::kExact && child.warned && stream.status() == cfb::Status::kDamaged &&
+          stream.error().detail.find(" chain ") != std::string::npos) {
+        ++result.libgsf_read_short_chain;
+        continue;
+      }
       result.disagreements.push_back(child.name +
                                      ": libgsf reads it, ours: " + stream.error().Message());
       continue;
@@ -137,7 +169,7 @@ TEST_F(Differential, EveryCorpusFile) {
     // Ours through its mapping of the file, libgsf through stdio.
     gsforacle::Contents gsf = gsforacle::ReadFile(entry.path().string());
     ASSERT_TRUE(gsf.opened);
-    Comparison c = Compare(gsf, cfb::Reader::Open(entry.path().string()), true);
+    Comparison c = Compare(gsf, cfb::Reader::Open(entry.path().string()), Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_GT(c.streams_compared, 0);
   }
@@ -236,7 +268,7 @@ TEST_F(Differential, EveryFileLibgsfWrites) {
     // ... and agrees with libgsf on it.
     gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
     ASSERT_EQ(gsf.opened, !LibgsfRefusesItsOwn(what));
-    Comparison c = Compare(gsf, ours, true);
+    Comparison c = Compare(gsf, ours, Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_EQ(static_cast<std::size_t>(c.streams_compared),
               std::count_if(gsf.children.begin(), gsf.children.end(),
@@ -254,7 +286,8 @@ TEST_F(Differential, EveryFileOurTestWriterWrites) {
     cfbtest::Built b = cfbtest::Write(specs, major);
     gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
     ASSERT_TRUE(gsf.opened);
-    Comparison c = Compare(gsf, cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size()), true);
+    Comparison c =
+        Compare(gsf, cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size()), Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_EQ(c.streams_compared, 50);
   }
@@ -270,7 +303,8 @@ TEST_F(Differential, EveryFuzzSeed) {
     SCOPED_TRACE(entry.path().string());
     std::vector<std::uint8_t> bytes = Slurp(entry.path());
     gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
-    Comparison c = Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), true);
+    Comparison c =
+        Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), Match::kAtLeastLibgsf);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     ++files;
   }
@@ -316,8 +350,8 @@ TEST_F(Differential, DamagedCopiesOfLibgsfFiles) {
         truth[id] = std::move(content);
       }
       gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
-      Comparison c =
-          Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), false, &truth);
+      Comparison c = Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()),
+                             Match::kDamagedCopy, &truth);
       both += c.both_opened;
       compared += c.streams_compared;
       header_refused += c.header_refused;
