@@ -311,6 +311,60 @@ TEST_F(Differential, EveryFuzzSeed) {
   EXPECT_GT(files, 0);
 }
 
+// The two places where libgsf and ours part on fuzzed bytes, each in a file
+// of our writer with one field changed: what kAtLeastLibgsf lets pass, and
+// only that.
+TEST_F(Differential, FuzzedFilesPartOnlyWhereLibgsfDrops) {
+  std::vector<cfbtest::ChildSpec> specs;
+  for (int i = 0; i < 7; ++i) specs.push_back({"s" + std::to_string(i), cfbtest::Pattern(100, i)});
+  {
+    SCOPED_TRACE("the tree's top stream is larger than the file");
+    cfbtest::Built b = cfbtest::Write(specs);
+    b.SetSize(b.tree_root, b.bytes.size() + 1);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
+    ASSERT_TRUE(gsf.opened);
+    auto ours = cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+    auto listed = ours->ListChildren();
+    EXPECT_LT(gsf.children.size(), listed->size());
+    for (const cfb::Child &child : *listed) {
+      if (child.id == b.tree_root) {
+        EXPECT_EQ(ours->OpenStream(child).status(), cfb::Status::kDamaged);
+      }
+    }
+    EXPECT_FALSE(Compare(gsf, ours, Match::kExact).disagreements.empty());
+    Comparison c = Compare(gsf, ours, Match::kAtLeastLibgsf);
+    EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
+  }
+  {
+    // libgsf's view of the sound file, ours of a copy whose chain of s3
+    // points past the mini stream: tolerated where libgsf warned about s3.
+    SCOPED_TRACE("a mini stream's chain points past the mini stream");
+    cfbtest::Built good = cfbtest::Write(specs);
+    cfbtest::Built bad = good;
+    bad.SetMiniFat(bad.starts[3], 0x00310067);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(good.bytes.data(), good.bytes.size());
+    auto ours = cfb::Reader::OpenMemory(bad.bytes.data(), bad.bytes.size());
+    EXPECT_EQ(ours->OpenStream("s3").status(), cfb::Status::kDamaged);
+    EXPECT_EQ(Compare(gsf, ours, Match::kAtLeastLibgsf).disagreements.size(), 1u);
+    for (gsforacle::Child &child : gsf.children) child.warned = child.name == "s3";
+    EXPECT_FALSE(Compare(gsf, ours, Match::kExact).disagreements.empty());
+    Comparison c = Compare(gsf, ours, Match::kAtLeastLibgsf);
+    EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
+    EXPECT_EQ(c.libgsf_read_short_chain, 1);
+    EXPECT_EQ(c.streams_compared, 6);
+  }
+  {
+    SCOPED_TRACE("ours lists fewer children than libgsf");
+    cfbtest::Built b = cfbtest::Write(specs);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
+    gsforacle::Child extra;
+    extra.name = "extra";
+    gsf.children.push_back(extra);
+    auto ours = cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+    EXPECT_FALSE(Compare(gsf, ours, Match::kAtLeastLibgsf).disagreements.empty());
+  }
+}
+
 // Damaged copies of libgsf's own files: wherever both readers read a stream
 // they agree on its bytes, and a stream libgsf reads is one ours reads.
 TEST_F(Differential, DamagedCopiesOfLibgsfFiles) {
