@@ -112,13 +112,14 @@ std::optional<std::uint32_t> Image::FatSector(std::uint32_t index) {
   return value;
 }
 
-std::optional<std::uint32_t> Image::Next(Table table, std::uint32_t sector) {
+template <Table table>
+std::optional<std::uint32_t> Image::Next(std::uint32_t sector) {
   // Both tables are arrays of 32-bit entries spread over sectors of the
   // file: the FAT's sectors listed by the header and the DIFAT, the mini
   // FAT's by its own FAT chain.
   const std::uint32_t index = sector >> (shift_ - 2);
   std::uint32_t table_sector = 0;
-  if (table == Table::kFat) {
+  if constexpr (table == Table::kFat) {
     std::optional<std::uint32_t> found = FatSector(index);
     if (!found) return std::nullopt;
     table_sector = *found;
@@ -131,12 +132,13 @@ std::optional<std::uint32_t> Image::Next(Table table, std::uint32_t sector) {
   return Le32(data + offset);
 }
 
-ChainWalk Image::WalkChain(Table table, std::uint32_t start, std::uint64_t limit,
+template <Table table>
+ChainWalk Image::WalkChain(std::uint32_t start, std::uint64_t limit,
                            std::vector<std::uint32_t> *out) {
-  const bool fat = table == Table::kFat;
-  VisitSet &visited = fat ? visited_sectors_ : visited_mini_sectors_;
+  constexpr bool kFat = table == Table::kFat;
+  VisitSet &visited = kFat ? visited_sectors_ : visited_mini_sectors_;
   const std::uint64_t count =
-      fat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
+      kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
   ChainWalk walk;
   std::size_t first = out->size();
   visited.Reserve(count);
@@ -156,7 +158,7 @@ ChainWalk Image::WalkChain(Table table, std::uint32_t start, std::uint64_t limit
     }
     out->push_back(sector);
     if (out->size() - first == limit) break;
-    std::optional<std::uint32_t> next = Next(table, sector);
+    std::optional<std::uint32_t> next = Next<table>(sector);
     if (!next) {
       walk = {ChainEnd::kNoFatEntry, out->back()};
       break;
@@ -167,10 +169,10 @@ ChainWalk Image::WalkChain(Table table, std::uint32_t start, std::uint64_t limit
   return walk;
 }
 
-std::optional<std::uint64_t> Image::Locate(Table table, std::uint32_t unit,
-                                           std::uint64_t length) const {
+template <Table table>
+std::optional<std::uint64_t> Image::Locate(std::uint32_t unit, std::uint64_t length) const {
   std::uint64_t physical = 0;
-  if (table == Table::kFat) {
+  if constexpr (table == Table::kFat) {
     physical = SectorOffset(unit);
   } else {
     std::uint64_t in_mini = static_cast<std::uint64_t>(unit) << kMiniSectorShift;
@@ -190,13 +192,13 @@ std::string Image::DescribeMisplaced(Table table, std::uint32_t unit, std::uint6
          (past_mini ? "the mini stream" : "the file");
 }
 
-Error Image::LoadDirectory() {
+const Error &Image::LoadDirectory() {
   if (directory_loaded_) return directory_error_;
   directory_loaded_ = true;
   // A chain that ends on a bad pointer keeps the sectors before it; a loop
   // makes the whole directory suspect.
   ChainWalk walk =
-      WalkChain(Table::kFat, first_directory_sector_, sector_count_, &directory_sectors_);
+      WalkChain<Table::kFat>(first_directory_sector_, sector_count_, &directory_sectors_);
   if (walk.end == ChainEnd::kLoop) {
     directory_error_ = Damaged(DescribeShortChain(walk, "directory"));
     return directory_error_;
@@ -215,29 +217,29 @@ Error Image::LoadDirectory() {
   root_child_ = Le32(root + kDirEntryChild);
   root_start_ = Le32(root + kDirEntryStartSector);
   root_size_ = EntrySize(root);
-  return Error{};
+  return directory_error_;
 }
 
-Error Image::LoadMiniStream() {
+const Error &Image::LoadMiniStream() {
   if (mini_loaded_) return mini_error_;
   mini_loaded_ = true;
   // The mini stream is the root's chain; a short chain leaves the mini
   // sectors it holds readable.
   std::uint64_t wanted =
       std::min<std::uint64_t>((root_size_ + sector_size_ - 1) >> shift_, sector_count_);
-  ChainWalk walk = WalkChain(Table::kFat, root_start_, wanted, &mini_stream_sectors_);
+  ChainWalk walk = WalkChain<Table::kFat>(root_start_, wanted, &mini_stream_sectors_);
   if (walk.end == ChainEnd::kLoop) {
     mini_error_ = Damaged(DescribeShortChain(walk, "mini stream"));
     return mini_error_;
   }
   mini_stream_size_ = std::min<std::uint64_t>(
       root_size_, static_cast<std::uint64_t>(mini_stream_sectors_.size()) << shift_);
-  walk = WalkChain(Table::kFat, first_mini_fat_sector_, sector_count_, &mini_fat_sectors_);
+  walk = WalkChain<Table::kFat>(first_mini_fat_sector_, sector_count_, &mini_fat_sectors_);
   if (walk.end == ChainEnd::kLoop) {
     mini_error_ = Damaged(DescribeShortChain(walk, "mini FAT"));
     return mini_error_;
   }
-  return Error{};
+  return mini_error_;
 }
 
 const std::uint8_t *Image::Entry(std::uint32_t id) const {
@@ -279,8 +281,7 @@ void Image::AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::
 }
 
 Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self) {
-  Error error = LoadDirectory();
-  if (Failed(error)) return error;
+  if (const Error &error = LoadDirectory(); Failed(error)) return error;
   const std::uint8_t *entry = Entry(id);
   if (entry == nullptr) return Damaged("no directory entry " + std::to_string(id));
   std::uint8_t type = entry[kDirEntryType];
@@ -290,20 +291,25 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   Stream stream;
   stream.image_ = std::move(self);
   stream.size_ = EntrySize(entry);
-  std::uint32_t start = Le32(entry + kDirEntryStartSector);
-  std::uint64_t size = stream.size_;
-  auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
-  if (size == 0) return stream;
-
+  if (stream.size_ == 0) return stream;
   // A stream under the cutoff lies in mini sectors of the mini stream,
   // chained by the mini FAT; a longer one in sectors of the file.
-  const Table table = size < kMiniStreamCutoff ? Table::kMiniFat : Table::kFat;
+  if (stream.size_ < kMiniStreamCutoff) return OpenChain<Table::kMiniFat>(entry, std::move(stream));
+  return OpenChain<Table::kFat>(entry, std::move(stream));
+}
+
+template <Table table>
+Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
+  const std::uint32_t start = Le32(entry + kDirEntryStartSector);
+  const std::uint64_t size = stream.size_;
+  auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
   const TableWords words = WordsOf(table);
   std::uint64_t space = sector_count_ << shift_;
   unsigned unit_shift = shift_;
-  if (table == Table::kMiniFat) {
-    error = LoadMiniStream();
-    if (Failed(error)) return Damaged(where() + error.detail);
+  if constexpr (table == Table::kMiniFat) {
+    if (const Error &error = LoadMiniStream(); Failed(error)) {
+      return Damaged(where() + error.detail);
+    }
     space = mini_stream_size_;
     unit_shift = kMiniSectorShift;
   }
@@ -314,7 +320,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
-  ChainWalk walk = WalkChain(table, start, wanted, &chain);
+  ChainWalk walk = WalkChain<table>(start, wanted, &chain);
   if (chain.size() < wanted) {
     if (walk.end == ChainEnd::kEndOfChain) {
       return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
@@ -325,7 +331,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   for (std::size_t i = 0; i < chain.size(); ++i) {
     std::uint64_t logical = static_cast<std::uint64_t>(i) << unit_shift;
     std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
-    std::optional<std::uint64_t> physical = Locate(table, chain[i], length);
+    std::optional<std::uint64_t> physical = Locate<table>(chain[i], length);
     if (!physical) return Damaged(where() + DescribeMisplaced(table, chain[i], length));
     AddExtent(&stream.extents_, logical, *physical, length);
   }

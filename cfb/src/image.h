@@ -94,17 +94,26 @@ class Image {
   }
   std::optional<std::uint32_t> FatSector(std::uint32_t index);
   // The entry of `sector` in the table, when the table has a readable one.
-  std::optional<std::uint32_t> Next(Table table, std::uint32_t sector);
+  template <Table table>
+  std::optional<std::uint32_t> Next(std::uint32_t sector);
   void LoadDifat();
-  // Collects up to `limit` sectors of the chain from `start` into *out.
-  ChainWalk WalkChain(Table table, std::uint32_t start, std::uint64_t limit,
-                      std::vector<std::uint32_t> *out);
+  // Collects up to `limit` sectors of the chain from `start` into *out. One
+  // walker for both tables, made for each at compile time: a chain of a
+  // stream is walked at every open, and the table's checks stay out of the
+  // loop's branches.
+  template <Table table>
+  ChainWalk WalkChain(std::uint32_t start, std::uint64_t limit, std::vector<std::uint32_t> *out);
   // Where the first `length` bytes of sector `unit` lie in the file; none
   // when they do not lie inside its space (DescribeMisplaced says how).
-  std::optional<std::uint64_t> Locate(Table table, std::uint32_t unit, std::uint64_t length) const;
+  template <Table table>
+  std::optional<std::uint64_t> Locate(std::uint32_t unit, std::uint64_t length) const;
   std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
-  Error LoadDirectory();
-  Error LoadMiniStream();
+  template <Table table>
+  Result<Stream> OpenChain(const std::uint8_t *entry, Stream stream);
+  // Load once; they return the error kept from that load (none: an empty
+  // status), without copying it.
+  const Error &LoadDirectory();
+  const Error &LoadMiniStream();
   const std::uint8_t *Entry(std::uint32_t id) const;
   std::uint64_t EntrySize(const std::uint8_t *entry) const;
   Child MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_t depth) const;

@@ -15,13 +15,27 @@ namespace cfb::detail {
 
 // The upper case of a UTF-16 code unit as far as names of compound files
 // need it: ASCII and Latin-1 letters.
-inline std::uint16_t Upper(std::uint16_t c) {
+constexpr std::uint16_t UpperOf(std::uint16_t c) {
   if (c < 0x80)
     return static_cast<std::uint16_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<std::uint16_t>(c - 0x20);
   if (c == 0xFF) return 0x178;
   return c;
 }
+
+// UpperOf of the units below 256, the only ones it changes: looked up, as
+// every lookup upper-cases the name asked for and every index each name.
+struct UpperTable {
+  std::uint16_t units[256];
+};
+constexpr UpperTable MakeUpperTable() {
+  UpperTable table{};
+  for (unsigned c = 0; c < 256; ++c) table.units[c] = UpperOf(static_cast<std::uint16_t>(c));
+  return table;
+}
+inline constexpr UpperTable kUpperTable = MakeUpperTable();
+
+inline std::uint16_t Upper(std::uint16_t c) { return c < 256 ? kUpperTable.units[c] : c; }
 
 // A name as the tree orders it: upper-cased code units.
 struct Key {

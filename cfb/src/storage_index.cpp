@@ -12,10 +12,11 @@ namespace cfb::detail {
 using namespace layout;
 
 Result<StorageIndex *> Image::IndexOf(const Child &storage) {
-  Error error = LoadDirectory();
-  if (Failed(error)) return error;
+  // The root's index, once built, stands for a directory that loaded.
+  if (storage.id == 0 && root_index_.built) return &root_index_;
+  if (const Error &error = LoadDirectory(); Failed(error)) return error;
   if (storage.id == 0) {
-    if (!root_index_.built) BuildIndex(root_child_, &root_index_);
+    BuildIndex(root_child_, &root_index_);
     return &root_index_;
   }
   const std::uint8_t *entry = Entry(storage.id);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,26 @@ struct Comparison {
   int header_refused = 0;
   // libgsf gave bytes that differ from the undamaged file's, ours did not.
   int libgsf_misread = 0;
+  // libgsf read a stream whose chain ends before its size (and warned),
+  // ours refused it as damaged.
+  int libgsf_read_short_chain = 0;
+};
+
+// What the two readers must agree on.
+enum class Match {
+  // A sound file: ours opens what libgsf opens, and both list the same
+  // children.
+  kExact,
+  // Any bytes (a fuzzer's): ours opens what libgsf opens and lists every
+  // child libgsf lists, and may list more. libgsf drops an entry, with every
+  // entry below it in the tree, where ours keeps it: a stream whose size is
+  // larger than the file (ours lists it and refuses to open it), an entry in
+  // a directory sector that the file ends inside (libgsf reads whole
+  // sectors; ours reads an entry that lies in the file).
+  kAtLeastLibgsf,
+  // A damaged copy of a sound file: as kAtLeastLibgsf, but the header may be
+  // refused, and the lists are not compared.
+  kDamagedCopy,
 };
 
 // Stream contents by directory entry id.
@@ -54,15 +75,17 @@ using StreamMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 
 // Compares our reader with libgsf's view of the same file. A stream libgsf
 // reads must read the same through ours; our reader may refuse nothing that
-// libgsf reads. With `strict`, our reader must also list the same children.
+// libgsf reads, but a stream whose chain ends before its size: libgsf warns
+// and makes up the rest, ours refuses it. `match` says how the lists of
+// children compare.
 // For a damaged copy of a good file, `truth` holds each stream as the good
 // file lays it out, read from the damaged bytes: where the readers disagree
 // and ours gives those bytes, libgsf misread.
 Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader> &ours,
-                   bool strict, const StreamMap *truth = nullptr) {
+                   Match match, const StreamMap *truth = nullptr) {
   Comparison result;
   if (!gsf.opened) return result;
-  if (!ours.ok() && !strict) {
+  if (!ours.ok() && match == Match::kDamagedCopy) {
     ++result.header_refused;
     return result;
   }
@@ -76,11 +99,16 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
     result.disagreements.push_back("listing children: " + listed.error().Message());
     return result;
   }
-  if (strict) {
+  if (match != Match::kDamagedCopy) {
     std::multiset<std::string> gsf_names, our_names;
     for (const auto &c : gsf.children) gsf_names.insert(c.name);
     for (const auto &c : *listed) our_names.insert(c.name);
-    if (gsf_names != our_names) result.disagreements.push_back("the lists of children differ");
+    const bool same = gsf_names == our_names;
+    const bool holds_all =
+        std::includes(our_names.begin(), our_names.end(), gsf_names.begin(), gsf_names.end());
+    if (match == Match::kExact ? !same : !holds_all) {
+      result.disagreements.push_back("the lists of children differ");
+    }
   }
   for (const gsforacle::Child &child : gsf.children) {
     // A damaged name field reads as an empty name: nobody asks for that.
@@ -96,6 +124,11 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
     }
     cfb::Result<cfb::Stream> stream = found.ok() ? ours->OpenStream(*found) : found.error();
     if (!stream.ok()) {
+      if (match != Match::kExact && child.warned && stream.status() == cfb::Status::kDamaged &&
+          stream.error().detail.find(" chain ") != std::string::npos) {
+        ++result.libgsf_read_short_chain;
+        continue;
+      }
       result.disagreements.push_back(child.name +
                                      ": libgsf reads it, ours: " + stream.error().Message());
       continue;
@@ -136,7 +169,7 @@ TEST_F(Differential, EveryCorpusFile) {
     // Ours through its mapping of the file, libgsf through stdio.
     gsforacle::Contents gsf = gsforacle::ReadFile(entry.path().string());
     ASSERT_TRUE(gsf.opened);
-    Comparison c = Compare(gsf, cfb::Reader::Open(entry.path().string()), true);
+    Comparison c = Compare(gsf, cfb::Reader::Open(entry.path().string()), Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_GT(c.streams_compared, 0);
   }
@@ -235,7 +268,7 @@ TEST_F(Differential, EveryFileLibgsfWrites) {
     // ... and agrees with libgsf on it.
     gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
     ASSERT_EQ(gsf.opened, !LibgsfRefusesItsOwn(what));
-    Comparison c = Compare(gsf, ours, true);
+    Comparison c = Compare(gsf, ours, Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_EQ(static_cast<std::size_t>(c.streams_compared),
               std::count_if(gsf.children.begin(), gsf.children.end(),
@@ -253,24 +286,83 @@ TEST_F(Differential, EveryFileOurTestWriterWrites) {
     cfbtest::Built b = cfbtest::Write(specs, major);
     gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
     ASSERT_TRUE(gsf.opened);
-    Comparison c = Compare(gsf, cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size()), true);
+    Comparison c =
+        Compare(gsf, cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size()), Match::kExact);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     EXPECT_EQ(c.streams_compared, 50);
   }
 }
 
+// The fuzz target's seeds; MSGFILTER_CFB_SEEDS names another folder, e.g.
+// the corpus a fuzz run wrote.
 TEST_F(Differential, EveryFuzzSeed) {
-  fs::path seeds = MSGFILTER_CFB_SEEDS_DIR;
+  const char *other = std::getenv("MSGFILTER_CFB_SEEDS");
+  fs::path seeds = other != nullptr && *other != '\0' ? fs::path(other) : MSGFILTER_CFB_SEEDS_DIR;
   int files = 0;
   for (const auto &entry : fs::directory_iterator(seeds)) {
     SCOPED_TRACE(entry.path().string());
     std::vector<std::uint8_t> bytes = Slurp(entry.path());
     gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
-    Comparison c = Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), true);
+    Comparison c =
+        Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), Match::kAtLeastLibgsf);
     EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// The two places where libgsf and ours part on fuzzed bytes, each in a file
+// of our writer with one field changed: what kAtLeastLibgsf lets pass, and
+// only that.
+TEST_F(Differential, FuzzedFilesPartOnlyWhereLibgsfDrops) {
+  std::vector<cfbtest::ChildSpec> specs;
+  for (int i = 0; i < 7; ++i) specs.push_back({"s" + std::to_string(i), cfbtest::Pattern(100, i)});
+  {
+    SCOPED_TRACE("the tree's top stream is larger than the file");
+    cfbtest::Built b = cfbtest::Write(specs);
+    b.SetSize(b.tree_root, b.bytes.size() + 1);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
+    ASSERT_TRUE(gsf.opened);
+    auto ours = cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+    auto listed = ours->ListChildren();
+    EXPECT_LT(gsf.children.size(), listed->size());
+    for (const cfb::Child &child : *listed) {
+      if (child.id == b.tree_root) {
+        EXPECT_EQ(ours->OpenStream(child).status(), cfb::Status::kDamaged);
+      }
+    }
+    EXPECT_FALSE(Compare(gsf, ours, Match::kExact).disagreements.empty());
+    Comparison c = Compare(gsf, ours, Match::kAtLeastLibgsf);
+    EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
+  }
+  {
+    // libgsf's view of the sound file, ours of a copy whose chain of s3
+    // points past the mini stream: tolerated where libgsf warned about s3.
+    SCOPED_TRACE("a mini stream's chain points past the mini stream");
+    cfbtest::Built good = cfbtest::Write(specs);
+    cfbtest::Built bad = good;
+    bad.SetMiniFat(bad.starts[3], 0x00310067);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(good.bytes.data(), good.bytes.size());
+    auto ours = cfb::Reader::OpenMemory(bad.bytes.data(), bad.bytes.size());
+    EXPECT_EQ(ours->OpenStream("s3").status(), cfb::Status::kDamaged);
+    EXPECT_EQ(Compare(gsf, ours, Match::kAtLeastLibgsf).disagreements.size(), 1u);
+    for (gsforacle::Child &child : gsf.children) child.warned = child.name == "s3";
+    EXPECT_FALSE(Compare(gsf, ours, Match::kExact).disagreements.empty());
+    Comparison c = Compare(gsf, ours, Match::kAtLeastLibgsf);
+    EXPECT_TRUE(c.disagreements.empty()) << Join(c.disagreements);
+    EXPECT_EQ(c.libgsf_read_short_chain, 1);
+    EXPECT_EQ(c.streams_compared, 6);
+  }
+  {
+    SCOPED_TRACE("ours lists fewer children than libgsf");
+    cfbtest::Built b = cfbtest::Write(specs);
+    gsforacle::Contents gsf = gsforacle::ReadMemory(b.bytes.data(), b.bytes.size());
+    gsforacle::Child extra;
+    extra.name = "extra";
+    gsf.children.push_back(extra);
+    auto ours = cfb::Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+    EXPECT_FALSE(Compare(gsf, ours, Match::kAtLeastLibgsf).disagreements.empty());
+  }
 }
 
 // Damaged copies of libgsf's own files: wherever both readers read a stream
@@ -312,8 +404,8 @@ TEST_F(Differential, DamagedCopiesOfLibgsfFiles) {
         truth[id] = std::move(content);
       }
       gsforacle::Contents gsf = gsforacle::ReadMemory(bytes.data(), bytes.size());
-      Comparison c =
-          Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()), false, &truth);
+      Comparison c = Compare(gsf, cfb::Reader::OpenMemory(bytes.data(), bytes.size()),
+                             Match::kDamagedCopy, &truth);
       both += c.both_opened;
       compared += c.streams_compared;
       header_refused += c.header_refused;

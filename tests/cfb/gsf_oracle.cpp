@@ -34,6 +34,7 @@ Contents ReadInput(GsfInput *input) {
     Child child;
     const char *name = gsf_infile_name_by_index(infile, i);
     child.name = name != nullptr ? name : "";
+    const int logged_before = logged;
     GsfInput *in = gsf_infile_child_by_index(infile, i);
     if (in != nullptr) {
       child.storage = GSF_IS_INFILE(in) && gsf_infile_num_children(GSF_INFILE(in)) >= 0;
@@ -45,6 +46,7 @@ Contents ReadInput(GsfInput *input) {
       }
       g_object_unref(in);
     }
+    child.warned = logged > logged_before;
     contents.children.push_back(std::move(child));
   }
   g_object_unref(infile);

@@ -13,6 +13,9 @@ struct Child {
   std::string name;  // UTF-8, as libgsf gives it
   bool storage = false;
   bool read = false;  // the stream was read in full
+  // libgsf logged a warning while it opened or read the child (e.g. that
+  // the stream's chain ends on something other than the end marker).
+  bool warned = false;
   std::vector<std::uint8_t> bytes;
 };
 
