@@ -2,6 +2,8 @@
 // Each step is one header line (or none, when its value is empty), taken up
 // whole; a pass stops before the next step once the host has answered a line
 // break with a nonzero value, as in the classic sequence.
+#include <cmath>
+
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "../render/render.h"
@@ -196,7 +198,7 @@ void PercentField(FilterProc *proc, uint32_t label, uint16_t &stop) {
   __builtin_memcpy(&fraction, &bits, sizeof bits);
   if (!(fraction >= 0.0 && fraction <= 1.0)) return;  // NaN and the impossible
   EmitFieldHeader(proc, label);
-  EmitDecimal(proc, static_cast<uint64_t>(fraction * 100.0 + 0.5));
+  EmitDecimal(proc, static_cast<uint64_t>(std::lround(fraction * 100.0)));
   EmitAscii(proc, "%");
   EndLine(proc, stop);
 }
