@@ -48,7 +48,9 @@ struct CodePageDecoder {
 
   text::Decoded Decode(const uint8_t *p, uint32_t available) const {
     const text::DecodedChar c = text::Decode(*page, p, available, false);
-    return {c.consumed, c.units, {c.unit[0], c.unit[1]}};
+    // One unit, or a surrogate pair.
+    const uint32_t count = c.units < 2 ? c.units : 2;
+    return {c.consumed, count, {c.unit[0], count == 2 ? c.unit[1] : uint16_t{0}}};
   }
 };
 

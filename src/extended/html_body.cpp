@@ -63,9 +63,10 @@ void FeedChild(FilterProc *proc, text::HtmlText<BodySink> &html, Decode &&decode
     uint32_t at = 0;
     while (at < fill) {
       uint16_t units[2] = {0, 0};
-      const uint32_t taken = decode(buffer + at, fill - at, end, units, &count);
+      uint16_t produced = 0;
+      const uint32_t taken = decode(buffer + at, fill - at, end, units, &produced);
       if (taken == 0) break;
-      for (uint32_t k = 0; k < count; ++k) html.Feed(units[k]);
+      for (uint32_t k = 0; k < produced && k < 2; ++k) html.Feed(units[k]);
       at += taken;
     }
     if (end) break;
