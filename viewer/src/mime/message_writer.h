@@ -1,0 +1,62 @@
+// Writes one RFC 5322 message with its MIME structure from what a message
+// holds: parties, dates, ids, the text body, the HTML body as stored, and the
+// attachments' bytes (an embedded message as a message of its own, already
+// written). Lines end with LF (see mime.h).
+#ifndef MSGVIEW_MIME_MESSAGE_WRITER_H
+#define MSGVIEW_MIME_MESSAGE_WRITER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace msgview::mime {
+
+// A name and an address, both UTF-8; either may be empty.
+using Party = std::pair<std::string, std::string>;
+
+struct MessageAttachment {
+  std::string fileName;   // UTF-8, may be empty
+  std::string mimeType;   // as stored, may be empty
+  std::string contentId;  // as stored, without brackets or with
+  bool isInline = false;
+  // The data: the attached bytes, or for an embedded message (isMessage) the
+  // message as this writer wrote it.
+  std::string data;
+  bool isMessage = false;
+};
+
+struct MessageParts {
+  std::optional<Party> from;
+  std::vector<Party> to, cc, bcc;
+  std::string subject;
+  std::string date;                  // RFC 3339 UTC, or ""
+  std::string messageId, inReplyTo;  // as stored, or ""
+  // The original internet headers as stored, or "": written instead of the
+  // rebuilt ones when `keepHeaders`.
+  std::string transportHeaders;
+  std::string body;  // the text body, UTF-8, lines ending with LF
+  // The HTML body's bytes as stored and their charset, when it has one.
+  std::optional<std::pair<std::string, std::string>> html;
+  std::vector<MessageAttachment> attachments;
+};
+
+struct WriteOptions {
+  bool bcc = false;          // write Bcc:
+  bool keepHeaders = false;  // the stored transport headers, when present
+};
+
+// The message: headers, a blank line, the body. Multipart when there is an
+// HTML body (multipart/alternative; multipart/related around the HTML and the
+// inline parts with content ids) or attachments (multipart/mixed).
+std::string WriteMessage(const MessageParts &message, const WriteOptions &options);
+
+// The stored transport headers without their MIME-Version and Content-*
+// fields (continuation lines included) and without what follows the first
+// empty line, with LF line ends; "" when nothing is left.
+std::string KeptHeaders(std::string_view stored);
+
+}  // namespace msgview::mime
+
+#endif  // MSGVIEW_MIME_MESSAGE_WRITER_H

@@ -1,0 +1,90 @@
+// The pieces an RFC 5322 / MIME message is written with: encoded words
+// (RFC 2047), addresses, folded header lines, quoted-printable and base64
+// bodies (RFC 2045), file-name parameters (RFC 2231), content types, part
+// boundaries and dates.
+//
+// Lines end with LF alone: the files are Unix mail files (Maildir, mbox, what
+// Python's email and notmuch read); a program that submits them over SMTP
+// turns the line ends into CRLF, as it does for every local mail file.
+#ifndef MSGVIEW_MIME_MIME_H
+#define MSGVIEW_MIME_MIME_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgview::mime {
+
+// The longest line the writers produce, without its line end.
+inline constexpr std::size_t kLineLimit = 76;
+
+// Whether every byte of `text` is printable ASCII or a space or tab.
+bool IsPlainAscii(std::string_view text);
+
+// A header line "Name: value", folded at the spaces of `value` so that lines
+// stay within kLineLimit where a word allows, with its line end. Words that
+// hold anything but ASCII (or look like an encoded word) are written as
+// RFC 2047 encoded words of UTF-8, Q unless B is much shorter, each at most
+// 75 characters; a run of such words is one encoded text, so the spaces
+// between them survive. `value` is UTF-8; line breaks and other control
+// characters in it become spaces.
+std::string HeaderLine(std::string_view name, std::string_view value);
+
+// One mailbox for an address header: `addr` alone, `Name <addr>`, the name
+// quoted when it holds specials, encoded when it is not ASCII. An address
+// that is not an internet address (no '@', spaces, not ASCII, as Exchange's
+// X.500 addresses) is not written: the party shows as its name, as an empty
+// group ("Name:;"), which readers accept; "" when there is no name either.
+std::string Mailbox(std::string_view name, std::string_view addr);
+// Whether `addr` can be written as an addr-spec.
+bool IsInternetAddress(std::string_view addr);
+// An address header of several mailboxes (Mailbox each, the empty ones left
+// out), folded between them; "" when none is left.
+std::string AddressHeaderLine(std::string_view name,
+                              const std::vector<std::pair<std::string, std::string>> &parties);
+
+// Quoted-printable (RFC 2045 6.7) of `bytes`, whose lines end with LF (a CR
+// before an LF is dropped, any other CR is encoded): lines of at most
+// kLineLimit with soft breaks, '=' and bytes outside printable ASCII encoded,
+// a space or tab before a line end encoded, and "From " or '.' at the start
+// of a line encoded so that mbox tools and SMTP leave the line alone. Ends
+// with a line end unless `bytes` is empty.
+std::string QuotedPrintable(std::string_view bytes);
+
+// Base64 in lines of kLineLimit, each ending with LF.
+std::string Base64Lines(std::string_view bytes);
+
+// The file-name parameter `; name="value"` (with the leading "; "), as a
+// quoted string when the name is short ASCII, else RFC 2231 continuations of
+// UTF-8 (name*0*=UTF-8''...; name*1*=...) split to fit lines, each on a
+// folded line of its own.
+std::string FileNameParameter(std::string_view parameter, std::string_view fileName);
+
+// The content type of an attachment: the stored MIME type when it is a
+// well-formed type/subtype, else the one of the file name's extension (a
+// table of common ones), else application/octet-stream. Lower case.
+std::string ContentTypeFor(std::string_view stored, std::string_view fileName);
+
+// A boundary for a multipart whose parts are `parts`: deterministic (from
+// `*counter`, which it advances, and the parts' hash), looking random, and
+// occurring in none of the parts.
+std::string Boundary(const std::vector<std::string> &parts, std::uint64_t *counter);
+
+// RFC 5322 date-time ("Wed, 01 Nov 2023 00:48:31 +0000") of an RFC 3339 UTC
+// time ("2023-11-01T00:48:31Z"); nullopt when `rfc3339` is not one.
+std::optional<std::string> Rfc5322Date(std::string_view rfc3339);
+
+// The charset name of a Windows code page ("windows-1252", "iso-8859-1",
+// "shift_jis", "utf-8", ...); "" when the code page has no name here.
+std::string_view CharsetOfCodePage(std::uint32_t codePage);
+
+// A message id in angle brackets ("<id@host>") from a stored one, with or
+// without its brackets; nullopt when it is empty or holds spaces, controls
+// or non-ASCII bytes.
+std::optional<std::string> MessageIdValue(std::string_view stored);
+
+}  // namespace msgview::mime
+
+#endif  // MSGVIEW_MIME_MIME_H

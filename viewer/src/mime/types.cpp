@@ -1,0 +1,218 @@
+// Content types, charsets and boundaries.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "mime.h"
+
+namespace msgview::mime {
+namespace {
+
+bool IsTokenChar(unsigned char c) {
+  return c > 0x20 && c < 0x7F &&
+         std::string_view("()<>@,;:\\\"/[]?=").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The common types by extension, in extension order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kByExtension = {{
+    {"7z", "application/x-7z-compressed"},
+    {"avi", "video/x-msvideo"},
+    {"bmp", "image/bmp"},
+    {"csv", "text/csv"},
+    {"doc", "application/msword"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"eml", "message/rfc822"},
+    {"gif", "image/gif"},
+    {"gz", "application/gzip"},
+    {"htm", "text/html"},
+    {"html", "text/html"},
+    {"ics", "text/calendar"},
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"js", "text/javascript"},
+    {"json", "application/json"},
+    {"m4a", "audio/mp4"},
+    {"mov", "video/quicktime"},
+    {"mp3", "audio/mpeg"},
+    {"mp4", "video/mp4"},
+    {"msg", "application/vnd.ms-outlook"},
+    {"odp", "application/vnd.oasis.opendocument.presentation"},
+    {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+    {"odt", "application/vnd.oasis.opendocument.text"},
+    {"pdf", "application/pdf"},
+    {"png", "image/png"},
+    {"ppt", "application/vnd.ms-powerpoint"},
+    {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+    {"rar", "application/vnd.rar"},
+    {"rtf", "application/rtf"},
+    {"svg", "image/svg+xml"},
+    {"tar", "application/x-tar"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
+    {"txt", "text/plain"},
+    {"vcf", "text/vcard"},
+    {"wav", "audio/wav"},
+    {"webp", "image/webp"},
+    {"xls", "application/vnd.ms-excel"},
+    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"xml", "application/xml"},
+    {"zip", "application/zip"},
+    {"ico", "image/vnd.microsoft.icon"},
+    {"eps", "application/postscript"},
+}};
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+// A 64-bit mix (splitmix64's finaliser): neighbouring counters give unrelated
+// boundaries.
+std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+}  // namespace
+
+std::string ContentTypeFor(std::string_view stored, std::string_view fileName) {
+  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0'))
+    stored.remove_suffix(1);
+  while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+  const std::size_t slash = stored.find('/');
+  if (slash != std::string_view::npos && slash > 0 && slash + 1 < stored.size() &&
+      stored.size() <= 127 &&
+      std::all_of(stored.begin(), stored.end(),
+                  [&](char c) { return c == '/' || IsTokenChar(static_cast<unsigned char>(c)); }) &&
+      stored.find('/', slash + 1) == std::string_view::npos) {
+    return Lower(stored);
+  }
+  const std::size_t dot = fileName.rfind('.');
+  if (dot != std::string_view::npos && dot + 1 < fileName.size()) {
+    const std::string extension = Lower(fileName.substr(dot + 1));
+    for (const auto &[ext, type] : kByExtension) {
+      if (ext == extension) return std::string(type);
+    }
+  }
+  return "application/octet-stream";
+}
+
+std::string_view CharsetOfCodePage(std::uint32_t codePage) {
+  switch (codePage) {
+    case 437:
+      return "ibm437";
+    case 850:
+      return "ibm850";
+    case 866:
+      return "ibm866";
+    case 874:
+      return "windows-874";
+    case 932:
+      return "shift_jis";
+    case 936:
+      return "gbk";
+    case 949:
+      return "ks_c_5601-1987";
+    case 950:
+      return "big5";
+    case 1200:
+      return "utf-16le";
+    case 1250:
+      return "windows-1250";
+    case 1251:
+      return "windows-1251";
+    case 1252:
+      return "windows-1252";
+    case 1253:
+      return "windows-1253";
+    case 1254:
+      return "windows-1254";
+    case 1255:
+      return "windows-1255";
+    case 1256:
+      return "windows-1256";
+    case 1257:
+      return "windows-1257";
+    case 1258:
+      return "windows-1258";
+    case 20127:
+      return "us-ascii";
+    case 20866:
+      return "koi8-r";
+    case 21866:
+      return "koi8-u";
+    case 28591:
+      return "iso-8859-1";
+    case 28592:
+      return "iso-8859-2";
+    case 28593:
+      return "iso-8859-3";
+    case 28594:
+      return "iso-8859-4";
+    case 28595:
+      return "iso-8859-5";
+    case 28596:
+      return "iso-8859-6";
+    case 28597:
+      return "iso-8859-7";
+    case 28598:
+      return "iso-8859-8";
+    case 28599:
+      return "iso-8859-9";
+    case 28603:
+      return "iso-8859-13";
+    case 28605:
+      return "iso-8859-15";
+    case 50220:
+      return "iso-2022-jp";
+    case 51932:
+      return "euc-jp";
+    case 51949:
+      return "euc-kr";
+    case 54936:
+      return "gb18030";
+    case 65000:
+      return "utf-7";
+    case 65001:
+      return "utf-8";
+    default:
+      return "";
+  }
+}
+
+std::string Boundary(const std::vector<std::string> &parts, std::uint64_t *counter) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const std::string &part : parts) hash = Fnv1a(hash, part);
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  while (true) {
+    std::uint64_t value = Mix(hash ^ Mix(++*counter));
+    // "=_" never occurs in quoted-printable or base64 text.
+    std::string boundary = "=_mv";
+    for (int i = 0; i < 13; ++i) {
+      boundary += kDigits[value % 36];
+      value /= 36;
+    }
+    boundary += "_" + std::to_string(*counter);
+    const bool clash = std::any_of(parts.begin(), parts.end(), [&](const std::string &part) {
+      return part.find(boundary) != std::string::npos;
+    });
+    if (!clash) return boundary;
+  }
+}
+
+}  // namespace msgview::mime
