@@ -36,7 +36,12 @@ class Batch {
         folder_(folder),
         inputs_(std::move(inputs)),
         slots_(inputs_.size()),
-        stdout_(STDOUT_FILENO, inputs_.size() > 1 && options.format != Format::kJson) {}
+        stdout_(STDOUT_FILENO, SeparatorsFor(options.format, inputs_.size())) {}
+
+  static Separators SeparatorsFor(Format format, size_t inputs) {
+    if (inputs < 2 || format == Format::kJson) return Separators::kNone;
+    return format == Format::kEml ? Separators::kMbox : Separators::kPath;
+  }
 
   // Renders every input; returns the exit status.
   int Run();

@@ -12,6 +12,8 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.format = options.format;
   renderOptions.displayName = input.path;
   renderOptions.storage = options.storage;
+  renderOptions.bcc = options.bcc;
+  renderOptions.keepHeaders = options.keepHeaders;
   std::string reason;
   std::vector<std::string> *details = options.verbose ? &slot.details : nullptr;
 
@@ -22,6 +24,27 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
       slot.rendered = false;
       slot.error = input.path + ": " + reason;
     }
+    return;
+  }
+
+  if (options.format == Format::kEml && folder->maildir() != nullptr) {
+    // A Maildir: one message in new/ under a unique name.
+    std::string name;
+    std::string writeError;
+    bool rendered = false;
+    folder->maildir()->WriteMessage(
+        worker,
+        [&](OutputSink &sink) {
+          return RenderMessage(filter, input.path, renderOptions, sink, &reason, details);
+        },
+        &rendered, &name, &writeError);
+    if (!writeError.empty()) {
+      slot.error =
+          input.path + ": cannot write in the Maildir " + folder->path() + ": " + writeError;
+    } else if (!rendered) {
+      slot.error = input.path + ": " + reason;
+    }
+    slot.rendered = slot.error.empty();
     return;
   }
 

@@ -18,7 +18,9 @@ enum class Key {
   kQuiet,
   kVerbose,
   kHelp,
-  kVersion
+  kVersion,
+  kBcc,
+  kKeepHeaders
 };
 
 struct OptionSpec {
@@ -34,6 +36,7 @@ constexpr OptionSpec kOptions[] = {
     {0, "filter", true, Key::kFilter},   {0, "storage", true, Key::kStorage},
     {'q', "quiet", false, Key::kQuiet},  {'v', "verbose", false, Key::kVerbose},
     {'h', "help", false, Key::kHelp},    {0, "version", false, Key::kVersion},
+    {0, "bcc", false, Key::kBcc},        {0, "keep-headers", false, Key::kKeepHeaders},
 };
 
 const OptionSpec *FindShort(char name) {
@@ -63,7 +66,7 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
     case Key::kFormat: {
       const std::optional<Format> format = ParseFormat(value);
       if (!format) {
-        *error = "unknown format '" + value + "' (choose text, html, json or trace)";
+        *error = "unknown format '" + value + "' (choose text, html, json, trace or eml)";
         return false;
       }
       options->format = *format;
@@ -111,6 +114,12 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       return true;
     case Key::kVersion:
       options->version = true;
+      return true;
+    case Key::kBcc:
+      options->bcc = true;
+      return true;
+    case Key::kKeepHeaders:
+      options->keepHeaders = true;
       return true;
   }
   return false;
@@ -194,16 +203,24 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
 
 std::string UsageText() {
   return R"(Usage: msgview [OPTIONS] PATH...
-Renders Outlook message files (.msg) as text, HTML, JSON or a call trace.
+Renders Outlook message files (.msg) as text, HTML, JSON, a call trace or
+internet mail (RFC 5322 and MIME).
 
 A PATH is a .msg file or a folder, searched recursively for *.msg files
 (any case), taken in sorted order.
 
 Options:
-  -f, --format FORMAT   text (default), html, json or trace
+  -f, --format FORMAT   text (default), html, json, trace or eml
   -o, --output DIR      write one file per message into DIR (NAME.txt, .html,
-                        .json, .trace), keeping the relative folders of the
-                        inputs; without -o, write to standard output
+                        .json, .trace, .eml), keeping the relative folders of
+                        the inputs; without -o, write to standard output.
+                        With -f eml, a DIR that holds cur/, new/ and tmp/ is
+                        a Maildir: each message goes to new/ under a unique
+                        name (TIME.PID_COUNTER.HOST), written in tmp/ first
+      --bcc             eml: also write the Bcc header
+      --keep-headers    eml: write the message's original internet headers
+                        (its Received: chain), when it has them, instead of
+                        rebuilt ones; MIME-Version and Content-* are rebuilt
   -j, --jobs N          render N messages in parallel (default: one per core);
                         standard output keeps the input order
       --files-from FILE read one PATH per line from FILE ('-': standard input)
@@ -217,7 +234,13 @@ Options:
       --version         show the version and exit
 
 Several messages on standard output: text, html and trace put a line
-'==> PATH <==' before each message; json writes one object per line.
+'==> PATH <==' before each message; json writes one object per line; eml
+writes an mbox (a 'From ' line before each message).
+
+An eml message is one RFC 5322 message with MIME parts, lines ending with
+LF: the text body (UTF-8, quoted-printable), the HTML body as stored beside
+it (multipart/alternative, with its inline images in multipart/related),
+the attachments in base64 and embedded messages as message/rfc822 parts.
 
 With -o, a folder argument's messages keep their folders below it; a file
 argument keeps its relative folders when its path is relative and has no

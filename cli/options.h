@@ -18,6 +18,8 @@ struct Options {
   std::optional<std::string> filesFrom;     // --files-from: a file, or "-" for stdin
   std::optional<std::string> filterPath;    // --filter
   StorageKind storage = StorageKind::kCfb;  // --storage
+  bool bcc = false;                         // --bcc
+  bool keepHeaders = false;                 // --keep-headers
   bool quiet = false;
   bool verbose = false;
   bool help = false;

@@ -38,7 +38,10 @@ bool WriteAll(int fd, std::string_view bytes, int *error) {
 }  // namespace
 
 void OrderedStdout::BeginMessage(const std::string &path) {
-  if (separators_) {
+  if (separators_ == Separators::kMbox) {
+    if (anyMessage_) sink_.Write("\n");
+    sink_.Write("From msgview Thu Jan  1 00:00:00 1970\n");
+  } else if (separators_ == Separators::kPath) {
     if (anyMessage_) sink_.Write("\n");
     sink_.Write("==> ");
     sink_.Write(Printable(path));

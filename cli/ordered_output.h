@@ -15,12 +15,20 @@
 
 namespace msgview::cli {
 
-// Standard output and the "==> PATH <==" separators between messages.
+// What goes between messages on standard output.
+enum class Separators {
+  kNone,
+  // A "==> PATH <==" line before each message, and an empty line between
+  // messages, as tail does for several files.
+  kPath,
+  // An mbox: a "From " line before each message, an empty line between.
+  kMbox,
+};
+
+// Standard output and the separators between messages.
 class OrderedStdout {
  public:
-  // `separators`: put a "==> PATH <==" line before each message, and an
-  // empty line between messages, as tail does for several files.
-  OrderedStdout(int fd, bool separators) : sink_(fd), separators_(separators) {}
+  OrderedStdout(int fd, Separators separators) : sink_(fd), separators_(separators) {}
   // Only the slot at the head of the order calls these.
   void BeginMessage(const std::string &path);
   void Write(std::string_view bytes) { sink_.Write(bytes); }
@@ -29,7 +37,7 @@ class OrderedStdout {
 
  private:
   FdSink sink_;
-  bool separators_;
+  Separators separators_;
   bool anyMessage_ = false;
 };
 

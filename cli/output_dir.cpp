@@ -65,6 +65,7 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, std::s
   }
   auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
   folder->anonymous_ = folder->CanLinkAnonymous();
+  folder->maildir_ = MaildirFolder::Open(fd);
   return folder;
 }
 

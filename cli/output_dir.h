@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "maildir.h"
 #include "msgview/viewer.h"
 
 namespace msgview::cli {
@@ -36,6 +37,8 @@ class OutputFolder {
                  std::string *writeError);
 
   const std::string &path() const { return path_; }
+  // The folder as a Maildir (cur/, new/ and tmp/ in it), or null.
+  MaildirFolder *maildir() const { return maildir_.get(); }
 
  private:
   OutputFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -57,6 +60,7 @@ class OutputFolder {
   std::string path_;
   int fd_;
   bool anonymous_ = false;  // files are made with O_TMPFILE and linked
+  std::unique_ptr<MaildirFolder> maildir_;
 };
 
 }  // namespace msgview::cli

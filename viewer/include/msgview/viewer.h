@@ -20,11 +20,11 @@
 
 namespace msgview {
 
-enum class Format { kText, kHtml, kJson, kTrace };
+enum class Format { kText, kHtml, kJson, kTrace, kEml };
 
-// "text", "html", "json", "trace"; anything else gives nullopt.
+// "text", "html", "json", "trace", "eml"; anything else gives nullopt.
 std::optional<Format> ParseFormat(std::string_view name);
-// "txt", "html", "json", "trace".
+// "txt", "html", "json", "trace", "eml".
 std::string_view FileExtension(Format format);
 
 // Where rendered bytes go. Renderers stream into it as the filter calls them,
@@ -87,6 +87,10 @@ struct RenderOptions {
   std::string displayName;
   // The compound-file reader that opens the message.
   StorageKind storage = StorageKind::kCfb;
+  // The eml format: write the Bcc header; write the message's stored
+  // transport headers instead of rebuilt ones, where it has them.
+  bool bcc = false;
+  bool keepHeaders = false;
 };
 
 // Renders the message at `path` into `out`. Returns true when rendered.

@@ -1,0 +1,34 @@
+// What a format may read of its document beside the filter's calls: the
+// streams the filter named by path (AttachmentRecord.data, PartRecord.path),
+// and the embedded messages, rendered in the same format. The session gives
+// it to the renderer; the filter stays the one place that knows where a
+// message keeps what, the host copies only what it was told.
+#ifndef MSGVIEW_RENDER_DOCUMENT_ACCESS_H
+#define MSGVIEW_RENDER_DOCUMENT_ACCESS_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace msgview {
+
+class DocumentAccess {
+ public:
+  virtual ~DocumentAccess() = default;
+  // The bytes of the stream at `path` ('/'-separated, from the document
+  // storage); nullopt when it does not open, cannot be read whole or holds
+  // more than `limit` bytes.
+  virtual std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) = 0;
+  // The embedded message whose storage is at `path`, rendered by the same
+  // filter in the document's format, at most `limit` bytes; nullopt when it
+  // cannot be (it does not open, it nests too deep, it is larger), with a
+  // warning given.
+  virtual std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) = 0;
+  // A line for standard error about this document ("left out ...").
+  virtual void Warn(std::string text) = 0;
+};
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_RENDER_DOCUMENT_ACCESS_H
