@@ -225,6 +225,39 @@ TEST(FixtureTest, DescriptionsBuildTimesBooleansDoublesAndBinaries) {
   }
 }
 
+TEST(FixtureTest, DescriptionAttachmentsAndEmbeddedMessages) {
+  const std::string description =
+      "class IPM.Note\n"
+      "attachment\n"
+      "int 37050003 1\n"
+      "binary 37010102 data\n"
+      "end\n"
+      "attachment\n"
+      "int 37050003 5\n"
+      "message\n"
+      "class IPM.Note\n"
+      "string 0037001E Inner\n"
+      "recipient Ann <ann@example.com>\n"
+      "end\n"
+      "end\n";
+  MessageBuilder parsed;
+  std::string error;
+  ASSERT_TRUE(msgfixture::ParseDescription(description, &parsed, &error)) << error;
+  MessageBuilder data;
+  data.AddInt32(msgfixture::kAttachMethod, 1).AddBinary(msgfixture::kAttachData, "data");
+  MessageBuilder inner;
+  inner.SetClass("IPM.Note")
+      .AddString(msgfixture::kSubject, "Inner")
+      .AddRecipient({"Ann", "ann@example.com", 1});
+  MessageBuilder embedded;
+  embedded.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+  MessageBuilder built;
+  built.SetClass("IPM.Note").AddAttachment(data).AddAttachment(embedded);
+  TempDir dir;
+  EXPECT_EQ(viewertest::ReadFile(dir.Write("p.msg", parsed)),
+            viewertest::ReadFile(dir.Write("b.msg", built)));
+}
+
 TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
   struct Case {
     const char *text;
@@ -234,6 +267,10 @@ TEST(FixtureTest, MalformedDescriptionsNameTheLine) {
       {"string 0E04001G Ann\n", "line 1: bad tag"},
       {"int 00170003 high\n", "line 1: bad number"},
       {"int 00170003 4294967296\n", "line 1: bad number"},
+      {"end\n", "line 1: end without an attachment or message"},
+      {"message\nend\n", "line 1: a message belongs in an attachment"},
+      {"attachment\nmessage\nmessage\n", "line 3: a message belongs in an attachment"},
+      {"attachment\nint 37050003 1\n", "an attachment or message has no 'end'"},
       {"value Red\n", "line 1: value outside a list"},
       {"string 1000001E <<END\nHello\n", "line 1: no line END ends the text"},
       {"string 1000001E bad \\q escape\n", "line 1: unknown escape \\q"},

@@ -1,6 +1,7 @@
 // The text description format of msgfixture.
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "msgfixture/builder.h"
@@ -31,6 +32,11 @@ takes the following lines up to a line WORD, joined with CR LF.
                               a recipient storage
   properties none             write no property stream
   properties TEXT             write these bytes as the property stream
+  attachment                  an attachment storage: the commands up to its
+                              'end' describe its properties and streams
+  message                     in an attachment: its embedded message, up to
+                              its 'end' (with recipients and attachments)
+  end                         closes the last attachment or message opened
 )";
 
 struct Line {
@@ -137,6 +143,10 @@ class Parser {
         return false;
       }
     }
+    if (!open_.empty()) {
+      *error = "an attachment or message has no 'end'";
+      return false;
+    }
     return Flush();
   }
 
@@ -184,7 +194,24 @@ class Parser {
     Flush();
     uint32_t tag = 0;
     std::string text;
-    if (command == "class") {
+    if (command == "attachment" || command == "message") {
+      const bool message = command == "message";
+      if (message && (open_.empty() || open_.back().message)) {
+        return Fail("a message belongs in an attachment");
+      }
+      open_.push_back({std::make_unique<MessageBuilder>(), builder_, message});
+      builder_ = open_.back().builder.get();
+    } else if (command == "end") {
+      if (open_.empty()) return Fail("end without an attachment or message");
+      Open closed = std::move(open_.back());
+      open_.pop_back();
+      builder_ = closed.parent;
+      if (closed.message) {
+        builder_->SetEmbeddedMessage(*closed.builder);
+      } else {
+        builder_->AddAttachment(*closed.builder);
+      }
+    } else if (command == "class") {
       if (!Text(rest, &text)) return false;
       builder_->SetClass(text);
     } else if (command == "string" || command == "unicode") {
@@ -263,7 +290,16 @@ class Parser {
     return true;
   }
 
+  // An attachment or embedded message being described, and the builder it
+  // joins at its end.
+  struct Open {
+    std::unique_ptr<MessageBuilder> builder;
+    MessageBuilder *parent;
+    bool message;
+  };
+
   MessageBuilder *builder_;
+  std::vector<Open> open_;
   std::vector<Line> lines_;
   std::size_t next_ = 0;
   std::string error_;
