@@ -1,0 +1,252 @@
+"""The eml format against Python's email package: every message written by
+`msgview -f eml` from the fixtures and the corpus parses with
+email.policy.default without a defect in any part or header, and its
+headers and parts are those of the same message's json (`msgview -f json`):
+subject, from, to, cc, the body, the attachments' names, sizes and types,
+and embedded messages the same way, recursively.
+
+  python3 email_test.py --msgview BUILD/cli/msgview \\
+      --msgfixture BUILD/tools/msgfixture/msgfixture --corpus CORPUS
+"""
+
+import argparse
+import email
+import email.policy
+import json
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import fixtures  # noqa: E402
+
+ARGS = None
+
+
+def msgview(*args: str) -> bytes:
+    result = subprocess.run([str(ARGS.msgview), *args], capture_output=True, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError(f"msgview {args} exited with {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace')[-2000:]}")
+    return result.stdout
+
+
+def defects(message) -> list[str]:
+    """Every defect Python finds, in any part or header."""
+    found = []
+    for part in message.walk():
+        found += [f"part {part.get_content_type()}: {d!r}" for d in part.defects]
+        for name, value in part.items():
+            found += [f"header {name}: {d!r}" for d in getattr(value, "defects", ())]
+    return found
+
+
+def parties(header) -> list[dict]:
+    """A header's mailboxes as json shows them: {name, address}; a name
+    without an internet address is an empty group."""
+    if header is None:
+        return []
+    out = []
+    for group in header.groups:
+        if group.display_name is not None and not group.addresses:
+            out.append({"name": group.display_name})
+            continue
+        for address in group.addresses:
+            party = {}
+            if address.display_name:
+                party["name"] = address.display_name
+            party["address"] = address.addr_spec
+            out.append(party)
+    return out
+
+
+def expected_parties(items) -> list[dict]:
+    """The json's parties as the eml writes them: the address only when it is
+    an internet address; the name left out where it is the address."""
+    out = []
+    for item in items or []:
+        name, address = item.get("name", ""), item.get("address", "")
+        if "@" in address and " " not in address and address.isascii() \
+                and not address.startswith("/"):
+            party = {"address": address}
+            if name and name != address:
+                party["name"] = name
+            out.append(party)
+        elif name:
+            out.append({"name": name})
+    return out
+
+
+def attachment_parts(message):
+    """The parts that are the message's attachments, in order: what
+    iter_attachments gives at each level, without looking into an
+    embedded message."""
+    out = []
+
+    def visit(part):
+        if part.get_content_type() == "message/rfc822":
+            out.append(part)
+            return
+        if part.is_multipart():
+            for child in part.iter_parts():
+                visit(child)
+            return
+        if part.get_content_disposition() in ("attachment", "inline"):
+            out.append(part)
+
+    visit(message)
+    return out
+
+
+def text_body(message) -> str | None:
+    part = message.get_body(preferencelist=("plain",))
+    return None if part is None else part.get_content()
+
+
+class EmailTest(unittest.TestCase):
+    def check(self, message, expected: dict, where: str):
+        self.assertEqual(defects(message), [], where)
+        self.assertEqual(message["MIME-Version"], "1.0", where)
+        subject = expected.get("subject")
+        if subject is not None:
+            self.assertEqual(str(message["subject"]), " ".join(subject.split()), where)
+        else:
+            self.assertIsNone(message["subject"], where)
+        if "from" in expected:
+            self.assertEqual(parties(message["from"]), expected_parties([expected["from"]]),
+                             where)
+        for key in ("to", "cc"):
+            self.assertEqual(parties(message[key]), expected_parties(expected.get(key)),
+                             f"{where}: {key}")
+        self.assertIsNone(message["bcc"], where)
+        if "sent" in expected or "received" in expected:
+            self.assertIsNotNone(message["date"], where)
+            stamp = expected.get("sent", expected.get("received"))
+            self.assertEqual(message["date"].datetime.strftime("%Y-%m-%dT%H:%M:%SZ"), stamp,
+                             where)
+        body = text_body(message)
+        self.assertIsNotNone(body, where)
+        want = expected.get("body", "")
+        self.assertEqual(body.rstrip("\n"), want.rstrip("\n"), f"{where}: body")
+
+        parts = attachment_parts(message)
+        listed = expected.get("attachments", [])
+        kept = [a for a in listed
+                if a.get("method") != "embedded message" or "message" in a]
+        self.assertEqual(len(parts), len(kept), f"{where}: attachments")
+        for part, attachment in zip(parts, kept):
+            name = attachment.get("name")
+            if name is not None:
+                self.assertEqual(part.get_filename(), name, where)
+            if attachment.get("method") == "embedded message":
+                self.assertEqual(part.get_content_type(), "message/rfc822", where)
+                inner = part.get_payload(0)
+                self.check(inner, attachment["message"], f"{where} > {name}")
+                continue
+            data = part.get_payload(decode=True)
+            self.assertEqual(len(data), attachment.get("size", 0), f"{where}: {name}")
+            if "mime" in attachment and "/" in attachment["mime"]:
+                self.assertEqual(part.get_content_type(), attachment["mime"].lower(), where)
+            self.assertEqual(part.get_content_disposition(),
+                             "inline" if attachment.get("inline") else "attachment", where)
+            if attachment.get("content_id"):
+                self.assertEqual(part["content-id"].strip("<>"),
+                                 attachment["content_id"].strip("<>"), where)
+
+    def check_file(self, path: Path):
+        data = msgview("-f", "eml", str(path))
+        expected = json.loads(msgview("-f", "json", str(path)))
+        message = email.message_from_bytes(data, policy=email.policy.default)
+        self.check(message, expected, str(path))
+        for line in data.split(b"\n"):
+            self.assertLessEqual(len(line), 998, path)
+            self.assertNotIn(b"\r", line, path)
+        return data, message
+
+    def test_fixtures(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for path in fixtures.write_fixtures(ARGS.msgfixture, Path(folder)):
+                with self.subTest(path.name):
+                    self.check_file(path)
+
+    def test_fixture_details(self):
+        """What the json does not show: the HTML alternative and its related
+        image, the ids, the Bcc and kept headers options."""
+        with tempfile.TemporaryDirectory() as folder:
+            paths = {p.name: p for p in fixtures.write_fixtures(ARGS.msgfixture, Path(folder))}
+            html = email.message_from_bytes(msgview("-f", "eml", str(paths["html.msg"])),
+                                            policy=email.policy.default)
+            self.assertEqual(html.get_content_type(), "multipart/mixed")
+            alternative = html.get_payload(0)
+            self.assertEqual(alternative.get_content_type(), "multipart/alternative")
+            related = alternative.get_payload(1)
+            self.assertEqual(related.get_content_type(), "multipart/related")
+            page = related.get_payload(0)
+            self.assertEqual(page.get_content_type(), "text/html")
+            self.assertEqual(page.get_content_charset(), "windows-1252")
+            self.assertIn("Café walrus", page.get_content())
+            self.assertEqual(related.get_payload(1)["content-id"], "<logo@example>")
+
+            reply = msgview("-f", "eml", str(paths["reply.msg"]))
+            parsed = email.message_from_bytes(reply, policy=email.policy.default)
+            self.assertEqual(parsed["message-id"], "<reply-1@example.com>")
+            self.assertEqual(parsed["in-reply-to"], "<orig-1@example.com>")
+            self.assertIsNone(parsed["received"])
+            kept = email.message_from_bytes(
+                msgview("-f", "eml", "--keep-headers", str(paths["reply.msg"])),
+                policy=email.policy.default)
+            self.assertEqual(defects(kept), [])
+            self.assertTrue(str(kept["received"]).startswith("from relay.example.com"))
+            self.assertEqual(kept["x-original"], "kept")
+            self.assertEqual(kept.get_all("mime-version"), ["1.0"])
+            self.assertEqual(kept.get_content_type(), "text/plain")
+            self.assertEqual(kept.get_content_charset(), "utf-8")
+
+            plain = email.message_from_bytes(msgview("-f", "eml", "--bcc",
+                                                     str(paths["plain.msg"])),
+                                             policy=email.policy.default)
+            self.assertEqual(parties(plain["bcc"]),
+                             [{"name": "Dan Hidden", "address": "dan@example.com"}])
+            self.assertIn("From here on = trailing spaces   \n.\n", text_body(plain))
+
+            forward = email.message_from_bytes(msgview("-f", "eml", str(paths["forward.msg"])),
+                                               policy=email.policy.default)
+            inner = attachment_parts(forward)[0].get_payload(0)
+            deepest = attachment_parts(inner)[1].get_payload(0)
+            self.assertEqual(str(deepest["subject"]), "Deepest")
+
+    def test_several_messages_on_stdout_are_an_mbox(self):
+        import mailbox
+        with tempfile.TemporaryDirectory() as folder:
+            paths = fixtures.write_fixtures(ARGS.msgfixture, Path(folder) / "in")
+            box = Path(folder) / "all.mbox"
+            box.write_bytes(msgview("-f", "eml", "-j", "4", *map(str, paths)))
+            messages = list(mailbox.mbox(str(box)))
+            self.assertEqual(len(messages), len(paths))
+            subjects = [json.loads(msgview("-f", "json", str(p))).get("subject") for p in paths]
+            self.assertEqual([m["subject"] for m in messages],
+                             [" ".join(s.split()) if s else None for s in subjects])
+
+    def test_corpus(self):
+        messages = fixtures.corpus_messages(ARGS.corpus)
+        if not messages:
+            self.skipTest(f"no corpus at {ARGS.corpus}")
+        for path in messages:
+            with self.subTest(path.name):
+                self.check_file(path)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--msgview", required=True, type=Path)
+    parser.add_argument("--msgfixture", required=True, type=Path)
+    parser.add_argument("--corpus", required=True, type=Path)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
