@@ -79,6 +79,8 @@ struct RenderOptions {
   std::string displayName;
   // The compound-file reader that opens the message.
   StorageKind storage = StorageKind::kCfb;
+  // Render as a host that does not opt in to the filter's extended rendering.
+  bool classic = false;
 };
 
 // Renders the message at `path` into `out`. Returns true when rendered.
