@@ -137,7 +137,8 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
       unflushed_ = 0;
       if (slot.rendered) {
         slot.rendered = false;
-        slot.error = std::string("msgview: standard output: ") + std::strerror(stdout_.error());
+        slot.subject = "msgview: standard output";
+        slot.error = Error{ErrorKind::kIo, std::strerror(stdout_.error())};
       }
     }
   } else if (slot.rendered) {
@@ -147,7 +148,8 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
     std::lock_guard progressLock(progressMutex_);
     if (!slot.rendered) {
       ++failed_;
-      progress_->PrintLine(slot.error);
+      progress_->PrintLine(
+          ErrorLine(slot.subject.empty() ? inputs_[index].path : slot.subject, slot.error));
     }
     for (const std::string &detail : slot.details)
       PrintDetail(*progress_, inputs_[index].path, detail);

@@ -38,6 +38,12 @@ constexpr OptionSpec kOptions[] = {
     {0, "version", false, Key::kVersion},
 };
 
+// A usage error: false, and *error set to `text`.
+bool Usage(Error *error, std::string text) {
+  *error = Error{ErrorKind::kUsage, std::move(text)};
+  return false;
+}
+
 const OptionSpec *FindShort(char name) {
   for (const OptionSpec &spec : kOptions) {
     if (spec.shortName != 0 && spec.shortName == name) return &spec;
@@ -60,21 +66,19 @@ const OptionSpec *FindLong(std::string_view name, bool *ambiguous) {
 }
 
 bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &value,
-           Options *options, std::string *error) {
+           Options *options, Error *error) {
   switch (spec.key) {
     case Key::kFormat: {
       const std::optional<Format> format = ParseFormat(value);
       if (!format) {
-        *error = "unknown format '" + value + "' (choose text, html, json or trace)";
-        return false;
+        return Usage(error, "unknown format '" + value + "' (choose text, html, json or trace)");
       }
       options->format = *format;
       return true;
     }
     case Key::kOutput:
       if (value.empty()) {
-        *error = "option '" + std::string(shown) + "' needs a folder name";
-        return false;
+        return Usage(error, "option '" + std::string(shown) + "' needs a folder name");
       }
       options->outputDir = value;
       return true;
@@ -83,9 +87,8 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       const char *end = value.data() + value.size();
       const auto [ptr, ec] = std::from_chars(value.data(), end, jobs);
       if (value.empty() || ec != std::errc() || ptr != end || jobs < 1 || jobs > kMaxJobs) {
-        *error =
-            "invalid number of jobs '" + value + "' (give 1 to " + std::to_string(kMaxJobs) + ")";
-        return false;
+        return Usage(error, "invalid number of jobs '" + value + "' (give 1 to " +
+                                std::to_string(kMaxJobs) + ")");
       }
       options->jobs = jobs;
       return true;
@@ -98,8 +101,7 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       return true;
     case Key::kStorage:
       if (!ParseStorageKind(value, &options->storage)) {
-        *error = "unknown storage '" + value + "' (choose cfb or gsf)";
-        return false;
+        return Usage(error, "unknown storage '" + value + "' (choose cfb or gsf)");
       }
       return true;
     case Key::kClassic:
@@ -123,8 +125,9 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, const char *const *argv, std::string *error) {
-  Options options;
+bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *error) {
+  *parsed = Options();
+  Options &options = *parsed;
   bool operandsOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -143,9 +146,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
       bool ambiguous = false;
       const OptionSpec *spec = FindLong(name, &ambiguous);
       if (spec == nullptr) {
-        *error = std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") +
-                 std::string(name) + "'";
-        return std::nullopt;
+        return Usage(error, std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") +
+                                std::string(name) + "'");
       }
       const std::string shown = "--" + std::string(spec->longName);
       std::string value;
@@ -155,26 +157,23 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
         } else if (i + 1 < argc) {
           value = argv[++i];
         } else {
-          *error = "option '" + shown + "' needs a value";
-          return std::nullopt;
+          return Usage(error, "option '" + shown + "' needs a value");
         }
       } else if (equals != std::string_view::npos) {
-        *error = "option '" + shown + "' takes no value";
-        return std::nullopt;
+        return Usage(error, "option '" + shown + "' takes no value");
       }
-      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      if (!Apply(*spec, shown, value, &options, error)) return false;
       continue;
     }
     // A cluster of short options: -qv, -j4, -f json, -ojson-out.
     for (size_t k = 1; k < arg.size(); ++k) {
       const OptionSpec *spec = FindShort(arg[k]);
       if (spec == nullptr) {
-        *error = "unknown option '-" + std::string(1, arg[k]) + "'";
-        return std::nullopt;
+        return Usage(error, "unknown option '-" + std::string(1, arg[k]) + "'");
       }
       const std::string shown = "-" + std::string(1, arg[k]);
       if (!spec->takesValue) {
-        if (!Apply(*spec, shown, "", &options, error)) return std::nullopt;
+        if (!Apply(*spec, shown, "", &options, error)) return false;
         continue;
       }
       std::string value;
@@ -183,18 +182,16 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        *error = "option '" + shown + "' needs a value";
-        return std::nullopt;
+        return Usage(error, "option '" + shown + "' needs a value");
       }
-      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      if (!Apply(*spec, shown, value, &options, error)) return false;
       break;
     }
   }
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
-    *error = "no input: give a PATH or --files-from FILE";
-    return std::nullopt;
+    return Usage(error, "no input: give a PATH or --files-from FILE");
   }
-  return options;
+  return true;
 }
 
 std::string UsageText() {

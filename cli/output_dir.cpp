@@ -48,19 +48,19 @@ bool IsLink(int folder, const std::string &name) {
 
 }  // namespace
 
-std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, std::string *error) {
+std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error *error) {
   // Create the missing folders of the path, as mkdir -p does.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = path.substr(0, end);
     if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      *error = Reason(errno);
+      *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
       return nullptr;
     }
     if (end == std::string::npos) break;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    *error = Reason(errno);
+    *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
     return nullptr;
   }
   auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
@@ -184,6 +184,15 @@ bool OutputFolder::LinkAnonymous(int fd, int folder, const std::string &name, st
   }
   *error = "no free temporary name";
   return false;
+}
+
+void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Render &render,
+                             bool *rendered, Error *writeError) {
+  std::string reason;
+  WriteFile(relative, slot, render, rendered, &reason);
+  if (!reason.empty()) {
+    *writeError = Error{ErrorKind::kWrite, path_ + "/" + std::string(relative) + ": " + reason};
+  }
 }
 
 void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Render &render,

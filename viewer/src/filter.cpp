@@ -48,10 +48,10 @@ std::filesystem::path ExecutableDir() {
 
 }  // namespace
 
-std::unique_ptr<Filter> Filter::Load(const std::string &path, std::string *error) {
+std::unique_ptr<Filter> Filter::Load(const std::string &path, Error *error) {
   void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    *error = "library not found: " + path + ": " + Reason(path);
+    *error = Error{ErrorKind::kLoad, path + ": " + Reason(path)};
     return nullptr;
   }
   auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
@@ -61,7 +61,7 @@ std::unique_ptr<Filter> Filter::Load(const std::string &path, std::string *error
   filter->path_ = path;
   if (getRtns == nullptr || getInfo == nullptr || !ListsMessageType(getInfo) ||
       getRtns(&filter->rtns_, VW_RTNS_VERSION_22) == nullptr || !TableComplete(filter->rtns_)) {
-    *error = path + ": not a message filter";
+    *error = Error{ErrorKind::kNotAFilter, path};
     return nullptr;
   }
   return filter;

@@ -79,7 +79,7 @@ class GsfStorage final : public Storage {
   GsfStorage(const GsfStorage &) = delete;
   GsfStorage &operator=(const GsfStorage &) = delete;
 
-  std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
     GsfInput *child = OpenChild(name, "stream", error);
     if (child == nullptr) return nullptr;
     // A storage (a folder of the compound file) is no stream.
@@ -90,7 +90,7 @@ class GsfStorage final : public Storage {
     return std::make_unique<GsfStream>(child);
   }
 
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
     GsfInput *child = OpenChild(name, "storage", error);
     if (child == nullptr) return nullptr;
     if (!IsStorage(child)) {
@@ -100,13 +100,13 @@ class GsfStorage final : public Storage {
     return std::make_unique<GsfStorage>(GSF_INFILE(child));
   }
 
-  bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) override {
+  bool ListChildren(std::vector<StorageEntry> *children, Error *error) override {
     children->clear();
     for (std::size_t i = 0; i < names_.size(); ++i) {
       GsfInput *child = gsf_infile_child_by_index(infile_, static_cast<int>(i));
       if (child == nullptr) {
         if (error != nullptr) {
-          *error = StorageError{StorageStatus::kDamaged, "cannot open child " + names_[i]};
+          *error = Error{ErrorKind::kDamaged, "cannot open child " + names_[i]};
         }
         children->clear();
         return false;
@@ -127,7 +127,7 @@ class GsfStorage final : public Storage {
   // The child named `name` (an exact match first, then as compound-file
   // names compare), opened; null when there is none, or when libgsf lists it
   // but cannot open it (then *error is kDamaged, `what` naming its kind).
-  GsfInput *OpenChild(std::string_view name, const char *what, StorageError *error) {
+  GsfInput *OpenChild(std::string_view name, const char *what, Error *error) {
     int found = -1;
     for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
       if (names_[i] == name) found = static_cast<int>(i);
@@ -139,8 +139,7 @@ class GsfStorage final : public Storage {
     GsfInput *child = gsf_infile_child_by_index(infile_, found);
     if (child == nullptr && error != nullptr) {
       // Listed in the directory, but libgsf cannot follow its chain.
-      *error = StorageError{StorageStatus::kDamaged,
-                            std::string("cannot open ") + what + " " + names_[found]};
+      *error = Error{ErrorKind::kDamaged, std::string("cannot open ") + what + " " + names_[found]};
     }
     return child;
   }
@@ -167,25 +166,23 @@ void RegisterTypesOnce() {
   });
 }
 
-StorageError Fail(StorageStatus status, std::string message) {
-  return StorageError{status, std::move(message)};
-}
+Error Fail(ErrorKind kind, std::string detail) { return Error{kind, std::move(detail)}; }
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error) {
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   RegisterTypesOnce();
   *error = {};
   std::FILE *file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(errno));
+    *error = Fail(ErrorKind::kIo, std::strerror(errno));
     return nullptr;
   }
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
     const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
     std::fclose(file);
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    *error = Fail(ErrorKind::kIo, std::strerror(code));
     return nullptr;
   }
   unsigned char head[sizeof kSignature] = {};
@@ -193,12 +190,12 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
   if (got < sizeof head && std::ferror(file)) {
     const int code = errno;
     std::fclose(file);
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    *error = Fail(ErrorKind::kIo, std::strerror(code));
     return nullptr;
   }
   if (got < sizeof head || std::memcmp(head, kSignature, sizeof head) != 0) {
     std::fclose(file);
-    *error = Fail(StorageStatus::kNotCompound, "not a compound file");
+    *error = Fail(ErrorKind::kNotCompoundFile, "");
     return nullptr;
   }
   GsfInput *input = nullptr;
@@ -208,7 +205,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
     if (input == nullptr) {
       std::fclose(file);
-      *error = Fail(StorageStatus::kOpenFailed, std::strerror(EIO));
+      *error = Fail(ErrorKind::kIo, std::strerror(EIO));
       return nullptr;
     }
   } else {
@@ -223,7 +220,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     const int code = errno;
     std::fclose(file);
     if (failed || bytes.size() > kMaxUnseekable) {
-      *error = Fail(StorageStatus::kOpenFailed, std::strerror(failed ? code : EFBIG));
+      *error = Fail(ErrorKind::kIo, std::strerror(failed ? code : EFBIG));
       return nullptr;
     }
     auto *copy = static_cast<guint8 *>(g_malloc(bytes.size()));
@@ -240,7 +237,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     std::string detail =
         gerror != nullptr && gerror->message != nullptr ? gerror->message : "unreadable structure";
     if (gerror != nullptr) g_error_free(gerror);
-    *error = Fail(StorageStatus::kDamaged, "damaged compound file: " + detail);
+    *error = Fail(ErrorKind::kDamaged, detail);
     return nullptr;
   }
   if (gerror != nullptr) g_error_free(gerror);

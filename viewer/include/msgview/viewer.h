@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "msgfilter/entry.h"
+#include "msgview/error.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -50,9 +51,9 @@ class Filter {
  public:
   // dlopen(path), dlsym of VwGetRtns and VwGetInfo only, the table of
   // interface version 22, and request 7 must list file type 1143. On failure
-  // returns nullptr and sets *error to "library not found: PATH: REASON" or
-  // "PATH: not a message filter".
-  static std::unique_ptr<Filter> Load(const std::string &path, std::string *error);
+  // returns nullptr and sets *error: kLoad ("library not found: PATH:
+  // REASON") or kNotAFilter ("PATH: not a message filter").
+  static std::unique_ptr<Filter> Load(const std::string &path, Error *error);
 
   // The filter built and installed with the tool: next to the executable or in
   // the build tree's src/ beside it, else the install libdir.
@@ -84,10 +85,9 @@ struct RenderOptions {
 };
 
 // Renders the message at `path` into `out`. Returns true when rendered.
-// Otherwise *error gets the reason WITHOUT the path, one of:
-//   "No such file or directory" (or the strerror text of the failed open),
-//   "not a compound file", "not an Outlook message (no property stream)",
-//   "damaged compound file: DETAIL".
+// Otherwise *error gets the reason, one of the kinds kIo (the strerror text
+// of the failed open, e.g. "No such file or directory"), kEmptyFile,
+// kNotCompoundFile, kNotAMessage, kDamaged (ErrorLine words them).
 // Nothing is written to `out` before the message is known to open. A stream
 // that is listed but turns out unreadable during the render also gives
 // "damaged compound file: ..." and false, after part of the output was
@@ -98,8 +98,7 @@ struct RenderOptions {
 // log handler and log writer once per process: a program using it must not
 // install its own writer (g_log_set_writer_func).
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
-                   OutputSink &out, std::string *error,
-                   std::vector<std::string> *details = nullptr);
+                   OutputSink &out, Error *error, std::vector<std::string> *details = nullptr);
 
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and
@@ -115,8 +114,7 @@ class Session {
   // calls VwStreamOpen. On failure nullptr, *error as for RenderMessage and,
   // when given, *details the warnings logged so far.
   static std::unique_ptr<Session> Open(const Filter &filter, const std::string &path,
-                                       const RenderOptions &options, OutputSink &out,
-                                       std::string *error,
+                                       const RenderOptions &options, OutputSink &out, Error *error,
                                        std::vector<std::string> *details = nullptr);
   ~Session();  // ends the output (see Finish) and frees the instance
   Session(const Session &) = delete;
