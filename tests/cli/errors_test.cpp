@@ -33,7 +33,7 @@ TEST_F(Errors, EachBadInputNamedWithItsReason) {
   };
   const Case cases[] = {
       {"missing.msg", "missing.msg: No such file or directory"},
-      {"empty.msg", "empty.msg: not a compound file"},
+      {"empty.msg", "empty.msg: empty file"},
       {"random.msg", "random.msg: not a compound file"},
       {"no-properties.msg", "no-properties.msg: not an Outlook message (no property stream)"},
       {"no-messages", "no-messages: is a directory with no .msg files"},
@@ -225,6 +225,26 @@ TEST_F(Errors, HelpAndVersion) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("msgview [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// An empty file is named as empty by both storages, and a file with a few
+// bytes that are no signature stays "not a compound file".
+TEST_F(Errors, EmptyFileIsNamedAsEmpty) {
+  WriteBytes("short.msg", std::string("\xD0\xCF\x11", 3));
+  const std::string good = Msgview({"good.msg"}).out;
+  for (const char *storage : {"cfb", "gsf"}) {
+    const RunResult run =
+        Msgview({"-q", "--storage", storage, "empty.msg", "short.msg", "good.msg"});
+    EXPECT_EQ(run.exitCode, 1) << storage;
+    EXPECT_EQ(run.err, "empty.msg: empty file\nshort.msg: not a compound file\n") << storage;
+    EXPECT_EQ(run.out, "==> good.msg <==\n" + good) << storage;
+  }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_P(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
       {dir.File("missing.msg"), "No such file or directory"},
       {dir.File(""), "Is a directory"},
       {dir.Write("text.msg", "hello\n"), "not a compound file"},
-      {dir.Write("empty.msg", ""), "not a compound file"},
+      {dir.Write("empty.msg", ""), "empty file"},
       {dir.Write("noprops.msg", noProperties), "not an Outlook message (no property stream)"},
       {dir.Write("garbage.msg", garbage), "damaged compound file: "},
   };

@@ -130,7 +130,7 @@ TEST(StorageOpenTest, TellsWhyAFileCannotBeUsed) {
   } cases[] = {
       {dir.File("missing.msg"), ErrorKind::kIo, "No such file or directory"},
       {dir.File(""), ErrorKind::kIo, "Is a directory"},
-      {dir.Write("empty.msg", ""), ErrorKind::kNotCompoundFile, "not a compound file"},
+      {dir.Write("empty.msg", ""), ErrorKind::kEmptyFile, "empty file"},
       {dir.Write("short.msg", "\xD0\xCF\x11"), ErrorKind::kNotCompoundFile, "not a compound file"},
       {dir.Write("text.msg", "From: ann\r\n\r\nhello\r\n"), ErrorKind::kNotCompoundFile,
        "not a compound file"},

@@ -24,13 +24,19 @@ void NoteDamage(const cfb::Error &failure, Error *error) {
   }
 }
 
-// The reader's failure to open a file, as the host words it.
-Error OpenFailure(const cfb::Error &failure, const std::string & /*path*/) {
+// The reader's failure to open a file, as the host words it. The reader
+// calls an empty file "not a compound file"; the host says what it is (of a
+// regular file: a pipe cannot be looked at again).
+Error OpenFailure(const cfb::Error &failure, const std::string &path) {
   switch (failure.status) {
     case cfb::Status::kIoError:
       return Error{ErrorKind::kIo, failure.detail};
-    case cfb::Status::kNotCompoundFile:
-      return Error{ErrorKind::kNotCompoundFile, ""};
+    case cfb::Status::kNotCompoundFile: {
+      struct stat info {};
+      const bool empty =
+          stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+      return Error{empty ? ErrorKind::kEmptyFile : ErrorKind::kNotCompoundFile, ""};
+    }
     default:
       return Error{ErrorKind::kDamaged, failure.detail};
   }

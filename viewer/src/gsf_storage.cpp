@@ -195,7 +195,9 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   }
   if (got < sizeof head || std::memcmp(head, kSignature, sizeof head) != 0) {
     std::fclose(file);
-    *error = Fail(ErrorKind::kNotCompoundFile, "");
+    // An empty regular file is said to be empty, as our own storage says it.
+    const bool empty = got == 0 && S_ISREG(info.st_mode);
+    *error = Fail(empty ? ErrorKind::kEmptyFile : ErrorKind::kNotCompoundFile, "");
     return nullptr;
   }
   GsfInput *input = nullptr;
