@@ -49,6 +49,7 @@ bool IsLink(int folder, const std::string &name) {
 }  // namespace
 
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error *error) {
+  std::string reason;
   // Create the missing folders of the path, as mkdir -p does.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = path.substr(0, end);
@@ -65,7 +66,32 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error 
   }
   auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
   folder->anonymous_ = folder->CanLinkAnonymous();
+  // A folder where no file can be made fails here, once, rather than once
+  // for each message.
+  if (!folder->anonymous_ && !folder->CanCreate(&reason)) {
+    *error = Error{ErrorKind::kOutputFolder, reason};
+    return nullptr;
+  }
   return folder;
+}
+
+bool OutputFolder::CanCreate(std::string *reason) const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TempName();
+    const int fd =
+        openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      unlinkat(fd_, name.c_str(), 0);
+      return true;
+    }
+    if (errno != EEXIST) {
+      *reason = Reason(errno);
+      return false;
+    }
+  }
+  *reason = "no free temporary name";
+  return false;
 }
 
 // An anonymous file (O_TMPFILE) is given its name through /proc/self/fd,

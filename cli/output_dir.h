@@ -18,8 +18,9 @@ namespace msgview::cli {
 
 class OutputFolder {
  public:
-  // Creates the folder (and its parents) when missing and opens it. On
-  // failure nullptr and *error set (kOutputFolder and the reason).
+  // Creates the folder (and its parents) when missing, opens it and checks
+  // that files can be made in it. On failure nullptr and *error set
+  // (kOutputFolder and the reason).
   static std::unique_ptr<OutputFolder> Open(const std::string &path, Error *error);
   ~OutputFolder();
   OutputFolder(const OutputFolder &) = delete;
@@ -44,6 +45,9 @@ class OutputFolder {
   void WriteFile(std::string_view relative, size_t slot, const Render &render, bool *rendered,
                  std::string *writeError);
   bool CanLinkAnonymous() const;
+  // Whether a file can be made in the folder: a file made and removed at
+  // once. False with *reason set when not.
+  bool CanCreate(std::string *reason) const;
   // A file without a name in the folder (O_TMPFILE), or -1.
   int OpenAnonymous() const;
   static std::string ProcPath(int fd);
