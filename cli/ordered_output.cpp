@@ -70,6 +70,11 @@ Error OrderedSlot::holdError() {
   return Error{ErrorKind::kHold, std::strerror(spillError_)};
 }
 
+bool OrderedSlot::wrote() {
+  std::lock_guard lock(mutex_);
+  return wrote_;
+}
+
 void OrderedSlot::Spill() {
   if (spillFd_ < 0) {
     spillFd_ = OpenSpillFile();

@@ -48,6 +48,11 @@ std::string Describe(const Error &error);
 // the file the error is about, or "msgview" for the program's own.
 std::string ErrorLine(std::string_view subject, const Error &error);
 
+// The JSON Lines line of a message that failed, newline included:
+// {"file": FILE, "error": Describe(error)}, both strings escaped as the json
+// format escapes them.
+std::string JsonErrorLine(std::string_view file, const Error &error);
+
 // Writes Describe(error), for logs and test messages.
 std::ostream &operator<<(std::ostream &out, const Error &error);
 
