@@ -216,8 +216,10 @@ TEST_P(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
       EXPECT_EQ(msgview::Describe(error).rfind("damaged compound file: ", 0), 0u) << error;
       EXPECT_EQ(msgview::Describe(error).find('\n'), std::string::npos) << error;
       for (const std::string &line : details) EXPECT_EQ(line.find('\n'), std::string::npos);
-      // libgsf says what it found; our own reader puts it in the error.
-      if (GetParam() == msgview::StorageKind::kGsf && std::string(name) != "cut") {
+      // libgsf says what it found; our own reader puts it in the error, and
+      // so does the check before libgsf of stream sizes the file cannot hold.
+      if (GetParam() == msgview::StorageKind::kGsf && std::string(name) != "cut" &&
+          std::string(name) != "sizes") {
         EXPECT_FALSE(details.empty());
       }
     }

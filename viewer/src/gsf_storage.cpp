@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gsf_guard.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -202,6 +203,10 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   }
   GsfInput *input = nullptr;
   if (S_ISREG(info.st_mode)) {
+    if (!CheckFileForGsf(fileno(file), static_cast<std::uint64_t>(info.st_size), error)) {
+      std::fclose(file);
+      return nullptr;
+    }
     std::rewind(file);
     // From here libgsf owns the FILE and closes it with the input.
     input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
@@ -225,6 +230,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
       *error = Fail(ErrorKind::kIo, std::strerror(failed ? code : EFBIG));
       return nullptr;
     }
+    if (!CheckBytesForGsf(bytes.data(), bytes.size(), error)) return nullptr;
     auto *copy = static_cast<guint8 *>(g_malloc(bytes.size()));
     std::copy_n(reinterpret_cast<const guint8 *>(bytes.data()), bytes.size(), copy);
     // The input owns the copy from here (needs_free), which the analyzer
