@@ -52,8 +52,12 @@ bool Walk(const cfb::Result<cfb::Reader> &reader, std::uint64_t fileSize, Error 
 
 }  // namespace
 
-bool CheckFileForGsf(int fd, std::uint64_t size, Error *error, const GsfLimits &limits) {
-  return Walk(cfb::Reader::Open("/proc/self/fd/" + std::to_string(fd)), size, error, limits);
+bool CheckFileForGsf(int fd, const std::string &path, std::uint64_t size, Error *error,
+                     const GsfLimits &limits) {
+  cfb::Result<cfb::Reader> reader = cfb::Reader::Open("/proc/self/fd/" + std::to_string(fd));
+  // Without /proc, by its name.
+  if (reader.status() == cfb::Status::kIoError) reader = cfb::Reader::Open(path);
+  return Walk(reader, size, error, limits);
 }
 
 bool CheckBytesForGsf(const void *bytes, std::size_t size, Error *error, const GsfLimits &limits) {

@@ -32,14 +32,15 @@ struct GsfLimits {
 };
 
 // Walks the directory of the open regular file `fd` (`size` bytes; opened
-// again through /proc/self/fd, so that it is the same file libgsf gets).
+// again through /proc/self/fd, so that it is the same file libgsf gets, or
+// by `path` where there is no /proc).
 // False, with *error set to kDamaged
 // and the bound that was passed, when storages nest limits.depth deep, a
 // storage has more than limits.children children, the
 // directory holds more than limits.entries entries, or a stream declares
 // more bytes than the file holds. A file our reader cannot open or list is
 // left to libgsf's own verdict (true).
-bool CheckFileForGsf(int fd, std::uint64_t size, Error *error,
+bool CheckFileForGsf(int fd, const std::string &path, std::uint64_t size, Error *error,
                      const GsfLimits &limits = GsfLimits());
 // The same for a file read into memory (a pipe).
 bool CheckBytesForGsf(const void *bytes, std::size_t size, Error *error,

@@ -203,7 +203,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   }
   GsfInput *input = nullptr;
   if (S_ISREG(info.st_mode)) {
-    if (!CheckFileForGsf(fileno(file), static_cast<std::uint64_t>(info.st_size), error)) {
+    if (!CheckFileForGsf(fileno(file), path, static_cast<std::uint64_t>(info.st_size), error)) {
       std::fclose(file);
       return nullptr;
     }
