@@ -107,7 +107,8 @@ void CheckText(std::string_view text) {
 }
 
 bool DocumentedError(const std::string &error) {
-  return error == "not a compound file" || error == "not an Outlook message (no property stream)" ||
+  return error == "empty file" || error == "not a compound file" ||
+         error == "not an Outlook message (no property stream)" ||
          StartsWith(error, "damaged compound file: ");
 }
 
@@ -124,9 +125,9 @@ std::string g_path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  std::string error;
+  msgview::Error error;
   g_filter = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
-  if (g_filter == nullptr) Fail("cannot load the filter: " + error);
+  if (g_filter == nullptr) Fail("cannot load the filter: " + msgview::Describe(error));
   const char *tmp = std::getenv("TMPDIR");
   g_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host_fuzz_" +
            std::to_string(getpid()) + ".msg";
@@ -165,9 +166,10 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second) {
     options.storage = storage;
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
-    std::string error;
+    msgview::Error failure;
     std::vector<std::string> details;
-    const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &error, &details);
+    const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &failure, &details);
+    const std::string error = ok ? "" : msgview::Describe(failure);
     if (i == 0) {
       firstOk = ok;
       firstError = error;
