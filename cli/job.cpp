@@ -12,6 +12,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.format = options.format;
   renderOptions.displayName = input.path;
   renderOptions.storage = options.storage;
+  renderOptions.classic = options.classic;
   std::string reason;
   // The notices of the extended rendering are for everyone; the storage
   // library's warnings only for -v.

@@ -15,6 +15,7 @@ enum class Key {
   kFilesFrom,
   kFilter,
   kStorage,
+  kClassic,
   kQuiet,
   kVerbose,
   kHelp,
@@ -29,11 +30,12 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "format", true, Key::kFormat}, {'o', "output", true, Key::kOutput},
-    {'j', "jobs", true, Key::kJobs},     {0, "files-from", true, Key::kFilesFrom},
-    {0, "filter", true, Key::kFilter},   {0, "storage", true, Key::kStorage},
-    {'q', "quiet", false, Key::kQuiet},  {'v', "verbose", false, Key::kVerbose},
-    {'h', "help", false, Key::kHelp},    {0, "version", false, Key::kVersion},
+    {'f', "format", true, Key::kFormat},  {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},      {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},    {0, "storage", true, Key::kStorage},
+    {'q', "quiet", false, Key::kQuiet},   {'v', "verbose", false, Key::kVerbose},
+    {'h', "help", false, Key::kHelp},     {0, "version", false, Key::kVersion},
+    {0, "classic", false, Key::kClassic},
 };
 
 const OptionSpec *FindShort(char name) {
@@ -99,6 +101,9 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
         *error = "unknown storage '" + value + "' (choose cfb or gsf)";
         return false;
       }
+      return true;
+    case Key::kClassic:
+      options->classic = true;
       return true;
     case Key::kQuiet:
       options->quiet = true;
@@ -210,6 +215,9 @@ Options:
       --filter LIBRARY  load this filter library instead of the installed one
       --storage READER  the compound-file reader: cfb (our own, the default)
                         or gsf (libgsf's)
+      --classic         the classic rendering: the header lines and characters
+                        of the filter's classic interface, and json with only
+                        file, fields, body and error
   -q, --quiet           no progress bar and no summary line
   -v, --verbose         also show the storage library's details of damaged
                         files, and the filter that was loaded

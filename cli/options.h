@@ -18,6 +18,7 @@ struct Options {
   std::optional<std::string> filesFrom;     // --files-from: a file, or "-" for stdin
   std::optional<std::string> filterPath;    // --filter
   StorageKind storage = StorageKind::kCfb;  // --storage
+  bool classic = false;                     // --classic
   bool quiet = false;
   bool verbose = false;
   bool help = false;

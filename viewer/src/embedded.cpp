@@ -40,10 +40,10 @@ std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &d
     if (details != nullptr) details->push_back(NoticeText(kind, index) + in);
   });
   Storage &inner = *storage;
-  renderer->SetEmbeddedRender(
-      [&rtns, &inner, depth, details](const AttachmentRecord &record) -> std::optional<std::string> {
-        return RenderEmbeddedJson(rtns, inner, record.data, depth + 1, details);
-      });
+  renderer->SetEmbeddedRender([&rtns, &inner, depth, details](
+                                  const AttachmentRecord &record) -> std::optional<std::string> {
+    return RenderEmbeddedJson(rtns, inner, record.data, depth + 1, details);
+  });
   VwRequestExtended(proc, VW_EXTENDED_EMBEDDED);
 
   bool rendered = false;

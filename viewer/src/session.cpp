@@ -105,8 +105,9 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
   impl->renderer->Register(rtns, impl->proc, extended);
   if (extended) {
     Impl *self = impl.get();
-    impl->renderer->SetNoticeSink(
-        [self](uint32_t kind, uint32_t index) { self->details.push_back(NoticeText(kind, index)); });
+    impl->renderer->SetNoticeSink([self](uint32_t kind, uint32_t index) {
+      self->details.push_back(NoticeText(kind, index));
+    });
     impl->renderer->SetEmbeddedRender(
         [self](const AttachmentRecord &record) -> std::optional<std::string> {
           return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1, &self->details);

@@ -25,7 +25,9 @@ class JsonFormat : public DocumentEvents {
     }
   }
 
-  void SetEmbeddedRender(Renderer::EmbeddedRender render) override { embedded_ = std::move(render); }
+  void SetEmbeddedRender(Renderer::EmbeddedRender render) override {
+    embedded_ = std::move(render);
+  }
 
   void Area(const VwExtendedArea &area) override {
     if (!begun_) {

@@ -35,9 +35,7 @@ class TraceRenderer final : public Renderer {
     Line({VW_SO_STYLE, a, b, c, d});
   }
   // The extended rendering's calls (registered only for it).
-  void SpanBegin(uint32_t kind, uint32_t value) override {
-    Line({VW_SO_SPAN_BEGIN, kind, value});
-  }
+  void SpanBegin(uint32_t kind, uint32_t value) override { Line({VW_SO_SPAN_BEGIN, kind, value}); }
   void SpanEnd(uint32_t kind, uint32_t zero) override { Line({VW_SO_SPAN_END, kind, zero}); }
   void Attachment(const AttachmentRecord *r) override {
     if (r == nullptr) return Line({VW_SO_ATTACHMENT}, "null");
