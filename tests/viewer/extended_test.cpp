@@ -159,7 +159,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": true}, )j"
-      R"j({"method": "embedded message", "inline": false, "message": {"kind": "note", "subject": "Inner", )j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"kind": "note", "subject": "Inner", )j"
       R"j("from": {"name": "Eve", "address": "eve@example.com"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"

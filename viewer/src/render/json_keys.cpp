@@ -162,6 +162,8 @@ std::string *JsonKeys::SpanText() {
         return inParty_ && !parties_.empty() ? &parties_.back().address : nullptr;
       case VW_SPAN_FILE_NAME:
         return attached_ ? &attached_->name : nullptr;
+      case VW_SPAN_SUBJECT:
+        return attached_ ? &attached_->subject : nullptr;
       case VW_SPAN_MIME_TYPE:
         return attached_ ? &attached_->mime : nullptr;
       case VW_SPAN_CONTENT_ID:
@@ -314,7 +316,9 @@ std::string JsonKeys::Json() const {
         object += object.empty() ? "{" : ", ";
         object += "\"" + std::string(key) + "\": " + value;
       };
-      if (!item.name.empty()) add("name", JsonString(item.name));
+      // An embedded message's entry shows its subject in place of its name.
+      const std::string &name = item.name.empty() ? item.subject : item.name;
+      if (!name.empty()) add("name", JsonString(name));
       if ((r.flags & VW_ATTACH_HAS_DATA) != 0 && r.method != VW_ATTACH_EMBEDDED_MESSAGE) {
         add("size", std::to_string(r.dataSize));
       }

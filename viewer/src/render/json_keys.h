@@ -36,7 +36,7 @@ class JsonKeys {
   };
   struct Attached {
     AttachmentRecord record{};
-    std::string name, mime, contentId;
+    std::string name, subject, mime, contentId;
     std::optional<std::string> message;
   };
 
