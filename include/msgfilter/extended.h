@@ -98,6 +98,7 @@ typedef struct VwExtendedArea {
 
 VW_ASSERT_SIZE(VwExtendedArea, 32, 32);
 VW_ASSERT_OFFSET(FilterProc, reserved0, VW_EXTENDED_AREA_OFFSET, VW_EXTENDED_AREA_OFFSET);
+/* NOLINTNEXTLINE(modernize-use-nullptr): C and C++ alike */
 VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= sizeof(((FilterProc *)0)->reserved0), "area");
 
 /* Asks for the extended rendering of the next document opened in `proc`. */

@@ -43,7 +43,7 @@ class Renderer {
   // opened) as a json object; nullopt when it cannot. Only the formats that
   // show embedded messages as documents of their own keep it.
   using EmbeddedRender = std::function<std::optional<std::string>(const AttachmentRecord &)>;
-  virtual void SetEmbeddedRender(EmbeddedRender /*render*/) {}
+  virtual void SetEmbeddedRender(const EmbeddedRender & /*render*/) {}
   bool extended() const { return extended_; }
   // The answer words of the extended rendering, as the filter wrote them by
   // now (all zero for a classic document).

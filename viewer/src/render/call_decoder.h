@@ -46,7 +46,7 @@ class DocumentEvents {
   // Damage found part-way, before DocumentEnd.
   virtual void DocumentError(std::string_view /*error*/) {}
   // How to render an embedded message, for a format that shows them.
-  virtual void SetEmbeddedRender(Renderer::EmbeddedRender /*render*/) {}
+  virtual void SetEmbeddedRender(const Renderer::EmbeddedRender & /*render*/) {}
 };
 
 class CallDecoder {
@@ -133,8 +133,8 @@ class DecodingRenderer final : public Renderer {
     Join();
     decoder_.Attachment(record);
   }
-  void SetEmbeddedRender(EmbeddedRender render) override {
-    format_->SetEmbeddedRender(std::move(render));
+  void SetEmbeddedRender(const EmbeddedRender &render) override {
+    format_->SetEmbeddedRender(render);
   }
 
  protected:

@@ -25,9 +25,7 @@ class JsonFormat : public DocumentEvents {
     }
   }
 
-  void SetEmbeddedRender(Renderer::EmbeddedRender render) override {
-    embedded_ = std::move(render);
-  }
+  void SetEmbeddedRender(const Renderer::EmbeddedRender &render) override { embedded_ = render; }
 
   void Area(const VwExtendedArea &area) override {
     if (!begun_) {

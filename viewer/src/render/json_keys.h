@@ -35,7 +35,7 @@ class JsonKeys {
     std::string name, address;
   };
   struct Attached {
-    AttachmentRecord record{};
+    AttachmentRecord record;  // copied from the call
     std::string name, subject, mime, contentId;
     std::optional<std::string> message;
   };
