@@ -300,4 +300,59 @@ TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
       << out;
 }
 
+// Messages nested in messages: each level's object is its attachment's
+// "message", down to the host's bound.
+TEST_F(ExtendedTest, EmbeddedMessagesNestToTheBound) {
+  StorageNode root;
+  StorageNode *at = &root;
+  for (int level = 0; level <= 10; ++level) {
+    Properties(level == 0 ? 32 : 24)
+        .Counts(0, 1)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "Level " + std::to_string(level))
+        .Into(*at);
+    StorageNode &attachment = at->Sub(Attachment(0));
+    Properties(8).Int32(0x37050003, 5).Into(attachment);
+    at = &attachment.Sub("__substg1.0_3701000D");
+  }
+  std::string json;
+  ASSERT_TRUE(Render(Write("deep.msg", root), Format::kJson, &json));
+  std::size_t messages = 0;
+  for (std::size_t i = json.find("\"message\": {"); i != std::string::npos;
+       i = json.find("\"message\": {", i + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(messages, 8u) << json;
+  EXPECT_NE(json.find("\"subject\": \"Level 8\""), std::string::npos);
+  EXPECT_EQ(json.find("\"subject\": \"Level 9\""), std::string::npos);
+}
+
+// A surrogate without its other half is U+FFFD in every format.
+TEST_F(ExtendedTest, LoneSurrogatesBecomeTheReplacementCharacter) {
+  StorageNode root;
+  Properties(32)
+      .Counts(0, 0)
+      .String(0x001A001E, "IPM.Note")
+      .Unicode(0x0037001F,
+               u"a\xD800"
+               u"b\xDC00"
+               u"c\xD83D")
+      .Into(root);
+  const std::string path = Write("lone.msg", root);
+  std::string out;
+  ASSERT_TRUE(Render(path, Format::kText, &out));
+  EXPECT_EQ(out,
+            "Subject:\ta\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"
+            "c\xEF\xBF\xBD\n");
+  ASSERT_TRUE(Render(path, Format::kJson, &out));
+  EXPECT_NE(out.find(R"j("subject": "a\ufffdb\ufffdc\ufffd")j"), std::string::npos) << out;
+  ASSERT_TRUE(Render(path, Format::kHtml, &out));
+  EXPECT_NE(out.find("<td>a\xEF\xBF\xBD"
+                     "b\xEF\xBF\xBD"
+                     "c\xEF\xBF\xBD</td>"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
