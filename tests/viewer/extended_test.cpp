@@ -355,4 +355,90 @@ TEST_F(ExtendedTest, LoneSurrogatesBecomeTheReplacementCharacter) {
       << out;
 }
 
+// The keys of each kind's own lines, from plain and named properties.
+TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
+  struct Case {
+    const char *name;
+    StorageNode root;
+    std::vector<std::string> expected;  // parts of the json line
+  };
+  std::vector<Case> cases;
+  {
+    StorageNode task;
+    Properties(32)
+        .String(0x001A001E, "IPM.Task")
+        .String(0x0037001E, "Write it")
+        .Int32(0x80000003, 1)
+        .Double(0x80010005, 0.5)
+        .Time(0x80020040, kSent)
+        .Into(task);
+    viewertest::NamedMap(task, {{0x03, 0x8101}, {0x03, 0x8102}, {0x03, 0x8105}});
+    cases.push_back({"task",
+                     std::move(task),
+                     {R"j("kind": "task", "subject": "Write it", "due": "2023-11-01T00:48:31Z", )j"
+                      R"j("status": "in progress", "percent_complete": 50, "fields": [)j"}});
+  }
+  {
+    StorageNode meeting;
+    Properties(32)
+        .String(0x001A001E, "IPM.Appointment")
+        .String(0x0037001E, "Review")
+        .String(0x8000001E, "Room 4")
+        .Time(0x80010040, kSent)
+        .Time(0x80020040, kReceived)
+        .Bool(0x8003000B, true)
+        .Into(meeting);
+    viewertest::NamedMap(meeting, {{0x02, 0x8208}, {0x02, 0x820D}, {0x02, 0x820E}, {0x02, 0x8215}});
+    cases.push_back({"appointment",
+                     std::move(meeting),
+                     {R"j("kind": "appointment", "subject": "Review", "location": "Room 4", )j"
+                      R"j("start": "2023-11-01T00:48:31Z", "end": "2023-11-01T00:48:35Z", )j"
+                      R"j("all_day": true, "fields": [)j"}});
+  }
+  {
+    StorageNode contact;
+    Properties(32)
+        .String(0x001A001E, "IPM.Contact")
+        .String(0x3001001E, "Ann Smith")
+        .String(0x3A06001E, "Ann")
+        .String(0x3A11001E, "Smith")
+        .String(0x3A16001E, "Example Ltd")
+        .String(0x3A1C001E, "+1 555 0100")
+        .String(0x8000001E, "ann@example.com")
+        .String(0x8001001E, "ann.smith@example.org")
+        .Time(0x3A420040, kSent)
+        .Into(contact);
+    viewertest::NamedMap(contact, {{0x04, 0x8083}, {0x04, 0x8093}});
+    cases.push_back(
+        {"contact",
+         std::move(contact),
+         {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
+          R"j("surname": "Smith", "company": "Example Ltd", )j"
+          R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
+          R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01T00:48:31Z", "fields": [)j",
+          R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
+  }
+  {
+    // No recipient table: the display strings, split at ';'.
+    StorageNode note;
+    Properties(32)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0E04001E, "Ann Smith; Bob ;")
+        .String(0x0E03001E, "Carol")
+        .Into(note);
+    cases.push_back({"display strings",
+                     std::move(note),
+                     {R"j("kind": "note", "to": [{"name": "Ann Smith"}, {"name": "Bob"}], )j"
+                      R"j("cc": [{"name": "Carol"}], "fields": [)j"}});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json;
+    ASSERT_TRUE(Render(Write(std::string(c.name) + ".msg", c.root), Format::kJson, &json));
+    for (const std::string &part : c.expected) {
+      EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
+    }
+  }
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include <gsf/gsf.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +46,11 @@ class Properties {
   Properties &Int32(uint32_t tag, uint32_t value) { return Entry(tag, value); }
   Properties &Bool(uint32_t tag, bool value) { return Entry(tag, value ? 1 : 0); }
   Properties &Time(uint32_t tag, uint64_t filetime) { return Entry(tag, filetime); }
+  Properties &Double(uint32_t tag, double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return Entry(tag, bits);
+  }
   // An 8-bit string (type 0x001E): the bytes and a zero.
   Properties &String(uint32_t tag, std::string_view text) {
     std::string bytes(text);
@@ -91,6 +99,38 @@ class Properties {
   std::string stream_;
   std::map<std::string, std::string> streams_;
 };
+
+// A named-property map "__nameid_version1.0" of numeric names: property
+// 0x8000 + i is names[i], a LID in the set whose GUID is
+// {000620XX-0000-0000-C000-000000000046} (XX: 02 appointment, 03 task,
+// 04 address, 08 common).
+struct NumericName {
+  uint8_t set;
+  uint16_t lid;
+};
+inline void NamedMap(StorageNode &root, std::initializer_list<NumericName> names) {
+  std::string guids;
+  std::string entries;
+  std::map<uint8_t, uint32_t> indexOf;
+  uint32_t index = 0;
+  for (const NumericName &name : names) {
+    if (indexOf.count(name.set) == 0) {
+      indexOf[name.set] = 3 + static_cast<uint32_t>(guids.size() / 16);
+      const unsigned char guid[16] = {name.set, 0x20, 0x06, 0, 0, 0, 0, 0,
+                                      0xC0,     0,    0,    0, 0, 0, 0, 0x46};
+      guids.append(reinterpret_cast<const char *>(guid), 16);
+    }
+    const uint32_t words[2] = {name.lid, indexOf[name.set] << 1 | index << 16};
+    for (uint32_t word : words) {
+      for (int i = 0; i < 4; ++i) entries += static_cast<char>(word >> (8 * i) & 0xFF);
+    }
+    ++index;
+  }
+  StorageNode &map = root.Sub("__nameid_version1.0");
+  map.streams["__substg1.0_00020102"] = guids;
+  map.streams["__substg1.0_00030102"] = entries;
+  map.streams["__substg1.0_00040102"] = "";
+}
 
 inline bool WriteNode(GsfOutfile *dir, const StorageNode &node) {
   bool ok = true;
