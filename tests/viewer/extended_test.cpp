@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "message_tree.h"
+#include "msgfilter/extended.h"
 #include "msgview/viewer.h"
 #include "support.h"
 
@@ -438,6 +439,33 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
     for (const std::string &part : c.expected) {
       EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
     }
+  }
+}
+
+// A paging host: a stop at every line and a read per page give the same
+// output as one read, in every format that decodes the calls.
+TEST_F(ExtendedTest, PagesGiveTheSameOutputAsOneRead) {
+  const std::string path = Write("note.msg", Note());
+  for (Format format : {Format::kText, Format::kHtml, Format::kJson}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::string whole;
+    ASSERT_TRUE(Render(path, format, &whole));
+    StringSink sink;
+    std::string error;
+    auto session =
+        msgview::Session::Open(*filter_, path, RenderOptions{format, "in/note.msg"}, sink, &error);
+    ASSERT_NE(session, nullptr) << error;
+    session->SetBreakAnswer([](uint32_t) { return 1; });
+    EXPECT_EQ(session->Section(), 0);
+    int reads = 0;
+    for (; session->proc()->position.fieldState != VW_EXTENDED_FINISHED; ++reads) {
+      ASSERT_LT(reads, 100) << "the pages never end";
+      session->Read();
+      EXPECT_EQ(session->OpenChildren(), 0u);
+    }
+    session->Finish();
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(sink.str(), whole);
   }
 }
 
