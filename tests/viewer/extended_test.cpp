@@ -328,6 +328,35 @@ TEST_F(ExtendedTest, EmbeddedMessagesNestToTheBound) {
   EXPECT_EQ(json.find("\"subject\": \"Level 9\""), std::string::npos);
 }
 
+// However many embedded messages a document holds, it renders 256 of them.
+TEST_F(ExtendedTest, EmbeddedMessagesAreRenderedToABudget) {
+  StorageNode root;
+  constexpr int kCount = 300;
+  Properties(32).Counts(0, kCount).String(0x001A001E, "IPM.Note").Into(root);
+  for (int i = 0; i < kCount; ++i) {
+    StorageNode &attachment = root.Sub(Attachment(i));
+    Properties(8).Int32(0x37050003, 5).Into(attachment);
+    Properties(24)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "M")
+        .Into(attachment.Sub("__substg1.0_3701000D"));
+  }
+  std::string json;
+  ASSERT_TRUE(Render(Write("many.msg", root), Format::kJson, &json));
+  std::size_t entries = 0;
+  std::size_t messages = 0;
+  for (std::size_t i = json.find("\"method\": \"embedded message\""); i != std::string::npos;
+       i = json.find("\"method\": \"embedded message\"", i + 1)) {
+    ++entries;
+  }
+  for (std::size_t i = json.find("\"message\": {"); i != std::string::npos;
+       i = json.find("\"message\": {", i + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(entries, 300u);
+  EXPECT_EQ(messages, 256u);
+}
+
 // A surrogate without its other half is U+FFFD in every format.
 TEST_F(ExtendedTest, LoneSurrogatesBecomeTheReplacementCharacter) {
   StorageNode root;

@@ -11,9 +11,10 @@
 namespace msgview {
 
 std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &document,
-                                              const char *path, int depth,
+                                              const char *path, int depth, int *budget,
                                               std::vector<std::string> *details) {
-  if (depth > kMaxEmbeddedDepth) return std::nullopt;
+  if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
+  --*budget;
   const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
   std::vector<std::string_view> names;
   if (!SplitStoragePath(where, &names)) return std::nullopt;
@@ -40,9 +41,9 @@ std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &d
     if (details != nullptr) details->push_back(NoticeText(kind, index) + in);
   });
   Storage &inner = *storage;
-  renderer->SetEmbeddedRender([&rtns, &inner, depth, details](
+  renderer->SetEmbeddedRender([&rtns, &inner, depth, budget, details](
                                   const AttachmentRecord &record) -> std::optional<std::string> {
-    return RenderEmbeddedJson(rtns, inner, record.data, depth + 1, details);
+    return RenderEmbeddedJson(rtns, inner, record.data, depth + 1, budget, details);
   });
   VwRequestExtended(proc, VW_EXTENDED_EMBEDDED);
 

@@ -23,6 +23,7 @@ struct Session::Impl {
   FilterProc *proc = nullptr;
   VwWord localWord = 0;
   std::size_t positionSize = VW_READ_POSITION_SIZE;
+  int embeddedBudget = kMaxEmbeddedMessages;
   bool finished = false;
 
   ~Impl() {
@@ -110,7 +111,8 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
     });
     impl->renderer->SetEmbeddedRender(
         [self](const AttachmentRecord &record) -> std::optional<std::string> {
-          return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1, &self->details);
+          return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1,
+                                    &self->embeddedBudget, &self->details);
         });
     VwRequestExtended(impl->proc, 0);
   }
