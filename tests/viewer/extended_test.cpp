@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json_check.h"
 #include "message_tree.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
@@ -355,6 +356,30 @@ TEST_F(ExtendedTest, EmbeddedMessagesAreRenderedToABudget) {
   }
   EXPECT_EQ(entries, 300u);
   EXPECT_EQ(messages, 256u);
+}
+
+// A header beyond the json format's hold is written out early with the keys
+// known by then; the line stays one valid object.
+TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
+  StorageNode root;
+  Properties(32)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0E04001E, "Ann")
+      .String(0x0037001E, std::string(1536 * 1024, 's'))
+      .String(0x1000001E, "Body")
+      .Into(root);
+  std::string json;
+  ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
+  EXPECT_EQ(json.rfind(R"j({"file": "in/note.msg", "kind": "note", "to": [{"name": "Ann"}], )j"
+                       R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
+                       0),
+            0u)
+      << json.substr(0, 200);
+  EXPECT_EQ(json.substr(json.size() - 24), R"j(sss"}], "body": "Body"})j"
+                                           "\n");
+  const std::optional<jsoncheck::Value> value = jsoncheck::Reader(json).Parse();
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->Find("subject"), nullptr) << "known only after the head was written";
 }
 
 // A surrogate without its other half is U+FFFD in every format.

@@ -2,8 +2,8 @@
 // decoded fields. A classic document gives {"file", "fields": [{"id",
 // "label", "value"}...], "body"}, streamed as it comes. An extended one adds
 // the keys of its header lines and attachments (json_keys.cpp), which come
-// before "fields": the fields are held back until the body opens, then the
-// body is streamed.
+// before "fields": the fields are held back until the body opens (or up to
+// kHeldLimit bytes), then the body is streamed.
 #include <string>
 
 #include "call_decoder.h"
@@ -45,12 +45,13 @@ class JsonFormat : public DocumentEvents {
     if (extended_) keys_.FieldBegin(label);
   }
   void FieldText(uint32_t code) override {
-    if (!extended_) {
+    if (!extended_ || headWritten_) {
       WriteEscaped<JsonEscape>(out_, scratch_, code);
       return;
     }
     AppendJsonEscaped(&held_, code);
     keys_.Text(code);
+    if (held_.size() > kHeldLimit) WriteHead();
   }
   void FieldEnd() override {
     Put("\"}");
@@ -63,7 +64,7 @@ class JsonFormat : public DocumentEvents {
     if (extended_) keys_.SpanEnd(kind);
   }
   void Attachment(const AttachmentRecord &record) override {
-    if (!extended_) return;
+    if (!extended_ || headWritten_) return;
     std::optional<std::string> message;
     if (record.method == VW_ATTACH_EMBEDDED_MESSAGE && (record.flags & VW_ATTACH_HAS_DATA) != 0 &&
         embedded_) {
@@ -108,8 +109,9 @@ class JsonFormat : public DocumentEvents {
     out_.Write(text);
   }
   void Put(std::string_view text) {
-    if (extended_) {
+    if (extended_ && !headWritten_) {
       held_ += text;
+      if (held_.size() > kHeldLimit) WriteHead();
     } else {
       out_.Write(text);
     }
@@ -129,6 +131,10 @@ class JsonFormat : public DocumentEvents {
     out_.Write(held_);
     held_.clear();
   }
+
+  // A header beyond this many bytes is written out early, with the keys
+  // known by then; the rest of the fields stream.
+  static constexpr std::size_t kHeldLimit = 1 << 20;
 
   OutputBuffer &out_;
   std::string file_;
