@@ -14,7 +14,21 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.storage = options.storage;
   renderOptions.classic = options.classic;
   Error reason;
-  std::vector<std::string> *details = options.verbose ? &slot.details : nullptr;
+  // The notices of the extended rendering are for everyone; the storage
+  // library's warnings only for -v.
+  std::vector<std::string> all;
+  std::vector<std::string> *details = options.verbose ? &slot.details : &all;
+  struct KeepNotices {
+    std::vector<std::string> &all;
+    std::vector<std::string> &kept;
+    bool verbose;
+    ~KeepNotices() {
+      if (verbose) return;
+      for (std::string &line : all) {
+        if (line.starts_with(kNoticePrefix)) kept.push_back(std::move(line));
+      }
+    }
+  } keep{all, slot.details, options.verbose};
 
   if (folder == nullptr) {
     slot.rendered = RenderMessage(filter, input.path, renderOptions, *slot.out, &reason, details);

@@ -212,8 +212,9 @@ Options:
       --filter LIBRARY  load this filter library instead of the installed one
       --storage READER  the compound-file reader: cfb (our own, the default)
                         or gsf (libgsf's)
-      --classic         render as a host that does not opt in to the
-                        filter's extended rendering
+      --classic         the classic rendering: the header lines and characters
+                        of the filter's classic interface, and json with only
+                        file, fields, body and error
   -q, --quiet           no progress bar and no summary line
   -v, --verbose         also show the storage library's details of damaged
                         files, and the filter that was loaded

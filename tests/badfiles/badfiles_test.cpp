@@ -211,8 +211,9 @@ class BadFileMatrix : public ::testing::Test {
     return "bad/directory-tree-loop.msg";
   }
 
+  // The matrix holds the classic rendering's output.
   static e2e::Result Msgview(std::vector<std::string> args) {
-    args.insert(args.begin(), MSGVIEW_EXE);
+    args.insert(args.begin(), {MSGVIEW_EXE, "--classic"});
     return e2e::Run(args, dir_->path());
   }
 

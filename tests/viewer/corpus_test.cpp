@@ -92,10 +92,10 @@ TEST_P(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
     StringSink json;
     msgview::Error error;
     ASSERT_TRUE(msgview::RenderMessage(
-        *filter_, file, RenderOptions{Format::kText, line, GetParam()}, text, &error))
+        *filter_, file, RenderOptions{Format::kText, line, GetParam(), true}, text, &error))
         << error;
     ASSERT_TRUE(msgview::RenderMessage(
-        *filter_, file, RenderOptions{Format::kJson, line, GetParam()}, json, &error))
+        *filter_, file, RenderOptions{Format::kJson, line, GetParam(), true}, json, &error))
         << error;
     auto value = jsoncheck::Parse(json.str());
     ASSERT_TRUE(value);

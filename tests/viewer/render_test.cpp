@@ -30,12 +30,12 @@ class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
   }
 
   static RenderOptions Options(Format format, const std::string &name) {
-    return RenderOptions{format, name, GetParam()};
+    return RenderOptions{format, name, GetParam(), true};  // the classic rendering
   }
   static std::string Render(const std::string &path, Format format, std::string name = "") {
     StringSink sink;
     msgview::Error error;
-    RenderOptions options{format, name.empty() ? path : name, GetParam()};
+    RenderOptions options{format, name.empty() ? path : name, GetParam(), true};
     EXPECT_TRUE(RenderMessage(*filter_, path, options, sink, &error)) << path << ": " << error;
     return sink.str();
   }

@@ -34,7 +34,9 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<Session> Open(Format format, StringSink &sink,
                                 const std::string &path = EXAMPLES_DIR "/note.msg") {
     msgview::Error error;
-    auto session = Session::Open(*filter_, path, RenderOptions{format, "note.msg"}, sink, &error);
+    auto session = Session::Open(
+        *filter_, path, RenderOptions{format, "note.msg", msgview::StorageKind::kCfb, true}, sink,
+        &error);
     EXPECT_NE(session, nullptr) << error;
     return session;
   }
@@ -42,8 +44,9 @@ class SessionTest : public ::testing::Test {
   static std::string Whole(Format format) {
     StringSink sink;
     msgview::Error error;
-    EXPECT_TRUE(msgview::RenderMessage(*filter_, EXAMPLES_DIR "/note.msg",
-                                       RenderOptions{format, "note.msg"}, sink, &error));
+    EXPECT_TRUE(msgview::RenderMessage(
+        *filter_, EXAMPLES_DIR "/note.msg",
+        RenderOptions{format, "note.msg", msgview::StorageKind::kCfb, true}, sink, &error));
     return sink.str();
   }
 

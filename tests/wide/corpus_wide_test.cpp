@@ -160,7 +160,8 @@ class WideCorpus : public ::testing::TestWithParam<msgview::StorageKind> {
     msgview::StringSink sink;
     msgview::Error error;
     EXPECT_TRUE(msgview::RenderMessage(
-        *filter_, file, msgview::RenderOptions{format, file.filename(), GetParam()}, sink, &error))
+        *filter_, file, msgview::RenderOptions{format, file.filename(), GetParam(), true}, sink,
+        &error))
         << error;
     return sink.str();
   }

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <optional>
 
+#include "embedded.h"
 #include "host_file.h"
 #include "log_capture.h"
+#include "msgfilter/extended.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
+#include "notices.h"
 #include "renderer.h"
 
 namespace msgview {
@@ -20,6 +23,7 @@ struct Session::Impl {
   FilterProc *proc = nullptr;
   VwWord localWord = 0;
   std::size_t positionSize = VW_READ_POSITION_SIZE;
+  int embeddedBudget = kMaxEmbeddedMessages;
   bool finished = false;
 
   ~Impl() {
@@ -113,7 +117,20 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
   }
   rtns.localUp(0, &impl->localWord, impl->proc);
   impl->renderer = MakeRenderer(options.format, options, out);
-  impl->renderer->Register(rtns, impl->proc);
+  const bool extended = !options.classic;
+  impl->renderer->Register(rtns, impl->proc, extended);
+  if (extended) {
+    Impl *self = impl.get();
+    impl->renderer->SetNoticeSink([self](uint32_t kind, uint32_t index) {
+      self->details.push_back(NoticeText(kind, index));
+    });
+    impl->renderer->SetEmbeddedRender(
+        [self](const AttachmentRecord &record) -> std::optional<std::string> {
+          return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1,
+                                    &self->embeddedBudget, &self->details);
+        });
+    VwRequestExtended(impl->proc, 0);
+  }
 
   HostStorage::Active active(*impl->host);
   const int16_t opened = rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc);
@@ -169,6 +186,12 @@ void Session::Finish() {
   impl_->renderer->Finish();
 }
 
+void Session::FinishWithError(const std::string &error) {
+  if (impl_ == nullptr || impl_->finished) return;
+  impl_->finished = true;
+  impl_->renderer->FinishWithError(error);
+}
+
 const std::vector<std::string> &Session::details() const { return impl_->details; }
 
 FilterProc *Session::proc() const { return impl_->proc; }
@@ -183,10 +206,15 @@ bool RenderMessage(const Filter &filter, const std::string &path, const RenderOp
   if (session == nullptr) return false;
   session->Section();
   session->Read();
-  session->Finish();
-  if (details != nullptr) *details = session->details();
   // A stream that exists but could not be read or opened means lost text.
   const std::string damage = session->Damage();
+  if (damage.empty() || options.classic) {
+    session->Finish();
+  } else {
+    // The output says so too, after what was rendered.
+    session->FinishWithError("damaged compound file: " + damage);
+  }
+  if (details != nullptr) *details = session->details();
   if (!damage.empty()) {
     *error = Error{ErrorKind::kDamaged, damage};
     return false;

@@ -88,9 +88,16 @@ struct RenderOptions {
   std::string displayName;
   // The compound-file reader that opens the message.
   StorageKind storage = StorageKind::kCfb;
-  // Render as a host that does not opt in to the filter's extended rendering.
+  // The classic rendering: the host does not ask for the extended one, and
+  // the output is what a host of the classic interface shows.
   bool classic = false;
 };
+
+// The lines that the notices of an extended document (parts of a message
+// left out, damaged or beyond the filter's bounds) add to the details begin
+// with this, e.g. "notice: skipped attachment 3: its storage is missing or
+// damaged". Unlike the storage library's warnings they are for everyone.
+inline constexpr std::string_view kNoticePrefix = "notice: ";
 
 // Renders the message at `path` into `out`. Returns true when rendered.
 // Otherwise *error gets the reason, one of the kinds kIo (the strerror text
@@ -99,7 +106,9 @@ struct RenderOptions {
 // Nothing is written to `out` before the message is known to open. A stream
 // that is listed but turns out unreadable during the render also gives
 // "damaged compound file: ..." and false, after part of the output was
-// written: write to a temporary file and drop it on failure.
+// written: write to a temporary file and drop it on failure. In the extended
+// rendering that output ends by saying so (json's "error" key, a last
+// "msgview: ..." line in text and html).
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
 // printed by the library itself. To capture them, the library installs GLib's
@@ -141,7 +150,11 @@ class Session {
   // Completes the output (html's closing tags, json's closing brace and
   // newline, text's final newline). Idempotent; the destructor calls it.
   void Finish();
-  // Warnings the storage library logged so far.
+  // The same for a document whose damage was found part-way: the output ends
+  // by saying `error` (see RenderMessage). Does nothing after Finish.
+  void FinishWithError(const std::string &error);
+  // Warnings the storage library logged so far, and the notices of an
+  // extended document (kNoticePrefix) in the order they came.
   const std::vector<std::string> &details() const;
   FilterProc *proc() const;
   // Child streams the filter opened and has not closed yet (0 between reads).
