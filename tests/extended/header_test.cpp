@@ -47,6 +47,27 @@ TEST(ExtendedKind, AWideClassCounts) {
   EXPECT_EQ(VwExtendedOf(driver.proc()).kind, VW_XKIND_TASK);
 }
 
+TEST(ExtendedKind, AHostThatTricklesGivesTheWholeClass) {
+  for (const char *messageClass : {"IPM.Schedule.Meeting.Request", "REPORT.IPM.Note.NDR"}) {
+    for (bool wide : {false, true}) {
+      SCOPED_TRACE(std::string(messageClass) + (wide ? " wide" : ""));
+      MemStorage storage;
+      if (wide) {
+        storage.Put(Str(0x001A),
+                    W(std::u16string(messageClass, messageClass + std::strlen(messageClass))));
+      } else {
+        storage.Put(kClass8, A(messageClass));
+      }
+      storage.Put(kProps, Props());
+      storage.faults().shortReadMax = 3;
+      Driver driver(storage, DriverOptions::Extended());
+      ASSERT_EQ(driver.Render(), VW_STATUS_OK);
+      EXPECT_EQ(VwExtendedOf(driver.proc()).kind,
+                messageClass[0] == 'R' ? VW_XKIND_REPORT : VW_XKIND_MEETING_REQUEST);
+    }
+  }
+}
+
 // The sender: the representing party when it has a name, else the sender;
 // its SMTP address before the stored one.
 struct FromCase {
