@@ -101,7 +101,11 @@ typedef struct VwExtendedArea {
 
 VW_ASSERT_SIZE(VwExtendedArea, 32, 32);
 VW_ASSERT_OFFSET(FilterProc, reserved0, VW_EXTENDED_AREA_OFFSET, VW_EXTENDED_AREA_OFFSET);
+#ifdef __cplusplus
+VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= sizeof(FilterProc::reserved0), "area");
+#else
 VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= sizeof(((FilterProc *)0)->reserved0), "area");
+#endif
 
 /* Asks for the extended rendering of the next document opened in `proc`
  * (the filter clears `magic` when it takes the request up). */
