@@ -183,8 +183,8 @@ struct Routines {
   static int32_t Attachment(const AttachmentRecord *a, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_ATTACHMENT);
     ReadOnly(out, VW_SO_ATTACHMENT);
-    if (a->size != sizeof(AttachmentRecord) || a->method > VW_ATTACH_OLE || (a->flags & ~7u) != 0 ||
-        a->reserved != 0) {
+    // The method is passed as the message stores it, known or not.
+    if (a->size != sizeof(AttachmentRecord) || (a->flags & ~7u) != 0 || a->reserved != 0) {
       Fail("attachment record %u %u %u %u", a->size, a->method, a->flags, a->reserved);
     }
     const bool hasData = (a->flags & VW_ATTACH_HAS_DATA) != 0;
