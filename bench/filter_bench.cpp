@@ -20,7 +20,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_text.h"
 #include "counting.h"
@@ -294,9 +298,18 @@ std::string SubstgW(std::uint16_t id, const std::string &base = "") {
   return base + testhost::SubstgName(static_cast<std::uint32_t>(id) << 16 | 0x001F);
 }
 
-testhost::MemStorage &RealisticNote() {
-  static testhost::MemStorage *storage = [] {
-    auto *s = new testhost::MemStorage;
+// The note's streams, put into a fresh storage for each message (a storage
+// keeps every child it handed out).
+struct StreamList {
+  std::vector<std::pair<std::string, std::string>> streams;
+  void Put(const std::string &name, std::string bytes) {
+    streams.emplace_back(name, std::move(bytes));
+  }
+};
+
+const StreamList &RealisticNote() {
+  static const StreamList *note = [] {
+    auto *s = new StreamList;
     std::string header(32, '\0');
     header.replace(16, 4, testhost::U32(3));
     header.replace(20, 4, testhost::U32(2));
@@ -348,7 +361,7 @@ testhost::MemStorage &RealisticNote() {
     s->Put("__substg1.0_1000001F", wide + std::string(2, '\0'));  // 20 KB
     return s;
   }();
-  return *storage;
+  return *note;
 }
 
 std::int32_t NoOp4(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, VwWord, VwWord) {
@@ -359,14 +372,20 @@ std::int32_t NoOp2(std::uint32_t, std::uint32_t, VwWord, VwWord) { return 0; }
 std::int32_t NoOpRecord(const void *, VwWord, VwWord) { return 0; }
 
 void MessageBench(benchmark::State &state, bool extended) {
-  testhost::MemStorage &storage = RealisticNote();
+  const StreamList &note = RealisticNote();
   Counts counts;
   bool accepted = false;
+  std::size_t hostCalls = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    auto storage = std::make_unique<testhost::MemStorage>();
+    for (const auto &[name, bytes] : note.streams) storage->Put(name, bytes);
+    state.ResumeTiming();
     counts = Counts{};
     testhost::DriverOptions options =
         extended ? testhost::DriverOptions::Extended() : testhost::DriverOptions{};
-    testhost::Driver driver(storage, std::move(options));
+    std::optional<testhost::Driver> slot;
+    testhost::Driver &driver = slot.emplace(*storage, std::move(options));
     bench::RegisterCounting(driver.rtns(), driver.proc(), &counts);
     // Labels, styles and the extended calls cost the host nothing here.
     const auto set = [&](int number, auto routine) {
@@ -384,11 +403,16 @@ void MessageBench(benchmark::State &state, bool extended) {
     }
     driver.Render();
     accepted = VwExtendedAccepted(driver.proc()) != 0;
-    storage.ClearEvents();
     benchmark::DoNotOptimize(counts);
+    state.PauseTiming();
+    hostCalls = storage->events().size();
+    slot.reset();
+    storage.reset();
+    state.ResumeTiming();
   }
   if (accepted != extended) state.SkipWithError("the rendering asked for was not the one given");
   state.counters["chars"] = static_cast<double>(counts.chars);
+  state.counters["host_calls"] = static_cast<double>(hostCalls);
   state.counters["us_per_message"] = benchmark::Counter(
       1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
