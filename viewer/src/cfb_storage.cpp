@@ -92,14 +92,8 @@ class CfbStorage final : public Storage {
   // each step, which the extended rendering's nested opens make often.
   std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
     if (storage_.id != 0) return Storage::OpenStreamAtPath(path, error);
-    std::vector<std::string_view> names;
-    if (!SplitStoragePath(path, &names)) return nullptr;
-    cfb::Result<cfb::Child> child = reader_.FindPath(path);
-    if (!child.ok()) {
-      NoteDamage(child.error(), error);
-      return nullptr;
-    }
-    cfb::Result<cfb::Stream> stream = reader_.OpenStream(*child);
+    if (!IsStoragePath(path)) return nullptr;
+    cfb::Result<cfb::Stream> stream = reader_.OpenStreamAtPath(path);
     if (!stream.ok()) {
       NoteDamage(stream.error(), error);
       return nullptr;

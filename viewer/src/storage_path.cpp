@@ -64,6 +64,16 @@ bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *name
   }
 }
 
+bool IsStoragePath(std::string_view path) {
+  while (true) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 void SortByName(std::vector<StorageEntry> *children) {
   std::vector<std::pair<std::u16string, StorageEntry>> keyed;
   keyed.reserve(children->size());

@@ -82,6 +82,8 @@ class Storage {
 // unspecified) when a name is empty (a leading, doubled or trailing '/'), "."
 // or "..".
 bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *names);
+// Whether SplitStoragePath would take `path`, without splitting it.
+bool IsStoragePath(std::string_view path);
 
 // Sorts children in the order ListChildren gives.
 void SortByName(std::vector<StorageEntry> *children);
