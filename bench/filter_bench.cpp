@@ -10,13 +10,21 @@
 //                     same size in bytes
 //   PropertyScan      open and section start over a property stream of
 //                     100,000 entries
+//   Message/classic   a realistic note (sender, 3 recipients, 2 attachments,
+//   Message/extended  named properties, a 20 KB body, HTML and headers) per
+//                     message, open to end, in each rendering
 // MSGFILTER_BENCH_BODY_MIB sets the body size (default 64).
 #include <benchmark/benchmark.h>
+#include <msgfilter/extended.h>
 #include <msgfilter/output.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_text.h"
 #include "counting.h"
@@ -272,6 +280,149 @@ void PropertyScan(benchmark::State &state) {
 }
 
 BENCHMARK(PropertyScan)->Unit(benchmark::kMillisecond);
+
+// --- One realistic message, classic and extended ---
+
+std::string Wide(const std::string &ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out + std::string(2, '\0');
+}
+
+std::string Entry(std::uint32_t tag, std::uint64_t value) {
+  return testhost::U32(tag) + testhost::U32(6) + testhost::U32(static_cast<std::uint32_t>(value)) +
+         testhost::U32(static_cast<std::uint32_t>(value >> 32));
+}
+
+std::string SubstgW(std::uint16_t id, const std::string &base = "") {
+  return base + testhost::SubstgName(static_cast<std::uint32_t>(id) << 16 | 0x001F);
+}
+
+// The note's streams, put into a fresh storage for each message (a storage
+// keeps every child it handed out).
+struct StreamList {
+  std::vector<std::pair<std::string, std::string>> streams;
+  void Put(const std::string &name, std::string bytes) {
+    streams.emplace_back(name, std::move(bytes));
+  }
+};
+
+const StreamList &RealisticNote() {
+  static const StreamList *note = [] {
+    auto *s = new StreamList;
+    std::string header(32, '\0');
+    header.replace(16, 4, testhost::U32(3));
+    header.replace(20, 4, testhost::U32(2));
+    s->Put("__substg1.0_001A001F", Wide("IPM.Note"));
+    s->Put(testhost::kPropertyStream,
+           header + Entry(0x00390040u, 133432733110000000ull) +
+               Entry(0x0E060040u, 133432733170000000ull) + Entry(testhost::kTagImportance, 2) +
+               Entry(0x3FFD0003u, 1252) + Entry(0x3FDE0003u, 65001) + Entry(0x80000003u, 1));
+    s->Put(SubstgW(0x0042), Wide("Ann Smith"));
+    s->Put(SubstgW(0x5D02), Wide("ann.smith@example.com"));
+    s->Put(SubstgW(0x0037), Wide("Quarterly figures and the review on Monday"));
+    s->Put(SubstgW(0x0E04), Wide("Bob Jones; Carol White"));
+    s->Put(SubstgW(0x0E03), Wide("Dee Brown"));
+    const char *names[] = {"Bob Jones", "Carol White", "Dee Brown"};
+    const char *mails[] = {"bob@example.com", "carol@example.org", "dee@example.net"};
+    for (std::uint32_t r = 0; r < 3; ++r) {
+      const std::string base = "__recip_version1.0_#0000000" + std::to_string(r) + "/";
+      s->Put(base + testhost::kPropertyStream,
+             std::string(8, '\0') + Entry(0x0C150003u, r < 2 ? 1 : 2));
+      s->Put(SubstgW(0x3001, base), Wide(names[r]));
+      s->Put(SubstgW(0x3003, base), Wide("/O=EXAMPLE/CN=" + std::string(names[r])));
+      s->Put(SubstgW(0x39FE, base), Wide(mails[r]));
+    }
+    const std::string a0 = "__attach_version1.0_#00000000/";
+    s->Put(a0 + testhost::kPropertyStream, std::string(8, '\0') + Entry(0x37050003u, 1));
+    s->Put(SubstgW(0x3707, a0), Wide("figures-q3.pdf"));
+    s->Put(SubstgW(0x370E, a0), Wide("application/pdf"));
+    s->Put(a0 + "__substg1.0_37010102", std::string(50000, 'p'));
+    const std::string a1 = "__attach_version1.0_#00000001/";
+    s->Put(a1 + testhost::kPropertyStream,
+           std::string(8, '\0') + Entry(0x37050003u, 1) + Entry(0x7FFE000Bu, 1));
+    s->Put(SubstgW(0x3707, a1), Wide("logo.png"));
+    s->Put(SubstgW(0x3712, a1), Wide("logo@01D8"));
+    s->Put(a1 + "__substg1.0_37010102", std::string(4000, 'g'));
+    // The named map: the flag request in the common set.
+    std::string guid = {0x08, 0x20, 0x06, 0, 0, 0, 0, 0};
+    guid += std::string{static_cast<char>(0xC0), 0, 0, 0, 0, 0, 0, 0x46};
+    s->Put("__nameid_version1.0/__substg1.0_00020102", guid);
+    s->Put("__nameid_version1.0/__substg1.0_00030102",
+           testhost::U32(0x8530) + testhost::U32(0 << 16 | 3 << 1));
+    s->Put(SubstgW(0x8000), Wide("Follow up"));
+    s->Put(SubstgW(0x007D), Wide("Received: from mail.example.com\r\nMessage-ID: <a@b>"));
+    s->Put(testhost::SubstgName(0x10130102u),
+           "<html><body><p>" + bench::BodyText(20000) + "</p></body></html>");
+    const std::string body = bench::BodyText(10000);
+    std::string wide;
+    for (char c : body)
+      wide += std::string{static_cast<char>(static_cast<unsigned char>(c) < 0x80 ? c : 'e'), '\0'};
+    s->Put("__substg1.0_1000001F", wide + std::string(2, '\0'));  // 20 KB
+    return s;
+  }();
+  return *note;
+}
+
+std::int32_t NoOp4(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, VwWord, VwWord) {
+  return 0;
+}
+std::int32_t NoOp1(std::uint32_t, VwWord, VwWord) { return 0; }
+std::int32_t NoOp2(std::uint32_t, std::uint32_t, VwWord, VwWord) { return 0; }
+std::int32_t NoOpRecord(const void *, VwWord, VwWord) { return 0; }
+
+void MessageBench(benchmark::State &state, bool extended) {
+  const StreamList &note = RealisticNote();
+  Counts counts;
+  bool accepted = false;
+  std::size_t hostCalls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto storage = std::make_unique<testhost::MemStorage>();
+    for (const auto &[name, bytes] : note.streams) storage->Put(name, bytes);
+    state.ResumeTiming();
+    counts = Counts{};
+    testhost::DriverOptions options =
+        extended ? testhost::DriverOptions::Extended() : testhost::DriverOptions{};
+    std::optional<testhost::Driver> slot;
+    testhost::Driver &driver = slot.emplace(*storage, std::move(options));
+    bench::RegisterCounting(driver.rtns(), driver.proc(), &counts);
+    // Labels, styles and the extended calls cost the host nothing here.
+    const auto set = [&](int number, auto routine) {
+      driver.rtns().setSoRtn(static_cast<std::int16_t>(number),
+                             reinterpret_cast<VwRoutine>(routine), driver.proc());
+    };
+    set(VW_SO_LABEL, &NoOp1);
+    set(VW_SO_STYLE, &NoOp4);
+    if (extended) {
+      set(VW_SO_SPAN_BEGIN, &NoOp2);
+      set(VW_SO_SPAN_END, &NoOp2);
+      set(VW_SO_NOTICE, &NoOp2);
+      set(VW_SO_ATTACHMENT, &NoOpRecord);
+      set(VW_SO_PART, &NoOpRecord);
+    }
+    driver.Render();
+    accepted = VwExtendedAccepted(driver.proc()) != 0;
+    benchmark::DoNotOptimize(counts);
+    state.PauseTiming();
+    hostCalls = storage->events().size();
+    slot.reset();
+    storage.reset();
+    state.ResumeTiming();
+  }
+  if (accepted != extended) state.SkipWithError("the rendering asked for was not the one given");
+  state.counters["chars"] = static_cast<double>(counts.chars);
+  state.counters["host_calls"] = static_cast<double>(hostCalls);
+  state.counters["us_per_message"] = benchmark::Counter(
+      1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(MessageBench, classic, false)
+    ->Name("Message/classic")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MessageBench, extended, true)
+    ->Name("Message/extended")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -130,6 +130,22 @@ Result<Child> Reader::FindPath(std::string_view path) const {
   }
 }
 
+Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
+  // The storages on the way are taken by their ids alone: no child, and so
+  // no name, is made for them.
+  Child at = Root();
+  while (true) {
+    const std::size_t slash = path.find('/');
+    Result<std::uint32_t> id = image_->FindId(at, path.substr(0, slash));
+    if (!id.ok()) return id.error();
+    if (slash == std::string_view::npos) return image_->OpenEntry(*id, image_);
+    at.id = *id;
+    at.type = EntryType::kStorage;
+    ++at.depth;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 Result<Stream> Reader::OpenStream(std::string_view name) const {
   Result<std::uint32_t> id = image_->FindId(Root(), name);
   if (!id.ok()) return id.error();

@@ -11,6 +11,7 @@
 // a damaged or earlier position, their output with the closing breaks left
 // out must be the same, call for call.
 #include <msgfilter/entry.h>
+#include <msgfilter/extended.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,8 @@ class Runner {
     rtns_.localUp(0x10CA1u, &local, proc_);
     if (local != 0x10CA1u) Fail("localUp did not store its value");
     Output out;
-    out.Register(rtns_, proc_, s_.registerBreak, s_.registerText);
+    out.Register(rtns_, proc_, s_.registerBreak, s_.registerText,
+                 s_.extended && s_.registerExtended);
     RunResult result;
     for (const Document &doc : s_.documents) result.documents.push_back(RunDocument(doc, out));
     result.comparable = comparable_;
@@ -87,10 +89,17 @@ class Runner {
     Host host(doc, out);
     host.set_proc(proc_);
 
+    const bool requested = s_.extended && doc.requestExtended;
+    if (requested) VwRequestExtended(proc_, doc.extendedFlags);
     out.Enter("VwStreamOpen", false);
     const size_t before = out.calls().size();
     const int16_t status = rtns_.streamOpen(host.storage(), 1, 2, 3, proc_);
     out.Leave();
+    // A request holds for its document only.
+    extended_ = VwExtendedAccepted(proc_) != 0;
+    if (extended_ != requested) Fail("extended %d for a request %d", extended_, requested);
+    finished_ = extended_ ? VW_EXTENDED_FINISHED : kFinished;
+    out.SetExtended(extended_);
     if (out.calls().size() != before) Fail("VwStreamOpen made output calls");
     if (status != VW_STATUS_OK && status != VW_STATUS_CANNOT_OPEN) Fail("open status %d", status);
     if (doc.faults.refuseQuery && (status == VW_STATUS_OK || host.opens() != 0)) {
@@ -108,7 +117,12 @@ class Runner {
     out.Leave();
     host.CheckOpenChildren("VwStreamSection", false);
     const size_t expected = kSectionCalls - (s_.registerText ? 0 : kSectionStyleCalls);
-    if (out.calls().size() - sectionFrom != expected) {
+    size_t notices = 0;
+    for (size_t i = sectionFrom; i < out.calls().size(); ++i) {
+      notices += out.calls()[i].routine == VW_SO_NOTICE;
+    }
+    if (notices > 1) Fail("VwStreamSection made %zu notices", notices);
+    if (out.calls().size() - sectionFrom - notices != expected) {
       Fail("VwStreamSection made %zu output calls", out.calls().size() - sectionFrom);
     }
     const ReadPosition start = GetPosition(rtns_, proc_);
@@ -138,7 +152,7 @@ class Runner {
             comparable_ = false;
             break;
         }
-        beyondEnd = GetPosition(rtns_, proc_).fieldState > kFinished;
+        beyondEnd = GetPosition(rtns_, proc_).fieldState > finished_;
       }
     }
     // Render the rest: every line break answered 0, the first closing break 1.
@@ -146,7 +160,7 @@ class Runner {
     do {
       if (++reads > kMaxDrainReads) Fail("no progress after %d reads", kMaxDrainReads);
       Read(host, out, nullptr, beyondEnd);
-    } while (GetPosition(rtns_, proc_).fieldState < kFinished);
+    } while (GetPosition(rtns_, proc_).fieldState < finished_);
     result.content = out.Content(sectionFrom);
     return result;
   }
@@ -165,6 +179,7 @@ class Runner {
     if (s_.registerBreak && !answered)
       Fail("VwStreamRead returned before a nonzero closing answer");
     host.CheckOpenChildren("VwStreamRead", false);
+    if (out.openSpans() != 0) Fail("VwStreamRead returned with %zu spans open", out.openSpans());
     if (beyondEnd) {
       if (host.calls() != hostCalls) Fail("a read from a state above 18 called the host");
       for (size_t i = from; i < out.calls().size(); ++i) {
@@ -187,6 +202,8 @@ class Runner {
 
   const Scenario &s_;
   bool reference_;
+  bool extended_ = false;
+  uint32_t finished_ = kFinished;
   FilterRtns rtns_{};
   FilterProc *proc_ = nullptr;
   bool comparable_ = true;

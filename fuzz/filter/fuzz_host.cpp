@@ -1,5 +1,7 @@
 #include "fuzz_host.h"
 
+#include <msgfilter/extended.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,11 @@ struct Routines {
   static int32_t Char(uint32_t ch, VwWord u1, VwWord u2) {
     Output &out = Self(u1, u2, 1);
     ReadOnly(out, 1);
-    if (ch < 0x20 || ch > 0x7F) Fail("character %u outside 0x20 to 0x7F", ch);
+    if (out.extended_) {
+      if (ch < 0x20 || ch > 0xFFFF || (ch >= 0x7F && ch <= 0x9F)) Fail("unit %#x", ch);
+    } else if (ch < 0x20 || ch > 0x7F) {
+      Fail("character %u outside 0x20 to 0x7F", ch);
+    }
     out.calls_.push_back(Make(1, {ch}));
     return 0;
   }
@@ -111,7 +117,9 @@ struct Routines {
   static int32_t Label(uint32_t label, VwWord u1, VwWord u2) {
     Output &out = Self(u1, u2, 97);
     ReadOnly(out, 97);
-    if (label < VW_LABEL_FIRST || label > VW_LABEL_LAST || label == 79468u || label == 79472u) {
+    const bool extendedLabel = out.extended_ && label >= VW_XLABEL_FIRST && label <= VW_XLABEL_LAST;
+    if (!extendedLabel &&
+        (label < VW_LABEL_FIRST || label > VW_LABEL_LAST || label == 79468u || label == 79472u)) {
       Fail("label %u", label);
     }
     out.calls_.push_back(Make(97, {label}));
@@ -122,7 +130,89 @@ struct Routines {
     if (out.inRead_ && (a != 28 || b != 0 || c < 2 || c > 5 || d != 0)) {
       Fail("style (%u, %u, %u, %u) during VwStreamRead", a, b, c, d);
     }
+    // A field begins with the header style: every span of the last one closed.
+    if (out.inRead_ && c == VW_DEFINITION_HEADER && !out.spans_.empty()) {
+      Fail("a field began with %zu spans open", out.spans_.size());
+    }
     out.calls_.push_back(Make(99, {a, b, c, d}));
+    return 0;
+  }
+
+  // The extended routines: only in an extended document, only while reading.
+  static Output &Extended(VwWord u1, VwWord u2, uint16_t routine) {
+    Output &out = Self(u1, u2, routine);
+    if (!out.extended_) Fail("routine %u in a classic document", routine);
+    return out;
+  }
+  // A path of a record: terminated within its room; a path from the document
+  // storage, without empty components. Its hash stands for it in the call.
+  static uint32_t PathHash(const char *path, size_t room, bool mayBeEmpty) {
+    const size_t n = strnlen(path, room);
+    if (n == room) Fail("a record's path is not terminated");
+    if (n == 0 && !mayBeEmpty) Fail("a record's path is empty");
+    if (n != 0 && (path[0] == '/' || path[n - 1] == '/' || std::strstr(path, "//") != nullptr)) {
+      Fail("a record's path \"%s\"", path);
+    }
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(path[i])) * 16777619u;
+    return h;
+  }
+  static int32_t SpanBegin(uint32_t kind, uint32_t value, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_SPAN_BEGIN);
+    ReadOnly(out, VW_SO_SPAN_BEGIN);
+    if (kind < VW_SPAN_PARTY || kind > VW_SPAN_SUBJECT) Fail("span kind %u", kind);
+    if (kind == VW_SPAN_PARTY && value > VW_ROLE_BCC) Fail("party role %u", value);
+    if (kind != VW_SPAN_PARTY && kind != VW_SPAN_ATTACHMENT && value != 0) {
+      Fail("span %u with value %u", kind, value);
+    }
+    if (out.spans_.size() >= 8) Fail("spans nested %zu deep", out.spans_.size());
+    out.spans_.push_back(kind);
+    out.calls_.push_back(Make(VW_SO_SPAN_BEGIN, {kind, value}));
+    return 0;
+  }
+  static int32_t SpanEnd(uint32_t kind, uint32_t zero, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_SPAN_END);
+    ReadOnly(out, VW_SO_SPAN_END);
+    if (out.spans_.empty() || out.spans_.back() != kind || zero != 0) {
+      Fail("span end (%u, %u) with %zu open", kind, zero, out.spans_.size());
+    }
+    out.spans_.pop_back();
+    out.calls_.push_back(Make(VW_SO_SPAN_END, {kind, zero}));
+    return 0;
+  }
+  static int32_t Attachment(const AttachmentRecord *a, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_ATTACHMENT);
+    ReadOnly(out, VW_SO_ATTACHMENT);
+    // The method is passed as the message stores it, known or not.
+    if (a->size != sizeof(AttachmentRecord) || (a->flags & ~7u) != 0 || a->reserved != 0) {
+      Fail("attachment record %u %u %u %u", a->size, a->method, a->flags, a->reserved);
+    }
+    const bool hasData = (a->flags & VW_ATTACH_HAS_DATA) != 0;
+    const uint32_t storage = PathHash(a->storage, sizeof a->storage, false);
+    const uint32_t data = PathHash(a->data, sizeof a->data, true);
+    if (hasData && a->data[0] == '\0') Fail("an attachment with data names none");
+    out.calls_.push_back(Make(
+        VW_SO_ATTACHMENT, {a->size, a->index, a->method, a->flags, a->dataSize, storage, data}));
+    return 0;
+  }
+  static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_NOTICE);
+    if (kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) Fail("notice kind %u", kind);
+    out.calls_.push_back(Make(VW_SO_NOTICE, {kind, index}));
+    return 0;
+  }
+  static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_PART);
+    ReadOnly(out, VW_SO_PART);
+    if (p->size != sizeof(PartRecord) || p->kind < VW_PART_HTML_BODY ||
+        p->kind > VW_PART_IN_REPLY_TO || (p->flags & ~1u) != 0 || p->reserved != 0 ||
+        p->dataSize == 0) {
+      Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
+    }
+    if (!out.spans_.empty()) Fail("a part record inside a span");
+    const uint32_t path = PathHash(p->path, sizeof p->path, false);
+    out.calls_.push_back(
+        Make(VW_SO_PART, {p->size, p->kind, p->flags, p->codePage, p->dataSize, path}));
     return 0;
   }
 };
@@ -130,7 +220,7 @@ struct Routines {
 Output::Output() { calls_.reserve(4096); }
 
 void Output::Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutine,
-                      bool textRoutines) {
+                      bool textRoutines, bool extendedRoutines) {
   auto reg = [&](int16_t number, auto routine) {
     rtns.setSoRtn(number, reinterpret_cast<VwRoutine>(routine), proc);
   };
@@ -145,6 +235,13 @@ void Output::Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutin
     reg(VW_SO_TAB, &Routines::Tab);
     reg(VW_SO_LABEL, &Routines::Label);
     reg(VW_SO_STYLE, &Routines::Style);
+  }
+  if (extendedRoutines) {
+    reg(VW_SO_SPAN_BEGIN, &Routines::SpanBegin);
+    reg(VW_SO_SPAN_END, &Routines::SpanEnd);
+    reg(VW_SO_ATTACHMENT, &Routines::Attachment);
+    reg(VW_SO_NOTICE, &Routines::Notice);
+    reg(VW_SO_PART, &Routines::Part);
   }
   rtns.setUser(reinterpret_cast<VwWord>(this), kUser2, proc);
 }

@@ -10,7 +10,10 @@
 //     queried or asked to open; open requests carry kind 11, flags 1, the
 //     storage as parent and a terminated name;
 //   - reads go into the instance's own buffer, never past its end;
-//   - output arguments are in range, the user words are the host's, nothing
+//   - output arguments are in range (in an extended document: UTF-16 units
+//     without controls, the extended labels, spans that nest and close within
+//     their field, records with their size and terminated paths), the user
+//     words are the host's, nothing
 //     is called outside an entry point, and once a closing break is answered
 //     with a nonzero value VwStreamRead returns without another call.
 #ifndef MSGFILTER_FUZZ_FILTER_FUZZ_HOST_H
@@ -47,7 +50,15 @@ class Output {
  public:
   Output();
   // Registers the routines with `rtns` on `proc`, this object as user1.
-  void Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutine, bool textRoutines);
+  void Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutine, bool textRoutines,
+                bool extendedRoutines = false);
+  // Whether the document in progress renders in the extended mode.
+  void SetExtended(bool extended) {
+    extended_ = extended;
+    spans_.clear();
+  }
+  // Spans still open (none may be at the end of a read).
+  size_t openSpans() const { return spans_.size(); }
 
   // Brackets an entry point; `streamRead` arms the closing-break check.
   void Enter(const char *entry, bool streamRead);
@@ -77,6 +88,8 @@ class Output {
   const char *entry_ = nullptr;
   bool inRead_ = false;
   bool finalAnswered_ = false;
+  bool extended_ = false;
+  std::vector<uint32_t> spans_;
 };
 
 // One document's storage: the host core, whose breaches abort, with the

@@ -32,10 +32,46 @@ struct Message {
     uint8_t closing = 0;
   };
   std::vector<Read> reads{Read{}};
+
+  // The extended part, written in an extended scenario (setup bit 4).
+  struct Str {
+    std::string bytes;  // UTF-16LE pairs when the owner is wide
+  };
+  struct Recipient {
+    uint8_t type = 1;
+    uint8_t mask = 0;
+    std::vector<std::string> strings;  // one per set bit of name, address, SMTP
+  };
+  struct Attachment {
+    uint8_t method = 1;
+    uint8_t mask = 0;
+    std::vector<std::string> strings;  // long name, MIME type, content id as set
+    uint16_t dataSize = 0;
+    std::string innerSubject, innerSender;
+  };
+  struct NamedEntry {
+    uint8_t lid;   // index into fuzzfilter::extended::kLids
+    uint8_t guid;  // 2 appointment, 3 task, 4 address, 5 common
+    uint32_t value;
+  };
+  struct Extended {
+    uint8_t request = fuzzfilter::extended::kRequest;
+    uint8_t page = 0xFF;  // index into kPages, 0xFF none
+    uint16_t locale = 0;
+    uint8_t internetPage = 0xFF;
+    uint64_t sent = 0;
+    std::vector<Recipient> recipients;
+    std::vector<Attachment> attachments;
+    uint8_t namedFlags = 0;  // bit 4 no map, bit 5 damaged
+    std::vector<NamedEntry> named;
+    uint16_t htmlLength = 0;
+    std::string htmlPiece;
+  } ext;
 };
 
 // Value indexes of the decoder: 0, 1, 2, 3, 4, 255, 0xFFFFFFFF, 0x80000000.
 constexpr uint8_t kV0 = 0, kV1 = 1, kV2 = 2, kV3 = 3, kVNone = 6;
+constexpr uint8_t kExtendedScenario = 0x10;
 
 void Write(Encoder &e, const Message &m) {
   e.U8(m.cls);
@@ -62,10 +98,41 @@ void Write(Encoder &e, const Message &m) {
   for (const auto &read : m.reads) e.U32(read.answers).U8(read.closing);
 }
 
+void WriteString(Encoder &e, const std::string &bytes) {
+  e.U8(static_cast<uint8_t>(bytes.size() | 0x40)).Bytes(bytes);
+}
+
+void WriteExtended(Encoder &e, const Message::Extended &x) {
+  e.U8(x.request).U8(x.page).U16(x.locale).U8(x.internetPage);
+  e.U32(static_cast<uint32_t>(x.sent)).U32(static_cast<uint32_t>(x.sent >> 32));
+  e.U8(static_cast<uint8_t>(x.recipients.size()));
+  for (const auto &r : x.recipients) {
+    e.U8(r.type).U8(r.mask);
+    for (const std::string &text : r.strings) WriteString(e, text);
+  }
+  e.U8(static_cast<uint8_t>(x.attachments.size()));
+  for (const auto &a : x.attachments) {
+    e.U8(a.method).U8(a.mask);
+    for (const std::string &text : a.strings) WriteString(e, text);
+    if (a.mask & fuzzfilter::extended::kData) e.U16(a.dataSize);
+    if (a.method == 5 && (a.mask & fuzzfilter::extended::kInner)) {
+      WriteString(e, a.innerSubject);
+      WriteString(e, a.innerSender);
+    }
+  }
+  e.U8(static_cast<uint8_t>(x.named.size() | x.namedFlags));
+  for (const auto &n : x.named) e.U8(n.lid).U8(n.guid).U32(n.value);
+  e.U16(x.htmlLength);
+  if (x.htmlLength != 0) WriteString(e, x.htmlPiece);
+}
+
 std::string Seed(const std::vector<Message> &documents, uint8_t setup = 0) {
   Encoder e;
   e.U8(setup);
-  for (const Message &m : documents) Write(e, m);
+  for (const Message &m : documents) {
+    Write(e, m);
+    if (setup & kExtendedScenario) WriteExtended(e, m.ext);
+  }
   return e.bytes();
 }
 
@@ -80,6 +147,41 @@ std::string Utf16(const std::string &text) {
   std::string out;
   for (char ch : text) out += std::string{ch, '\0'};
   return out + '\0';  // with the zero byte the writer adds: one zero unit
+}
+
+// UTF-16LE pairs, for the extended part's wide strings.
+std::string Pairs(const std::string &text) {
+  std::string out;
+  for (char ch : text) out += std::string{ch, '\0'};
+  return out;
+}
+
+namespace x = fuzzfilter::extended;
+
+// A note with everything the extended rendering shows.
+Message ExtendedNote() {
+  Message m = Note();
+  m.ext.page = 2;          // 932
+  m.ext.internetPage = 6;  // 65001
+  m.ext.sent = 133432733110000000ull;
+  m.ext.recipients = {{1, x::kName | x::kSmtp | x::kWide, {Pairs("Ann"), Pairs("ann@x.org")}},
+                      {2, x::kName | x::kAddress, {"\x82\xA0", "cid@x.org"}},
+                      {3, x::kAddress | x::kWide, {Pairs("dee@x.org")}}};
+  Message::Attachment byValue;
+  byValue.mask = x::kLongName | x::kMime | x::kContentId | x::kData | x::kAttachWide;
+  byValue.strings = {Pairs("a.pdf"), Pairs("application/pdf"), Pairs("c@1")};
+  byValue.dataSize = 2100;
+  Message::Attachment embedded;
+  embedded.method = 5;
+  embedded.mask = x::kLongName | x::kInner | x::kAttachWide;
+  embedded.strings = {Pairs("fwd.msg")};
+  embedded.innerSubject = Pairs("Lunch?");
+  embedded.innerSender = Pairs("Eve");
+  m.ext.attachments = {byValue, embedded};
+  m.ext.named = {{16, 5, 0x00004107u}};  // flag request, a wide string
+  m.ext.htmlLength = 300;
+  m.ext.htmlPiece = "<p>caf\xC3\xA9 &amp;</p>";
+  return m;
 }
 
 }  // namespace
@@ -160,6 +262,48 @@ int main(int argc, char **argv) {
                  {c::kListStreamA, std::string(7, 'x')}};
   wide.listA = {Utf16("red"), Utf16("blue")};
   seeds["wide-note"] = Seed({wide});
+
+  // The extended rendering (setup bit 4: every document has its extended
+  // part).
+  seeds["ext-note"] = Seed({ExtendedNote()}, kExtendedScenario);
+
+  Message extAppointment = appointment;
+  extAppointment.ext.page = 6;  // 65001
+  extAppointment.ext.named = {{0, 2, 0x00000C0Du},
+                              {1, 2, 0x01D8F0F0u},
+                              {2, 2, 0x01D8F1F0u},
+                              {3, 2, 1},
+                              {5, 2, 0x0000051Cu}};
+  seeds["ext-appointment"] = Seed({extAppointment}, kExtendedScenario);
+
+  Message extContact = contact;
+  extContact.ext.locale = 0x0419;  // 1251
+  extContact.ext.named = {{9, 4, 0x00001215u},
+                          {10, 4, 0x00000B11u},
+                          {11, 4, 0x00000C10u},
+                          {12, 4, 0x00000A13u},
+                          {13, 4, 0x00000F21u}};
+  seeds["ext-contact"] = Seed({extContact}, kExtendedScenario);
+
+  Message extTask = task;
+  extTask.ext.page = 3;  // 936
+  extTask.ext.named = {{6, 3, 1}, {7, 3, 0}, {8, 3, 0x01D8F0F0u}};
+  seeds["ext-task"] = Seed({extTask}, kExtendedScenario);
+
+  // An extended document, then a classic one on the same instance, then an
+  // embedded message with stops and a damaged map.
+  Message classicAfter = flagged;
+  classicAfter.ext.request = 0;
+  Message embeddedStops = ExtendedNote();
+  embeddedStops.ext.request = x::kRequest | x::kEmbedded;
+  embeddedStops.ext.namedFlags = 0x20;
+  embeddedStops.reads = {{0xFFFFFFFFu, 0x02 | 0x40}, {0x5u, 0x01}, {0, 0xC0}};
+  seeds["ext-mixed"] = Seed({ExtendedNote(), classicAfter, embeddedStops}, kExtendedScenario);
+
+  Message extFaults = ExtendedNote();
+  extFaults.faultMask = 0x02 | 0x04 | 0x20 | 0x80;  // fail open 9, read 7; short reads; junk
+  extFaults.faultBytes = {9, 7, 3, 0};
+  seeds["ext-faults"] = Seed({extFaults}, kExtendedScenario);
 
   for (const auto &[name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name;

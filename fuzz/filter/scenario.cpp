@@ -6,7 +6,8 @@
 //
 //   scenario  u8 setup: bits 0-1 interface version (22, 19, 18, 0xFFFF),
 //               bit 2 leave routine 5 unregistered, bit 3 leave 1, 2, 97, 99
-//               unregistered; then 1 to 3 documents while bytes remain
+//               unregistered, bit 4 an extended scenario, bit 5 leave 100 to
+//               104 unregistered; then 1 to 3 documents while bytes remain
 //   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes;
 //               wide class: u8 the class, whose UTF-16LE stream makes every
 //               string stream of the document a UTF-16LE one (type 001F)
@@ -25,6 +26,22 @@
 //             u8 reads: 1 + bits 0-1; per read: u32 line answers, u8 closing
 //               (bits 0-2 zero answers, 3-5 answer styles, 6-7 Between); for
 //               kDamage: u16 word mask, a u32 per word set
+//             in an extended scenario, the extended part:
+//             u8 request (extended::k*), u8 code page choice, u16 locale,
+//               u8 internet code page choice, u32 u32 sent and received ticks
+//               (low, high words of one: sent; the other derived)
+//             u8 recipients (bits 0-2, at most 5); per recipient: u8 type,
+//               u8 mask (extended::kName...), a string per set bit
+//             u8 attachments (bits 0-1, at most 3); per attachment: u8 method
+//               (bits 0-2), u8 mask (extended::kHidden...), a string per name
+//               bit, u16 data size (with kData), for method 5 with kInner: a
+//               subject string, a sender string
+//             u8 named entries (bits 0-3), bit 4 no map, bit 5 a damaged
+//               entry stream; per entry: u8 LID choice (raw u16 past the
+//               list), u8 GUID choice (bits 0-2: index 1 to 8; bit 3 string
+//               name), u32 value: a fixed entry for typed LIDs, else a string
+//             u16 HTML body length (bits 0-11), the bytes, repeated to it
+//             a string: u8 length (bits 0-5, bit 6 a zero byte), the bytes
 namespace fuzzfilter {
 
 namespace {
@@ -235,6 +252,169 @@ Document DecodeDocument(Reader &in) {
   return doc;
 }
 
+std::string ExtString(Reader &in, bool wide) {
+  const uint8_t len = in.U8();
+  std::string bytes = in.Bytes(len & 0x3F);
+  if (wide) {
+    std::string utf16;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) utf16 += bytes.substr(i, 2);
+    bytes = std::move(utf16);
+    if (len & 0x40) bytes += std::string(2, '\0');
+  } else if (len & 0x40) {
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+std::string StringName(const std::string &base, uint16_t id, bool wide) {
+  return base + SubstgName(static_cast<uint32_t>(id) << 16 | (wide ? 0x001Fu : 0x001Eu));
+}
+
+std::string Entry64(uint32_t tag, uint64_t value) {
+  return Le32(tag) + Le32(6) + Le32(static_cast<uint32_t>(value)) +
+         Le32(static_cast<uint32_t>(value >> 32));
+}
+
+std::string Index8(const char *prefix, uint32_t i) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = prefix;
+  for (int shift = 28; shift >= 0; shift -= 4) name.push_back(kHex[(i >> shift) & 0xF]);
+  return name + "/";
+}
+
+uint32_t PageFor(uint8_t c, Reader &in) {
+  constexpr size_t n = sizeof extended::kPages / sizeof extended::kPages[0];
+  return c < n ? extended::kPages[c] : in.U16();
+}
+
+// The type a named LID's value has, or 0 for a string.
+uint16_t NamedType(uint16_t lid) {
+  switch (lid) {
+    case 0x820D:
+    case 0x820E:
+    case 0x8105:
+      return 0x0040;
+    case 0x8215:
+    case 0x8223:
+      return 0x000B;
+    case 0x8101:
+      return 0x0003;
+    case 0x8102:
+      return 0x0005;
+    default:
+      return 0;
+  }
+}
+
+void DecodeExtended(Reader &in, Document &doc) {
+  auto put = [&doc](std::string name, std::string bytes) {
+    doc.streams.emplace_back(std::move(name), std::move(bytes));
+  };
+  bool hasProperties = false;
+  for (const auto &stream : doc.streams) hasProperties |= stream.first == "__properties_version1.0";
+  std::string extra;  // entries appended to the top-level property stream
+  const uint8_t request = in.U8();
+  doc.requestExtended = (request & extended::kRequest) != 0;
+  doc.extendedFlags = (request & extended::kEmbedded) != 0 ? 1u : 0u;
+  const uint8_t pageChoice = in.U8();
+  if (pageChoice != 0xFF) extra += Entry64(0x3FFD0003u, PageFor(pageChoice, in));
+  const uint16_t locale = in.U16();
+  if (locale != 0) extra += Entry64(0x3FF10003u, locale);
+  const uint8_t internetChoice = in.U8();
+  if (internetChoice != 0xFF) extra += Entry64(0x3FDE0003u, PageFor(internetChoice, in));
+  const uint64_t sent = in.U32() | static_cast<uint64_t>(in.U32()) << 32;
+  if (sent != 0) extra += Entry64(0x00390040u, sent) + Entry64(0x0E060040u, sent >> 1);
+
+  const uint32_t recipients = in.U8() % 6;
+  for (uint32_t r = 0; r < recipients; ++r) {
+    const std::string base = Index8("__recip_version1.0_#", r);
+    const uint8_t type = in.U8();
+    const uint8_t mask = in.U8();
+    const bool wide = (mask & extended::kWide) != 0;
+    put(base + "__properties_version1.0", std::string(8, '\0') + Entry64(0x0C150003u, type % 5));
+    if (mask & extended::kName) put(StringName(base, 0x3001, wide), ExtString(in, wide));
+    if (mask & extended::kAddress) put(StringName(base, 0x3003, wide), ExtString(in, wide));
+    if (mask & extended::kSmtp) put(StringName(base, 0x39FE, wide), ExtString(in, wide));
+  }
+  const uint32_t attachments = in.U8() % 4;
+  for (uint32_t a = 0; a < attachments; ++a) {
+    const std::string base = Index8("__attach_version1.0_#", a);
+    const uint32_t method = in.U8() & 0x07;
+    const uint8_t mask = in.U8();
+    const bool wide = (mask & extended::kAttachWide) != 0;
+    std::string p = std::string(8, '\0') + Entry64(0x37050003u, method);
+    if (mask & extended::kHidden) p += Entry64(0x7FFE000Bu, 1);
+    put(base + "__properties_version1.0", p);
+    if (mask & extended::kLongName) put(StringName(base, 0x3707, wide), ExtString(in, wide));
+    if (mask & extended::kMime) put(StringName(base, 0x370E, wide), ExtString(in, wide));
+    if (mask & extended::kContentId) put(StringName(base, 0x3712, wide), ExtString(in, wide));
+    if (mask & extended::kData) {
+      put(base + "__substg1.0_37010102", std::string(in.U16() % 4096, 'd'));
+    }
+    if (method == 5 && (mask & extended::kInner) != 0) {
+      const std::string inner = base + "__substg1.0_3701000D/";
+      put(inner + "__properties_version1.0", std::string(24, '\0'));
+      put(StringName(inner, 0x0037, wide), ExtString(in, wide));
+      put(StringName(inner, 0x0C1A, wide), ExtString(in, wide));
+    }
+  }
+
+  const uint8_t named = in.U8();
+  std::string guids;
+  for (uint8_t set : {0x02, 0x03, 0x04, 0x08, 0x01, 0x06}) {
+    guids += std::string{static_cast<char>(set), 0x20, 0x06, 0, 0, 0, 0, 0};
+    guids += std::string{static_cast<char>(0xC0), 0, 0, 0, 0, 0, 0, 0x46};
+  }
+  std::string entries;
+  constexpr size_t kLidCount = sizeof extended::kLids / sizeof extended::kLids[0];
+  for (uint32_t i = 0; i < (named & 0x0Fu); ++i) {
+    const uint8_t lidChoice = in.U8();
+    const uint16_t lid = lidChoice < kLidCount ? extended::kLids[lidChoice] : in.U16();
+    const uint8_t guid = in.U8();
+    const uint32_t value = in.U32();
+    entries += Le32(lid) + Le32(i << 16 | ((guid & 0x07u) + 1) << 1 | ((guid >> 3) & 1u));
+    const auto id = static_cast<uint16_t>(0x8000 + i);
+    const uint16_t type = NamedType(lid);
+    if (type != 0) {
+      extra += Entry64(static_cast<uint32_t>(id) << 16 | type,
+                       type == 0x0040 ? static_cast<uint64_t>(value) << 24 : value);
+    } else {
+      const bool wide = (value & 1u) != 0;
+      std::string text;
+      for (uint32_t k = 0; k < (value >> 1 & 0x1Fu); ++k) {
+        text += static_cast<char>('A' + (value >> 8) % 26);
+        if (wide) text += '\0';
+      }
+      put(StringName("", id, wide), text);
+    }
+  }
+  if ((named & 0x10) == 0) {
+    if (named & 0x20) entries.resize(entries.size() - std::min<size_t>(3, entries.size()));
+    put("__nameid_version1.0/__substg1.0_00020102", guids);
+    put("__nameid_version1.0/__substg1.0_00030102", entries);
+  }
+  const uint16_t htmlLength = in.U16() & 0x0FFF;
+  if (htmlLength != 0) {
+    const std::string piece = ExtString(in, false);
+    std::string html;
+    while (!piece.empty() && html.size() < htmlLength) html += piece;
+    html.resize(std::min<size_t>(html.size(), htmlLength));
+    put("__substg1.0_10130102", html);
+  }
+  if (hasProperties) {
+    for (auto &[name, bytes] : doc.streams) {
+      if (name != "__properties_version1.0") continue;
+      if (doc.extendedFlags != 0 && bytes.size() >= 32) bytes.erase(24, 8);
+      if ((request & extended::kKeepCounts) == 0 && bytes.size() >= 24) {
+        bytes.replace(16, 4, Le32(recipients));
+        bytes.replace(20, 4, Le32(attachments));
+      }
+      bytes += extra;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 Scenario Decode(const uint8_t *data, size_t size) {
@@ -245,8 +425,11 @@ Scenario Decode(const uint8_t *data, size_t size) {
   s.version = kVersions[setup & 0x03];
   s.registerBreak = (setup & 0x04) == 0;
   s.registerText = (setup & 0x08) == 0;
+  s.extended = (setup & 0x10) != 0;
+  s.registerExtended = (setup & 0x20) == 0;
   do {
     s.documents.push_back(DecodeDocument(in));
+    if (s.extended) DecodeExtended(in, s.documents.back());
   } while (!in.done() && s.documents.size() < 3);
   return s;
 }

@@ -47,12 +47,21 @@ struct Document {
   std::vector<std::pair<std::string, std::string>> streams;
   Faults faults;
   std::vector<ReadStep> reads;
+  // In an extended scenario: whether the host asks for the extended
+  // rendering of this document, and with which VW_EXTENDED_* flags.
+  bool requestExtended = false;
+  uint32_t extendedFlags = 0;
 };
 
 struct Scenario {
   uint16_t version = 22;      // interface version passed to VwGetRtns
   bool registerBreak = true;  // register routine 5 (else NoOpRoutine answers it)
   bool registerText = true;   // register routines 1, 2, 97 and 99
+  // Each document carries an extended part (recipients, attachments, the
+  // named map, code pages, nested storages) and may ask for the extended
+  // rendering.
+  bool extended = false;
+  bool registerExtended = true;  // register routines 100 to 104
   std::vector<Document> documents;
 };
 
@@ -88,6 +97,24 @@ inline constexpr int kTo = 0, kCc = 1, kSubject = 2, kFlag = 3, kTitle = 4, kBus
                      kDetail = 11, kListStreamA = 12, kListStreamB = 13;
 inline constexpr int kFieldCount = 14;
 }  // namespace choice
+
+// The extended part of a document (after its reads, in an extended scenario).
+namespace extended {
+// u8 request: bit 0 ask for the extended rendering, bit 1 VW_EXTENDED_EMBEDDED,
+// bit 2 keep the declared counts of the property header as they are.
+inline constexpr uint8_t kRequest = 0x01, kEmbedded = 0x02, kKeepCounts = 0x04;
+// Code pages (u8 choice, index into this list; past its end a raw u16).
+inline constexpr uint32_t kPages[] = {1252, 1251, 932, 936, 949, 950, 65001, 50220, 20127, 28605};
+// Named-property LIDs the filter looks up (u8 choice; past the end a raw u16).
+inline constexpr uint16_t kLids[] = {0x8208, 0x820D, 0x820E, 0x8215, 0x8223, 0x8232,
+                                     0x8101, 0x8102, 0x8105, 0x8005, 0x8083, 0x8093,
+                                     0x80A3, 0x801B, 0x801A, 0x802B, 0x8530};
+// Recipient mask bits: name, address, SMTP address, wide strings.
+inline constexpr uint8_t kName = 0x01, kAddress = 0x02, kSmtp = 0x04, kWide = 0x08;
+// Attachment mask bits.
+inline constexpr uint8_t kHidden = 0x01, kData = 0x02, kLongName = 0x04, kMime = 0x08,
+                         kContentId = 0x10, kInner = 0x20, kAttachWide = 0x40;
+}  // namespace extended
 
 // The stream names behind the choices.
 const char *FieldStreamName(int field);

@@ -16,7 +16,8 @@
  *
  * The request lives in the first bytes of the block's leading reserved area,
  * which a classic host leaves zero and a classic filter never reads. An
- * extended filter reads it at VwStreamOpen; from then on, for this document,
+ * extended filter reads it at VwStreamOpen and clears its magic word, so a
+ * request holds for one document; from then on, for this document,
  * it owns the rest of that area (its document-wide extended state) and
  * writes the answer words of VwExtendedArea. Nothing else in the block's
  * layout, the exports, the entry table or VwGetInfo's answers changes.
@@ -103,7 +104,8 @@ VW_ASSERT_OFFSET(FilterProc, reserved0, VW_EXTENDED_AREA_OFFSET, VW_EXTENDED_ARE
 /* The area lies within FilterProc.reserved0, 804 bytes in both layouts. */
 VW_STATIC_ASSERT(sizeof(VwExtendedArea) <= 804, "area");
 
-/* Asks for the extended rendering of the next document opened in `proc`. */
+/* Asks for the extended rendering of the next document opened in `proc`
+ * (the filter clears `magic` when it takes the request up). */
 static inline void VwRequestExtended(FilterProc *proc, uint32_t flags) {
   VwExtendedArea area;
   memset(&area, 0, sizeof area);

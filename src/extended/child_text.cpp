@@ -118,7 +118,8 @@ void Presence::Note(uint32_t tag) {
 }
 
 uint16_t Presence::TypeOf(uint16_t id) const {
-  if (!known || overflow) return kTypeUnknown;
+  // A stream that lists no string at all has left them out: ask the host.
+  if (!known || overflow || count == 0) return kTypeUnknown;
   for (uint32_t i = 0; i < count; ++i) {
     if (ids[i] == id) return types[i];
   }
@@ -234,9 +235,18 @@ bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, 
   out[0] = '\0';
   const uint16_t type = OpenString(proc, base, id);
   if (type == 0) return false;
-  StartReading(proc);
   const bool wide = type == kTypeUnicode;
   const uint32_t step = wide ? 2 : 1;
+  // Hosts may deliver short reads: gather what the text can use.
+  const uint32_t want = room * step < VW_BUFFER_SIZE ? room * step : VW_BUFFER_SIZE;
+  uint32_t fill = 0;
+  while (fill < want) {
+    uint16_t count = 0;
+    FileRead(proc->position.child, proc->buffer + fill, static_cast<uint16_t>(want - fill), &count);
+    if (count == 0) break;
+    fill += count;
+  }
+  proc->position.bufFill = fill;
   uint32_t n = 0;
   for (uint32_t i = 0; i + step <= proc->position.bufFill && n + 1 < room; i += step) {
     const uint32_t unit = wide ? (proc->buffer[i] | (proc->buffer[i + 1] << 8)) : proc->buffer[i];

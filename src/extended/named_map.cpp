@@ -113,6 +113,9 @@ void ResolveNamedMap(FilterProc *proc) {
     damaged = true;
   }
   if (damaged) {
+    // A map that is wrong in one place may be wrong in any: no named field
+    // is shown rather than a wrong one.
+    for (uint16_t &id : state->namedId) id = 0;
     state->mapDamaged = 1;
     SoNotice(proc, VW_NOTICE_NAMED_MAP, 0);
   }

@@ -70,6 +70,9 @@ void LatchRequest(FilterProc *proc) {
     if (area->accepted != 0) area->accepted = 0;
     return;
   }
+  // The request is for this document only: a later VwStreamOpen on the same
+  // block without a new request is classic again.
+  area->magic = 0;
   area->accepted = VW_EXTENDED_VERSION;
   area->kind = VW_XKIND_MESSAGE;
   area->codePage = 0;

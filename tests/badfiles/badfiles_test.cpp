@@ -112,7 +112,7 @@ class BadFileMatrix : public ::testing::Test {
     };
     const std::string note = Written(Note(), ws / "scratch/note.msg");
 
-    bad("bad/empty.msg", "", "not a compound file");
+    bad("bad/empty.msg", "", "empty file");
     std::mt19937 random(5);
     std::string noise(4096, '\0');
     for (char &c : noise) c = static_cast<char>(random());
@@ -189,8 +189,8 @@ class BadFileMatrix : public ::testing::Test {
       bads_.push_back({"bad/unreadable.msg", "Permission denied"});
     }
     bads_.push_back({"bad/missing.msg", "No such file or directory"});
-    bad("bad/" + kOddStem + ".msg", "", "not a compound file");
-    bad("bad/two\nlines\x1b[31m.msg", "", "not a compound file");
+    bad("bad/" + kOddStem + ".msg", "", "empty file");
+    bad("bad/two\nlines\x1b[31m.msg", "", "empty file");
     bads_.back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
   }
 
@@ -211,8 +211,9 @@ class BadFileMatrix : public ::testing::Test {
     return "bad/directory-tree-loop.msg";
   }
 
+  // The matrix holds the classic rendering's output.
   static e2e::Result Msgview(std::vector<std::string> args) {
-    args.insert(args.begin(), MSGVIEW_EXE);
+    args.insert(args.begin(), {MSGVIEW_EXE, "--classic"});
     return e2e::Run(args, dir_->path());
   }
 

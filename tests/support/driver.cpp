@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <msgfilter/extended.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,19 @@ Driver::Driver(MemStorage &storage, DriverOptions options) : storage_(&storage) 
     rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
   }
   rtns_.setUser(options.user1, options.user2, proc_);
+  if (options.requestExtended) RequestExtended(options.extendedFlags);
 }
+
+DriverOptions DriverOptions::Extended(uint32_t flags) {
+  DriverOptions options;
+  options.routines.insert(options.routines.end(), kExtendedRoutines.begin(),
+                          kExtendedRoutines.end());
+  options.requestExtended = true;
+  options.extendedFlags = flags;
+  return options;
+}
+
+void Driver::RequestExtended(uint32_t flags) { VwRequestExtended(proc_, flags); }
 
 Driver::~Driver() {
   if (checkAtEnd_) storage_->core().CheckOpenChildren("the document's last entry point");

@@ -27,6 +27,13 @@ struct DriverOptions {
   VwWord user1 = kUser1;
   VwWord user2 = kUser2;
   uint16_t version = VW_RTNS_VERSION_22;
+  // Whether the driver asks for the extended rendering after localUp, and
+  // with which VW_EXTENDED_* flags.
+  bool requestExtended = false;
+  uint32_t extendedFlags = 0;
+
+  // The classic routines and the extended ones, and the request.
+  static DriverOptions Extended(uint32_t flags = 0);
 };
 
 class Driver {
@@ -45,6 +52,8 @@ class Driver {
   MemStorage &storage() { return *storage_; }
   // A later document on the same instance.
   void UseStorage(MemStorage &storage);
+  // Asks for the extended rendering of the next document opened.
+  void RequestExtended(uint32_t flags = 0);
 
   // The entry points, each followed by the handle checks.
   int16_t Open();

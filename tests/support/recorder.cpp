@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace testhost {
@@ -52,6 +53,10 @@ std::ostream &operator<<(std::ostream &os, const Call &c) {
     os << "}";
   } else {
     PrintWords(os, c.args, 0, c.args.size());
+  }
+  if (c.routine == VW_SO_ATTACHMENT || c.routine == VW_SO_PART) {
+    os << ", \"" << c.path << "\"";
+    if (c.routine == VW_SO_ATTACHMENT) os << ", \"" << c.path2 << "\"";
   }
   os << ")";
   if (c.user1 != kUser1 || c.user2 != kUser2) {
@@ -153,6 +158,42 @@ struct Routines {
   static int32_t Style(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord u1, VwWord u2) {
     return Put(99, {a, b, c, d}, u1, u2);
   }
+  static int32_t SpanBegin(uint32_t kind, uint32_t value, VwWord u1, VwWord u2) {
+    return Put(VW_SO_SPAN_BEGIN, {kind, value}, u1, u2);
+  }
+  static int32_t SpanEnd(uint32_t kind, uint32_t zero, VwWord u1, VwWord u2) {
+    return Put(VW_SO_SPAN_END, {kind, zero}, u1, u2);
+  }
+  // A path field read within its bounds: an unterminated one shows as cut.
+  static std::string PathText(const char *path) {
+    return std::string(path, strnlen(path, VW_ATTACH_PATH_SIZE));
+  }
+  static int32_t Attachment(const AttachmentRecord *a, VwWord u1, VwWord u2) {
+    OutputRecorder *r = Recorder();
+    if (r == nullptr) return 1;
+    Call call{VW_SO_ATTACHMENT,
+              {a->size, a->index, a->method, a->flags, a->dataSize, a->reserved},
+              u1,
+              u2,
+              0,
+              PathText(a->storage),
+              PathText(a->data)};
+    r->Record(std::move(call));
+    return 0;
+  }
+  static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
+    return Put(VW_SO_NOTICE, {kind, index}, u1, u2);
+  }
+  static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
+    OutputRecorder *r = Recorder();
+    if (r == nullptr) return 1;
+    Call call{VW_SO_PART, {p->size, p->kind, p->flags, p->codePage, p->dataSize, p->reserved},
+              u1,         u2,
+              0,          PathText(p->path),
+              {}};
+    r->Record(std::move(call));
+    return 0;
+  }
 };
 
 OutputRecorder::OutputRecorder() = default;
@@ -182,6 +223,16 @@ VwRoutine OutputRecorder::RoutineFor(int number) {
       return reinterpret_cast<VwRoutine>(static_cast<SoLabelFn>(&Routines::Label));
     case VW_SO_STYLE:
       return reinterpret_cast<VwRoutine>(static_cast<SoStyleFn>(&Routines::Style));
+    case VW_SO_SPAN_BEGIN:
+      return reinterpret_cast<VwRoutine>(static_cast<SoSpanBeginFn>(&Routines::SpanBegin));
+    case VW_SO_SPAN_END:
+      return reinterpret_cast<VwRoutine>(static_cast<SoSpanEndFn>(&Routines::SpanEnd));
+    case VW_SO_ATTACHMENT:
+      return reinterpret_cast<VwRoutine>(static_cast<SoAttachmentFn>(&Routines::Attachment));
+    case VW_SO_NOTICE:
+      return reinterpret_cast<VwRoutine>(static_cast<SoNoticeFn>(&Routines::Notice));
+    case VW_SO_PART:
+      return reinterpret_cast<VwRoutine>(static_cast<SoPartFn>(&Routines::Part));
     default:
       return nullptr;
   }
@@ -278,6 +329,55 @@ Calls WithoutPassBreaks(const Calls &calls) {
     }
   }
   return out;
+}
+
+Calls Units(std::u16string_view text) {
+  Calls calls;
+  for (char16_t unit : text) calls.push_back(Char(unit));
+  return calls;
+}
+
+Calls XField(uint32_t label, std::u16string_view text) {
+  return FieldHeader(label) + Units(text) + Calls{LineBreak()};
+}
+
+Call SpanBegin(uint32_t kind, uint32_t value) { return Call{VW_SO_SPAN_BEGIN, {kind, value}}; }
+Call SpanEnd(uint32_t kind) { return Call{VW_SO_SPAN_END, {kind, 0}}; }
+
+Calls Span(uint32_t kind, uint32_t value, const Calls &inner) {
+  return Calls{SpanBegin(kind, value)} + inner + Calls{SpanEnd(kind)};
+}
+
+Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address) {
+  Calls inner;
+  if (!name.empty()) inner += Span(VW_SPAN_NAME, 0, Units(name));
+  if (!address.empty()) {
+    if (!name.empty()) inner += Units(u" <");
+    inner += Span(VW_SPAN_ADDRESS, 0, Units(address));
+    if (!name.empty()) inner += Units(u">");
+  }
+  return Span(VW_SPAN_PARTY, role, inner);
+}
+
+Call Notice(uint32_t kind, uint32_t index) { return Call{VW_SO_NOTICE, {kind, index}}; }
+
+Call Attachment(uint32_t index, uint32_t method, uint32_t flags, uint32_t dataSize,
+                std::string storage, std::string data) {
+  return Call{VW_SO_ATTACHMENT,
+              {static_cast<uint32_t>(sizeof(AttachmentRecord)), index, method, flags, dataSize, 0},
+              kUser1,
+              kUser2,
+              0,
+              std::move(storage),
+              std::move(data)};
+}
+
+Call Part(uint32_t kind, uint32_t flags, uint32_t codePage, uint32_t dataSize, std::string path) {
+  return Call{
+      VW_SO_PART, {static_cast<uint32_t>(sizeof(PartRecord)), kind, flags, codePage, dataSize, 0},
+      kUser1,     kUser2,
+      0,          std::move(path),
+      {}};
 }
 
 }  // namespace testhost

@@ -6,6 +6,7 @@
 #define MSGFILTER_TESTS_SUPPORT_RECORDER_H
 
 #include <gtest/gtest.h>
+#include <msgfilter/extended.h>
 #include <msgfilter/output.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testhost {
@@ -26,6 +28,10 @@ inline constexpr VwWord kUser2 = static_cast<VwWord>(UINT64_C(0x0F1E2D3CC0DE0002
 
 // The ten routine numbers the filter calls.
 inline constexpr std::array<int, 10> kFilterRoutines = {1, 2, 4, 5, 18, 49, 50, 90, 97, 99};
+// The five routines of the extended rendering, registered only when a test
+// asks for them (DriverOptions::Extended).
+inline constexpr std::array<int, 5> kExtendedRoutines = {
+    VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART};
 
 // A call's own arguments, held inline: at most nine words.
 class CallArgs {
@@ -47,16 +53,32 @@ class CallArgs {
 
 // One output call. `args` are the routine's own arguments in order; a pointer
 // to a record is replaced by the record's words (routine 4: its four words;
-// routine 49: tag, index, then the seven words). Equality ignores `answer`.
+// routine 49: tag, index, then the seven words; routines 102 and 104: the
+// record's six words, its paths in `path` and `path2`). Equality ignores
+// `answer`.
 struct Call {
+  Call() = default;
+  Call(int routine_, CallArgs args_ = {}, VwWord user1_ = kUser1, VwWord user2_ = kUser2,
+       int32_t answer_ = 0, std::string path_ = {}, std::string path2_ = {})
+      : routine(routine_),
+        args(args_),
+        user1(user1_),
+        user2(user2_),
+        answer(answer_),
+        path(std::move(path_)),
+        path2(std::move(path2_)) {}
+
   int routine = 0;
   CallArgs args;
   VwWord user1 = kUser1;
   VwWord user2 = kUser2;
   int32_t answer = 0;  // what routine 5 answered
+  std::string path;    // 102: the storage; 104: the stream
+  std::string path2;   // 102: the data
 
   bool operator==(const Call &o) const {
-    return routine == o.routine && args == o.args && user1 == o.user1 && user2 == o.user2;
+    return routine == o.routine && args == o.args && user1 == o.user1 && user2 == o.user2 &&
+           path == o.path && path2 == o.path2;
   }
 };
 
@@ -81,7 +103,8 @@ class OutputRecorder {
   OutputRecorder(const OutputRecorder &) = delete;
   OutputRecorder &operator=(const OutputRecorder &) = delete;
 
-  // The routine registered for `number` (one of kFilterRoutines).
+  // The routine registered for `number` (one of kFilterRoutines or
+  // kExtendedRoutines).
   static VwRoutine RoutineFor(int number);
 
   // Makes this recorder the one the routines record into; the driver does
@@ -144,6 +167,25 @@ Calls Separator();
 Calls SectionStartCalls();
 // Removes every closing break (routine 5 with kind 2).
 Calls WithoutPassBreaks(const Calls &calls);
+
+// Builders for the extended rendering's calls.
+// One VW_SO_CHAR per UTF-16 code unit of `text`.
+Calls Units(std::u16string_view text);
+// A labelled field whose value is `text` (as UTF-16 units), closed by its
+// line break.
+Calls XField(uint32_t label, std::u16string_view text);
+Call SpanBegin(uint32_t kind, uint32_t value = 0);
+Call SpanEnd(uint32_t kind);
+// `inner` between a span's two calls.
+Calls Span(uint32_t kind, uint32_t value, const Calls &inner);
+// A party as the filter shows it: "Name <address>", name or address alone.
+Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address);
+Call Notice(uint32_t kind, uint32_t index);
+// VW_SO_ATTACHMENT with a record's words and paths.
+Call Attachment(uint32_t index, uint32_t method, uint32_t flags, uint32_t dataSize,
+                std::string storage, std::string data);
+// VW_SO_PART with a record's words and path.
+Call Part(uint32_t kind, uint32_t flags, uint32_t codePage, uint32_t dataSize, std::string path);
 
 }  // namespace testhost
 

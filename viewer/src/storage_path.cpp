@@ -64,6 +64,16 @@ bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *name
   }
 }
 
+bool IsStoragePath(std::string_view path) {
+  while (true) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 void SortByName(std::vector<StorageEntry> *children) {
   std::vector<std::pair<std::u16string, StorageEntry>> keyed;
   keyed.reserve(children->size());
@@ -76,7 +86,7 @@ void SortByName(std::vector<StorageEntry> *children) {
   for (auto &[key, child] : keyed) children->push_back(std::move(child));
 }
 
-std::unique_ptr<Stream> Storage::OpenStreamAtPath(std::string_view path, StorageError *error) {
+std::unique_ptr<Stream> Storage::OpenStreamAtPath(std::string_view path, Error *error) {
   std::vector<std::string_view> names;
   if (!SplitStoragePath(path, &names)) return nullptr;
   // Each storage on the way keeps its file alive; the last one opened holds

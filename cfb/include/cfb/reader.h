@@ -162,6 +162,8 @@ class Reader {
   Result<Child> FindPath(std::string_view path) const;
   // Opens a top-level stream by name.
   Result<Stream> OpenStream(std::string_view name) const;
+  // Opens a stream by its path from the root, as FindPath finds it.
+  Result<Stream> OpenStreamAtPath(std::string_view path) const;
   // Opens a child found earlier.
   Result<Stream> OpenStream(const Child &child) const;
   // Every child of `storage` in directory order (the order of its tree,

@@ -1,0 +1,91 @@
+// Recipients: storage order per role, SMTP before the stored address,
+// recipients without name and address skipped, display strings without a
+// recipient table, and a missing storage below the declared count.
+#include "ext_message.h"
+
+namespace extended_test {
+namespace {
+
+TEST(ExtendedRecipients, ToCcBccEachInStorageOrder) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(5, 0));
+  PutRecipient(storage, 0, VW_ROLE_CC, u"Cid", u"cid@x.org");
+  PutRecipient(storage, 1, VW_ROLE_TO, u"Ann", u"ann@x.org");
+  PutRecipient(storage, 2, VW_ROLE_BCC, u"", u"hidden@x.org");
+  PutRecipient(storage, 3, VW_ROLE_TO, u"Bob", u"");
+  PutRecipient(storage, 4, VW_ROLE_CC, u"Dee", u"/O=EX/CN=DEE");
+  storage.Put(Str(0x39FE, 0x001F, Recip(4) + "/"), W(u"dee@x.org"));
+  // The display strings are not used when the table is there.
+  storage.Put(Str(0x0E04), W(u"Display To"));
+  const Calls expected = FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"ann@x.org") +
+                         Units(u"; ") + Party(VW_ROLE_TO, u"Bob", u"") + Calls{LineBreak()} +
+                         FieldHeader(VW_LABEL_CC) + Party(VW_ROLE_CC, u"Cid", u"cid@x.org") +
+                         Units(u"; ") + Party(VW_ROLE_CC, u"Dee", u"dee@x.org") +
+                         Calls{LineBreak()} + FieldHeader(VW_XLABEL_BCC) +
+                         Party(VW_ROLE_BCC, u"", u"hidden@x.org") + Calls{LineBreak()};
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
+TEST(ExtendedRecipients, ARecipientWithNeitherNameNorAddressIsSkipped) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(3, 0));
+  PutRecipient(storage, 0, VW_ROLE_TO, u"", u"");
+  PutRecipient(storage, 1, VW_ROLE_TO, u"  ", u" ");
+  PutRecipient(storage, 2, VW_ROLE_TO, u"Ann", u"");
+  EXPECT_TRUE(
+      SameCalls(Extended(storage),
+                FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"") + Calls{LineBreak()}));
+}
+
+TEST(ExtendedRecipients, OnlyEmptyRecipientsGiveNoLine) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(1, 0));
+  PutRecipient(storage, 0, VW_ROLE_CC, u"", u"");
+  EXPECT_TRUE(SameCalls(Extended(storage), Calls{}));
+}
+
+TEST(ExtendedRecipients, WithoutATableTheDisplayStrings) {
+  MemStorage storage;
+  PutNote(storage);
+  storage.Put(Str(0x0E04), W(u"Ann; Bob"));
+  storage.Put(Str(0x0E03, 0x001E), A("Cid"));
+  storage.Put(Str(0x0E02), W(u"Dee"));
+  EXPECT_TRUE(SameCalls(Extended(storage), XField(VW_LABEL_TO, u"Ann; Bob") +
+                                               XField(VW_LABEL_CC, u"Cid") +
+                                               XField(VW_XLABEL_BCC, u"Dee")));
+}
+
+TEST(ExtendedRecipients, ATableFoundWithoutADeclaredCount) {
+  MemStorage storage;
+  PutNote(storage);  // the header declares no recipients
+  PutRecipient(storage, 0, VW_ROLE_TO, u"Ann", u"");
+  storage.Put(Str(0x0E04), W(u"Display"));
+  EXPECT_TRUE(
+      SameCalls(Extended(storage),
+                FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"") + Calls{LineBreak()}));
+}
+
+TEST(ExtendedRecipients, AMissingStorageBelowTheCountIsOneNoticeAndEndsTheTable) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(4, 0));
+  PutRecipient(storage, 0, VW_ROLE_TO, u"Ann", u"");
+  PutRecipient(storage, 1, VW_ROLE_CC, u"Bob", u"");
+  // 2 is missing; 3 is beyond the gap and never shown.
+  PutRecipient(storage, 3, VW_ROLE_TO, u"Cid", u"");
+  const Calls expected = FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"") +
+                         Calls{Notice(VW_NOTICE_RECIPIENT, 2), LineBreak()} +
+                         FieldHeader(VW_LABEL_CC) + Party(VW_ROLE_CC, u"Bob", u"") +
+                         Calls{LineBreak()};
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
+TEST(ExtendedRecipients, ADamagedFirstStorageIsANoticeAndNoLine) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(2, 0));
+  storage.PutStorage(Recip(0));  // no property stream
+  PutRecipient(storage, 1, VW_ROLE_TO, u"Bob", u"");
+  EXPECT_TRUE(SameCalls(Extended(storage), Calls{Notice(VW_NOTICE_RECIPIENT, 0)}));
+}
+
+}  // namespace
+}  // namespace extended_test

@@ -1,0 +1,335 @@
+// Fault injection in the extended rendering: over rich extended fixtures
+// (recipients, attachments with an embedded message, the named map, 8-bit
+// text in a double-byte page, the HTML body and stored parts), for every
+// host call index k, nested opens included, the k-th open, read, tell or
+// query fails (leaving junk, as the fault layer's host does) or the k-th read
+// delivers less. Every run must finish its document, keep the handle contract
+// (at most one child open, every child closed), and render the same again on
+// the same instance. A short read must change nothing.
+#include <gtest/gtest.h>
+#include <msgfilter/extended.h>
+#include <test_host.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fault_injector.h"
+
+namespace {
+
+using faults::CallKind;
+using faults::Fault;
+using faults::FaultInjector;
+using faults::FaultKind;
+using faults::LoggedCall;
+using testhost::Calls;
+using testhost::MemStorage;
+using testhost::OutputRecorder;
+using testhost::SubstgName;
+using testhost::U32;
+
+using Streams = std::map<std::string, std::string>;
+
+constexpr char kProperties[] = "__properties_version1.0";
+const std::string kRecip0 = "__recip_version1.0_#00000000/";
+const std::string kRecip1 = "__recip_version1.0_#00000001/";
+const std::string kRecip2 = "__recip_version1.0_#00000002/";
+const std::string kAttach0 = "__attach_version1.0_#00000000/";
+const std::string kAttach1 = "__attach_version1.0_#00000001/";
+const std::string kInner = kAttach1 + "__substg1.0_3701000D/";
+
+std::string Wide(const std::string &ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out + std::string(2, '\0');
+}
+std::string Narrow(const std::string &bytes) { return bytes + '\0'; }
+
+std::string Entry(uint32_t tag, uint64_t value) {
+  return U32(tag) + U32(6) + U32(static_cast<uint32_t>(value)) +
+         U32(static_cast<uint32_t>(value >> 32));
+}
+std::string Header(uint32_t size, uint32_t recipients, uint32_t attachments) {
+  std::string h(size, '\0');
+  if (size >= 24) {
+    h.replace(16, 4, U32(recipients));
+    h.replace(20, 4, U32(attachments));
+  }
+  return h;
+}
+std::string Guid(uint8_t set) {
+  return std::string{static_cast<char>(set), 0x20, 0x06, 0, 0, 0, 0, 0} +
+         std::string{static_cast<char>(0xC0), 0, 0, 0, 0, 0, 0, 0x46};
+}
+std::string Named(uint32_t lid, uint32_t guid, uint32_t index) {
+  return U32(lid) + U32(index << 16 | guid << 1);
+}
+std::string W(uint16_t id, const std::string &base = "") {
+  return base + SubstgName(static_cast<uint32_t>(id) << 16 | 0x001F);
+}
+std::string N(uint16_t id, const std::string &base = "") {
+  return base + SubstgName(static_cast<uint32_t>(id) << 16 | 0x001E);
+}
+
+Streams RichNote() {
+  Streams s = {
+      {SubstgName(0x001A001Eu), Narrow("IPM.Note")},
+      {kProperties, Header(32, 3, 2) + Entry(0x00390040u, 133432733110000000ull) +
+                        Entry(0x0E060040u, 133432733120000000ull) + Entry(0x3FFD0003u, 932) +
+                        Entry(0x3FDE0003u, 65001) + Entry(0x00170003u, 2)},
+      {"__nameid_version1.0/__substg1.0_00020102", Guid(0x08)},
+      {"__nameid_version1.0/__substg1.0_00030102", Named(0x8530, 3, 0)},
+      {W(0x8000), Wide("Follow up")},
+      {W(0x0042), Wide("Ann Smith")},
+      {W(0x5D02), Wide("ann@x.org")},
+      {N(0x0037), Narrow("\x82\xA0 report")},
+      {SubstgName(0x10130102u), "<p>Hi &amp; bye</p>"},
+      {W(0x007D), Wide("Received: from a")},
+      {N(0x1035), Narrow("<id@x.org>")},
+      {kRecip0 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1)},
+      {W(0x3001, kRecip0), Wide("Bob")},
+      {W(0x39FE, kRecip0), Wide("bob@x.org")},
+      {kRecip1 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 2)},
+      {N(0x3001, kRecip1), Narrow("\x93\xFA")},
+      {W(0x3003, kRecip1), Wide("cid@x.org")},
+      {kRecip2 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 3)},
+      {W(0x3003, kRecip2), Wide("dee@x.org")},
+      {kAttach0 + kProperties, std::string(8, '\0') + Entry(0x37050003u, 1)},
+      {W(0x3707, kAttach0), Wide("report.pdf")},
+      {W(0x370E, kAttach0), Wide("application/pdf")},
+      {W(0x3712, kAttach0), Wide("r@1")},
+      {kAttach0 + "__substg1.0_37010102", std::string(3000, 'p')},
+      {kAttach1 + kProperties, std::string(8, '\0') + Entry(0x37050003u, 5)},
+      {W(0x3707, kAttach1), Wide("fwd.msg")},
+      {kInner + kProperties, Header(24, 0, 0)},
+      {W(0x0037, kInner), Wide("Lunch?")},
+      {W(0x0C1A, kInner), Wide("Eve")},
+  };
+  return s;
+}
+
+Streams Appointment() {
+  std::string body;
+  for (int line = 0; body.size() < 4500; ++line)
+    body += "\x93\xFA line " + std::to_string(line) + "\r\n";
+  return {
+      {SubstgName(0x001A001Fu), Wide("IPM.Appointment")},
+      {kProperties, Header(32, 0, 0) + Entry(0x80010040u, 133432733110000000ull) +
+                        Entry(0x80020040u, 133432769110000000ull) + Entry(0x8003000Bu, 1) +
+                        Entry(0x3FF10003u, 0x0411)},
+      {"__nameid_version1.0/__substg1.0_00020102", Guid(0x04) + Guid(0x02)},
+      {"__nameid_version1.0/__substg1.0_00030102", Named(0x8208, 4, 0) + Named(0x820D, 4, 1) +
+                                                       Named(0x820E, 4, 2) + Named(0x8215, 4, 3) +
+                                                       Named(0x8232, 4, 4)},
+      {W(0x8000), Wide("Room 4")},
+      {N(0x8004), Narrow("every \x93\xFA")},
+      {W(0x0037), Wide("Review")},
+      {W(0x0E04), Wide("Ann; Bob")},
+      {N(0x1000), Narrow(body)},
+  };
+}
+
+struct Fixture {
+  const char *name;
+  Streams streams;
+};
+
+const std::vector<Fixture> &Fixtures() {
+  static const std::vector<Fixture> fixtures = {{"rich_note", RichNote()},
+                                                {"appointment", Appointment()}};
+  return fixtures;
+}
+
+struct Rendered {
+  int16_t status = 0;
+  Calls calls;
+  std::vector<LoggedCall> log;
+  bool struck = false;
+  uint32_t fieldState = 0;
+};
+
+std::string Describe(const std::vector<LoggedCall> &log) {
+  std::ostringstream os;
+  for (const auto &c : log) {
+    os << static_cast<int>(c.kind) << ":" << c.name << (c.struck ? "!" : "") << ":" << c.delivered
+       << " ";
+  }
+  return os.str();
+}
+
+class Instance {
+ public:
+  Instance() : rtns_(testhost::FilterLibrary::Get().Rtns()) {
+    proc_ = rtns_.allocProc();
+    VwWord local = 0;
+    rtns_.localUp(1, &local, proc_);
+    for (int number : testhost::kFilterRoutines) {
+      rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
+    }
+    for (int number : testhost::kExtendedRoutines) {
+      rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
+    }
+    rtns_.setUser(testhost::kUser1, testhost::kUser2, proc_);
+  }
+  ~Instance() { rtns_.freeProc(proc_); }
+  Instance(const Instance &) = delete;
+  Instance &operator=(const Instance &) = delete;
+
+  Rendered Render(const Streams &streams, Fault fault) {
+    MemStorage storage;
+    for (const auto &[name, bytes] : streams) storage.Put(name, bytes);
+    FaultInjector injector(storage, fault);
+    OutputRecorder out;
+    out.set_callLimit(200'000);
+    Rendered r;
+    VwRequestExtended(proc_, 0);
+    {
+      OutputRecorder::Active active(out);
+      r.status = rtns_.streamOpen(injector.file(), 0, 0, 0, proc_);
+      CheckHandles(storage, "streamOpen", r.status == VW_STATUS_OK);
+      if (r.status == VW_STATUS_OK) {
+        EXPECT_TRUE(VwExtendedAccepted(proc_));
+        EXPECT_EQ(rtns_.streamSection(nullptr, proc_), 0);
+        CheckHandles(storage, "streamSection", false);
+        EXPECT_EQ(rtns_.streamRead(injector.file(), proc_), 0);
+        CheckHandles(storage, "streamRead", false);
+        ReadPosition position{};
+        rtns_.getData(&position, proc_);
+        r.fieldState = position.fieldState;
+      }
+    }
+    EXPECT_FALSE(injector.runaway()) << "the filter kept calling the host";
+    EXPECT_FALSE(out.runaway());
+    EXPECT_TRUE(storage.unclosedChildren().empty());
+    EXPECT_TRUE(storage.violations().empty());
+    for (const auto &c : injector.log()) {
+      if (c.kind == CallKind::kOpen && !c.struck && storage.Has(c.name)) {
+        EXPECT_EQ(storage.opens(c.name), storage.closes(c.name)) << c.name;
+      }
+    }
+    r.calls = out.calls();
+    r.log = injector.log();
+    r.struck = injector.struck();
+    return r;
+  }
+
+ private:
+  void CheckHandles(const MemStorage &storage, const char *after, bool propertyStreamOpen) {
+    for (size_t i = violationsSeen_; i < storage.violations().size(); ++i) {
+      ADD_FAILURE() << "during " << after << ": " << storage.violations()[i];
+    }
+    violationsSeen_ = storage.violations().size();
+    const auto open = storage.openChildren();
+    if (propertyStreamOpen) {
+      EXPECT_EQ(open, std::vector<std::string>{kProperties}) << "after " << after;
+    } else {
+      EXPECT_TRUE(open.empty()) << "after " << after << ", " << open.size() << " still open";
+    }
+  }
+
+  FilterRtns rtns_;
+  FilterProc *proc_ = nullptr;
+  size_t violationsSeen_ = 0;
+};
+
+const LoggedCall &KthCall(const std::vector<LoggedCall> &log, CallKind kind, uint32_t k) {
+  uint32_t n = 0;
+  for (const auto &c : log) {
+    if (c.kind == kind && ++n == k) return c;
+  }
+  static const LoggedCall none{kind, "", false, 0};
+  return none;
+}
+
+struct Case {
+  size_t fixture;
+  FaultKind kind;
+};
+
+class ExtendedFaultTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExtendedFaultTable, EveryCallIndex) {
+  const Fixture &fixture = Fixtures()[GetParam().fixture];
+  const FaultKind kind = GetParam().kind;
+  const CallKind struck = faults::StruckCall(kind);
+  const Rendered clean = Instance().Render(fixture.streams, {});
+  ASSERT_EQ(clean.status, VW_STATUS_OK);
+  ASSERT_EQ(clean.fieldState, VW_EXTENDED_FINISHED);
+  uint32_t calls = 0;
+  for (const auto &c : clean.log) calls += c.kind == struck;
+  ASSERT_GT(calls, 0u);
+
+  for (uint32_t k = 1; k <= calls + 1; ++k) {
+    const LoggedCall &target = KthCall(clean.log, struck, k);
+    SCOPED_TRACE(std::string(fixture.name) + ", " + faults::FaultName(kind) + " at call " +
+                 std::to_string(k) + " (\"" + target.name + "\")");
+    Instance instance;
+    const Rendered first = instance.Render(fixture.streams, {kind, k});
+    const Rendered again = instance.Render(fixture.streams, {kind, k});
+    EXPECT_EQ(first.struck, k <= calls);
+    EXPECT_EQ(again.status, first.status);
+    EXPECT_TRUE(testhost::SameCalls(again.calls, first.calls)) << "the second render differs";
+    EXPECT_EQ(Describe(again.log), Describe(first.log));
+    if (first.status == VW_STATUS_OK) {
+      EXPECT_EQ(first.fieldState, VW_EXTENDED_FINISHED) << "the document did not finish";
+    }
+    if (k > calls) {
+      EXPECT_TRUE(testhost::SameCalls(first.calls, clean.calls));
+      continue;
+    }
+    if (kind == FaultKind::kFailQuery) {
+      EXPECT_EQ(first.status, VW_STATUS_CANNOT_OPEN);
+      EXPECT_TRUE(first.calls.empty());
+      continue;
+    }
+    if (kind == FaultKind::kShortReadOne || kind == FaultKind::kShortReadHalf) {
+      EXPECT_TRUE(testhost::SameCalls(first.calls, clean.calls))
+          << "a short read changed the output";
+    }
+  }
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (size_t f = 0; f < Fixtures().size(); ++f) {
+    for (FaultKind kind :
+         {FaultKind::kFailOpen, FaultKind::kFailRead, FaultKind::kShortReadOne,
+          FaultKind::kShortReadHalf, FaultKind::kFailTell, FaultKind::kFailQuery}) {
+      cases.push_back({f, kind});
+    }
+  }
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
+  std::string kind = faults::FaultName(info.param.kind);
+  for (char &c : kind) {
+    if (c == ' ') c = '_';
+  }
+  return std::string(Fixtures()[info.param.fixture].name) + "_" + kind;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExtendedFaultTable, ::testing::ValuesIn(AllCases()), CaseName);
+
+// The fixtures reach what the table is for: nested opens, records, spans,
+// extended fields.
+TEST(ExtendedFaultFixtures, ReachTheExtendedCalls) {
+  for (const Fixture &fixture : Fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const Rendered clean = Instance().Render(fixture.streams, {});
+    size_t nested = 0;
+    size_t extended = 0;
+    for (const auto &c : clean.log)
+      nested += c.kind == CallKind::kOpen && c.name.find('/') != std::string::npos;
+    for (const auto &c : clean.calls) {
+      extended += c.routine >= VW_SO_SPAN_BEGIN ||
+                  (c.routine == VW_SO_LABEL && c.args[0] >= VW_XLABEL_FIRST);
+    }
+    EXPECT_GT(nested, 3u);
+    EXPECT_GT(extended, 3u);
+  }
+}
+
+}  // namespace
