@@ -54,12 +54,11 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
         },
         &rendered, &name, &writeError);
     if (!writeError.empty()) {
-      slot.error =
-          input.path + ": cannot write in the Maildir " + folder->path() + ": " + writeError;
+      slot.error = Error{ErrorKind::kWrite, folder->path() + "/tmp: " + writeError};
     } else if (!rendered) {
-      slot.error = input.path + ": " + reason;
+      slot.error = reason;
     }
-    slot.rendered = slot.error.empty();
+    slot.rendered = !slot.error.failed();
     return;
   }
 

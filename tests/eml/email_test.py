@@ -147,8 +147,12 @@ class EmailTest(unittest.TestCase):
                 continue
             data = part.get_payload(decode=True)
             self.assertEqual(len(data), attachment.get("size", 0), f"{where}: {name}")
-            if "mime" in attachment and "/" in attachment["mime"]:
-                self.assertEqual(part.get_content_type(), attachment["mime"].lower(), where)
+            mime = attachment.get("mime", "").lower()
+            if "/" in mime and not mime.startswith(("multipart/", "message/")):
+                self.assertEqual(part.get_content_type(), mime, where)
+            else:
+                # A composite type is not written for bytes in base64.
+                self.assertFalse(part.get_content_maintype() in ("multipart", "message"), where)
             self.assertEqual(part.get_content_disposition(),
                              "inline" if attachment.get("inline") else "attachment", where)
             if attachment.get("content_id"):
@@ -223,10 +227,13 @@ class EmailTest(unittest.TestCase):
             paths = fixtures.write_fixtures(ARGS.msgfixture, Path(folder) / "in")
             box = Path(folder) / "all.mbox"
             box.write_bytes(msgview("-f", "eml", "-j", "4", *map(str, paths)))
-            messages = list(mailbox.mbox(str(box)))
+            box_file = mailbox.mbox(str(box), factory=lambda f: email.message_from_binary_file(
+                f, policy=email.policy.default))
+            messages = list(box_file)
+            box_file.close()
             self.assertEqual(len(messages), len(paths))
             subjects = [json.loads(msgview("-f", "json", str(p))).get("subject") for p in paths]
-            self.assertEqual([m["subject"] for m in messages],
+            self.assertEqual([m["subject"] and str(m["subject"]) for m in messages],
                              [" ".join(s.split()) if s else None for s in subjects])
 
     def test_corpus(self):

@@ -71,7 +71,12 @@ class NotmuchTest(harness.TempDirTest):
         # A subject word is not a from: or to: term.
         self.assertEqual(self.search("from:pangolin"), set())
         self.assertEqual(self.search("attachment:scan.pdf"), {names["attachments.msg"]})
-        self.assertEqual(self.search("attachment:logo.png"), {names["html.msg"]})
+        self.assertEqual(self.search("attachment:agenda.ics"), {names["html.msg"]})
+        # The inline image of the HTML body is part of the page, not an
+        # attachment.
+        self.assertEqual(self.search("attachment:logo.png"), set())
+        # The embedded messages' words belong to the message that holds them.
+        self.assertEqual(self.search("deepest"), {names["forward.msg"]})
 
         # date: the day each fixture was sent (one day apart from 2023-11-01).
         dated = {"plain.msg": "2023-11-01", "unicode.msg": "2023-11-02",

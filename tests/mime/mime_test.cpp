@@ -168,6 +168,8 @@ TEST(ContentTypeFor, StoredThenExtensionThenOctetStream) {
       {"text/", "a.docx",
        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
       {"a/b/c", "noext", "application/octet-stream"},
+      {"multipart/signed", "smime.p7m", "application/octet-stream"},
+      {"message/delivery-status", "", "application/octet-stream"},
       {"", "archive.unknown", "application/octet-stream"},
       {"", "", "application/octet-stream"},
       {"", "trailingdot.", "application/octet-stream"},

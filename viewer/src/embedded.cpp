@@ -7,12 +7,20 @@
 #include "notices.h"
 #include "render/formats.h"
 #include "renderer.h"
+#include "storage_access.h"
 
 namespace msgview {
 
 std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &document,
                                               const char *path, int depth, int *budget,
                                               std::vector<std::string> *details) {
+  return RenderEmbedded(rtns, document, path, depth, budget, details, nullptr, 0);
+}
+
+std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
+                                          const char *path, int depth, int *budget,
+                                          std::vector<std::string> *details,
+                                          const RenderOptions *options, std::size_t sizeLimit) {
   if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
   --*budget;
   const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
@@ -34,9 +42,16 @@ std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &d
   VwWord localWord = 0;
   rtns.localUp(0, &localWord, proc);
   StringSink sink;
-  std::unique_ptr<Renderer> renderer = MakeEmbeddedJsonRenderer(sink);
+  std::unique_ptr<Renderer> renderer = options == nullptr
+                                           ? MakeEmbeddedJsonRenderer(sink)
+                                           : MakeRenderer(options->format, *options, sink);
   renderer->Register(rtns, proc, true);
   const std::string in = " (in the embedded message " + std::string(where) + ")";
+  std::optional<StorageAccess> access;
+  if (options != nullptr) {
+    access.emplace(rtns, *storage, *options, depth, budget, details, in, sizeLimit);
+    renderer->SetDocumentAccess(&*access);
+  }
   renderer->SetNoticeSink([&](uint32_t kind, uint32_t index) {
     if (details != nullptr) details->push_back(NoticeText(kind, index) + in);
   });

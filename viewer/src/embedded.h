@@ -10,6 +10,7 @@
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/storage.h"
+#include "msgview/viewer.h"
 
 namespace msgview {
 
@@ -31,6 +32,15 @@ inline constexpr int kMaxEmbeddedMessages = 256;
 std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &document,
                                               const char *path, int depth, int *budget,
                                               std::vector<std::string> *details);
+
+// The same in the format of `options` (the whole document, as the top
+// message's format writes one), the renderer reading its own streams and
+// embedded messages through a StorageAccess of at most `sizeLimit` bytes.
+// Null `options`: the json object, as RenderEmbeddedJson.
+std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
+                                          const char *path, int depth, int *budget,
+                                          std::vector<std::string> *details,
+                                          const RenderOptions *options, std::size_t sizeLimit);
 
 }  // namespace msgview
 

@@ -16,6 +16,7 @@
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
+#include "render/document_access.h"
 #include "render/escape.h"
 #include "render/output_buffer.h"
 
@@ -36,7 +37,7 @@ class Renderer {
 
   // Registers the renderer's routines on `proc` (call after localUp) and sets
   // the user words: user1 is this renderer, user2 is 0. With `extended`, the
-  // routines of the extended rendering (100 to 103) too.
+  // routines of the extended rendering (100 to 104) too.
   void Register(const FilterRtns &rtns, FilterProc *proc, bool extended = false);
   void SetNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
   // Renders an embedded message (an attachment of method 5 whose storage
@@ -44,6 +45,10 @@ class Renderer {
   // show embedded messages as documents of their own keep it.
   using EmbeddedRender = std::function<std::optional<std::string>(const AttachmentRecord &)>;
   virtual void SetEmbeddedRender(const EmbeddedRender & /*render*/) {}
+  // What the format may read of the document beside the calls (the streams
+  // the filter names); the session's, valid for the renderer's life. Only
+  // the formats that copy stored parts keep it.
+  virtual void SetDocumentAccess(DocumentAccess * /*access*/) {}
   bool extended() const { return extended_; }
   // The answer words of the extended rendering, as the filter wrote them by
   // now (all zero for a classic document).
@@ -89,6 +94,7 @@ class Renderer {
   virtual void SpanBegin(uint32_t /*kind*/, uint32_t /*value*/) {}
   virtual void SpanEnd(uint32_t /*kind*/, uint32_t /*zero*/) {}
   virtual void Attachment(const AttachmentRecord * /*record*/) {}
+  virtual void Part(const PartRecord * /*record*/) {}
   virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
   // Routine 103: the format's Notice, then the notice sink.
   void NoticeCall(uint32_t kind, uint32_t index) {

@@ -11,6 +11,7 @@
 #include "msgview/viewer.h"
 #include "notices.h"
 #include "renderer.h"
+#include "storage_access.h"
 
 namespace msgview {
 
@@ -24,6 +25,8 @@ struct Session::Impl {
   VwWord localWord = 0;
   std::size_t positionSize = VW_READ_POSITION_SIZE;
   int embeddedBudget = kMaxEmbeddedMessages;
+  RenderOptions options;
+  std::unique_ptr<StorageAccess> access;
   bool finished = false;
 
   ~Impl() {
@@ -129,6 +132,11 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
           return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1,
                                     &self->embeddedBudget, &self->details);
         });
+    self->options = options;
+    self->access = std::make_unique<StorageAccess>(*self->rtns, *self->storage, self->options, 0,
+                                                   &self->embeddedBudget, &self->details,
+                                                   std::string(), kDocumentSizeLimit);
+    impl->renderer->SetDocumentAccess(self->access.get());
     VwRequestExtended(impl->proc, 0);
   }
 

@@ -67,25 +67,42 @@ std::string QuotedPrintable(std::string_view bytes) {
 std::string Base64Lines(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 + 2);
+  // Whole lines of 57 bytes (76 characters), then the rest; written into
+  // place.
+  const std::size_t groups = (bytes.size() + 2) / 3;
+  const std::size_t lines = (groups + kLineLimit / 4 - 1) / (kLineLimit / 4);
+  std::string out(groups * 4 + lines, '\0');
+  char *to = out.data();
+  const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
+  std::size_t left = bytes.size();
   std::size_t column = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (n > 1) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (n > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(group >> 18) & 0x3F];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += n > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-    out += n > 2 ? kAlphabet[group & 0x3F] : '=';
-    column += 4;
-    if (column == kLineLimit) {
-      out += '\n';
+  while (left >= 3) {
+    const std::uint32_t group = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) |
+                                from[2];
+    to[0] = kAlphabet[group >> 18];
+    to[1] = kAlphabet[(group >> 12) & 0x3F];
+    to[2] = kAlphabet[(group >> 6) & 0x3F];
+    to[3] = kAlphabet[group & 0x3F];
+    to += 4;
+    from += 3;
+    left -= 3;
+    if (++column == kLineLimit / 4) {
+      *to++ = '\n';
       column = 0;
     }
   }
-  if (column != 0) out += '\n';
+  if (left > 0) {
+    std::uint32_t group = std::uint32_t{from[0]} << 16;
+    if (left > 1) group |= std::uint32_t{from[1]} << 8;
+    to[0] = kAlphabet[group >> 18];
+    to[1] = kAlphabet[(group >> 12) & 0x3F];
+    to[2] = left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+    to[3] = '=';
+    to += 4;
+    ++column;
+  }
+  if (column != 0) *to++ = '\n';
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 

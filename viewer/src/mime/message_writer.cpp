@@ -5,29 +5,38 @@
 namespace msgview::mime {
 namespace {
 
-// "Content-Type: multipart/SUBTYPE" with its parts.
-std::string Multipart(std::string_view subtype, const std::vector<std::string> &parts,
-                      std::uint64_t *counter, std::string_view parameter = {}) {
-  const std::string boundary = Boundary(parts, counter);
-  std::string out = "Content-Type: multipart/" + std::string(subtype) + ";";
-  if (!parameter.empty()) out += " " + std::string(parameter) + ";";
-  out += "\n boundary=\"" + boundary + "\"\n\n";
-  for (const std::string &part : parts) out += "--" + boundary + "\n" + part + "\n";
-  out += "--" + boundary + "--\n";
+// The multipart of `parts`: its Content-Type line and the parts between
+// their delimiters, the parts' pieces moved in.
+Pieces Multipart(std::string_view subtype, std::vector<Pieces> parts, std::uint64_t *counter,
+                 std::string_view parameter = {}) {
+  std::vector<std::string_view> all;
+  for (const Pieces &part : parts) all.insert(all.end(), part.begin(), part.end());
+  const std::string boundary = Boundary(all, counter);
+  std::string head = "Content-Type: multipart/" + std::string(subtype) + ";";
+  if (!parameter.empty()) head += " " + std::string(parameter) + ";";
+  head += "\n boundary=\"" + boundary + "\"\n\n";
+  Pieces out;
+  out.push_back(std::move(head));
+  for (Pieces &part : parts) {
+    out.push_back("--" + boundary + "\n");
+    for (std::string &piece : part) out.push_back(std::move(piece));
+    out.emplace_back("\n");
+  }
+  out.push_back("--" + boundary + "--\n");
   return out;
 }
 
-std::string TextPart(std::string_view body) {
-  return "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
-         "quoted-printable\n\n" +
-         QuotedPrintable(body);
+Pieces TextPart(std::string_view body) {
+  return {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+          "quoted-printable\n\n",
+          QuotedPrintable(body)};
 }
 
-std::string HtmlPart(const std::pair<std::string, std::string> &html) {
-  std::string out = "Content-Type: text/html";
-  if (!html.second.empty()) out += "; charset=" + html.second;
-  out += "\nContent-Transfer-Encoding: quoted-printable\n\n";
-  return out + QuotedPrintable(html.first);
+Pieces HtmlPart(const std::pair<std::string, std::string> &html) {
+  std::string head = "Content-Type: text/html";
+  if (!html.second.empty()) head += "; charset=" + html.second;
+  head += "\nContent-Transfer-Encoding: quoted-printable\n\n";
+  return {std::move(head), QuotedPrintable(html.first)};
 }
 
 bool HasEightBit(std::string_view bytes) {
@@ -37,7 +46,7 @@ bool HasEightBit(std::string_view bytes) {
   return false;
 }
 
-std::string AttachmentPart(const MessageAttachment &attachment) {
+Pieces AttachmentPart(MessageAttachment &attachment) {
   const std::string disposition = attachment.isInline ? "inline" : "attachment";
   const bool named = !attachment.fileName.empty();
   std::string out;
@@ -56,9 +65,14 @@ std::string AttachmentPart(const MessageAttachment &attachment) {
     out += "Content-ID: " + *id + "\n";
   }
   out += "\n";
-  out += attachment.isMessage ? attachment.data : Base64Lines(attachment.data);
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  return out;
+  Pieces pieces{std::move(out)};
+  if (!attachment.isMessage) {
+    pieces.push_back(Base64Lines(attachment.data));
+  } else {
+    if (!attachment.data.empty() && attachment.data.back() != '\n') attachment.data += '\n';
+    pieces.push_back(std::move(attachment.data));
+  }
+  return pieces;
 }
 
 std::string RebuiltHeaders(const MessageParts &message, const WriteOptions &options) {
@@ -108,38 +122,49 @@ std::string KeptHeaders(std::string_view stored) {
   return out;
 }
 
-std::string WriteMessage(const MessageParts &message, const WriteOptions &options) {
+Pieces WriteMessagePieces(MessageParts message, const WriteOptions &options) {
   std::uint64_t counter = 0;
   std::string headers;
   if (options.keepHeaders) headers = KeptHeaders(message.transportHeaders);
   if (headers.empty()) headers = RebuiltHeaders(message, options);
   headers += "MIME-Version: 1.0\n";
 
-  std::vector<const MessageAttachment *> related;
-  std::vector<const MessageAttachment *> mixed;
-  for (const MessageAttachment &attachment : message.attachments) {
+  std::vector<MessageAttachment *> related;
+  std::vector<MessageAttachment *> mixed;
+  for (MessageAttachment &attachment : message.attachments) {
     const bool referred = attachment.isInline && !attachment.isMessage &&
                           MessageIdValue(attachment.contentId).has_value();
     (message.html && referred ? related : mixed).push_back(&attachment);
   }
 
-  std::string content = TextPart(message.body);
+  Pieces content = TextPart(message.body);
   if (message.html) {
-    std::string html = HtmlPart(*message.html);
+    Pieces html = HtmlPart(*message.html);
     if (!related.empty()) {
-      std::vector<std::string> parts{std::move(html)};
-      for (const MessageAttachment *attachment : related)
-        parts.push_back(AttachmentPart(*attachment));
-      html = Multipart("related", parts, &counter, "type=\"text/html\"");
+      std::vector<Pieces> parts;
+      parts.push_back(std::move(html));
+      for (MessageAttachment *attachment : related) parts.push_back(AttachmentPart(*attachment));
+      html = Multipart("related", std::move(parts), &counter, "type=\"text/html\"");
     }
-    content = Multipart("alternative", {content, html}, &counter);
+    std::vector<Pieces> parts;
+    parts.push_back(std::move(content));
+    parts.push_back(std::move(html));
+    content = Multipart("alternative", std::move(parts), &counter);
   }
   if (!mixed.empty()) {
-    std::vector<std::string> parts{std::move(content)};
-    for (const MessageAttachment *attachment : mixed) parts.push_back(AttachmentPart(*attachment));
-    content = Multipart("mixed", parts, &counter);
+    std::vector<Pieces> parts;
+    parts.push_back(std::move(content));
+    for (MessageAttachment *attachment : mixed) parts.push_back(AttachmentPart(*attachment));
+    content = Multipart("mixed", std::move(parts), &counter);
   }
-  return headers + content;
+  content.insert(content.begin(), std::move(headers));
+  return content;
+}
+
+std::string WriteMessage(const MessageParts &message, const WriteOptions &options) {
+  std::string out;
+  for (const std::string &piece : WriteMessagePieces(message, options)) out += piece;
+  return out;
 }
 
 }  // namespace msgview::mime

@@ -47,6 +47,11 @@ struct WriteOptions {
   bool keepHeaders = false;  // the stored transport headers, when present
 };
 
+// The message as pieces to write one after the other, each ending at a line
+// end: the attachments' bytes are not copied once more into one string.
+using Pieces = std::vector<std::string>;
+Pieces WriteMessagePieces(MessageParts message, const WriteOptions &options);
+
 // The message: headers, a blank line, the body. Multipart when there is an
 // HTML body (multipart/alternative; multipart/related around the HTML and the
 // inline parts with content ids) or attachments (multipart/mixed).

@@ -62,15 +62,16 @@ std::string Base64Lines(std::string_view bytes);
 // folded line of its own.
 std::string FileNameParameter(std::string_view parameter, std::string_view fileName);
 
-// The content type of an attachment: the stored MIME type when it is a
-// well-formed type/subtype, else the one of the file name's extension (a
-// table of common ones), else application/octet-stream. Lower case.
+// The content type of an attachment written in base64: the stored MIME type
+// when it is a well-formed type/subtype and not a composite one (multipart/*,
+// message/*), else the one of the file name's extension (a table of common
+// ones; never a composite one), else application/octet-stream. Lower case.
 std::string ContentTypeFor(std::string_view stored, std::string_view fileName);
 
 // A boundary for a multipart whose parts are `parts`: deterministic (from
 // `*counter`, which it advances, and the parts' hash), looking random, and
 // occurring in none of the parts.
-std::string Boundary(const std::vector<std::string> &parts, std::uint64_t *counter);
+std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *counter);
 
 // RFC 5322 date-time ("Wed, 01 Nov 2023 00:48:31 +0000") of an RFC 3339 UTC
 // time ("2023-11-01T00:48:31Z"); nullopt when `rfc3339` is not one.

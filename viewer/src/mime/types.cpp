@@ -21,7 +21,7 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The common types by extension, in extension order.
+// The common types by extension (no composite type: the bytes go in base64).
 constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kByExtension = {{
     {"7z", "application/x-7z-compressed"},
     {"avi", "video/x-msvideo"},
@@ -29,7 +29,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kByExten
     {"csv", "text/csv"},
     {"doc", "application/msword"},
     {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-    {"eml", "message/rfc822"},
+    {"epub", "application/epub+zip"},
     {"gif", "image/gif"},
     {"gz", "application/gzip"},
     {"htm", "text/html"},
@@ -100,7 +100,10 @@ std::string ContentTypeFor(std::string_view stored, std::string_view fileName) {
       std::all_of(stored.begin(), stored.end(),
                   [&](char c) { return c == '/' || IsTokenChar(static_cast<unsigned char>(c)); }) &&
       stored.find('/', slash + 1) == std::string_view::npos) {
-    return Lower(stored);
+    // A composite type (multipart/signed, message/delivery-status) would ask
+    // readers to parse the base64 bytes as MIME.
+    std::string type = Lower(stored);
+    if (type.rfind("multipart/", 0) != 0 && type.rfind("message/", 0) != 0) return type;
   }
   const std::size_t dot = fileName.rfind('.');
   if (dot != std::string_view::npos && dot + 1 < fileName.size()) {
@@ -195,9 +198,15 @@ std::string_view CharsetOfCodePage(std::uint32_t codePage) {
   }
 }
 
-std::string Boundary(const std::vector<std::string> &parts, std::uint64_t *counter) {
+std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *counter) {
+  // The hash of each part's size and of its first and last KiB: cheap for
+  // attachments of any size, and deterministic.
   std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const std::string &part : parts) hash = Fnv1a(hash, part);
+  for (const std::string_view view : parts) {
+    hash = Mix(hash ^ view.size());
+    hash = Fnv1a(hash, view.substr(0, 1024));
+    if (view.size() > 1024) hash = Fnv1a(hash, view.substr(view.size() - std::min<std::size_t>(view.size() - 1024, 1024)));
+  }
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   while (true) {
     std::uint64_t value = Mix(hash ^ Mix(++*counter));
@@ -208,8 +217,8 @@ std::string Boundary(const std::vector<std::string> &parts, std::uint64_t *count
       value /= 36;
     }
     boundary += "_" + std::to_string(*counter);
-    const bool clash = std::any_of(parts.begin(), parts.end(), [&](const std::string &part) {
-      return part.find(boundary) != std::string::npos;
+    const bool clash = std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
+      return part.find(boundary) != std::string_view::npos;
     });
     if (!clash) return boundary;
   }

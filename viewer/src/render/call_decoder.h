@@ -43,6 +43,11 @@ class DocumentEvents {
   virtual void SpanEnd(uint32_t /*kind*/) {}
   // An attachment's record (routine 102), after its field began.
   virtual void Attachment(const AttachmentRecord & /*record*/) {}
+  // A stored part's record (routine 104), after the header's fields and
+  // before the body.
+  virtual void Part(const PartRecord & /*record*/) {}
+  // What the format may read of the document (Renderer::SetDocumentAccess).
+  virtual void SetDocumentAccess(DocumentAccess * /*access*/) {}
   // Damage found part-way, before DocumentEnd.
   virtual void DocumentError(std::string_view /*error*/) {}
   // How to render an embedded message, for a format that shows them.
@@ -133,9 +138,14 @@ class DecodingRenderer final : public Renderer {
     Join();
     decoder_.Attachment(record);
   }
+  void Part(const PartRecord *record) override {
+    Join();
+    if (record != nullptr) format_->Part(*record);
+  }
   void SetEmbeddedRender(const EmbeddedRender &render) override {
     format_->SetEmbeddedRender(render);
   }
+  void SetDocumentAccess(DocumentAccess *access) override { format_->SetDocumentAccess(access); }
 
  protected:
   std::vector<int16_t> HandledRoutines() const override;

@@ -27,6 +27,9 @@ class DocumentAccess {
   virtual std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) = 0;
   // A line for standard error about this document ("left out ...").
   virtual void Warn(std::string text) = 0;
+  // The bytes the document may gather from its streams and embedded
+  // messages in all.
+  virtual std::size_t SizeLimit() const = 0;
 };
 
 }  // namespace msgview

@@ -21,10 +21,6 @@
 namespace msgview {
 namespace {
 
-// The bytes one message may gather from its streams, embedded messages
-// included: beyond it, parts are left out.
-constexpr std::size_t kMessageLimit = std::size_t{256} << 20;
-
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\n");
   if (first == std::string_view::npos) return {};
@@ -68,7 +64,10 @@ class EmlFormat final : public DocumentEvents {
     options_.keepHeaders = options.keepHeaders;
   }
 
-  void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
+  void SetDocumentAccess(DocumentAccess *access) override {
+    access_ = access;
+    limit_ = access == nullptr ? 0 : access->SizeLimit();
+  }
   void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
 
   void FieldBegin(uint32_t label) override {
@@ -174,7 +173,9 @@ class EmlFormat final : public DocumentEvents {
   void DocumentEnd(bool /*hadBody*/) override {
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
-    out_.Write(mime::WriteMessage(message_, options_));
+    for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
+      out_.Write(piece);
+    }
   }
 
  private:
@@ -229,12 +230,12 @@ class EmlFormat final : public DocumentEvents {
 
   // A stream's bytes within what is left of the message's budget.
   std::optional<std::string> Read(std::string_view path, std::size_t size) {
-    if (size > kMessageLimit - used_) {
+    if (size > limit_ - used_) {
       access_->Warn("left out " + std::string(path) + ": the message would exceed " +
-                    std::to_string(kMessageLimit >> 20) + " MiB");
+                    std::to_string(limit_ >> 20) + " MiB");
       return std::nullopt;
     }
-    std::optional<std::string> bytes = access_->ReadStream(path, kMessageLimit - used_);
+    std::optional<std::string> bytes = access_->ReadStream(path, limit_ - used_);
     if (bytes) used_ += bytes->size();
     return bytes;
   }
@@ -252,7 +253,7 @@ class EmlFormat final : public DocumentEvents {
       // Named by its subject when it has no file name, as json names it.
       if (part.fileName.empty()) part.fileName = Trimmed(attached.subject);
       if (!hasData || data.empty()) return;
-      std::optional<std::string> message = access_->RenderEmbedded(data, kMessageLimit - used_);
+      std::optional<std::string> message = access_->RenderEmbedded(data, limit_ - used_);
       if (!message) return;  // left out, with the access's warning
       used_ += message->size();
       part.isMessage = true;
@@ -271,6 +272,9 @@ class EmlFormat final : public DocumentEvents {
   uint32_t codePage_ = 0;
   mime::MessageParts message_;
   std::string sent_, received_;
+  // The bytes the message may gather from its streams and embedded
+  // messages, and those gathered: beyond the limit, parts are left out.
+  std::size_t limit_ = 0;
   std::size_t used_ = 0;
 
   uint32_t label_ = 0;

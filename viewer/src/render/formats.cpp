@@ -19,6 +19,7 @@ constexpr std::array kFormats = {
     FormatRow{Format::kHtml, "html", "html", MakeHtmlRenderer},
     FormatRow{Format::kJson, "json", "json", MakeJsonRenderer},
     FormatRow{Format::kTrace, "trace", "trace", MakeTraceRenderer},
+    FormatRow{Format::kEml, "eml", "eml", MakeEmlRenderer},
 };
 
 const FormatRow *Find(Format format) {
