@@ -201,6 +201,10 @@ bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *err
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
     return Usage(error, "no input: give a PATH or --files-from FILE");
   }
+  // The eml format is made of what only the extended rendering tells.
+  if (options.classic && options.format == Format::kEml) {
+    return Usage(error, "--classic does not go with -f eml");
+  }
   return true;
 }
 

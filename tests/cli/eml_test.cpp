@@ -74,5 +74,31 @@ TEST_F(Eml, SeveralMessagesOnStandardOutputAreAnMbox) {
   EXPECT_EQ(one.find("\nFrom "), std::string::npos) << one;
 }
 
+// Embedded messages nest to a depth of 8; a deeper one is left out with a
+// notice on standard error, the rest of the message written.
+TEST_F(Eml, EmbeddedMessagesNestEightDeepAndNoFurther) {
+  msgfixture::MessageBuilder inner = SmallNote("Level 10", "deepest");
+  for (int level = 9; level >= 0; --level) {
+    msgfixture::MessageBuilder attachment;
+    attachment.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+    msgfixture::MessageBuilder message = SmallNote("Level " + std::to_string(level), "body");
+    message.AddAttachment(attachment);
+    inner = message;
+  }
+  WriteMessage("nested.msg", inner);
+  const RunResult run = Msgview({"-f", "eml", "nested.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::size_t parts = 0;
+  for (std::size_t at = run.out.find("Content-Type: message/rfc822"); at != std::string::npos;
+       at = run.out.find("Content-Type: message/rfc822", at + 1)) {
+    ++parts;
+  }
+  EXPECT_EQ(parts, 8u);
+  EXPECT_NE(run.out.find("Subject: Level 8\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("Subject: Level 9\n"), std::string::npos);
+  EXPECT_NE(run.err.find("notice: left out the embedded message "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nested more than 8 deep"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace clitest

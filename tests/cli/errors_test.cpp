@@ -187,6 +187,7 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
       {{"--frobnicate", "good.msg"}, "unknown option '--frobnicate'"},
       {{"-x", "good.msg"}, "unknown option '-x'"},
       {{"-f", "pdf", "good.msg"}, "unknown format 'pdf' (choose text, html, json, trace or eml)"},
+      {{"-f", "eml", "--classic", "good.msg"}, "--classic does not go with -f eml"},
       {{"--storage", "ole", "good.msg"}, "unknown storage 'ole' (choose cfb or gsf)"},
       {{"good.msg", "--format"}, "option '--format' needs a value"},
       {{"good.msg", "-o"}, "option '-o' needs a value"},

@@ -44,6 +44,11 @@ class TraceRenderer final : public Renderer {
     Line({VW_SO_ATTACHMENT}, record);
   }
   void Notice(uint32_t kind, uint32_t index) override { Line({VW_SO_NOTICE, kind, index}); }
+  void Part(const PartRecord *r) override {
+    if (r == nullptr) return Line({VW_SO_PART}, "null");
+    Line({VW_SO_PART}, Words({r->size, r->kind, r->flags, r->codePage, r->dataSize, r->reserved}) +
+                           " \"" + Path(r->path) + "\"");
+  }
 
  protected:
   std::vector<int16_t> HandledRoutines() const override {
