@@ -32,12 +32,18 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "format", true, Key::kFormat},    {'o', "output", true, Key::kOutput},
-    {'j', "jobs", true, Key::kJobs},        {0, "files-from", true, Key::kFilesFrom},
-    {0, "filter", true, Key::kFilter},      {0, "storage", true, Key::kStorage},
-    {0, "classic", false, Key::kClassic},   {'q', "quiet", false, Key::kQuiet},
-    {'v', "verbose", false, Key::kVerbose}, {'h', "help", false, Key::kHelp},
-    {0, "version", false, Key::kVersion},   {0, "bcc", false, Key::kBcc},
+    {'f', "format", true, Key::kFormat},
+    {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},
+    {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},
+    {0, "storage", true, Key::kStorage},
+    {0, "classic", false, Key::kClassic},
+    {'q', "quiet", false, Key::kQuiet},
+    {'v', "verbose", false, Key::kVerbose},
+    {'h', "help", false, Key::kHelp},
+    {0, "version", false, Key::kVersion},
+    {0, "bcc", false, Key::kBcc},
     {0, "keep-headers", false, Key::kKeepHeaders},
 };
 

@@ -124,8 +124,8 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended)
   if (extended) {
     // Every format takes all five: the notices reach the session whatever
     // the format shows of them.
-    numbers.insert(numbers.end(), {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT,
-                                   VW_SO_NOTICE, VW_SO_PART});
+    numbers.insert(numbers.end(),
+                   {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART});
   }
   for (int16_t number : numbers) rtns.setSoRtn(number, RoutineFor(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);

@@ -19,12 +19,10 @@ std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std:
   return bytes;
 }
 
-std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path,
-                                                         std::size_t limit) {
+std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, std::size_t limit) {
   const std::string name = "the embedded message " + std::string(path);
   if (depth_ + 1 > kMaxEmbeddedDepth) {
-    Warn("left out " + name + ": nested more than " + std::to_string(kMaxEmbeddedDepth) +
-         " deep");
+    Warn("left out " + name + ": nested more than " + std::to_string(kMaxEmbeddedDepth) + " deep");
     return std::nullopt;
   }
   if (*budget_ <= 0) {

@@ -77,8 +77,8 @@ std::string Base64Lines(std::string_view bytes) {
   std::size_t left = bytes.size();
   std::size_t column = 0;
   while (left >= 3) {
-    const std::uint32_t group = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) |
-                                from[2];
+    const std::uint32_t group =
+        (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
     to[0] = kAlphabet[group >> 18];
     to[1] = kAlphabet[(group >> 12) & 0x3F];
     to[2] = kAlphabet[(group >> 6) & 0x3F];

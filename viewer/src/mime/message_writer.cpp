@@ -27,9 +27,10 @@ Pieces Multipart(std::string_view subtype, std::vector<Pieces> parts, std::uint6
 }
 
 Pieces TextPart(std::string_view body) {
-  return {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
-          "quoted-printable\n\n",
-          QuotedPrintable(body)};
+  return {
+      "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+      "quoted-printable\n\n",
+      QuotedPrintable(body)};
 }
 
 Pieces HtmlPart(const std::pair<std::string, std::string> &html) {

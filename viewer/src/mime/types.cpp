@@ -205,7 +205,9 @@ std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *
   for (const std::string_view view : parts) {
     hash = Mix(hash ^ view.size());
     hash = Fnv1a(hash, view.substr(0, 1024));
-    if (view.size() > 1024) hash = Fnv1a(hash, view.substr(view.size() - std::min<std::size_t>(view.size() - 1024, 1024)));
+    if (view.size() > 1024)
+      hash =
+          Fnv1a(hash, view.substr(view.size() - std::min<std::size_t>(view.size() - 1024, 1024)));
   }
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   while (true) {
