@@ -198,7 +198,7 @@ bool IsAtext(unsigned char c) {
 
 // A display name as a phrase: atoms, a quoted string, or encoded words.
 std::string Phrase(std::string_view name) {
-  const std::string clean = Sanitized(name);
+  std::string clean = Sanitized(name);
   if (!IsPlainAscii(clean) || clean.find("=?") != std::string::npos) return EncodedWords(clean);
   bool atoms = !clean.empty() && clean.front() != ' ' && clean.back() != ' ' &&
                clean.find("  ") == std::string::npos;
