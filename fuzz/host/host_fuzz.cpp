@@ -167,11 +167,31 @@ void CheckTrace(std::string_view text, bool classic) {
       continue;
     }
     if ((c >= '0' && c <= '9') || c == ' ' || c == '[' || c == ']') continue;
-    // An attachment record's line ends with its two paths, quoted.
-    const bool path = !classic && text.substr(lineStart, 4) == "102 " && c >= 0x20 && c < 0x7F;
+    // An attachment record's line ends with its two paths, quoted; a part
+    // record's with its one.
+    const std::string_view routine = text.substr(lineStart, 4);
+    const bool path = !classic && (routine == "102 " || routine == "104 ") && c >= 0x20 && c < 0x7F;
     if (!path) Fail("trace output has a byte other than numbers, spaces and brackets", text);
   }
   if (!text.empty() && text.back() != '\n') Fail("trace output does not end its line", text);
+}
+
+// A mail message: header lines first, MIME-Version among them, LF line
+// ends, no line beyond RFC 5322's 998 characters.
+void CheckEml(std::string_view text) {
+  if (text.find('\r') != std::string_view::npos) Fail("eml output holds a CR", text);
+  const std::size_t headEnd = text.find("\n\n");
+  if (headEnd == std::string_view::npos ||
+      text.substr(0, headEnd + 1).find("MIME-Version: 1.0\n") == std::string_view::npos) {
+    Fail("eml output has no MIME-Version header", text);
+  }
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - start > 998) Fail("eml output has a line beyond 998 characters", text);
+    start = end + 1;
+  }
+  if (text.back() != '\n') Fail("eml output does not end its line", text);
 }
 
 void CheckText(std::string_view text) {
@@ -223,6 +243,9 @@ void Check(msgview::Format format, const std::string &output, bool classic) {
     case msgview::Format::kTrace:
       CheckTrace(output, classic);
       break;
+    case msgview::Format::kEml:
+      CheckEml(output);
+      break;
   }
 }
 
@@ -267,15 +290,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
     Fail("cannot write " + g_path);
   }
-  // Both compound-file readers; text always, and one of the other three
+  // Both compound-file readers; text always, and one of the other four
   // formats chosen by the input's size (each render opens the file again).
   constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
-                                         msgview::Format::kTrace};
+                                         msgview::Format::kTrace, msgview::Format::kEml};
   // The extended rendering (the default) through one reader, the classic one
   // through the other, in turns.
   const bool classicCfb = size / 3 % 2 == 1;
-  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 3], classicCfb);
-  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 3], !classicCfb);
+  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb);
+  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb);
   return 0;
 }
 

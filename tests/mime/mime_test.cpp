@@ -79,6 +79,16 @@ TEST(Mailbox, NamesQuotedOrEncodedAddressesKept) {
   for (const Row &row : rows) EXPECT_EQ(Mailbox(row.name, row.addr), row.expected) << row.name;
 }
 
+TEST(Mailbox, ALongNameIsEncodedToFitLines) {
+  const std::string line = AddressHeaderLine("From", {{std::string(2000, 'n'), "a@b.c"}});
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = line.find('\n', start);
+    EXPECT_LE(end - start, 76u);
+    start = end + 1;
+  }
+  EXPECT_NE(line.find("=?utf-8?q?nnn"), std::string::npos);
+}
+
 TEST(Mailbox, InternetAddresses) {
   for (const char *good : {"a@b", "first.last@example.co.uk", "x+tag@d.org", "o'neil@x.ie"}) {
     EXPECT_TRUE(IsInternetAddress(good)) << good;

@@ -199,7 +199,10 @@ bool IsAtext(unsigned char c) {
 // A display name as a phrase: atoms, a quoted string, or encoded words.
 std::string Phrase(std::string_view name) {
   std::string clean = Sanitized(name);
-  if (!IsPlainAscii(clean) || clean.find("=?") != std::string::npos) return EncodedWords(clean);
+  // Not ASCII, looking like an encoded word, or too long for a line.
+  if (!IsPlainAscii(clean) || clean.find("=?") != std::string::npos || clean.size() > 900) {
+    return EncodedWords(clean);
+  }
   bool atoms = !clean.empty() && clean.front() != ' ' && clean.back() != ' ' &&
                clean.find("  ") == std::string::npos;
   for (char c : clean) atoms = atoms && (c == ' ' || IsAtext(static_cast<unsigned char>(c)));
