@@ -193,6 +193,12 @@ class EmailTest(unittest.TestCase):
             self.assertIn("Café walrus", page.get_content())
             self.assertEqual(related.get_payload(1)["content-id"], "<logo@example>")
 
+            wide = email.message_from_bytes(msgview("-f", "eml", str(paths["wide-html.msg"])),
+                                            policy=email.policy.default)
+            page = wide.get_body(preferencelist=("html",))
+            self.assertEqual(page.get_content_charset(), "utf-8")
+            self.assertEqual(page.get_content(), "<p>Grüße aus 日本, vicuña</p>\n")
+
             reply = msgview("-f", "eml", str(paths["reply.msg"]))
             parsed = email.message_from_bytes(reply, policy=email.policy.default)
             self.assertEqual(parsed["message-id"], "<reply-1@example.com>")

@@ -104,6 +104,11 @@ FIXTURES = [
               "string 0037001E Deepest\nstring 1000001E deepest body\nend\nend\n"
             "end\nend\n",
             {"chinchilla": "subject", "axolotl": "body", "mallory@example.com": "from"}),
+    Fixture("wide-html.msg", "class IPM.Note\n"
+            "string 0037001E Wide page about the quetzal\n"
+            "string 1000001E Grüße, vicuña.\n"
+            "unicode 1013001F <p>Grüße aus 日本, vicuña</p>\n",
+            {"quetzal": "subject", "vicuña": "body"}),
     Fixture("names-only.msg", "class IPM.Note\n"
             "string 0037001E No table for the ocelot\n"
             "string 0E04001E Rupert; Sybil\n"
