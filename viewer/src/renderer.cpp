@@ -64,6 +64,11 @@ int32_t OnNotice(uint32_t kind, uint32_t index, VwWord user1, VwWord) {
   return 0;
 }
 
+int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Part(record);
+  return 0;
+}
+
 VwRoutine Trampoline(int16_t number) {
   switch (number) {
     case VW_SO_CHAR:
@@ -94,6 +99,8 @@ VwRoutine Trampoline(int16_t number) {
       return reinterpret_cast<VwRoutine>(static_cast<SoAttachmentFn>(OnAttachment));
     case VW_SO_NOTICE:
       return reinterpret_cast<VwRoutine>(static_cast<SoNoticeFn>(OnNotice));
+    case VW_SO_PART:
+      return reinterpret_cast<VwRoutine>(static_cast<SoPartFn>(OnPart));
     default:
       return nullptr;
   }
@@ -116,10 +123,11 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended)
              VW_SO_LABEL,         VW_SO_STYLE};
 #endif
   if (extended) {
-    // Every format takes all four: the notices reach the session whatever
-    // the format shows of them.
+    // Every format takes all five: the notices reach the session whatever
+    // the format shows of them, and every routine the filter calls has its
+    // typed trampoline (see above), even where the format ignores the call.
     numbers.insert(numbers.end(),
-                   {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE});
+                   {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART});
   }
   for (int16_t number : numbers) rtns.setSoRtn(number, RoutineFor(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);

@@ -36,7 +36,7 @@ class Renderer {
 
   // Registers the renderer's routines on `proc` (call after localUp) and sets
   // the user words: user1 is this renderer, user2 is 0. With `extended`, the
-  // routines of the extended rendering (100 to 103) too.
+  // routines of the extended rendering (100 to 104) too.
   void Register(const FilterRtns &rtns, FilterProc *proc, bool extended = false);
   void SetNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
   // Renders an embedded message (an attachment of method 5 whose storage
@@ -90,6 +90,7 @@ class Renderer {
   virtual void SpanEnd(uint32_t /*kind*/, uint32_t /*zero*/) {}
   virtual void Attachment(const AttachmentRecord * /*record*/) {}
   virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
+  virtual void Part(const PartRecord * /*record*/) {}
   // Routine 103: the format's Notice, then the notice sink.
   void NoticeCall(uint32_t kind, uint32_t index) {
     Notice(kind, index);
