@@ -6,6 +6,7 @@ namespace {
 // One trampoline per routine number: the C signature the filter calls, turned
 // into a call on the renderer that user1 names.
 int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().Unit(ch);
   Renderer::FromUser(user1)->Char(ch);
   return 0;
 }
@@ -48,14 +49,17 @@ int32_t OnStyle(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1, Vw
 }
 
 int32_t OnSpanBegin(uint32_t kind, uint32_t value, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().SpanBegin(kind);
   Renderer::FromUser(user1)->SpanBegin(kind, value);
   return 0;
 }
 int32_t OnSpanEnd(uint32_t kind, uint32_t zero, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().SpanEnd(kind);
   Renderer::FromUser(user1)->SpanEnd(kind, zero);
   return 0;
 }
 int32_t OnAttachment(const AttachmentRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().Record(record);
   Renderer::FromUser(user1)->Attachment(record);
   return 0;
 }

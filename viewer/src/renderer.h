@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "attachment_entries.h"
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
@@ -97,6 +98,11 @@ class Renderer {
     if (notices_) notices_(kind, index);
   }
 
+  // The attachments announced so far, whatever the format shows of them:
+  // the trampolines of routines 1, 100, 101 and 102 feed it.
+  AttachmentEntries &attachments() { return attachments_; }
+  const AttachmentEntries &attachments() const { return attachments_; }
+
   // The renderer that a routine's user1 names.
   static Renderer *FromUser(VwWord user1) { return reinterpret_cast<Renderer *>(user1); }
 
@@ -112,6 +118,7 @@ class Renderer {
   virtual VwRoutine RoutineFor(int16_t number) const;
 
   OutputBuffer out_;
+  AttachmentEntries attachments_;
 
  private:
   BreakAnswer answer_;

@@ -165,6 +165,7 @@ class DecodingRenderer final : public Renderer {
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
   // A code unit: most pass straight to the decoder, surrogates are joined.
   void Unit(uint32_t unit) {
+    attachments_.Unit(unit);
     if (joiner_.Passes(unit)) return decoder_.Char(unit);
     joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
   }
