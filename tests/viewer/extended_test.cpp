@@ -559,7 +559,9 @@ TEST_F(ExtendedTest, SessionListsTheAttachmentsAndReadsTheirData) {
     std::vector<uint8_t> bytes{1};
     const bool read = session->ReadStream(entries[i].record.data, 1 << 20, &bytes);
     EXPECT_EQ(read, expected[i].bytes != nullptr);  // a storage is no stream
-    if (read) EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected[i].bytes);
+    if (read) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected[i].bytes);
+    }
   }
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(session->ReadStream(entries[0].record.data, 4, &bytes));  // over the limit
