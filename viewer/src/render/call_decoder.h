@@ -43,6 +43,9 @@ class DocumentEvents {
   virtual void SpanEnd(uint32_t /*kind*/) {}
   // An attachment's record (routine 102), after its field began.
   virtual void Attachment(const AttachmentRecord & /*record*/) {}
+  // A stream the message stores that a converting host copies (routine 104),
+  // between the header fields and the body.
+  virtual void Part(const PartRecord & /*record*/) {}
   // Damage found part-way, before DocumentEnd.
   virtual void DocumentError(std::string_view /*error*/) {}
   // How to render an embedded message, for a format that shows them.
@@ -71,6 +74,9 @@ class CallDecoder {
   void SpanBegin(uint32_t kind, uint32_t value);
   void SpanEnd(uint32_t kind);
   void Attachment(const AttachmentRecord *record);
+  void Part(const PartRecord *record) {
+    if (record != nullptr) events_.Part(*record);
+  }
   // Ends the document; later calls of Finish do nothing.
   void Finish();
 
@@ -133,6 +139,10 @@ class DecodingRenderer final : public Renderer {
     Join();
     decoder_.Attachment(record);
   }
+  void Part(const PartRecord *record) override {
+    Join();
+    decoder_.Part(record);
+  }
   void SetEmbeddedRender(const EmbeddedRender &render) override {
     format_->SetEmbeddedRender(render);
   }
@@ -155,6 +165,7 @@ class DecodingRenderer final : public Renderer {
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
   // A code unit: most pass straight to the decoder, surrogates are joined.
   void Unit(uint32_t unit) {
+    attachments_.Unit(unit);
     if (joiner_.Passes(unit)) return decoder_.Char(unit);
     joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
   }
