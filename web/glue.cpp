@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "msgfilter/entry.h"
 #include "msgview/storage.h"
@@ -28,11 +30,12 @@ int32_t VwGetInfo(void *destination, uint16_t request);
 
 namespace {
 
-// What the page asks for. The extended rendering (sender, dates, attachment
-// list) is the host's to opt into: once RenderOptions has it, this is the
-// one place to set it for the page.
-msgview::RenderOptions PageOptions(int format, const char *name) {
+// What the page asks for: the extended rendering (sender, dates, attachment
+// list), as the host renders it by default; `embedded` for a message
+// attached to another one, opened as a storage of its file.
+msgview::RenderOptions PageOptions(int format, const char *name, bool embedded) {
   msgview::RenderOptions options;
+  options.embedded = embedded;
   options.format = static_cast<msgview::Format>(format);
   options.displayName = name != nullptr ? name : "";
   options.storage = msgview::StorageKind::kCfb;
@@ -82,38 +85,29 @@ struct WebRender {
   std::size_t budget = 0;     // bytes of output after which a step stops
   bool stopAsked = false;     // a line break was answered with "stop"
   bool done = false;
+  // Where the rendered storage lies in the file ("" for the message itself):
+  // the attachments' paths are given from the file's root.
+  std::string base;
+  std::string scratch;         // the text an accessor returned last
+  std::vector<uint8_t> bytes;  // the data render_attachment_data returned last
 };
 
-extern "C" {
+namespace {
 
-// The last failure: "not a compound file", "not an Outlook message (no
-// property stream)", "damaged compound file: ...", as msgview prints them
-// after the path.
-const char *render_error() { return g_error.c_str(); }
+const msgview::AttachmentEntry *EntryAt(const WebRender *render, int index) {
+  const std::vector<msgview::AttachmentEntry> &entries = render->session->Attachments();
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return nullptr;
+  return &entries[static_cast<std::size_t>(index)];
+}
 
-// Opens the `size` bytes at `bytes` (which must stay in place until
-// render_end) as message `name`, to render in `format` (0 text, 1 html, 2
-// json, 3 trace). Null on failure, with render_error() telling why.
-WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, const char *name) {
-  g_error.clear();
-  if (format < 0 || format > static_cast<int>(msgview::Format::kTrace)) {
-    g_error = "unknown format";
-    return nullptr;
-  }
+// Opens a render of `storage`; null with g_error set on failure.
+WebRender *Begin(const msgview::Filter &filter, std::unique_ptr<msgview::Storage> storage,
+                 const msgview::RenderOptions &options, std::string base) {
   msgview::Error error;
-  const msgview::Filter *filter = LinkedFilter(&error);
-  if (filter == nullptr) {
-    g_error = msgview::Describe(error);
-    return nullptr;
-  }
-  std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorageInMemory(bytes, size, &error);
-  if (storage == nullptr) {
-    g_error = msgview::Describe(error);
-    return nullptr;
-  }
   auto render = std::make_unique<WebRender>();
-  render->session = msgview::Session::Open(*filter, std::move(storage), PageOptions(format, name),
-                                           render->sink, &error);
+  render->base = std::move(base);
+  render->session =
+      msgview::Session::Open(filter, std::move(storage), options, render->sink, &error);
   if (render->session == nullptr) {
     g_error = msgview::Describe(error);
     return nullptr;
@@ -132,6 +126,53 @@ WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, cons
   });
   render->session->Section();
   return render.release();
+}
+
+}  // namespace
+
+extern "C" {
+
+// The last failure: "not a compound file", "not an Outlook message (no
+// property stream)", "damaged compound file: ...", as msgview prints them
+// after the path.
+const char *render_error() { return g_error.c_str(); }
+
+// Opens the message embedded at `path` in the file held at `bytes`, as
+// render_begin opens a message: `path` is an embedded message's data path as
+// render_attachment_text gives it ("" for the message itself).
+WebRender *render_begin_embedded(const uint8_t *bytes, std::size_t size, const char *path,
+                                 int format, const char *name) {
+  g_error.clear();
+  if (format < 0 || format > static_cast<int>(msgview::Format::kTrace)) {
+    g_error = "unknown format";
+    return nullptr;
+  }
+  msgview::Error error;
+  const msgview::Filter *filter = LinkedFilter(&error);
+  if (filter == nullptr) {
+    g_error = msgview::Describe(error);
+    return nullptr;
+  }
+  std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorageInMemory(bytes, size, &error);
+  if (storage == nullptr) {
+    g_error = msgview::Describe(error);
+    return nullptr;
+  }
+  const std::string base = path != nullptr ? path : "";
+  if (base.empty()) return Begin(*filter, std::move(storage), PageOptions(format, name, false), "");
+  std::unique_ptr<msgview::Storage> inner = msgview::OpenStorageAtPath(*storage, base, &error);
+  if (inner == nullptr) {
+    g_error = "no embedded message at " + base;
+    return nullptr;
+  }
+  return Begin(*filter, std::move(inner), PageOptions(format, name, true), base);
+}
+
+// Opens the `size` bytes at `bytes` (which must stay in place until
+// render_end) as message `name`, to render in `format` (0 text, 1 html, 2
+// json, 3 trace). Null on failure, with render_error() telling why.
+WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, const char *name) {
+  return render_begin_embedded(bytes, size, "", format, name);
 }
 
 // Renders on for about `budget` bytes of output (0: to the end). Returns 1
@@ -166,6 +207,58 @@ const char *render_output(WebRender *render, std::size_t *size) {
 }
 
 void render_end(WebRender *render) { delete render; }
+
+// The attachments the filter announced in the render so far.
+int render_attachment_count(const WebRender *render) {
+  return static_cast<int>(render->session->Attachments().size());
+}
+
+// Their facts: the AttachmentRecord's method, flags and dataSize; -1 for an
+// index out of range.
+int render_attachment_method(const WebRender *render, int index) {
+  const msgview::AttachmentEntry *entry = EntryAt(render, index);
+  return entry != nullptr ? static_cast<int>(entry->record.method) : -1;
+}
+int render_attachment_flags(const WebRender *render, int index) {
+  const msgview::AttachmentEntry *entry = EntryAt(render, index);
+  return entry != nullptr ? static_cast<int>(entry->record.flags) : -1;
+}
+
+// Their texts as UTF-8, valid until the next call on this render: 0 the
+// entry as the filter wrote it, 1 its file name, 2 the path of its data
+// from the file's root ("" when it has none); null for an index out of range.
+const char *render_attachment_text(WebRender *render, int index, int which) {
+  const msgview::AttachmentEntry *entry = EntryAt(render, index);
+  if (entry == nullptr || which < 0 || which > 2) return nullptr;
+  if (which == 0) {
+    render->scratch = entry->text;
+  } else if (which == 1) {
+    render->scratch = entry->fileName;
+  } else {
+    const std::string_view data(entry->record.data);
+    render->scratch.clear();
+    if (!data.empty() && !render->base.empty()) render->scratch = render->base + "/";
+    render->scratch += data;
+  }
+  return render->scratch.c_str();
+}
+
+// The bytes of the stream the attachment's record names, copied from the
+// message's storage, and their number in *size; valid until the next call on
+// this render. Null for an attachment without a data stream (an embedded
+// message has a storage instead) or when it cannot be read.
+const uint8_t *render_attachment_data(WebRender *render, int index, std::size_t *size) {
+  *size = 0;
+  const msgview::AttachmentEntry *entry = EntryAt(render, index);
+  if (entry == nullptr || (entry->record.flags & VW_ATTACH_HAS_DATA) == 0 ||
+      entry->record.method == VW_ATTACH_EMBEDDED_MESSAGE) {
+    return nullptr;
+  }
+  if (!render->session->ReadStream(entry->record.data, SIZE_MAX, &render->bytes)) return nullptr;
+  *size = render->bytes.size();
+  // A zero-byte stream still has an address to hand over.
+  return render->bytes.empty() ? reinterpret_cast<const uint8_t *>("") : render->bytes.data();
+}
 
 // The whole message in one call: the output (zero-terminated, valid until the
 // next call), or null with render_error() telling why.

@@ -5,6 +5,9 @@
 
 (() => {
   const FORMAT_HTML = 1;
+  // AttachmentRecord's method and flags (msgfilter/extended.h).
+  const ATTACH_EMBEDDED_MESSAGE = 5;
+  const ATTACH_HAS_DATA = 0x4;
   // Output bytes after which a step ends at the next field boundary and the
   // browser gets its turn.
   const STEP_BUDGET = 256 * 1024;
@@ -20,17 +23,29 @@
   // One render at a time: the module is single-threaded and its state lives
   // between steps.
   let queue = Promise.resolve();
+  function newSection(title) {
+    const section = document.createElement('section');
+    section.className = 'message';
+    section.dataset.state = 'waiting';
+    const heading = document.createElement('h2');
+    heading.textContent = title;
+    section.append(heading);
+    return section;
+  }
   function renderFiles(files) {
     for (const file of Array.from(files)) {
-      const section = document.createElement('section');
-      section.className = 'message';
-      section.dataset.state = 'waiting';
-      const heading = document.createElement('h2');
-      heading.textContent = file.name;
-      section.append(heading);
+      const section = newSection(file.name);
       list.append(section);
-      queue = queue.then(() => renderInto(file, section));
+      queue = queue.then(() => renderInto(file, section, ''));
     }
+  }
+  // An embedded message of `file` (its storage at `path`), shown as a
+  // message of its own after the one it is attached to.
+  function renderEmbedded(file, path, title, after) {
+    const section = newSection(title);
+    section.classList.add('embedded');
+    after.after(section);
+    queue = queue.then(() => renderInto(file, section, path));
   }
 
   // A page of more output than this shows its body in parts (showLarge).
@@ -51,20 +66,45 @@
     return at;
   }
 
-  // Renders `file` in steps; the text of the whole output, or throws the
-  // line msgview prints for a file it cannot render. timing.render gets the
+  // What the filter announced of the attachments of an open render: each
+  // entry's text, file name and data path, and for one with a data stream
+  // its bytes as the host copied them from the storage, as a Blob.
+  function attachmentsOf(m, render, sizeAt) {
+    const entries = [];
+    const count = m._render_attachment_count(render);
+    for (let i = 0; i < count; ++i) {
+      const text = (which) => m.UTF8ToString(m._render_attachment_text(render, i, which));
+      const entry = {
+        text: text(0), fileName: text(1), path: text(2),
+        method: m._render_attachment_method(render, i),
+        flags: m._render_attachment_flags(render, i), blob: null,
+      };
+      const at = m._render_attachment_data(render, i, sizeAt);
+      if (at !== 0) {
+        const size = m.HEAPU32[sizeAt >> 2];
+        entry.blob = new Blob([m.HEAPU8.slice(at, at + size)], { type: 'application/octet-stream' });
+      }
+      entries.push(entry);
+    }
+    return entries;
+  }
+
+  // Renders `file` (or the message embedded in it at `path`) in steps; the
+  // text of the whole output and its attachments, or throws the line
+  // msgview prints for a file it cannot render. timing.render gets the
   // milliseconds spent in the module, the browser's turns between steps left
   // out.
-  async function renderMessage(m, file, timing) {
+  async function renderMessage(m, file, path, timing) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     let started = performance.now();
     const data = m._malloc(Math.max(bytes.length, 1));
     const name = moduleString(m, file.name);
+    const where = moduleString(m, path);
     const sizeAt = m._malloc(4);
     let render = 0;
     try {
       m.HEAPU8.set(bytes, data);
-      render = m._render_begin(data, bytes.length, FORMAT_HTML, name);
+      render = m._render_begin_embedded(data, bytes.length, where, FORMAT_HTML, name);
       if (render === 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
       const decoder = new TextDecoder('utf-8');
       const parts = [];
@@ -79,7 +119,7 @@
         parts.push(decoder.decode(m.HEAPU8.subarray(at, at + size), { stream: status === 0 }));
         if (status === 1) {
           timing.render += performance.now() - started;
-          return parts.join('');
+          return { html: parts.join(''), attachments: attachmentsOf(m, render, sizeAt) };
         }
         timing.render += performance.now() - started;
         await nextTurn();
@@ -88,6 +128,7 @@
     } finally {
       if (render !== 0) m._render_end(render);
       m._free(sizeAt);
+      m._free(where);
       m._free(name);
       m._free(data);
     }
@@ -113,10 +154,50 @@
       }, { once: true });
       frame.srcdoc = html;
       section.append(frame);
-      // Attachment downloads go here: once the host lists attachments, a
-      // Blob URL made from the bytes the filter names becomes each entry's
-      // link.
     });
+  }
+
+  // The attachments below the frame, in this page's own document (the
+  // frame runs no scripts, and its page stays as the host renders it): the
+  // filter's text of each entry, as text, with a download link for one
+  // whose data the host read, and a button that opens an embedded message
+  // as a message of its own.
+  function showAttachments(section, file, entries) {
+    if (entries.length === 0) return;
+    const box = document.createElement('ul');
+    box.className = 'attachments';
+    entries.forEach((entry, index) => {
+      const item = document.createElement('li');
+      item.append(document.createTextNode(entry.text || `attachment ${index + 1}`));
+      if (entry.blob !== null) {
+        const link = document.createElement('a');
+        link.textContent = 'download';
+        link.download = entry.fileName || `attachment-${index + 1}`;
+        link.href = '#';
+        // The Blob URL lives from the click until the download has taken
+        // the data: it is revoked a minute later, and a new click makes a
+        // new one.
+        link.addEventListener('click', () => {
+          const url = URL.createObjectURL(entry.blob);
+          link.href = url;
+          setTimeout(() => {
+            URL.revokeObjectURL(url);
+            if (link.href === url) link.href = '#';
+          }, 60000);
+        });
+        item.append(' ', link);
+      } else if (entry.method === ATTACH_EMBEDDED_MESSAGE && (entry.flags & ATTACH_HAS_DATA)
+                 && entry.path !== '') {
+        const open = document.createElement('button');
+        open.type = 'button';
+        open.textContent = 'open';
+        const title = `${section.firstChild.textContent} \u203a ${entry.text || 'embedded message'}`;
+        open.addEventListener('click', () => renderEmbedded(file, entry.path, title, section));
+        item.append(' ', open);
+      }
+      box.append(item);
+    });
+    section.append(box);
   }
 
   // Where a part of the escaped `text` that starts at `at` ends, near
@@ -170,7 +251,7 @@
     section.append(p);
   }
 
-  async function renderInto(file, section) {
+  async function renderInto(file, section, path) {
     const start = performance.now();
     const timing = { render: 0 };
     section.dataset.state = 'rendering';
@@ -181,10 +262,11 @@
       } catch (error) {
         throw new Error(`${file.name}: the viewer could not start: ${error.message || error}`);
       }
-      const html = await renderMessage(m, file, timing);
+      const { html, attachments } = await renderMessage(m, file, path, timing);
       section.dataset.ms = (performance.now() - start).toFixed(2);
       section.dataset.renderMs = timing.render.toFixed(3);
       await (html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html));
+      showAttachments(section, file, attachments);
       section.dataset.state = 'done';
     } catch (error) {
       showError(section, error.message);

@@ -76,8 +76,11 @@ typedef struct UserWords {
 #define VW_WIDTH_WIDE 1u
 
 /*
- * The instance block. Zero-filled when allocated; reserved areas are never
- * read or written by the filter.
+ * The instance block. Zero-filled when allocated. The filter never writes the
+ * reserved areas for a host that renders classically; the first 32 bytes of
+ * reserved0 carry a host's request for the extended rendering and the
+ * filter's answer (extended.h), and only a host that asked lends the rest of
+ * reserved0 to the filter for that document.
  */
 /* clang-format off */
 typedef struct FilterProc {                 /*  32-bit  64-bit */

@@ -14,6 +14,7 @@ namespace {
 constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
 constexpr uint32_t kRecipientHeaderSize = 8;
 constexpr uint32_t kTagRecipientType = 0x0C150003u;
+constexpr uint32_t kRecipientTypeMask = 0x0FFFFFFFu;
 constexpr uint16_t kRecipientName = 0x3001;
 constexpr uint16_t kRecipientSmtp = 0x39FE;
 constexpr uint16_t kRecipientAddress = 0x3003;
@@ -41,7 +42,9 @@ bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence 
   if (!OpenProperties(proc, base)) return false;
   *type = 0;
   ForEachEntry(proc, kRecipientHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
-    if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value);
+    // The low bits are the type; above them MAPI keeps flags (a resent
+    // message's recipients, one already submitted).
+    if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value) & kRecipientTypeMask;
     presence->Note(tag);
   });
   presence->known = true;

@@ -37,6 +37,19 @@ TEST(ExtendedRecipients, ARecipientWithNeitherNameNorAddressIsSkipped) {
                 FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"") + Calls{LineBreak()}));
 }
 
+// Above the type MAPI keeps flags: a resent message's recipients (P1) and one
+// already submitted keep their role.
+TEST(ExtendedRecipients, TheTypesFlagBitsDoNotChangeTheRole) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(2, 0));
+  PutRecipient(storage, 0, 0x10000000u | VW_ROLE_TO, u"Ann", u"");
+  PutRecipient(storage, 1, 0x80000000u | VW_ROLE_CC, u"Bob", u"");
+  EXPECT_TRUE(
+      SameCalls(Extended(storage), FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"") +
+                                       Calls{LineBreak()} + FieldHeader(VW_LABEL_CC) +
+                                       Party(VW_ROLE_CC, u"Bob", u"") + Calls{LineBreak()}));
+}
+
 TEST(ExtendedRecipients, OnlyEmptyRecipientsGiveNoLine) {
   MemStorage storage;
   PutNote(storage, Props().Counts(1, 0));

@@ -523,4 +523,82 @@ TEST_F(ExtendedTest, PagesGiveTheSameOutputAsOneRead) {
   }
 }
 
+// What a host offers of the attachments: each record with the entry's text
+// and file name as the filter wrote them, the bytes of a data stream by the
+// path the record names, and an embedded message opened as a session of its
+// own over its storage.
+TEST_F(ExtendedTest, SessionListsTheAttachmentsAndReadsTheirData) {
+  const std::string path = Write("note.msg", Note());
+  StringSink sink;
+  msgview::Error error;
+  auto session =
+      msgview::Session::Open(*filter_, path, RenderOptions{Format::kHtml, "n.msg"}, sink, &error);
+  ASSERT_NE(session, nullptr) << error;
+  session->Section();
+  session->Read();
+  const std::vector<msgview::AttachmentEntry> &entries = session->Attachments();
+  ASSERT_EQ(entries.size(), 3u);
+  struct Expected {
+    const char *text, *fileName, *data, *bytes;
+    uint32_t method;
+  };
+  const Expected expected[] = {
+      {"figures.xlsx (5 bytes, application/vnd.ms-excel)", "figures.xlsx",
+       "__attach_version1.0_#00000000/__substg1.0_37010102", "12345", VW_ATTACH_BY_VALUE},
+      {"logo.png (3 bytes, image/png, inline, cid:logo@example.com)", "logo.png",
+       "__attach_version1.0_#00000001/__substg1.0_37010102", "PNG", VW_ATTACH_BY_VALUE},
+      {"Inner (message from Eve <eve@example.com>)", "",
+       "__attach_version1.0_#00000002/__substg1.0_3701000D", nullptr, VW_ATTACH_EMBEDDED_MESSAGE},
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].text, expected[i].text);
+    EXPECT_EQ(entries[i].fileName, expected[i].fileName);
+    EXPECT_STREQ(entries[i].record.data, expected[i].data);
+    EXPECT_EQ(entries[i].record.method, expected[i].method);
+    std::vector<uint8_t> bytes{1};
+    const bool read = session->ReadStream(entries[i].record.data, 1 << 20, &bytes);
+    EXPECT_EQ(read, expected[i].bytes != nullptr);  // a storage is no stream
+    if (read) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected[i].bytes);
+    }
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(session->ReadStream(entries[0].record.data, 4, &bytes));  // over the limit
+  EXPECT_TRUE(session->ReadStream(entries[0].record.data, 5, &bytes));
+  EXPECT_FALSE(session->ReadStream("../__substg1.0_0037001E", 1 << 20, &bytes));
+  EXPECT_FALSE(session->ReadStream("", 1 << 20, &bytes));
+
+  // The embedded message, as a document of its own.
+  std::unique_ptr<msgview::Storage> file = msgview::OpenCfbStorage(path, &error);
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<msgview::Storage> inner =
+      msgview::OpenStorageAtPath(*file, entries[2].record.data, &error);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(msgview::OpenStorageAtPath(*file, entries[0].record.data, &error), nullptr);
+  StringSink text;
+  RenderOptions options{Format::kText, "inner"};
+  options.embedded = true;
+  auto embedded = msgview::Session::Open(*filter_, std::move(inner), options, text, &error);
+  ASSERT_NE(embedded, nullptr) << error;
+  embedded->Section();
+  embedded->Read();
+  embedded->Finish();
+  EXPECT_EQ(text.str(), "From:\tEve <eve@example.com>\nSubject:\tInner\n\nInner body\n");
+  EXPECT_TRUE(embedded->Attachments().empty());
+}
+
+// A classic document announces no attachment.
+TEST_F(ExtendedTest, ClassicSessionListsNoAttachments) {
+  StringSink sink;
+  msgview::Error error;
+  auto session =
+      msgview::Session::Open(*filter_, Write("note.msg", Note()),
+                             RenderOptions{Format::kHtml, "n.msg", {}, true}, sink, &error);
+  ASSERT_NE(session, nullptr) << error;
+  session->Section();
+  session->Read();
+  EXPECT_TRUE(session->Attachments().empty());
+}
+
 }  // namespace

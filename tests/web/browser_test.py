@@ -12,10 +12,12 @@ page works opened from disk as well as from a static server.
 """
 
 import argparse
+import base64
 import functools
 import html
 import http.server
 import json
+import re
 import shutil
 import socketserver
 import subprocess
@@ -44,7 +46,17 @@ SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.messa
   sandbox: s.querySelector('iframe') ? s.querySelector('iframe').getAttribute('sandbox') : null,
   fields: s.querySelector('iframe') && s.querySelector('iframe').contentDocument
       ? s.querySelector('iframe').contentDocument.querySelectorAll('table.fields tr').length : -1,
-  error: s.querySelector('.error') ? s.querySelector('.error').textContent : null})))"""
+  error: s.querySelector('.error') ? s.querySelector('.error').textContent : null,
+  attachments: Array.from(s.querySelectorAll('ul.attachments > li'), li => ({
+    text: li.firstChild.textContent,
+    download: li.querySelector('a') ? li.querySelector('a').download : null,
+    open: li.querySelector('button') !== null}))})))"""
+# The texts of a frame's field rows, and of its body.
+FRAME_TEXT = """JSON.stringify(((doc) => ({
+  rows: Array.from(doc.querySelectorAll('table.fields tr'),
+                   tr => [tr.querySelector('th').textContent, tr.querySelector('td').textContent]),
+  body: doc.querySelector('div.body') ? doc.querySelector('div.body').textContent : null}))(
+  document.querySelectorAll('section.message')[%d].querySelector('iframe').contentDocument))"""
 SETTLED = ("document.querySelectorAll('section.message').length === %d && "
            "Array.from(document.querySelectorAll('section.message')).every("
            "s => s.dataset.state === 'error' || s.dataset.state === 'done')")
@@ -62,6 +74,28 @@ setInterval(() => {
 # A message of 20 MB: a body of lines that the html view escapes.
 LARGE_SIZE = 20_000_000
 WORDS = "alpha beta gamma delta epsilon zeta eta theta <tag> & 'quote'".split()
+
+
+def corpus_file(name: str) -> Path | None:
+    found = sorted(ARGS.corpus.rglob(name)) if ARGS.corpus.is_dir() else []
+    return found[0] if found else None
+
+
+def stored_stream(path: Path, stream: str) -> bytes:
+    """A stream of a compound file as olefile reads it: a reader other than
+    ours, Debian's python3-olefile, run by Debian's python3."""
+    script = ("import olefile, sys\n"
+              "with olefile.OleFileIO(sys.argv[1]) as ole:\n"
+              "    sys.stdout.buffer.write(ole.openstream(sys.argv[2].split('/')).read())\n")
+    done = subprocess.run(["/usr/bin/python3", "-c", script, str(path), stream],
+                          capture_output=True, check=True, timeout=60)
+    return done.stdout
+
+
+def native_json(path: Path) -> dict:
+    done = subprocess.run([str(ARGS.msgview), "-f", "json", str(path)], capture_output=True,
+                          check=True, timeout=120)
+    return json.loads(done.stdout)
 
 
 def native(path: Path) -> tuple[int, bytes, str]:
@@ -129,12 +163,12 @@ class PageTest(unittest.TestCase):
         page.wait_for_event("Page.loadEventFired")
         return page
 
-    def feed(self, page: cdp.Page, files: list[Path]) -> list[dict]:
+    def feed(self, page: cdp.Page, files: list[Path], expect: int | None = None) -> list[dict]:
         document = page.send("DOM.getDocument")["root"]["nodeId"]
         picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
         page.send("DOM.setFileInputFiles",
                   {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
-        page.wait_until(SETTLED % len(files), timeout=300)
+        page.wait_until(SETTLED % (expect or len(files)), timeout=300)
         return json.loads(page.evaluate(SECTIONS))
 
     def requests(self, page: cdp.Page) -> list[str]:
@@ -152,6 +186,11 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(section["html"].encode("utf-8"), out)
                     self.assertEqual(section["sandbox"], "allow-same-origin")
                     self.assertGreater(section["fields"], 0, "the frame shows the field table")
+                    # The page's attachment list has an entry per Attachment
+                    # row of the host's page, with the row's text.
+                    rows = [html.unescape(r) for r in re.findall(
+                        r"<tr><th>Attachment</th><td>(.*?)</td></tr>", out.decode("utf-8"), re.S)]
+                    self.assertEqual([a["text"] for a in section["attachments"]], rows)
                 else:
                     self.assertEqual(section["state"], "error")
                     self.assertIsNone(section["html"])
@@ -244,13 +283,85 @@ class PageTest(unittest.TestCase):
         shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
             "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
             "scale": 1}})
-        import base64
         width, height, rows, bpp = read_png(base64.b64decode(shot["data"]))
         self.assertEqual((width, height), (round(box["width"]), round(box["height"])))
         bands = ink_bands(rows, bpp)
         # The four header rows and the body's lines, each a band of text.
         self.assertGreaterEqual(len(bands), 6, bands)
 
+
+    def test_attachment_download(self):
+        """The download link of an attachment hands over the bytes of the
+        stream its record names, as the storage holds them."""
+        message = corpus_file("plain_jpeg_attached.msg")
+        if message is None:
+            self.skipTest("needs the corpus")
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, [message])
+        self.assertEqual(sections[0]["state"], "done", sections[0]["error"])
+        entries = sections[0]["attachments"]
+        self.assertEqual(len(entries), 1)
+        self.assertTrue(entries[0]["download"])
+        self.assertFalse(entries[0]["open"])
+        folder = self.tmp / "downloads"
+        folder.mkdir()
+        self.browser.send("Browser.setDownloadBehavior",
+                          {"behavior": "allow", "downloadPath": str(folder), "eventsEnabled": True})
+        page.evaluate("document.querySelector('ul.attachments a').click()")
+        target = folder / entries[0]["download"]
+        deadline = time.monotonic() + 30
+        while not target.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(target.exists(), sorted(p.name for p in folder.iterdir()))
+        # Chromium writes the file under a temporary name and renames it when
+        # complete.
+        expected = stored_stream(message, "__attach_version1.0_#00000000/__substg1.0_37010102")
+        self.assertEqual(len(expected), 7681)
+        self.assertEqual(target.read_bytes(), expected)
+        # The Blob URL is the page's own, made at the click.
+        self.assertTrue(page.evaluate("document.querySelector('ul.attachments a').href")
+                        .startswith("blob:"))
+
+    def test_embedded_message_opens_as_a_message(self):
+        message = corpus_file("nested simple mail.msg")
+        if message is None:
+            self.skipTest("needs the corpus")
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, [message])
+        self.assertEqual(sections[0]["state"], "done", sections[0]["error"])
+        self.assertEqual([a["open"] for a in sections[0]["attachments"]], [True])
+        page.evaluate("document.querySelector('ul.attachments button').click()")
+        page.wait_until(SETTLED % 2, timeout=60)
+        sections = json.loads(page.evaluate(SECTIONS))
+        self.assertEqual(sections[1]["state"], "done", sections[1]["error"])
+        self.assertEqual(sections[1]["name"], f"{message.name} \u203a {sections[0]['attachments'][0]['text']}")
+        self.assertEqual(sections[1]["sandbox"], "allow-same-origin")
+        # What the frame shows is the embedded message as msgview's json
+        # renders it within the outer one.
+        inner = native_json(message)["attachments"][0]["message"]
+        shown = json.loads(page.evaluate(FRAME_TEXT % 1))
+        self.assertEqual(shown["rows"], [[f["label"], f["value"]] for f in inner["fields"]])
+        self.assertEqual(shown["body"], inner["body"])
+        self.assertIn(f"<title>{html.escape(inner['subject'], quote=False)}</title>",
+                      sections[1]["html"])
+
+    def test_files_dropped_on_the_page(self):
+        """Files dropped on the page (Input.dispatchDragEvent carrying files)
+        render as picked ones do."""
+        files = [ARGS.source_dir / "examples" / "note.msg", self.bad[0]]
+        page = self.open_page(self.server.url)
+        box = json.loads(page.evaluate(
+            "JSON.stringify(document.getElementById('drop').getBoundingClientRect())"))
+        x, y = box["x"] + box["width"] / 2, box["y"] + box["height"] / 2
+        data = {"items": [], "files": [str(f.resolve()) for f in files], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver"):
+            page.send("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+        self.assertTrue(page.evaluate("document.getElementById('drop').classList.contains('over')"))
+        page.send("Input.dispatchDragEvent", {"type": "drop", "x": x, "y": y, "data": data})
+        page.wait_until(SETTLED % len(files), timeout=60)
+        sections = json.loads(page.evaluate(SECTIONS))
+        self.assert_like_msgview(files, sections)
+        self.assertFalse(page.evaluate("document.getElementById('drop').classList.contains('over')"))
 
     def test_a_20_mb_message_keeps_the_page_responsive(self):
         if ARGS.msgfixture is None:

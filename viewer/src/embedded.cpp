@@ -24,16 +24,7 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
   if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
   --*budget;
   const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
-  std::vector<std::string_view> names;
-  if (!SplitStoragePath(where, &names)) return std::nullopt;
-  // Each step keeps what it needs of its parent alive.
-  std::unique_ptr<Storage> storage;
-  for (std::string_view name : names) {
-    Storage &parent = storage == nullptr ? document : *storage;
-    std::unique_ptr<Storage> child = parent.OpenStorage(name, nullptr);
-    if (child == nullptr) return std::nullopt;
-    storage = std::move(child);
-  }
+  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, where, nullptr);
   if (storage == nullptr) return std::nullopt;
 
   HostStorage host(*storage);

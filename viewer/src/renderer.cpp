@@ -6,6 +6,7 @@ namespace {
 // One trampoline per routine number: the C signature the filter calls, turned
 // into a call on the renderer that user1 names.
 int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().Unit(ch);
   Renderer::FromUser(user1)->Char(ch);
   return 0;
 }
@@ -48,23 +49,27 @@ int32_t OnStyle(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1, Vw
 }
 
 int32_t OnSpanBegin(uint32_t kind, uint32_t value, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().SpanBegin(kind);
   Renderer::FromUser(user1)->SpanBegin(kind, value);
   return 0;
 }
 int32_t OnSpanEnd(uint32_t kind, uint32_t zero, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().SpanEnd(kind);
   Renderer::FromUser(user1)->SpanEnd(kind, zero);
   return 0;
 }
 int32_t OnAttachment(const AttachmentRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->attachments().Record(record);
   Renderer::FromUser(user1)->Attachment(record);
-  return 0;
-}
-int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
-  Renderer::FromUser(user1)->Part(record);
   return 0;
 }
 int32_t OnNotice(uint32_t kind, uint32_t index, VwWord user1, VwWord) {
   Renderer::FromUser(user1)->NoticeCall(kind, index);
+  return 0;
+}
+
+int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Part(record);
   return 0;
 }
 
@@ -123,7 +128,8 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended)
 #endif
   if (extended) {
     // Every format takes all five: the notices reach the session whatever
-    // the format shows of them.
+    // the format shows of them, and every routine the filter calls has its
+    // typed trampoline (see above), even where the format ignores the call.
     numbers.insert(numbers.end(),
                    {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART});
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "attachment_entries.h"
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
@@ -94,13 +95,18 @@ class Renderer {
   virtual void SpanBegin(uint32_t /*kind*/, uint32_t /*value*/) {}
   virtual void SpanEnd(uint32_t /*kind*/, uint32_t /*zero*/) {}
   virtual void Attachment(const AttachmentRecord * /*record*/) {}
-  virtual void Part(const PartRecord * /*record*/) {}
   virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
+  virtual void Part(const PartRecord * /*record*/) {}
   // Routine 103: the format's Notice, then the notice sink.
   void NoticeCall(uint32_t kind, uint32_t index) {
     Notice(kind, index);
     if (notices_) notices_(kind, index);
   }
+
+  // The attachments announced so far, whatever the format shows of them:
+  // the trampolines of routines 1, 100, 101 and 102 feed it.
+  AttachmentEntries &attachments() { return attachments_; }
+  const AttachmentEntries &attachments() const { return attachments_; }
 
   // The renderer that a routine's user1 names.
   static Renderer *FromUser(VwWord user1) { return reinterpret_cast<Renderer *>(user1); }
@@ -117,6 +123,7 @@ class Renderer {
   virtual VwRoutine RoutineFor(int16_t number) const;
 
   OutputBuffer out_;
+  AttachmentEntries attachments_;
 
  private:
   BreakAnswer answer_;

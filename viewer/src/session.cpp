@@ -137,7 +137,7 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
                                                    &self->embeddedBudget, &self->details,
                                                    std::string(), kDocumentSizeLimit);
     impl->renderer->SetDocumentAccess(self->access.get());
-    VwRequestExtended(impl->proc, 0);
+    VwRequestExtended(impl->proc, options.embedded ? VW_EXTENDED_EMBEDDED : 0);
   }
 
   HostStorage::Active active(*impl->host);
@@ -207,6 +207,27 @@ FilterProc *Session::proc() const { return impl_->proc; }
 std::size_t Session::OpenChildren() const { return impl_->host->openChildren(); }
 
 std::string Session::Damage() const { return impl_->host->damage(); }
+
+const std::vector<AttachmentEntry> &Session::Attachments() const {
+  return impl_->renderer->attachments().entries();
+}
+
+bool Session::ReadStream(std::string_view path, std::size_t limit,
+                         std::vector<uint8_t> *bytes) const {
+  bytes->clear();
+  std::unique_ptr<Stream> stream = impl_->storage->OpenStreamAtPath(path, nullptr);
+  if (stream == nullptr || stream->Size() > limit) return false;
+  bytes->resize(static_cast<std::size_t>(stream->Size()));
+  std::size_t done = 0;
+  while (done < bytes->size()) {
+    std::size_t count = 0;
+    if (!stream->Read(bytes->data() + done, bytes->size() - done, &count) || count == 0) {
+      return false;
+    }
+    done += count;
+  }
+  return true;
+}
 
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
                    OutputSink &out, Error *error, std::vector<std::string> *details) {

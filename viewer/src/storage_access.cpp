@@ -11,11 +11,12 @@ std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std:
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t count = 0;
-    if (!stream->Read(bytes.data() + done, bytes.size() - done, &count)) return std::nullopt;
-    if (count == 0) break;
+    // Short of its size is as damaged as unreadable (as Session::ReadStream).
+    if (!stream->Read(bytes.data() + done, bytes.size() - done, &count) || count == 0) {
+      return std::nullopt;
+    }
     done += count;
   }
-  bytes.resize(done);
   return bytes;
 }
 

@@ -101,4 +101,18 @@ std::unique_ptr<Stream> Storage::OpenStreamAtPath(std::string_view path, Error *
   return at->OpenStream(names.back(), error);
 }
 
+std::unique_ptr<Storage> OpenStorageAtPath(Storage &root, std::string_view path, Error *error) {
+  std::vector<std::string_view> names;
+  if (!SplitStoragePath(path, &names)) return nullptr;
+  // Each step keeps what it needs of its parent alive.
+  std::unique_ptr<Storage> storage;
+  for (std::string_view name : names) {
+    Storage &parent = storage == nullptr ? root : *storage;
+    std::unique_ptr<Storage> child = parent.OpenStorage(name, error);
+    if (child == nullptr) return nullptr;
+    storage = std::move(child);
+  }
+  return storage;
+}
+
 }  // namespace msgview

@@ -85,6 +85,11 @@ bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *name
 // Whether SplitStoragePath would take `path`, without splitting it.
 bool IsStoragePath(std::string_view path);
 
+// Opens the storage at `path` below `root` (names joined by '/', each a
+// storage, e.g. "__attach_version1.0_#00000000/__substg1.0_3701000D"). Null
+// for a path SplitStoragePath refuses and as OpenStorage gives it.
+std::unique_ptr<Storage> OpenStorageAtPath(Storage &root, std::string_view path, Error *error);
+
 // Sorts children in the order ListChildren gives.
 void SortByName(std::vector<StorageEntry> *children);
 

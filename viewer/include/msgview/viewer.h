@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "msgfilter/entry.h"
+#include "msgfilter/extended.h"
 #include "msgview/error.h"
 #include "msgview/storage.h"
 
@@ -95,6 +96,19 @@ struct RenderOptions {
   // transport headers instead of rebuilt ones, where it has them.
   bool bcc = false;
   bool keepHeaders = false;
+  // The storage is a message embedded in another one (an attachment of
+  // method 5, opened as its own storage): the extended rendering is asked
+  // for with VW_EXTENDED_EMBEDDED. Ignored with `classic`.
+  bool embedded = false;
+};
+
+// One attachment of an extended document, as the filter announced it: its
+// record, and the text of its entry (VW_SPAN_ATTACHMENT) and of the file
+// name within it (VW_SPAN_FILE_NAME), as UTF-8.
+struct AttachmentEntry {
+  AttachmentRecord record{};
+  std::string text;
+  std::string fileName;
 };
 
 // The lines that the notices of an extended document (parts of a message
@@ -163,6 +177,13 @@ class Session {
   FilterProc *proc() const;
   // Child streams the filter opened and has not closed yet (0 between reads).
   std::size_t OpenChildren() const;
+  // The attachments the filter announced so far (none in a classic
+  // document), in their order.
+  const std::vector<AttachmentEntry> &Attachments() const;
+  // The whole stream at `path` from the document storage (as an
+  // AttachmentRecord's `data` names it), at most `limit` bytes; false when
+  // there is no such stream, it is larger, or it cannot be read.
+  bool ReadStream(std::string_view path, std::size_t limit, std::vector<uint8_t> *bytes) const;
   // What went wrong first with a stream that exists ("cannot open stream X",
   // "cannot read stream X"), or "". RenderMessage fails with it.
   std::string Damage() const;

@@ -43,8 +43,8 @@ class DocumentEvents {
   virtual void SpanEnd(uint32_t /*kind*/) {}
   // An attachment's record (routine 102), after its field began.
   virtual void Attachment(const AttachmentRecord & /*record*/) {}
-  // A stored part's record (routine 104), after the header's fields and
-  // before the body.
+  // A stream the message stores that a converting host copies (routine 104),
+  // between the header fields and the body.
   virtual void Part(const PartRecord & /*record*/) {}
   // What the format may read of the document (Renderer::SetDocumentAccess).
   virtual void SetDocumentAccess(DocumentAccess * /*access*/) {}
@@ -76,6 +76,9 @@ class CallDecoder {
   void SpanBegin(uint32_t kind, uint32_t value);
   void SpanEnd(uint32_t kind);
   void Attachment(const AttachmentRecord *record);
+  void Part(const PartRecord *record) {
+    if (record != nullptr) events_.Part(*record);
+  }
   // Ends the document; later calls of Finish do nothing.
   void Finish();
 
@@ -140,7 +143,7 @@ class DecodingRenderer final : public Renderer {
   }
   void Part(const PartRecord *record) override {
     Join();
-    if (record != nullptr) format_->Part(*record);
+    decoder_.Part(record);
   }
   void SetEmbeddedRender(const EmbeddedRender &render) override {
     format_->SetEmbeddedRender(render);
@@ -165,6 +168,7 @@ class DecodingRenderer final : public Renderer {
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
   // A code unit: most pass straight to the decoder, surrogates are joined.
   void Unit(uint32_t unit) {
+    attachments_.Unit(unit);
     if (joiner_.Passes(unit)) return decoder_.Char(unit);
     joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
   }
