@@ -260,7 +260,14 @@ class EmlFormat final : public DocumentEvents {
       part.data = std::move(*message);
     } else if (hasData && !data.empty()) {
       std::optional<std::string> bytes = Read(data, record.dataSize);
-      if (!bytes) return;
+      if (!bytes) {
+        // Beyond the limit (Read told), or not a stream that reads whole.
+        if (record.dataSize <= limit_ - used_) {
+          access_->Warn("left out attachment " + std::to_string(record.index) + ": " +
+                        std::string(data) + " cannot be read");
+        }
+        return;
+      }
       part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
