@@ -13,16 +13,48 @@
   const STEP_BUDGET = 256 * 1024;
 
   // The module comes embedded (msgview-wasm.js): the loader fetches nothing.
-  const modulePromise = createMsgviewModule({
-    wasmBinary: Uint8Array.from(atob(msgviewWasm), (c) => c.charCodeAt(0)),
-  });
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const modulePromise = createMsgviewModule({ wasmBinary: fromBase64(msgviewWasm) });
+  // Renders of the built-in messages (msgviewWarmUp) once the module is
+  // loaded, a few per turn of the browser, their output dropped. The browser
+  // runs a module's functions unoptimized at first and compiles the ones that
+  // have run for a while fully: without this the user's first messages
+  // render at a third of the speed.
+  const WARM_UP_RENDERS = 100;
+  const WARM_UP_PER_TURN = 5;
+  async function warmUp(m) {
+    const messages = msgviewWarmUp.map((text) => {
+      const bytes = fromBase64(text);
+      const at = m._malloc(bytes.length);
+      m.HEAPU8.set(bytes, at);
+      return { at, size: bytes.length };
+    });
+    const none = m._malloc(1);
+    m.HEAPU8[none] = 0;
+    try {
+      for (let i = 0; i < WARM_UP_RENDERS && messages.length > 0; ++i) {
+        const { at, size } = messages[i % messages.length];
+        const render = m._render_begin_embedded(at, size, none, FORMAT_HTML, none);
+        if (render !== 0) {
+          await m.ccall('render_step', 'number', ['number', 'number'], [render, 0], { async: true });
+          m._render_end(render);
+        }
+        if (i % WARM_UP_PER_TURN === WARM_UP_PER_TURN - 1) await nextTurn();
+      }
+    } finally {
+      m._free(none);
+      for (const { at } of messages) m._free(at);
+    }
+  }
   const list = document.getElementById('messages');
   const picker = document.getElementById('picker');
   const drop = document.getElementById('drop');
 
   // One render at a time: the module is single-threaded and its state lives
   // between steps.
-  let queue = Promise.resolve();
+  // The warm-up goes first; a module that cannot start is reported with
+  // each message.
+  let queue = modulePromise.then(warmUp, () => {});
   function newSection(title) {
     const section = document.createElement('section');
     section.className = 'message';
