@@ -11,6 +11,7 @@ constexpr unsigned kMaxJobs = 1024;
 enum class Key {
   kFormat,
   kOutput,
+  kAttachments,
   kJobs,
   kFilesFrom,
   kFilter,
@@ -29,11 +30,17 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "format", true, Key::kFormat}, {'o', "output", true, Key::kOutput},
-    {'j', "jobs", true, Key::kJobs},     {0, "files-from", true, Key::kFilesFrom},
-    {0, "filter", true, Key::kFilter},   {0, "storage", true, Key::kStorage},
-    {'q', "quiet", false, Key::kQuiet},  {'v', "verbose", false, Key::kVerbose},
-    {'h', "help", false, Key::kHelp},    {0, "version", false, Key::kVersion},
+    {'f', "format", true, Key::kFormat},
+    {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},
+    {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},
+    {0, "storage", true, Key::kStorage},
+    {'q', "quiet", false, Key::kQuiet},
+    {'v', "verbose", false, Key::kVerbose},
+    {'h', "help", false, Key::kHelp},
+    {0, "version", false, Key::kVersion},
+    {'a', "attachments", true, Key::kAttachments},
 };
 
 const OptionSpec *FindShort(char name) {
@@ -75,6 +82,13 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
         return false;
       }
       options->outputDir = value;
+      return true;
+    case Key::kAttachments:
+      if (value.empty()) {
+        *error = "option '" + std::string(shown) + "' needs a folder name";
+        return false;
+      }
+      options->attachments = value;
       return true;
     case Key::kJobs: {
       unsigned jobs = 0;
@@ -185,6 +199,10 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
       break;
     }
   }
+  if (options.outputDir && options.attachments) {
+    *error = "choose either -o (the rendered messages) or --attachments (their attachments)";
+    return std::nullopt;
+  }
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
     *error = "no input: give a PATH or --files-from FILE";
     return std::nullopt;
@@ -194,7 +212,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
 
 std::string UsageText() {
   return R"(Usage: msgview [OPTIONS] PATH...
-Renders Outlook message files (.msg) as text, HTML, JSON or a call trace.
+Renders Outlook message files (.msg) as text, HTML, JSON or a call trace,
+or saves their attachments.
 
 A PATH is a .msg file or a folder, searched recursively for *.msg files
 (any case), taken in sorted order.
@@ -204,6 +223,11 @@ Options:
   -o, --output DIR      write one file per message into DIR (NAME.txt, .html,
                         .json, .trace), keeping the relative folders of the
                         inputs; without -o, write to standard output
+  -a, --attachments DIR save the attachments of each message into
+                        DIR/NAME/ (NAME: the message's file name without
+                        .msg, with its relative folders as for -o) under
+                        their own file names, made safe; nothing is
+                        rendered
   -j, --jobs N          render N messages in parallel (default: one per core);
                         standard output keeps the input order
       --files-from FILE read one PATH per line from FILE ('-': standard input)
@@ -224,8 +248,19 @@ argument keeps its relative folders when its path is relative and has no
 '..', otherwise only its file name. Each file is written under a temporary
 name and renamed when complete; nothing is ever written outside DIR.
 
-Exit status: 0 when every message rendered, 1 when any failed, 2 for a
-usage error.
+With --attachments, each by-value attachment is written with exactly the
+bytes the message holds, an embedded message as SUBJECT.eml; an OLE object
+or an attachment by reference is not written (-v names it). A name is
+stripped of path separators, control characters, leading dots and trailing
+dots and spaces, Windows device names get a leading '_', it is cut to 255
+bytes keeping its extension, an empty one becomes 'attachment N', and a
+second 'name.ext' becomes 'name (2).ext'. A damaged attachment is named on
+its own line ('PATH: attachment "NAME": damaged ...'), the others are saved,
+and the exit status is 1.
+
+Exit status: 0 when every message rendered (with --attachments: every
+attachment that is written was saved), 1 when any failed, 2 for a usage
+error.
 )";
 }
 
