@@ -157,11 +157,13 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
   for (size_t i = 0; i < inputs->size(); ++i) {
     Input &input = (*inputs)[i];
     if (!input.error.empty()) continue;
-    const std::string name = input.outputStem + "." + std::string(extension);
+    const std::string name = extension.empty() ? input.outputStem + "/"
+                                               : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = ErrorLine(input.path, "output file " + name + " is already written for " +
-                                              (*inputs)[it->second].path);
+      input.error =
+          ErrorLine(input.path, (extension.empty() ? "output folder " : "output file ") + name +
+                                    " is already written for " + (*inputs)[it->second].path);
     }
   }
 }

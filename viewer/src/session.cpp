@@ -8,6 +8,7 @@
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
 #include "renderer.h"
+#include "session_access.h"
 
 namespace msgview {
 
@@ -114,7 +115,8 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
     return nullptr;
   }
   rtns.localUp(0, &impl->localWord, impl->proc);
-  impl->renderer = MakeRenderer(options.format, options, out);
+  // A renderer the caller made (SessionAccess), or the format's.
+  if (impl->renderer == nullptr) impl->renderer = MakeRenderer(options.format, options, out);
   impl->renderer->Register(rtns, impl->proc);
 
   HostStorage::Active active(*impl->host);
@@ -127,6 +129,25 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
   }
   hand.impl = nullptr;
   return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+std::unique_ptr<Session> SessionAccess::Open(const Filter &filter, std::unique_ptr<Storage> storage,
+                                             std::unique_ptr<Renderer> renderer,
+                                             const RenderOptions &options, std::string *error,
+                                             std::vector<std::string> *details) {
+  auto impl = std::make_unique<Session::Impl>();
+  impl->storage = std::move(storage);
+  impl->renderer = std::move(renderer);
+  StringSink unused;  // only a renderer made by the session writes to it
+  return Session::Start(std::move(impl), filter, options, unused, error, details);
+}
+
+std::unique_ptr<Storage> SessionAccess::Release(std::unique_ptr<Session> session) {
+  // The storage outlives the session, which closes what the filter left
+  // open in it.
+  std::unique_ptr<Storage> storage = std::move(session->impl_->storage);
+  session.reset();
+  return storage;
 }
 
 void Session::SetBreakAnswer(BreakAnswer answer) {
