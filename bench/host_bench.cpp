@@ -92,8 +92,12 @@ class Fixture {
     dir_ = pattern;
     path_ = dir_ + "/note.msg";
     if (!TypicalNote().Write(path_, &error_)) return;
-    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY_FILE, &error_);
-    if (filter_ == nullptr) return;
+    msgview::Error loadError;
+    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY_FILE, &loadError);
+    if (filter_ == nullptr) {
+      error_ = msgview::Describe(loadError);
+      return;
+    }
 
     // The top-level streams, held in memory for the filter alone; the
     // filter's opens, in its order, from one render.
@@ -142,13 +146,13 @@ bool Ready(benchmark::State &state) {
 bool RenderThroughHost(StorageKind kind, std::string *text) {
   const Fixture &fixture = Fixture::Get();
   msgview::StringSink sink;
-  std::string error;
+  msgview::Error error;
   msgview::RenderOptions options;
   options.format = msgview::Format::kText;
   options.displayName = fixture.path();
   options.storage = kind;
   const bool ok = msgview::RenderMessage(fixture.filter(), fixture.path(), options, sink, &error);
-  *text = ok ? std::move(sink.str()) : error;
+  *text = ok ? std::move(sink.str()) : msgview::Describe(error);
   return ok;
 }
 
@@ -156,7 +160,7 @@ bool RenderThroughHost(StorageKind kind, std::string *text) {
 // its order and its 2048-byte blocks, into memory. Returns the bytes read.
 std::size_t ReadLikeTheFilter(StorageKind kind, std::string *into) {
   const Fixture &fixture = Fixture::Get();
-  msgview::StorageError error;
+  msgview::Error error;
   std::unique_ptr<msgview::Storage> storage = msgview::OpenStorage(kind, fixture.path(), &error);
   if (storage == nullptr) return 0;
   into->clear();

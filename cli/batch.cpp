@@ -123,6 +123,11 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
   if (slot.out) {
     // A message finished before it reached the head still holds its bytes.
     slot.out->MakeHead();
+    // In JSON Lines every input has its line: a message that failed before
+    // it wrote anything gets one naming its error.
+    if (!slot.rendered && options_.format == Format::kJson && !slot.out->wrote()) {
+      slot.out->Write(JsonErrorLine(inputs_[index].path, slot.error));
+    }
     slot.out->Finish(slot.rendered);
     // On standard output a message counts as rendered once its bytes are
     // written out.
@@ -137,7 +142,8 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
       unflushed_ = 0;
       if (slot.rendered) {
         slot.rendered = false;
-        slot.error = std::string("msgview: standard output: ") + std::strerror(stdout_.error());
+        slot.subject = "msgview: standard output";
+        slot.error = Error{ErrorKind::kIo, std::strerror(stdout_.error())};
       }
     }
   } else if (slot.rendered) {
@@ -147,7 +153,8 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
     std::lock_guard progressLock(progressMutex_);
     if (!slot.rendered) {
       ++failed_;
-      progress_->PrintLine(slot.error);
+      progress_->PrintLine(
+          ErrorLine(slot.subject.empty() ? inputs_[index].path : slot.subject, slot.error));
     }
     for (const std::string &detail : slot.details)
       PrintDetail(*progress_, inputs_[index].path, detail);

@@ -15,10 +15,6 @@
 namespace msgview::cli {
 namespace {
 
-std::string ErrorLine(const std::string &path, std::string_view reason) {
-  return path + ": " + std::string(reason);
-}
-
 std::string StripMsgExtension(std::string_view name) {
   if (HasMsgExtension(name)) name.remove_suffix(4);
   return std::string(name);
@@ -47,7 +43,7 @@ std::string JoinPath(const std::string &folder, const std::string &name) {
 size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector<Input> *inputs) {
   DIR *dir = opendir(shown.c_str());
   if (dir == nullptr) {
-    inputs->push_back({shown, "", ErrorLine(shown, std::strerror(errno))});
+    inputs->push_back({shown, "", Error{ErrorKind::kIo, std::strerror(errno)}});
     return 0;
   }
   struct Entry {
@@ -101,10 +97,10 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     if (entry.isFolder) {
       found += Walk(path, stemPrefix + entry.name + "/", inputs);
     } else if (!entry.isRegular) {
-      inputs->push_back({path, "", ErrorLine(path, "not a regular file")});
+      inputs->push_back({path, "", Error{ErrorKind::kNotRegularFile, ""}});
       ++found;
     } else {
-      inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), ""});
+      inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), Error()});
       ++found;
     }
   }
@@ -139,16 +135,16 @@ std::string FileOperandStem(std::string_view path) {
 void ExpandOperand(const std::string &operand, std::vector<Input> *inputs) {
   struct stat info;
   if (stat(operand.c_str(), &info) != 0) {
-    inputs->push_back({operand, "", ErrorLine(operand, std::strerror(errno))});
+    inputs->push_back({operand, "", Error{ErrorKind::kIo, std::strerror(errno)}});
     return;
   }
   if (!S_ISDIR(info.st_mode)) {
-    inputs->push_back({operand, FileOperandStem(operand), ""});
+    inputs->push_back({operand, FileOperandStem(operand), Error()});
     return;
   }
   const size_t before = inputs->size();
   if (Walk(operand, "", inputs) == 0 && inputs->size() == before) {
-    inputs->push_back({operand, "", ErrorLine(operand, "is a directory with no .msg files")});
+    inputs->push_back({operand, "", Error{ErrorKind::kNoMessages, ""}});
   }
 }
 
@@ -156,25 +152,25 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
   std::unordered_map<std::string, size_t> owners;
   for (size_t i = 0; i < inputs->size(); ++i) {
     Input &input = (*inputs)[i];
-    if (!input.error.empty()) continue;
+    if (input.error.failed()) continue;
+    // With an empty extension each input's output is a folder.
     const std::string name = extension.empty() ? input.outputStem + "/"
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error =
-          ErrorLine(input.path, (extension.empty() ? "output folder " : "output file ") + name +
-                                    " is already written for " + (*inputs)[it->second].path);
+      input.error = Error{ErrorKind::kOutputTaken,
+                          name + " is already written for " + (*inputs)[it->second].path};
     }
   }
 }
 
-bool ReadPathList(const std::string &file, std::vector<std::string> *paths, std::string *error) {
+bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Error *error) {
   std::ifstream stream;
   std::istream *in = &std::cin;
   if (file != "-") {
     stream.open(file, std::ios::binary);
     if (!stream) {
-      *error = file + ": " + std::strerror(errno);
+      *error = Error{ErrorKind::kIo, file + ": " + std::strerror(errno)};
       return false;
     }
     in = &stream;
@@ -184,7 +180,8 @@ bool ReadPathList(const std::string &file, std::vector<std::string> *paths, std:
     if (!line.empty()) paths->push_back(line);
   }
   if (in->bad()) {
-    *error = (file == "-" ? std::string("standard input") : file) + ": read error";
+    *error = Error{ErrorKind::kIo,
+                   (file == "-" ? std::string("standard input") : file) + ": read error"};
     return false;
   }
   return true;

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "msgview/error.h"
+
 namespace msgview::cli {
 
 struct Input {
   std::string path;        // the file to open; also what messages show
   std::string outputStem;  // relative output path without extension: "a/b/note"
-  std::string error;       // set when the input already failed: the whole line
+  Error error;             // set when the input already failed
 };
 
 // True for a file name ending in ".msg" in any case.
@@ -35,8 +37,9 @@ void ExpandOperand(const std::string &operand, std::vector<Input> *inputs);
 void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs);
 
 // Reads one path per line ("\n"-separated, empty lines skipped) from `file`,
-// or standard input for "-". False with *error set when it cannot be read.
-bool ReadPathList(const std::string &file, std::vector<std::string> *paths, std::string *error);
+// or standard input for "-". False with *error set when it cannot be read
+// (kIo, its detail naming the list: "FILE: REASON").
+bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Error *error);
 
 }  // namespace msgview::cli
 

@@ -6,7 +6,7 @@ namespace msgview::cli {
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
                const Input &input, Slot &slot) {
-  if (!input.error.empty()) {
+  if (input.error.failed()) {
     slot.error = input.error;
     return;
   }
@@ -15,21 +15,36 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.format = options.format;
   renderOptions.displayName = input.path;
   renderOptions.storage = options.storage;
-  std::string reason;
-  std::vector<std::string> *details = options.verbose ? &slot.details : nullptr;
+  renderOptions.classic = options.classic;
+  Error reason;
+  // The notices of the extended rendering are for everyone; the storage
+  // library's warnings only for -v.
+  std::vector<std::string> all;
+  std::vector<std::string> *details = options.verbose ? &slot.details : &all;
+  struct KeepNotices {
+    std::vector<std::string> &all;
+    std::vector<std::string> &kept;
+    bool verbose;
+    ~KeepNotices() {
+      if (verbose) return;
+      for (std::string &line : all) {
+        if (line.starts_with(kNoticePrefix)) kept.push_back(std::move(line));
+      }
+    }
+  } keep{all, slot.details, options.verbose};
 
   if (folder == nullptr) {
     slot.rendered = RenderMessage(filter, input.path, renderOptions, *slot.out, &reason, details);
     if (slot.rendered) reason = slot.out->holdError();
-    if (!reason.empty()) {
+    if (reason.failed()) {
       slot.rendered = false;
-      slot.error = input.path + ": " + reason;
+      slot.error = reason;
     }
     return;
   }
 
   const std::string relative = input.outputStem + "." + std::string(FileExtension(options.format));
-  std::string writeError;
+  Error writeError;
   bool rendered = false;
   folder->WriteFile(
       relative, worker,
@@ -37,13 +52,12 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
         return RenderMessage(filter, input.path, renderOptions, sink, &reason, details);
       },
       &rendered, &writeError);
-  if (!writeError.empty()) {
-    slot.error =
-        input.path + ": cannot write " + folder->path() + "/" + relative + ": " + writeError;
+  if (writeError.failed()) {
+    slot.error = writeError;
   } else if (!rendered) {
-    slot.error = input.path + ": " + reason;
+    slot.error = reason;
   }
-  slot.rendered = slot.error.empty();
+  slot.rendered = !slot.error.failed();
 }
 
 }  // namespace msgview::cli

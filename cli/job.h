@@ -22,13 +22,14 @@ struct Slot {
   std::unique_ptr<OrderedSlot> out;  // standard output only
   bool done = false;
   bool rendered = false;
-  std::string error;  // the whole line, when it failed
+  Error error;          // when it failed
+  std::string subject;  // what the error line names, when not the input
   std::vector<std::string> details;
 };
 
 // Renders `input` into `slot`: into slot.out when `folder` is null, else into
 // its file in `folder`. `worker` is the worker's own slot in the
-// TempRegistry. A failure leaves its whole line in slot.error.
+// TempRegistry. A failure leaves its reason in slot.error.
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
                const Input &input, Slot &slot);
 

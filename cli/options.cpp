@@ -16,6 +16,7 @@ enum class Key {
   kFilesFrom,
   kFilter,
   kStorage,
+  kClassic,
   kQuiet,
   kVerbose,
   kHelp,
@@ -30,18 +31,19 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "format", true, Key::kFormat},
-    {'o', "output", true, Key::kOutput},
-    {'j', "jobs", true, Key::kJobs},
-    {0, "files-from", true, Key::kFilesFrom},
-    {0, "filter", true, Key::kFilter},
-    {0, "storage", true, Key::kStorage},
-    {'q', "quiet", false, Key::kQuiet},
-    {'v', "verbose", false, Key::kVerbose},
-    {'h', "help", false, Key::kHelp},
-    {0, "version", false, Key::kVersion},
-    {'a', "attachments", true, Key::kAttachments},
+    {'f', "format", true, Key::kFormat},    {'o', "output", true, Key::kOutput},
+    {'j', "jobs", true, Key::kJobs},        {0, "files-from", true, Key::kFilesFrom},
+    {0, "filter", true, Key::kFilter},      {0, "storage", true, Key::kStorage},
+    {0, "classic", false, Key::kClassic},   {'q', "quiet", false, Key::kQuiet},
+    {'v', "verbose", false, Key::kVerbose}, {'h', "help", false, Key::kHelp},
+    {0, "version", false, Key::kVersion},   {'a', "attachments", true, Key::kAttachments},
 };
+
+// A usage error: false, and *error set to `text`.
+bool Usage(Error *error, std::string text) {
+  *error = Error{ErrorKind::kUsage, std::move(text)};
+  return false;
+}
 
 const OptionSpec *FindShort(char name) {
   for (const OptionSpec &spec : kOptions) {
@@ -65,28 +67,25 @@ const OptionSpec *FindLong(std::string_view name, bool *ambiguous) {
 }
 
 bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &value,
-           Options *options, std::string *error) {
+           Options *options, Error *error) {
   switch (spec.key) {
     case Key::kFormat: {
       const std::optional<Format> format = ParseFormat(value);
       if (!format) {
-        *error = "unknown format '" + value + "' (choose text, html, json or trace)";
-        return false;
+        return Usage(error, "unknown format '" + value + "' (choose text, html, json or trace)");
       }
       options->format = *format;
       return true;
     }
     case Key::kOutput:
       if (value.empty()) {
-        *error = "option '" + std::string(shown) + "' needs a folder name";
-        return false;
+        return Usage(error, "option '" + std::string(shown) + "' needs a folder name");
       }
       options->outputDir = value;
       return true;
     case Key::kAttachments:
       if (value.empty()) {
-        *error = "option '" + std::string(shown) + "' needs a folder name";
-        return false;
+        return Usage(error, "option '" + std::string(shown) + "' needs a folder name");
       }
       options->attachments = value;
       return true;
@@ -95,9 +94,8 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       const char *end = value.data() + value.size();
       const auto [ptr, ec] = std::from_chars(value.data(), end, jobs);
       if (value.empty() || ec != std::errc() || ptr != end || jobs < 1 || jobs > kMaxJobs) {
-        *error =
-            "invalid number of jobs '" + value + "' (give 1 to " + std::to_string(kMaxJobs) + ")";
-        return false;
+        return Usage(error, "invalid number of jobs '" + value + "' (give 1 to " +
+                                std::to_string(kMaxJobs) + ")");
       }
       options->jobs = jobs;
       return true;
@@ -110,9 +108,11 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
       return true;
     case Key::kStorage:
       if (!ParseStorageKind(value, &options->storage)) {
-        *error = "unknown storage '" + value + "' (choose cfb or gsf)";
-        return false;
+        return Usage(error, "unknown storage '" + value + "' (choose cfb or gsf)");
       }
+      return true;
+    case Key::kClassic:
+      options->classic = true;
       return true;
     case Key::kQuiet:
       options->quiet = true;
@@ -132,8 +132,9 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, const char *const *argv, std::string *error) {
-  Options options;
+bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *error) {
+  *parsed = Options();
+  Options &options = *parsed;
   bool operandsOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -152,9 +153,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
       bool ambiguous = false;
       const OptionSpec *spec = FindLong(name, &ambiguous);
       if (spec == nullptr) {
-        *error = std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") +
-                 std::string(name) + "'";
-        return std::nullopt;
+        return Usage(error, std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") +
+                                std::string(name) + "'");
       }
       const std::string shown = "--" + std::string(spec->longName);
       std::string value;
@@ -164,26 +164,23 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
         } else if (i + 1 < argc) {
           value = argv[++i];
         } else {
-          *error = "option '" + shown + "' needs a value";
-          return std::nullopt;
+          return Usage(error, "option '" + shown + "' needs a value");
         }
       } else if (equals != std::string_view::npos) {
-        *error = "option '" + shown + "' takes no value";
-        return std::nullopt;
+        return Usage(error, "option '" + shown + "' takes no value");
       }
-      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      if (!Apply(*spec, shown, value, &options, error)) return false;
       continue;
     }
     // A cluster of short options: -qv, -j4, -f json, -ojson-out.
     for (size_t k = 1; k < arg.size(); ++k) {
       const OptionSpec *spec = FindShort(arg[k]);
       if (spec == nullptr) {
-        *error = "unknown option '-" + std::string(1, arg[k]) + "'";
-        return std::nullopt;
+        return Usage(error, "unknown option '-" + std::string(1, arg[k]) + "'");
       }
       const std::string shown = "-" + std::string(1, arg[k]);
       if (!spec->takesValue) {
-        if (!Apply(*spec, shown, "", &options, error)) return std::nullopt;
+        if (!Apply(*spec, shown, "", &options, error)) return false;
         continue;
       }
       std::string value;
@@ -192,22 +189,20 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, std::stri
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        *error = "option '" + shown + "' needs a value";
-        return std::nullopt;
+        return Usage(error, "option '" + shown + "' needs a value");
       }
-      if (!Apply(*spec, shown, value, &options, error)) return std::nullopt;
+      if (!Apply(*spec, shown, value, &options, error)) return false;
       break;
     }
   }
   if (options.outputDir && options.attachments) {
-    *error = "choose either -o (the rendered messages) or --attachments (their attachments)";
-    return std::nullopt;
+    return Usage(error,
+                 "choose either -o (the rendered messages) or --attachments (their attachments)");
   }
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
-    *error = "no input: give a PATH or --files-from FILE";
-    return std::nullopt;
+    return Usage(error, "no input: give a PATH or --files-from FILE");
   }
-  return options;
+  return true;
 }
 
 std::string UsageText() {
@@ -234,6 +229,9 @@ Options:
       --filter LIBRARY  load this filter library instead of the installed one
       --storage READER  the compound-file reader: cfb (our own, the default)
                         or gsf (libgsf's)
+      --classic         the classic rendering: the header lines and characters
+                        of the filter's classic interface, and json with only
+                        file, fields, body and error
   -q, --quiet           no progress bar and no summary line
   -v, --verbose         also show the storage library's details of damaged
                         files, and the filter that was loaded

@@ -19,15 +19,16 @@ struct Options {
   std::optional<std::string> filesFrom;     // --files-from: a file, or "-" for stdin
   std::optional<std::string> filterPath;    // --filter
   StorageKind storage = StorageKind::kCfb;  // --storage
+  bool classic = false;                     // --classic
   bool quiet = false;
   bool verbose = false;
   bool help = false;
   bool version = false;
 };
 
-// Parses argv[1..argc). On a usage error returns nullopt and sets *error to a
-// one-line description (without the program name).
-std::optional<Options> ParseOptions(int argc, const char *const *argv, std::string *error);
+// Parses argv[1..argc) into *options. On a usage error returns false and sets
+// *error (kUsage, a one-line description without the program name).
+bool ParseOptions(int argc, const char *const *argv, Options *options, Error *error);
 
 // The text of --help.
 std::string UsageText();

@@ -64,10 +64,15 @@ void OrderedSlot::Write(std::string_view bytes) {
   if (memory_.size() > memoryLimit_) Spill();
 }
 
-std::string OrderedSlot::holdError() {
+Error OrderedSlot::holdError() {
   std::lock_guard lock(mutex_);
-  if (spillError_ == 0) return "";
-  return std::string("cannot hold the output in a temporary file: ") + std::strerror(spillError_);
+  if (spillError_ == 0) return Error();
+  return Error{ErrorKind::kHold, std::strerror(spillError_)};
+}
+
+bool OrderedSlot::wrote() {
+  std::lock_guard lock(mutex_);
+  return wrote_;
 }
 
 void OrderedSlot::Spill() {

@@ -45,8 +45,10 @@ class OrderedSlot final : public OutputSink {
   // From the rendering worker.
   void Write(std::string_view bytes) override;
   // The reason when holding the bytes failed (the temporary file could not be
-  // written), else empty. Read after the render.
-  std::string holdError();
+  // written), else no failure. Read after the render.
+  Error holdError();
+  // Whether the render wrote anything into the slot.
+  bool wrote();
 
   // From the thread that owns the order: the slot is now at the head. What it
   // holds goes out, and from now on its writes go straight through.

@@ -48,24 +48,50 @@ bool IsLink(int folder, const std::string &name) {
 
 }  // namespace
 
-std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, std::string *error) {
+std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error *error) {
+  std::string reason;
   // Create the missing folders of the path, as mkdir -p does.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = path.substr(0, end);
     if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      *error = Reason(errno);
+      *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
       return nullptr;
     }
     if (end == std::string::npos) break;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    *error = Reason(errno);
+    *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
     return nullptr;
   }
   auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
   folder->anonymous_ = folder->CanLinkAnonymous();
+  // A folder where no file can be made fails here, once, rather than once
+  // for each message.
+  if (!folder->anonymous_ && !folder->CanCreate(&reason)) {
+    *error = Error{ErrorKind::kOutputFolder, reason};
+    return nullptr;
+  }
   return folder;
+}
+
+bool OutputFolder::CanCreate(std::string *reason) const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TempName();
+    const int fd =
+        openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      unlinkat(fd_, name.c_str(), 0);
+      return true;
+    }
+    if (errno != EEXIST) {
+      *reason = Reason(errno);
+      return false;
+    }
+  }
+  *reason = "no free temporary name";
+  return false;
 }
 
 // An anonymous file (O_TMPFILE) is given its name through /proc/self/fd,
@@ -184,6 +210,15 @@ bool OutputFolder::LinkAnonymous(int fd, int folder, const std::string &name, st
   }
   *error = "no free temporary name";
   return false;
+}
+
+void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Render &render,
+                             bool *rendered, Error *writeError) {
+  std::string reason;
+  WriteFile(relative, slot, render, rendered, &reason);
+  if (!reason.empty()) {
+    *writeError = Error{ErrorKind::kWrite, path_ + "/" + std::string(relative) + ": " + reason};
+  }
 }
 
 void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Render &render,

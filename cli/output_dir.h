@@ -18,9 +18,10 @@ namespace msgview::cli {
 
 class OutputFolder {
  public:
-  // Creates the folder (and its parents) when missing and opens it. On
-  // failure nullptr and *error set to the reason.
-  static std::unique_ptr<OutputFolder> Open(const std::string &path, std::string *error);
+  // Creates the folder (and its parents) when missing, opens it and checks
+  // that files can be made in it. On failure nullptr and *error set
+  // (kOutputFolder and the reason).
+  static std::unique_ptr<OutputFolder> Open(const std::string &path, Error *error);
   ~OutputFolder();
   OutputFolder(const OutputFolder &) = delete;
   OutputFolder &operator=(const OutputFolder &) = delete;
@@ -30,16 +31,23 @@ class OutputFolder {
   // Writes the file at `relative` ("a/b/note.txt") with what `render` puts
   // into the sink. `render` returns false when the message failed: then
   // nothing is left behind and *written is false. A failure to write sets
-  // *writeError to the reason and leaves nothing behind either. `slot` is the
-  // caller's own slot in the TempRegistry (one per worker).
+  // *writeError (kWrite: the file and the reason) and leaves nothing behind
+  // either. `slot` is the caller's own slot in the TempRegistry (one per
+  // worker).
   void WriteFile(std::string_view relative, size_t slot, const Render &render, bool *rendered,
-                 std::string *writeError);
+                 Error *writeError);
 
   const std::string &path() const { return path_; }
 
  private:
   OutputFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // WriteFile with the reason of a failure to write alone.
+  void WriteFile(std::string_view relative, size_t slot, const Render &render, bool *rendered,
+                 std::string *writeError);
   bool CanLinkAnonymous() const;
+  // Whether a file can be made in the folder: a file made and removed at
+  // once. False with *reason set when not.
+  bool CanCreate(std::string *reason) const;
   // A file without a name in the folder (O_TMPFILE), or -1.
   int OpenAnonymous() const;
   static std::string ProcPath(int fd);

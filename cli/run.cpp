@@ -19,8 +19,8 @@
 namespace msgview::cli {
 namespace {
 
-int UsageError(const std::string &message) {
-  PrintError("msgview: " + message);
+int UsageError(const Error &error) {
+  PrintError(ErrorLine("msgview", error));
   PrintError("Try 'msgview --help' for more information.");
   return kExitUsage;
 }
@@ -28,10 +28,9 @@ int UsageError(const std::string &message) {
 }  // namespace
 
 int Run(int argc, const char *const *argv) {
-  std::string error;
-  const std::optional<Options> parsed = ParseOptions(argc, argv, &error);
-  if (!parsed) return UsageError(error);
-  const Options &options = *parsed;
+  Error error;
+  Options options;
+  if (!ParseOptions(argc, argv, &options, &error)) return UsageError(error);
   if (options.help) {
     const std::string usage = UsageText();
     std::fwrite(usage.data(), 1, usage.size(), stdout);
@@ -44,14 +43,14 @@ int Run(int argc, const char *const *argv) {
 
   std::vector<std::string> operands = options.paths;
   if (options.filesFrom && !ReadPathList(*options.filesFrom, &operands, &error)) {
-    PrintError("msgview: " + error);
+    PrintError(ErrorLine("msgview", error));
     return kExitUsage;
   }
 
   const std::string filterPath = options.filterPath.value_or(Filter::DefaultPath());
   const std::unique_ptr<Filter> filter = Filter::Load(filterPath, &error);
   if (!filter) {
-    PrintError("msgview: " + error);
+    PrintError(ErrorLine("msgview", error));
     return kExitFailed;
   }
   if (options.verbose) PrintError("msgview: filter " + filter->path());
@@ -63,7 +62,7 @@ int Run(int argc, const char *const *argv) {
   if (folderPath) {
     folder = OutputFolder::Open(*folderPath, &error);
     if (!folder) {
-      PrintError("msgview: " + *folderPath + ": cannot use as output folder: " + error);
+      PrintError(ErrorLine("msgview: " + *folderPath, error));
       return kExitFailed;
     }
   }

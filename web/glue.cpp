@@ -39,8 +39,8 @@ msgview::RenderOptions PageOptions(int format, const char *name) {
   return options;
 }
 
-const msgview::Filter *LinkedFilter(std::string *error) {
-  static std::string loadError;
+const msgview::Filter *LinkedFilter(msgview::Error *error) {
+  static msgview::Error loadError;
   static const std::unique_ptr<msgview::Filter> filter =
       msgview::Filter::FromEntryPoints(VwGetRtns, VwGetInfo, "msgfilter", &loadError);
   if (filter == nullptr) *error = loadError;
@@ -100,19 +100,24 @@ WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, cons
     g_error = "unknown format";
     return nullptr;
   }
-  const msgview::Filter *filter = LinkedFilter(&g_error);
-  if (filter == nullptr) return nullptr;
-  msgview::StorageError storageError;
-  std::unique_ptr<msgview::Storage> storage =
-      msgview::OpenCfbStorageInMemory(bytes, size, &storageError);
+  msgview::Error error;
+  const msgview::Filter *filter = LinkedFilter(&error);
+  if (filter == nullptr) {
+    g_error = msgview::Describe(error);
+    return nullptr;
+  }
+  std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorageInMemory(bytes, size, &error);
   if (storage == nullptr) {
-    g_error = storageError.message;
+    g_error = msgview::Describe(error);
     return nullptr;
   }
   auto render = std::make_unique<WebRender>();
   render->session = msgview::Session::Open(*filter, std::move(storage), PageOptions(format, name),
-                                           render->sink, &g_error);
-  if (render->session == nullptr) return nullptr;
+                                           render->sink, &error);
+  if (render->session == nullptr) {
+    g_error = msgview::Describe(error);
+    return nullptr;
+  }
   WebRender *self = render.get();
   // A line break answered nonzero ends the pass before the next field; the
   // closing break always ends the read. A pass that ran to its closing break
@@ -144,7 +149,7 @@ int render_step(WebRender *render, std::size_t budget) {
   render->session->Finish();
   const std::string damage = render->session->Damage();
   if (!damage.empty()) {
-    g_error = "damaged compound file: " + damage;
+    g_error = msgview::Describe(msgview::Error{msgview::ErrorKind::kDamaged, damage});
     return -1;
   }
   return 1;

@@ -8,25 +8,25 @@ namespace msgview::cli {
 void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFolder &folder,
                         size_t worker, const Input &input, Slot &slot) {
   MessageAttachments message;
-  std::string reason;
-  std::string damage;
+  Error damage;
   std::vector<std::string> *details = options.verbose ? &slot.details : nullptr;
-  if (!ReadAttachments(filter, input.path, options.storage, &message, &reason, &damage, details)) {
-    slot.error = input.path + ": " + reason;
+  if (!ReadAttachments(filter, input.path, options.storage, &message, &slot.error, &damage,
+                       details)) {
     return;
   }
   SaveResult result;
   SaveAttachments(message, input.outputStem, folder, worker, EmbeddedWriter(), &result);
-  // A damaged message still gives the attachments that are whole.
-  if (!damage.empty())
-    result.failures.insert(result.failures.begin(), "damaged compound file: " + damage);
+  // A message damaged part-way still gives the attachments that are whole.
+  if (damage.failed()) result.failures.insert(result.failures.begin(), damage);
   if (!result.failures.empty()) {
-    slot.error = input.path + ": " + result.failures.front();
-    slot.details.insert(slot.details.end(), result.failures.begin() + 1, result.failures.end());
+    slot.error = result.failures.front();
+    for (size_t i = 1; i < result.failures.size(); ++i)
+      slot.details.push_back(Describe(result.failures[i]));
   }
-  if (options.verbose)
+  if (options.verbose) {
     slot.details.insert(slot.details.end(), result.notes.begin(), result.notes.end());
-  slot.rendered = slot.error.empty();
+  }
+  slot.rendered = !slot.error.failed();
 }
 
 }  // namespace msgview::cli

@@ -11,19 +11,22 @@ namespace {
 
 constexpr size_t kCopyChunk = 64 << 10;
 
-// The beginning of a line about one attachment.
-std::string Named(const std::string &shown) { return "attachment \"" + shown + "\": "; }
+// An attachment as its lines name it.
+std::string Quoted(const std::string &shown) { return "\"" + shown + "\": "; }
+
+Error Failure(const std::string &quoted, const std::string &what) {
+  return Error{ErrorKind::kAttachment, quoted + what};
+}
 
 // Copies the stream at `dataPath` into `out`: true when it gave at least
 // `dataSize` bytes, else false with *error saying what is missing.
 bool CopyData(Storage &storage, const AttachmentInfo &attachment, OutputSink &out,
               std::string *error) {
-  StorageError storageError;
-  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(attachment.dataPath, &storageError);
+  Error openError;
+  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(attachment.dataPath, &openError);
   if (stream == nullptr) {
-    *error = storageError.message.empty()
-                 ? "its data stream does not open"
-                 : "its data stream does not open: " + storageError.message;
+    *error = openError.failed() ? "its data stream does not open: " + Describe(openError)
+                                : "its data stream does not open";
     return false;
   }
   std::array<char, kCopyChunk> buffer{};
@@ -70,17 +73,18 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
     const bool isMessage = attachment.method == VW_ATTACH_EMBEDDED_MESSAGE;
     const bool byValue = attachment.method == VW_ATTACH_BY_VALUE;
     const std::string shown = Printable(isMessage ? attachment.subject : attachment.fileName);
-    const std::string prefix = Named(shown.empty() ? fallback : shown);
+    const std::string quoted = Quoted(shown.empty() ? fallback : shown);
     if (!byValue && !isMessage) {
-      result->notes.push_back(prefix + "not written: " + NotWritten(attachment));
+      result->notes.push_back("attachment " + quoted + "not written: " + NotWritten(attachment));
       continue;
     }
     if ((attachment.flags & VW_ATTACH_HAS_DATA) == 0 || attachment.dataPath.empty()) {
-      result->failures.push_back(prefix + "damaged: its data is missing");
+      result->failures.push_back(Failure(quoted, "damaged: its data is missing"));
       continue;
     }
     if (isMessage && !embedded) {
-      result->notes.push_back(prefix + "not written: embedded messages are not saved yet");
+      result->notes.push_back("attachment " + quoted +
+                              "not written: embedded messages are not saved yet");
       continue;
     }
     const std::string name =
@@ -88,7 +92,7 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
                               : SafeFileName(attachment.fileName, "", fallback));
     const std::string relative = stem + "/" + name;
     std::string reason;
-    std::string writeError;
+    Error writeError;
     bool written = false;
     folder.WriteFile(
         relative, slot,
@@ -97,19 +101,19 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
                            : CopyData(*message.storage, attachment, sink, &reason);
         },
         &written, &writeError);
-    if (!writeError.empty()) {
-      result->failures.push_back(prefix + "cannot write " + folder.path() + "/" + relative + ": " +
-                                 writeError);
+    if (writeError.failed()) {
+      result->failures.push_back(Failure(quoted, Describe(writeError)));
     } else if (!written) {
-      result->failures.push_back(prefix + "damaged (" + reason + ")");
+      result->failures.push_back(Failure(quoted, "damaged (" + reason + ")"));
     } else {
       ++result->saved;
       result->written.emplace_back(relative, ordinal - 1);
     }
   }
   for (const uint32_t index : message.damaged) {
-    result->failures.push_back("attachment #" + std::to_string(index) +
-                               ": damaged (its storage does not open)");
+    result->failures.push_back(
+        Error{ErrorKind::kAttachment,
+              "#" + std::to_string(index) + ": damaged (its storage does not open)"});
   }
 }
 

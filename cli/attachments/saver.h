@@ -19,12 +19,14 @@ namespace msgview::cli {
 // Writes the embedded message `attachment` of `document` into `out`; false
 // with *error when it cannot.
 using EmbeddedWriter = std::function<bool(Storage &document, const AttachmentInfo &attachment,
-                                          OutputSink &out, std::string *error)>;
+                                          OutputSink &out, std::string *reason)>;
 
 struct SaveResult {
-  // Lines without the message's path: 'attachment "NAME": damaged (...)'.
-  std::vector<std::string> failures;  // damaged, or could not be written
-  std::vector<std::string> notes;     // listed, not written
+  // Damaged, or not written for a failure to write (kAttachment:
+  // '"NAME": damaged (...)').
+  std::vector<Error> failures;
+  // Listed, not written: 'attachment "NAME": not written: an OLE object'.
+  std::vector<std::string> notes;
   size_t saved = 0;
   // Each file written: its path below the folder, and the attachment's
   // position in MessageAttachments::attachments.

@@ -95,22 +95,94 @@ void CheckHtml(std::string_view page) {
   if (page.find("<script") != std::string_view::npos) Fail("html output has a script", page);
 }
 
-void CheckJson(std::string_view text) {
+// The keys of the extended rendering's object, in the order it writes them
+// (docs/json.md).
+const std::vector<std::string> kExtendedKeys = {"file",
+                                                "kind",
+                                                "subject",
+                                                "from",
+                                                "sent",
+                                                "received",
+                                                "to",
+                                                "cc",
+                                                "bcc",
+                                                "importance",
+                                                "sensitivity",
+                                                "categories",
+                                                "follow_up",
+                                                "flag_status",
+                                                "location",
+                                                "start",
+                                                "end",
+                                                "all_day",
+                                                "recurrence",
+                                                "due",
+                                                "status",
+                                                "percent_complete",
+                                                "display_name",
+                                                "given_name",
+                                                "middle_name",
+                                                "surname",
+                                                "title",
+                                                "nickname",
+                                                "company",
+                                                "department",
+                                                "job_title",
+                                                "emails",
+                                                "business_phone",
+                                                "home_phone",
+                                                "mobile_phone",
+                                                "business_fax",
+                                                "work_address",
+                                                "home_address",
+                                                "web_page",
+                                                "birthday",
+                                                "attachments",
+                                                "fields",
+                                                "body"};
+
+// Whether `keys` are documented keys in their order, with file, kind and
+// fields.
+bool ExtendedKeysInOrder(const std::vector<std::string> &keys) {
+  std::size_t at = 0;
+  for (const std::string &key : keys) {
+    while (at < kExtendedKeys.size() && kExtendedKeys[at] != key) ++at;
+    if (at == kExtendedKeys.size()) return false;
+    ++at;
+  }
+  const auto has = [&keys](const char *key) {
+    for (const std::string &k : keys) {
+      if (k == key) return true;
+    }
+    return false;
+  };
+  return has("file") && has("kind") && has("fields");
+}
+
+void CheckJson(std::string_view text, bool classic) {
   if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) {
     Fail("json output is not one line", text);
   }
   std::vector<std::string> keys;
   if (!jsonsyntax::Checker(text.substr(0, text.size() - 1)).Check(&keys) ||
-      keys != std::vector<std::string>{"file", "fields", "body"}) {
+      (classic ? keys != std::vector<std::string>{"file", "fields", "body"}
+               : !ExtendedKeysInOrder(keys))) {
     Fail("json output is not one message object", text);
   }
 }
 
-void CheckTrace(std::string_view text) {
-  for (char c : text) {
-    if (!(c >= '0' && c <= '9') && c != ' ' && c != '\n' && c != '[' && c != ']') {
-      Fail("trace output has a byte other than numbers, spaces and brackets", text);
+void CheckTrace(std::string_view text, bool classic) {
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      lineStart = i + 1;
+      continue;
     }
+    if ((c >= '0' && c <= '9') || c == ' ' || c == '[' || c == ']') continue;
+    // An attachment record's line ends with its two paths, quoted.
+    const bool path = !classic && text.substr(lineStart, 4) == "102 " && c >= 0x20 && c < 0x7F;
+    if (!path) Fail("trace output has a byte other than numbers, spaces and brackets", text);
   }
   if (!text.empty() && text.back() != '\n') Fail("trace output does not end its line", text);
 }
@@ -120,7 +192,8 @@ void CheckText(std::string_view text) {
 }
 
 bool DocumentedError(const std::string &error) {
-  return error == "not a compound file" || error == "not an Outlook message (no property stream)" ||
+  return error == "empty file" || error == "not a compound file" ||
+         error == "not an Outlook message (no property stream)" ||
          StartsWith(error, "damaged compound file: ");
 }
 
@@ -139,15 +212,15 @@ std::unique_ptr<msgview::cli::OutputFolder> g_folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  std::string error;
+  msgview::Error error;
   g_filter = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
-  if (g_filter == nullptr) Fail("cannot load the filter: " + error);
+  if (g_filter == nullptr) Fail("cannot load the filter: " + msgview::Describe(error));
   const char *tmp = std::getenv("TMPDIR");
   g_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host_fuzz_" +
            std::to_string(getpid()) + ".msg";
   g_saveDir = g_path + ".attachments";
   g_folder = msgview::cli::OutputFolder::Open(g_saveDir, &error);
-  if (g_folder == nullptr) Fail("cannot make " + g_saveDir + ": " + error);
+  if (g_folder == nullptr) Fail("cannot make " + g_saveDir + ": " + msgview::Describe(error));
   msgview::cli::temp_registry::Reserve(1);
   std::atexit([] {
     unlink(g_path.c_str());
@@ -159,7 +232,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 namespace {
 
-void Check(msgview::Format format, const std::string &output) {
+void Check(msgview::Format format, const std::string &output, bool classic) {
   switch (format) {
     case msgview::Format::kText:
       CheckText(output);
@@ -168,17 +241,17 @@ void Check(msgview::Format format, const std::string &output) {
       CheckHtml(output);
       break;
     case msgview::Format::kJson:
-      CheckJson(output);
+      CheckJson(output, classic);
       break;
     case msgview::Format::kTrace:
-      CheckTrace(output);
+      CheckTrace(output, classic);
       break;
   }
 }
 
 // Two renders through one storage: text, and a second format; both must end
 // the same way.
-void RenderBoth(msgview::StorageKind storage, msgview::Format second) {
+void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool classic) {
   const msgview::Format formats[] = {msgview::Format::kText, second};
   bool firstOk = false;
   std::string firstError;
@@ -186,11 +259,13 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second) {
     msgview::RenderOptions options;
     options.format = formats[i];
     options.storage = storage;
+    options.classic = classic;
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
-    std::string error;
+    msgview::Error failure;
     std::vector<std::string> details;
-    const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &error, &details);
+    const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &failure, &details);
+    const std::string error = ok ? "" : msgview::Describe(failure);
     if (i == 0) {
       firstOk = ok;
       firstError = error;
@@ -204,7 +279,7 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second) {
       }
       continue;
     }
-    Check(formats[i], sink.str());
+    Check(formats[i], sink.str(), classic);
   }
 }
 
@@ -229,10 +304,12 @@ std::string ReadAll(msgview::Stream &stream) {
 // The attachments saved as --attachments saves them.
 void SaveAttachments(msgview::StorageKind storage) {
   msgview::MessageAttachments message;
-  std::string error;
-  std::string damage;
+  msgview::Error error;
+  msgview::Error damage;
   if (!msgview::ReadAttachments(*g_filter, g_path, storage, &message, &error, &damage)) {
-    if (!DocumentedError(error)) Fail("undocumented error \"" + error + "\" reading attachments");
+    if (!DocumentedError(msgview::Describe(error))) {
+      Fail("undocumented error \"" + msgview::Describe(error) + "\" reading attachments");
+    }
     return;
   }
   msgview::cli::SaveResult result;
@@ -284,8 +361,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // formats chosen by the input's size (each render opens the file again).
   constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
                                          msgview::Format::kTrace};
-  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 3]);
-  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 3]);
+  // The extended rendering (the default) through one reader, the classic one
+  // through the other, in turns.
+  const bool classicCfb = size / 3 % 2 == 1;
+  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 3], classicCfb);
+  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 3], !classicCfb);
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   return 0;
 }

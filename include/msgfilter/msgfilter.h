@@ -14,9 +14,9 @@
 
 #include "abi.h"
 #include "entry.h"
+#include "extended.h"
 #include "hostfile.h"
 #include "instance.h"
 #include "output.h"
-#include "extended.h"
 
 #endif /* MSGFILTER_MSGFILTER_H */

@@ -68,12 +68,16 @@ const char *MethodText(uint32_t method) {
 
 bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
   const State *state = StateOf(proc);
-  if (index >= kMaxAttachments) {
-    SoNotice(proc, VW_NOTICE_ATTACHMENTS_CUT, kMaxAttachments);
-    return false;
-  }
   Path base;
   base.Under(kAttachmentPrefix, index);
+  if (index >= kMaxAttachments) {
+    // Told only when there is one more to leave out.
+    if (OpenProperties(proc, base)) {
+      CloseChild(proc);
+      SoNotice(proc, VW_NOTICE_ATTACHMENTS_CUT, kMaxAttachments);
+    }
+    return false;
+  }
   AttachmentRecord record{};
   record.size = sizeof record;
   record.index = index;

@@ -118,7 +118,8 @@ void Presence::Note(uint32_t tag) {
 }
 
 uint16_t Presence::TypeOf(uint16_t id) const {
-  if (!known || overflow) return kTypeUnknown;
+  // A stream that lists no string at all has left them out: ask the host.
+  if (!known || overflow || count == 0) return kTypeUnknown;
   for (uint32_t i = 0; i < count; ++i) {
     if (ids[i] == id) return types[i];
   }

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "../host/file_ops.h"
 #include "../render/render.h"
 #include "extended.h"
 #include "extended_calls.h"
@@ -111,12 +112,16 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
   const bool notify = role == VW_ROLE_TO;
   bool any = false;
   for (uint32_t id = 0;; ++id) {
-    if (id >= kMaxRecipients) {
-      if (notify) SoNotice(proc, VW_NOTICE_RECIPIENTS_CUT, kMaxRecipients);
-      break;
-    }
     Path base;
     base.Under(kRecipientPrefix, id);
+    if (id >= kMaxRecipients) {
+      // Told only when there is one more to leave out.
+      if (notify && OpenProperties(proc, base)) {
+        CloseChild(proc);
+        SoNotice(proc, VW_NOTICE_RECIPIENTS_CUT, kMaxRecipients);
+      }
+      break;
+    }
     uint32_t type = 0;
     Presence presence;
     if (!ScanRecipient(proc, base, &type, &presence)) {

@@ -71,16 +71,23 @@ bool IsShown(const State *state, uint16_t id) {
   return false;
 }
 
-void NotePresent(State *state, uint32_t tag) {
+// What the scan saw of the stream's strings.
+struct Listing {
+  bool strings = false;   // it lists string or binary properties at all
+  bool overflow = false;  // more shown ones than are kept
+};
+
+void NotePresent(State *state, uint32_t tag, Listing *listing) {
   const uint16_t type = tag & 0xFFFFu;
   if (type != kTypeString8 && type != kTypeUnicode && type != kTypeBinary) return;
+  listing->strings = true;
   const auto id = static_cast<uint16_t>(tag >> 16);
   if (!IsShown(state, id)) return;
   for (uint32_t i = 0; i < state->presentCount; ++i) {
     if (state->presentId[i] == id) return;  // the first entry counts
   }
   if (state->presentCount == kMaxPresent) {
-    state->presenceKnown = 0;  // too many to keep: every lookup asks the host
+    listing->overflow = true;
     return;
   }
   state->presentId[state->presentCount] = id;
@@ -102,19 +109,22 @@ void ScanFixedValues(FilterProc *proc) {
   state->presenceKnown = 0;
   state->presentCount = 0;
   if (!OpenProperties(proc, Path())) return;
-  state->presenceKnown = 1;
+  Listing listing;
   uint8_t header[24];
   ForEachEntry(proc, state->headerSize, header, [&](uint32_t tag, uint64_t value) {
     for (const ByTag &t : kByTag) {
       if (t.tag == tag) Keep(state, t.slot, value);
     }
-    NotePresent(state, tag);
+    NotePresent(state, tag, &listing);
     if ((tag >> 16) < 0x8000u) return;
     for (const ByName &n : kByName) {
       const uint32_t id = state->namedId[n.named];
       if (id != 0 && tag == (id << 16 | n.type)) Keep(state, n.slot, value);
     }
   });
+  // A writer that lists no string at all has left them out of the stream,
+  // not out of the message: then every lookup asks the host.
+  state->presenceKnown = listing.strings && !listing.overflow ? 1 : 0;
   state->recipientCount = LoadU32(header + kRecipientCountAt);
   state->attachmentCount = LoadU32(header + kAttachmentCountAt);
 }

@@ -4,9 +4,9 @@
 
 #include <msgfilter/instance.h>
 
+#include "../host/routine_slots.h"
 #include "../platform/memory.h"
 #include "noop.h"
-#include "../host/routine_slots.h"
 
 namespace {
 

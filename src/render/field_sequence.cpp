@@ -15,7 +15,6 @@ namespace msgfilter {
 
 namespace {
 
-
 // A child's name: a name slot's text and 8 hexadecimal digits.
 constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
 

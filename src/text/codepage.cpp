@@ -67,13 +67,13 @@ DecodedChar DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available,
   if (code < 0x10000) return DecodedChar{{static_cast<std::uint16_t>(code), 0}, 1, consumed};
   code -= 0x10000;
   return DecodedChar{{static_cast<std::uint16_t>(0xD800 | (code >> 10)),
-                  static_cast<std::uint16_t>(0xDC00 | (code & 0x3FF))},
-                 2,
-                 consumed};
+                      static_cast<std::uint16_t>(0xDC00 | (code & 0x3FF))},
+                     2,
+                     consumed};
 }
 
-DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
-                            bool endOfStream) {
+DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes,
+                                std::size_t available, bool endOfStream) {
   if (available < 2) return endOfStream ? Replacement(1) : NeedsMore();
   const std::uint8_t trail = bytes[1];
   const LeadRange range = page.leads[bytes[0] - 0x80];

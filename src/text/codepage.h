@@ -88,15 +88,15 @@ struct DecodedChar {
 // UTF-8 from a byte >= 0x80; a double-byte page's lead byte that does not
 // start a defined pair within `available` bytes.
 DecodedChar DecodeUtf8Sequence(const std::uint8_t *bytes, std::size_t available, bool endOfStream);
-DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes, std::size_t available,
-                            bool endOfStream);
+DecodedChar DecodeUndefinedPair(const CodePage &page, const std::uint8_t *bytes,
+                                std::size_t available, bool endOfStream);
 
 // Decodes the character at `bytes`; `available` >= 1 bytes are readable.
 // With `endOfStream`, no more bytes follow them: a cut sequence gives U+FFFD
 // instead of asking for more.
 // Always inlined: the caller's loop keeps its state in registers.
 [[gnu::always_inline]] inline DecodedChar Decode(const CodePage &page, const std::uint8_t *bytes,
-                                             std::size_t available, bool endOfStream) {
+                                                 std::size_t available, bool endOfStream) {
   const std::uint8_t byte = bytes[0];
   if (byte < 0x80) return DecodedChar{{byte, 0}, 1, 1};
   if (page.kind == CodePageKind::kUtf8) {

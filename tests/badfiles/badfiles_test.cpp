@@ -112,7 +112,7 @@ class BadFileMatrix : public ::testing::Test {
     };
     const std::string note = Written(Note(), ws / "scratch/note.msg");
 
-    bad("bad/empty.msg", "", "not a compound file");
+    bad("bad/empty.msg", "", "empty file");
     std::mt19937 random(5);
     std::string noise(4096, '\0');
     for (char &c : noise) c = static_cast<char>(random());
@@ -189,8 +189,8 @@ class BadFileMatrix : public ::testing::Test {
       bads_.push_back({"bad/unreadable.msg", "Permission denied"});
     }
     bads_.push_back({"bad/missing.msg", "No such file or directory"});
-    bad("bad/" + kOddStem + ".msg", "", "not a compound file");
-    bad("bad/two\nlines\x1b[31m.msg", "", "not a compound file");
+    bad("bad/" + kOddStem + ".msg", "", "empty file");
+    bad("bad/two\nlines\x1b[31m.msg", "", "empty file");
     bads_.back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
   }
 
@@ -211,8 +211,9 @@ class BadFileMatrix : public ::testing::Test {
     return "bad/directory-tree-loop.msg";
   }
 
+  // The matrix holds the classic rendering's output.
   static e2e::Result Msgview(std::vector<std::string> args) {
-    args.insert(args.begin(), MSGVIEW_EXE);
+    args.insert(args.begin(), {MSGVIEW_EXE, "--classic"});
     return e2e::Run(args, dir_->path());
   }
 
@@ -469,19 +470,23 @@ std::vector<AttachmentMessage> WriteAttachmentMessages(const std::string &root) 
   Written(WithFiles({{"x/../y.txt", "why"}}), root + "/att/two.msg");
   messages.push_back({"att/two.msg", {{"x_.._y.txt", "why"}}, {}});
 
-  // The damaged one's broken.bin: its chain leaves the file after its first
-  // sector, so its data does not open.
+  // The damaged one's broken.bin: its chain loops back to its start after its
+  // second sector: our reader refuses it, libgsf reads up to the loop.
   const std::string broken(9000, 'x');
   CfbImage image(Written(WithFiles({{"ok.txt", "fine"}, {"broken.bin", broken}, {"z.txt", "zed"}}),
                          root + "/att/damaged.msg"));
+  uint32_t start = 0;
   for (const int entry : image.FindEntries("__substg1.0_37010102")) {
-    if (image.StreamSize(entry) == broken.size()) image.SetNext(image.StartSector(entry), 0xFFFFFF);
+    if (image.StreamSize(entry) != broken.size()) continue;
+    start = image.StartSector(entry);
+    image.LoopChain(start, 1);
   }
   e2e::WriteFile(root + "/att/damaged.msg", image.bytes());
   messages.push_back({"att/damaged.msg",
                       {{"ok.txt", "fine"}, {"z.txt", "zed"}},
-                      {"damaged compound file: cannot open stream "
-                       "__attach_version1.0_#00000001/__substg1.0_37010102",
+                      {"damaged compound file: stream \"__substg1.0_37010102\": FAT chain loops "
+                       "at sector " +
+                           std::to_string(start),
                        "attachment \"broken.bin\": damaged: its data is missing"}});
   return messages;
 }

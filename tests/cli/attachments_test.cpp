@@ -41,12 +41,12 @@ MessageBuilder WithMethod(uint32_t method, const std::string &name) {
 }
 
 // The message with the data stream of `size` bytes (in ordinary sectors)
-// whose chain leads outside the file after its first sector.
+// whose chain loops back to its start after its second sector.
 std::string BreakData(const std::string &file, uint64_t size) {
   cfbdamage::CfbImage image(file);
   for (const int entry : image.FindEntries("__substg1.0_37010102")) {
     if (image.StreamSize(entry) != size) continue;
-    image.SetNext(image.StartSector(entry), 0x00FFFFFF);
+    image.LoopChain(image.StartSector(entry), 1);
     return image.bytes();
   }
   ADD_FAILURE() << "no data stream of " << size << " bytes";

@@ -33,7 +33,7 @@ TEST_F(Errors, EachBadInputNamedWithItsReason) {
   };
   const Case cases[] = {
       {"missing.msg", "missing.msg: No such file or directory"},
-      {"empty.msg", "empty.msg: not a compound file"},
+      {"empty.msg", "empty.msg: empty file"},
       {"random.msg", "random.msg: not a compound file"},
       {"no-properties.msg", "no-properties.msg: not an Outlook message (no property stream)"},
       {"no-messages", "no-messages: is a directory with no .msg files"},
@@ -225,6 +225,76 @@ TEST_F(Errors, HelpAndVersion) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("msgview [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// An empty file is named as empty by both storages, and a file with a few
+// bytes that are no signature stays "not a compound file".
+TEST_F(Errors, EmptyFileIsNamedAsEmpty) {
+  WriteBytes("short.msg", std::string("\xD0\xCF\x11", 3));
+  const std::string good = Msgview({"good.msg"}).out;
+  for (const char *storage : {"cfb", "gsf"}) {
+    const RunResult run =
+        Msgview({"-q", "--storage", storage, "empty.msg", "short.msg", "good.msg"});
+    EXPECT_EQ(run.exitCode, 1) << storage;
+    EXPECT_EQ(run.err, "empty.msg: empty file\nshort.msg: not a compound file\n") << storage;
+    EXPECT_EQ(run.out, "==> good.msg <==\n" + good) << storage;
+  }
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// In JSON Lines every input has its line, in input order: a message that
+// failed gets {"file", "error"}, the error as on standard error without the
+// path. With -o a failed message leaves no file and standard output stays
+// empty.
+TEST_F(Errors, JsonHasALineForEveryInput) {
+  const std::string good = Msgview({"-f", "json", "good.msg"}).out;
+  ASSERT_EQ(good.rfind("{\"file\": \"good.msg\", ", 0), 0u) << good;
+  WriteBytes("odd \"name\"\x01.msg", "");
+  for (const char *jobs : {"1", "4"}) {
+    const RunResult run = Msgview({"-q", "-f", "json", "-j", jobs, "good.msg", "empty.msg",
+                                   "random.msg", "no-properties.msg", "missing.msg", "no-messages",
+                                   "odd \"name\"\x01.msg", "good.msg"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              good +
+                  "{\"file\": \"empty.msg\", \"error\": \"empty file\"}\n"
+                  "{\"file\": \"random.msg\", \"error\": \"not a compound file\"}\n"
+                  "{\"file\": \"no-properties.msg\", \"error\": \"not an Outlook message (no "
+                  "property stream)\"}\n"
+                  "{\"file\": \"missing.msg\", \"error\": \"No such file or directory\"}\n"
+                  "{\"file\": \"no-messages\", \"error\": \"is a directory with no .msg "
+                  "files\"}\n"
+                  "{\"file\": \"odd \\\"name\\\"\\u0001.msg\", \"error\": \"empty file\"}\n" +
+                  good)
+        << jobs;
+    EXPECT_EQ(run.err,
+              "empty.msg: empty file\n"
+              "random.msg: not a compound file\n"
+              "no-properties.msg: not an Outlook message (no property stream)\n"
+              "missing.msg: No such file or directory\n"
+              "no-messages: is a directory with no .msg files\n"
+              "odd \"name\"\\x01.msg: empty file\n")
+        << jobs;
+  }
+  // The other formats write nothing for a failed message.
+  EXPECT_EQ(Msgview({"-q", "-f", "html", "empty.msg"}).out, "");
+
+  const RunResult folder = Msgview({"-q", "-f", "json", "-o", "out", "good.msg", "empty.msg"});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_EQ(folder.err, "empty.msg: empty file\n");
+  EXPECT_EQ(ListTree(Path("out")), std::vector<std::string>{"good.json"});
 }
 
 }  // namespace

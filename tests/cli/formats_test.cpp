@@ -113,7 +113,7 @@ class Formats : public Workspace {};
 
 TEST_F(Formats, TextOfEachSample) {
   for (const Sample *sample : kSamples) {
-    const RunResult run = Msgview({kExamples + "/" + sample->file});
+    const RunResult run = Msgview({"--classic", kExamples + "/" + sample->file});
     EXPECT_EQ(run.exitCode, 0) << sample->file << "\n" << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, ExpectedText(*sample)) << sample->file;
@@ -123,7 +123,7 @@ TEST_F(Formats, TextOfEachSample) {
 TEST_F(Formats, JsonOfEachSample) {
   for (const Sample *sample : kSamples) {
     const std::string path = kExamples + "/" + sample->file;
-    const RunResult run = Msgview({"--format=json", path});
+    const RunResult run = Msgview({"--classic", "--format=json", path});
     EXPECT_EQ(run.exitCode, 0) << sample->file << "\n" << run.err;
     EXPECT_EQ(run.out, ExpectedJson(*sample, path)) << sample->file;
   }
@@ -131,7 +131,7 @@ TEST_F(Formats, JsonOfEachSample) {
 
 TEST_F(Formats, TraceOfEachSample) {
   for (const Sample *sample : kSamples) {
-    const RunResult run = Msgview({"-f", "trace", kExamples + "/" + sample->file});
+    const RunResult run = Msgview({"--classic", "-f", "trace", kExamples + "/" + sample->file});
     EXPECT_EQ(run.exitCode, 0) << sample->file << "\n" << run.err;
     EXPECT_EQ(run.out, ExpectedTrace(*sample)) << sample->file;
   }
@@ -139,7 +139,7 @@ TEST_F(Formats, TraceOfEachSample) {
 
 TEST_F(Formats, HtmlOfEachSample) {
   for (const Sample *sample : kSamples) {
-    const RunResult run = Msgview({"-fhtml", kExamples + "/" + sample->file});
+    const RunResult run = Msgview({"--classic", "-fhtml", kExamples + "/" + sample->file});
     ASSERT_EQ(run.exitCode, 0) << sample->file << "\n" << run.err;
     const std::string &page = run.out;
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page;
@@ -164,13 +164,13 @@ TEST_F(Formats, HtmlOfEachSample) {
 TEST_F(Formats, SeveralMessagesOnStandardOutput) {
   const std::string note = kExamples + "/note.msg";
   const std::string contact = kExamples + "/contact.msg";
-  RunResult run = Msgview({"-q", note, contact});
+  RunResult run = Msgview({"--classic", "-q", note, contact});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "==> " + note + " <==\n" + ExpectedText(kNote) + "\n==> " + contact +
                          " <==\n" + ExpectedText(kContact));
-  run = Msgview({"-q", "-f", "json", note, contact});
+  run = Msgview({"--classic", "-q", "-f", "json", note, contact});
   EXPECT_EQ(run.out, ExpectedJson(kNote, note) + ExpectedJson(kContact, contact));
-  run = Msgview({"-q", "-f", "trace", note, contact});
+  run = Msgview({"--classic", "-q", "-f", "trace", note, contact});
   EXPECT_EQ(run.out, "==> " + note + " <==\n" + ExpectedTrace(kNote) + "\n==> " + contact +
                          " <==\n" + ExpectedTrace(kContact));
 }

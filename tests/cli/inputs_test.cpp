@@ -44,16 +44,19 @@ TEST(HasMsgExtension, AnyCaseOfTheSuffix) {
 
 TEST(MarkOutputCollisions, LaterInputOfTheSameNameFails) {
   std::vector<Input> inputs = {
-      {"one/x.msg", "x", ""}, {"missing.msg", "", "missing.msg: No such file or directory"},
-      {"two/x.MSG", "x", ""}, {"two/y.msg", "y", ""},
-      {"one/x.msg", "x", ""},
+      {"one/x.msg", "x", {}}, {"missing.msg", "", {ErrorKind::kIo, "No such file or directory"}},
+      {"two/x.MSG", "x", {}}, {"two/y.msg", "y", {}},
+      {"one/x.msg", "x", {}},
   };
   MarkOutputCollisions("json", &inputs);
-  EXPECT_EQ(inputs[0].error, "");
-  EXPECT_EQ(inputs[1].error, "missing.msg: No such file or directory");
-  EXPECT_EQ(inputs[2].error, "two/x.MSG: output file x.json is already written for one/x.msg");
-  EXPECT_EQ(inputs[3].error, "");
-  EXPECT_EQ(inputs[4].error, "one/x.msg: output file x.json is already written for one/x.msg");
+  const auto line = [&](std::size_t i) {
+    return inputs[i].error.failed() ? ErrorLine(inputs[i].path, inputs[i].error) : "";
+  };
+  EXPECT_EQ(line(0), "");
+  EXPECT_EQ(line(1), "missing.msg: No such file or directory");
+  EXPECT_EQ(line(2), "two/x.MSG: output file x.json is already written for one/x.msg");
+  EXPECT_EQ(line(3), "");
+  EXPECT_EQ(line(4), "one/x.msg: output file x.json is already written for one/x.msg");
 }
 
 }  // namespace

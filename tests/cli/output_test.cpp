@@ -1,10 +1,13 @@
 // -o: one file per message, written whole or not at all, and never outside
 // the output folder.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -178,6 +181,52 @@ TEST_F(Output, InterruptedRunLeavesNothing) {
     if (result.exitCode == 0) GTEST_SKIP() << "the render finished before the signal";
     EXPECT_EQ(result.signal, signal);
     EXPECT_EQ(ListTree(Path("out")), Tree{});
+  }
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// A folder where no file can be made is one error before the batch, exit
+// status 1 (the output folder could not be used), and nothing is written:
+// not one error per message.
+TEST_F(Output, UnwritableOutputFolderIsOneErrorUpFront) {
+  WriteMessage("a.msg", SmallNote("A", "one"));
+  WriteMessage("b.msg", SmallNote("B", "two"));
+  struct Case {
+    std::string folder;
+    std::string line;
+  };
+  std::vector<Case> cases;
+  if (geteuid() != 0) {
+    fs::create_directories(Path("ro"));
+    ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+    cases.push_back({"ro", "msgview: ro: cannot use as output folder: Permission denied\n"});
+    cases.push_back({"ro/new/sub",
+                     "msgview: ro/new/sub: cannot use as output folder: "
+                     "Permission denied\n"});
+  }
+  // A folder that refuses new files even to root (sysfs).
+  const int probe = open("/sys/kernel/.msgview-probe", O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (probe < 0 && errno == EACCES) {
+    cases.push_back(
+        {"/sys/kernel", "msgview: /sys/kernel: cannot use as output folder: Permission denied\n"});
+  } else if (probe >= 0) {
+    close(probe);
+    unlink("/sys/kernel/.msgview-probe");
+  }
+  if (cases.empty()) GTEST_SKIP() << "no folder here refuses new files";
+  for (const Case &c : cases) {
+    const RunResult run = Msgview({"-o", c.folder, "a.msg", "b.msg", "missing.msg"});
+    EXPECT_EQ(run.exitCode, 1) << c.folder;
+    EXPECT_EQ(run.err, c.line) << c.folder;
+    EXPECT_EQ(run.out, "") << c.folder;
+  }
+  if (geteuid() != 0) {
+    EXPECT_EQ(ListTree(Path("ro")), Tree{});
   }
 }
 

@@ -106,7 +106,7 @@ std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks) {
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
+  char text[160];  // room for any int64 fields, so nothing is cut
   std::snprintf(text, sizeof text,
                 "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
                 "Z",

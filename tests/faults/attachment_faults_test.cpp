@@ -27,8 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using msgview::Error;
 using msgview::Storage;
-using msgview::StorageError;
 using msgview::Stream;
 
 enum class Strike { kFailOpen, kFailRead, kEndEarly, kShortHalf };
@@ -88,19 +88,19 @@ class FaultyStorage final : public Storage {
  public:
   FaultyStorage(std::unique_ptr<Storage> inner, Counter &counter)
       : inner_(std::move(inner)), counter_(counter) {}
-  std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
     return inner_->OpenStream(name, error);
   }
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
     return inner_->OpenStorage(name, error);
   }
-  bool ListChildren(std::vector<msgview::StorageEntry> *children, StorageError *error) override {
+  bool ListChildren(std::vector<msgview::StorageEntry> *children, Error *error) override {
     return inner_->ListChildren(children, error);
   }
-  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
     if (++counter_.opens == counter_.k && counter_.strike == Strike::kFailOpen) {
       counter_.struck = true;
-      if (error != nullptr) *error = {msgview::StorageStatus::kDamaged, "injected"};
+      if (error != nullptr) *error = {msgview::ErrorKind::kDamaged, "injected"};
       return nullptr;
     }
     std::unique_ptr<Stream> stream = inner_->OpenStreamAtPath(path, error);
@@ -133,7 +133,7 @@ const std::vector<Attached> &Fixture() {
 class AttachmentFaults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
+    Error error;
     filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY, &error).release();
     ASSERT_NE(filter_, nullptr) << error;
     msgview::cli::temp_registry::Reserve(1);
@@ -155,8 +155,8 @@ class AttachmentFaults : public ::testing::Test {
           .AddBinary(msgfixture::kAttachData, a.bytes);
       message.AddAttachment(attachment);
     }
-    std::string error;
-    ASSERT_TRUE(message.Write((root_ / "m.msg").string(), &error)) << error;
+    std::string writeError;
+    ASSERT_TRUE(message.Write((root_ / "m.msg").string(), &writeError)) << writeError;
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -164,12 +164,12 @@ class AttachmentFaults : public ::testing::Test {
   // `counter` under the storage.
   msgview::cli::SaveResult Save(const std::string &out, Counter &counter) {
     msgview::MessageAttachments message;
-    std::string error;
-    std::string damage;
+    Error error;
+    Error damage;
     EXPECT_TRUE(msgview::ReadAttachments(*filter_, (root_ / "m.msg").string(),
                                          msgview::StorageKind::kCfb, &message, &error, &damage))
         << error;
-    EXPECT_EQ(damage, "");
+    EXPECT_FALSE(damage.failed()) << damage;
     message.storage = std::make_unique<FaultyStorage>(std::move(message.storage), counter);
     std::unique_ptr<msgview::cli::OutputFolder> folder =
         msgview::cli::OutputFolder::Open((root_ / out).string(), &error);
@@ -194,7 +194,7 @@ msgview::Filter *AttachmentFaults::filter_ = nullptr;
 TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
   Counter clean;
   const msgview::cli::SaveResult baseline = Save("clean", clean);
-  ASSERT_EQ(baseline.failures, std::vector<std::string>{});
+  ASSERT_TRUE(baseline.failures.empty()) << baseline.failures.front();
   ASSERT_EQ(baseline.saved, Fixture().size());
   ASSERT_EQ(clean.opens, 4);
   ASSERT_GT(clean.reads, 8);  // the large one takes several
@@ -218,8 +218,8 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
       for (const Attached &a : Fixture()) {
         const auto file = files.find("m/" + a.name);
         bool named = false;
-        for (const std::string &line : result.failures)
-          named = named || line.starts_with("attachment \"" + a.name + "\": damaged");
+        for (const Error &failure : result.failures)
+          named = named || Describe(failure).starts_with("attachment \"" + a.name + "\": damaged");
         if (file != files.end()) {
           EXPECT_EQ(file->second, a.bytes) << a.name;
           EXPECT_FALSE(named) << a.name;
@@ -234,8 +234,12 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
       EXPECT_EQ(result.failures.size(), failed);
       EXPECT_EQ(result.saved, Fixture().size() - failed);
       // A failed open always loses its attachment; half a read loses nothing.
-      if (strike == Strike::kFailOpen) EXPECT_EQ(failed, 1u);
-      if (strike == Strike::kShortHalf) EXPECT_EQ(failed, 0u);
+      if (strike == Strike::kFailOpen) {
+        EXPECT_EQ(failed, 1u);
+      }
+      if (strike == Strike::kShortHalf) {
+        EXPECT_EQ(failed, 0u);
+      }
     }
   }
 }

@@ -65,8 +65,13 @@ END
         self.assertNotIn("cite", spread.stderr.lower(), "parallel asked for a citation")
         lines = sorted(spread.stdout.splitlines())
         self.assertEqual(lines, sorted(whole.stdout.splitlines()))
-        # Every good message once, each a complete object; no bad one.
+        # Every good message once, each a complete object; each bad one once,
+        # as its error line.
         records = [json.loads(line) for line in lines]
+        errors = {r["file"]: r["error"] for r in records if "error" in r}
+        self.assertEqual(errors, {f"batch/{BAD[0]}": "not a compound file",
+                                  f"batch/{BAD[1]}": "not an Outlook message (no property stream)"})
+        records = [r for r in records if "error" not in r]
         files = sorted(r["file"] for r in records)
         self.assertEqual(len(files), MESSAGES)
         self.assertTrue(any(f.endswith(".MSG") for f in files), "no upper-case file was converted")

@@ -21,11 +21,10 @@
 
 namespace {
 
+using msgview::ErrorKind;
 using msgview::OpenCfbStorage;
 using msgview::OpenGsfStorage;
 using msgview::Storage;
-using msgview::StorageError;
-using msgview::StorageStatus;
 using msgview::Stream;
 using viewertest::TempDir;
 
@@ -60,11 +59,11 @@ std::vector<std::string> StreamNames(const std::string &path) {
 // Every top-level stream of `path` gives the same size and bytes through
 // both storages; returns the number of streams compared.
 int ExpectSameStreams(const std::string &path) {
-  StorageError error;
+  msgview::Error error;
   std::unique_ptr<Storage> ours = OpenCfbStorage(path, &error);
-  EXPECT_NE(ours, nullptr) << error.message;
+  EXPECT_NE(ours, nullptr) << error;
   std::unique_ptr<Storage> gsf = OpenGsfStorage(path, &error);
-  EXPECT_NE(gsf, nullptr) << error.message;
+  EXPECT_NE(gsf, nullptr) << error;
   if (ours == nullptr || gsf == nullptr) return 0;
   int compared = 0;
   for (const std::string &name : StreamNames(path)) {
@@ -123,17 +122,17 @@ TEST(CfbStorage, TellsWhyAFileCannotBeUsedAsLibgsfDoes) {
   };
   for (const std::string &path : paths) {
     SCOPED_TRACE(path);
-    StorageError ours;
-    StorageError gsf;
+    msgview::Error ours;
+    msgview::Error gsf;
     EXPECT_EQ(OpenCfbStorage(path, &ours), nullptr);
     EXPECT_EQ(OpenGsfStorage(path, &gsf), nullptr);
-    EXPECT_EQ(ours.status, gsf.status);
-    if (gsf.status == StorageStatus::kDamaged) {
+    EXPECT_EQ(ours.kind, gsf.kind);
+    if (gsf.kind == ErrorKind::kDamaged) {
       // The details are each reader's own.
-      EXPECT_EQ(ours.message.rfind("damaged compound file: ", 0), 0u) << ours.message;
-      EXPECT_GT(ours.message.size(), std::strlen("damaged compound file: "));
+      EXPECT_EQ(msgview::Describe(ours).rfind("damaged compound file: ", 0), 0u) << ours;
+      EXPECT_GT(msgview::Describe(ours).size(), std::strlen("damaged compound file: "));
     } else {
-      EXPECT_EQ(ours.message, gsf.message);
+      EXPECT_EQ(msgview::Describe(ours), msgview::Describe(gsf));
     }
   }
 }
@@ -143,9 +142,9 @@ TEST(CfbStorage, SeeksWithinTheStreamOnly) {
   const std::string bytes = Pattern(5000);
   message.AddStream("data", bytes);
   TempDir dir;
-  StorageError error;
+  msgview::Error error;
   auto storage = OpenCfbStorage(dir.Write("m.msg", message), &error);
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   auto stream = storage->OpenStream("DATA");  // names compare without case
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->Size(), 5000u);
@@ -180,16 +179,16 @@ TEST(CfbStorage, DamagedStreamsAreReportedMissingOnesAreNot) {
   bytes.replace(start, 4, std::string("\x00\x10\x00\x00", 4));
   const std::string damaged = dir.Write("damaged.msg", bytes);
 
-  StorageError error;
+  msgview::Error error;
   auto storage = OpenCfbStorage(damaged, &error);
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   EXPECT_EQ(storage->OpenStream("no such stream", &error), nullptr);
-  EXPECT_EQ(error.status, StorageStatus::kOk);
+  EXPECT_EQ(error.kind, ErrorKind::kNone);
   EXPECT_EQ(storage->OpenStream("__recip_version1.0_#00000000", &error), nullptr);
-  EXPECT_EQ(error.status, StorageStatus::kOk) << "a storage is no stream, and not damage";
+  EXPECT_EQ(error.kind, ErrorKind::kNone) << "a storage is no stream, and not damage";
   EXPECT_EQ(storage->OpenStream("big", &error), nullptr);
-  EXPECT_EQ(error.status, StorageStatus::kDamaged);
-  EXPECT_NE(error.message.find("big"), std::string::npos) << error.message;
+  EXPECT_EQ(error.kind, ErrorKind::kDamaged);
+  EXPECT_NE(msgview::Describe(error).find("big"), std::string::npos) << error;
 }
 
 // The resident memory of this process now, from /proc/self/statm.
@@ -212,9 +211,9 @@ TEST(CfbStorage, LargeFilesAreMappedAndTheirPagesGivenBack) {
   const std::string path = dir.Write("huge.msg", message);
   std::unique_ptr<Stream> huge;
   {
-    StorageError error;
+    msgview::Error error;
     auto storage = OpenCfbStorage(path, &error);
-    ASSERT_NE(storage, nullptr) << error.message;
+    ASSERT_NE(storage, nullptr) << error;
     huge = storage->OpenStream("huge");
     auto small = storage->OpenStream("small");
     ASSERT_NE(small, nullptr);
@@ -244,10 +243,10 @@ TEST(CfbStorage, ReadsAMessageFromAPipe) {
   const std::string fifo = dir.File("pipe.msg");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << note; });
-  StorageError error;
+  msgview::Error error;
   auto storage = OpenCfbStorage(fifo, &error);
   writer.join();
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   auto properties = storage->OpenStream("__properties_version1.0");
   ASSERT_NE(properties, nullptr);
   EXPECT_GT(properties->Size(), 32u);

@@ -15,7 +15,6 @@ namespace {
 using msgview::EntryKind;
 using msgview::Storage;
 using msgview::StorageEntry;
-using msgview::StorageError;
 using msgview::Stream;
 
 std::string ReadAll(Stream &stream) {
@@ -33,9 +32,9 @@ class NestedStorage : public ::testing::TestWithParam<msgview::StorageKind> {
     message.SetClass("IPM.Note").AddString(msgfixture::kSubject, "Hi");
     message.AddRecipient({"Ann Smith", "ann@example.com", 1});
     message.AddRecipient({"Bob Jones", "bob@example.com", 2});
-    StorageError error;
+    msgview::Error error;
     storage_ = msgview::OpenStorage(GetParam(), dir_.Write("m.msg", message), &error);
-    ASSERT_NE(storage_, nullptr) << error.message;
+    ASSERT_NE(storage_, nullptr) << error;
   }
 
   viewertest::TempDir dir_;
@@ -44,8 +43,8 @@ class NestedStorage : public ::testing::TestWithParam<msgview::StorageKind> {
 
 TEST_P(NestedStorage, ListsChildrenInNameOrderWithTheirKinds) {
   std::vector<StorageEntry> top;
-  StorageError error;
-  ASSERT_TRUE(storage_->ListChildren(&top, &error)) << error.message;
+  msgview::Error error;
+  ASSERT_TRUE(storage_->ListChildren(&top, &error)) << error;
   const std::vector<StorageEntry> expected = {
       {"__substg1.0_001A001E", EntryKind::kStream},
       {"__substg1.0_0037001E", EntryKind::kStream},
@@ -56,7 +55,7 @@ TEST_P(NestedStorage, ListsChildrenInNameOrderWithTheirKinds) {
   EXPECT_EQ(top, expected);
 
   std::unique_ptr<Storage> bob = storage_->OpenStorage("__RECIP_version1.0_#00000001", &error);
-  ASSERT_NE(bob, nullptr) << error.message;
+  ASSERT_NE(bob, nullptr) << error;
   std::vector<StorageEntry> inside;
   ASSERT_TRUE(bob->ListChildren(&inside, &error));
   ASSERT_FALSE(inside.empty());
@@ -67,7 +66,7 @@ TEST_P(NestedStorage, ListsChildrenInNameOrderWithTheirKinds) {
 }
 
 TEST_P(NestedStorage, OpensStreamsBelowTheTopByNameAndByPath) {
-  StorageError error;
+  msgview::Error error;
   std::unique_ptr<Storage> ann = storage_->OpenStorage("__recip_version1.0_#00000000", &error);
   ASSERT_NE(ann, nullptr);
   std::unique_ptr<Stream> name = ann->OpenStream("__substg1.0_3001001e", &error);
@@ -84,11 +83,11 @@ TEST_P(NestedStorage, OpensStreamsBelowTheTopByNameAndByPath) {
   EXPECT_EQ(ReadAll(*path), std::string("bob@example.com") + '\0');
   EXPECT_NE(storage_->OpenStreamAtPath("__substg1.0_0037001E", &error), nullptr)
       << "a path of one name is a top-level stream";
-  EXPECT_EQ(error.status, msgview::StorageStatus::kOk);
+  EXPECT_EQ(error.kind, msgview::ErrorKind::kNone);
 }
 
 TEST_P(NestedStorage, RefusesWhatIsNotThereAndMalformedPaths) {
-  StorageError error;
+  msgview::Error error;
   EXPECT_EQ(storage_->OpenStorage("__substg1.0_0037001E", &error), nullptr) << "a stream";
   EXPECT_EQ(storage_->OpenStream("__recip_version1.0_#00000000", &error), nullptr) << "a storage";
   EXPECT_EQ(storage_->OpenStorage("__recip_version1.0_#00000002", &error), nullptr);
@@ -100,7 +99,7 @@ TEST_P(NestedStorage, RefusesWhatIsNotThereAndMalformedPaths) {
                            "__substg1.0_0037001E/x", "__recip_version1.0_#00000000/nothing"}) {
     EXPECT_EQ(storage_->OpenStreamAtPath(path, &error), nullptr) << path;
   }
-  EXPECT_EQ(error.status, msgview::StorageStatus::kOk) << "none of it is damage";
+  EXPECT_EQ(error.kind, msgview::ErrorKind::kNone) << "none of it is damage";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NestedStorage,

@@ -43,7 +43,7 @@ class CorpusTest : public ::testing::TestWithParam<msgview::StorageKind> {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
-    std::string error;
+    msgview::Error error;
     filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
     ASSERT_NE(filter_, nullptr) << error;
   }
@@ -57,7 +57,7 @@ TEST_P(CorpusTest, EveryMessageRendersInEveryFormat) {
     for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
       SCOPED_TRACE(file.string() + " as " + std::string(msgview::FileExtension(format)));
       StringSink sink;
-      std::string error;
+      msgview::Error error;
       testing::internal::CaptureStderr();
       EXPECT_TRUE(msgview::RenderMessage(
           *filter_, file, RenderOptions{format, file.filename(), GetParam()}, sink, &error))
@@ -90,12 +90,12 @@ TEST_P(CorpusTest, EightBitMessagesShowSubjectRecipientsAndBody) {
     SCOPED_TRACE(file.string());
     StringSink text;
     StringSink json;
-    std::string error;
+    msgview::Error error;
     ASSERT_TRUE(msgview::RenderMessage(
-        *filter_, file, RenderOptions{Format::kText, line, GetParam()}, text, &error))
+        *filter_, file, RenderOptions{Format::kText, line, GetParam(), true}, text, &error))
         << error;
     ASSERT_TRUE(msgview::RenderMessage(
-        *filter_, file, RenderOptions{Format::kJson, line, GetParam()}, json, &error))
+        *filter_, file, RenderOptions{Format::kJson, line, GetParam(), true}, json, &error))
         << error;
     auto value = jsoncheck::Parse(json.str());
     ASSERT_TRUE(value);

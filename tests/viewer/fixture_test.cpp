@@ -51,9 +51,9 @@ TEST(FixtureTest, WritesStringsListsEntriesAndRecipients) {
                 Entry(0x80000003, 0, 0xFFFFFFFF) + Entry(0x0037001F, 6, 6));
 
   TempDir dir;
-  msgview::StorageError error;
+  msgview::Error error;
   auto storage = msgview::OpenGsfStorage(dir.Write("m.msg", message), &error);
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   EXPECT_EQ(Stream(*storage, "__properties_version1.0"), *message.PropertyStream());
   EXPECT_EQ(Stream(*storage, "__substg1.0_001A001E"), std::string("IPM.Note\0", 9));
   EXPECT_EQ(Stream(*storage, "__substg1.0_8009101E"), Le32(4) + Le32(6));

@@ -20,9 +20,9 @@ class HostFileTest : public ::testing::Test {
     body_ = std::string(3000, 'b') + "end";
     message.AddStream("__substg1.0_1000001E", body_).AddStream("small", "abc");
     message.AddRecipient({"Ann", "ann@example.com", 1});
-    msgview::StorageError error;
+    msgview::Error error;
     storage_ = msgview::OpenGsfStorage(dir_.Write("m.msg", message), &error);
-    ASSERT_NE(storage_, nullptr) << error.message;
+    ASSERT_NE(storage_, nullptr) << error;
     host_ = std::make_unique<HostStorage>(*storage_);
     active_.emplace(*host_);  // as the session does around each call into the filter
   }
@@ -175,9 +175,9 @@ TEST_P(HostFilePathTest, OpensANestedStreamByItsPath) {
   viewertest::TempDir dir;
   msgfixture::MessageBuilder message;
   message.AddStream("small", "abc").AddRecipient({"Ann", "ann@example.com", 1});
-  msgview::StorageError error;
+  msgview::Error error;
   auto storage = msgview::OpenStorage(GetParam(), dir.Write("m.msg", message), &error);
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   HostStorage host(*storage);
   HostStorage::Active active(host);
   auto open = [&](const char *name, HostFile *child) {

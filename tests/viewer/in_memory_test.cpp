@@ -14,10 +14,10 @@
 
 namespace {
 
+using msgview::Error;
+using msgview::ErrorKind;
 using msgview::Filter;
 using msgview::Format;
-using msgview::StorageError;
-using msgview::StorageStatus;
 using viewertest::ReadFile;
 using viewertest::TempDir;
 
@@ -40,13 +40,9 @@ struct EntryPoints {
 // Renders `bytes` through a session over the in-memory storage, the way
 // web/glue.cpp does; false and *error as RenderMessage gives them.
 bool RenderBytes(const Filter &filter, const std::string &bytes, Format format,
-                 const std::string &name, std::string *out, std::string *error) {
-  StorageError storageError;
-  auto storage = msgview::OpenCfbStorageInMemory(bytes.data(), bytes.size(), &storageError);
-  if (storage == nullptr) {
-    *error = storageError.message;
-    return false;
-  }
+                 const std::string &name, std::string *out, Error *error) {
+  auto storage = msgview::OpenCfbStorageInMemory(bytes.data(), bytes.size(), error);
+  if (storage == nullptr) return false;
   msgview::RenderOptions options;
   options.format = format;
   options.displayName = name;
@@ -62,7 +58,7 @@ bool RenderBytes(const Filter &filter, const std::string &bytes, Format format,
 
 TEST(InMemoryTest, AFilterFromLinkedEntryPointsRendersAsTheLoadedOne) {
   EntryPoints entry;
-  std::string error;
+  Error error;
   const auto linked = Filter::FromEntryPoints(entry.getRtns, entry.getInfo, "linked", &error);
   ASSERT_NE(linked, nullptr) << error;
   EXPECT_EQ(linked->path(), "linked");
@@ -88,19 +84,19 @@ TEST(InMemoryTest, AFilterFromLinkedEntryPointsRendersAsTheLoadedOne) {
 
 TEST(InMemoryTest, EntryPointsThatAreNotAMessageFilterAreRefused) {
   EntryPoints entry;
-  std::string error;
+  Error error;
   const VwGetInfoFn noTypes = [](void *, uint16_t) -> int32_t { return 0; };
   EXPECT_EQ(Filter::FromEntryPoints(entry.getRtns, noTypes, "linked", &error), nullptr);
-  EXPECT_EQ(error, "linked: not a message filter");
-  error.clear();
+  EXPECT_EQ(msgview::Describe(error), "linked: not a message filter");
+  error = {};
   EXPECT_EQ(Filter::FromEntryPoints(nullptr, entry.getInfo, "linked", &error), nullptr);
-  EXPECT_EQ(error, "linked: not a message filter");
+  EXPECT_EQ(msgview::Describe(error), "linked: not a message filter");
 }
 
 // What is not a message fails from memory exactly as from a file.
 TEST(InMemoryTest, BadBytesFailAsTheSameFileFails) {
   EntryPoints entry;
-  std::string error;
+  Error error;
   const auto filter = Filter::FromEntryPoints(entry.getRtns, entry.getInfo, "linked", &error);
   ASSERT_NE(filter, nullptr) << error;
   TempDir dir;
@@ -111,37 +107,36 @@ TEST(InMemoryTest, BadBytesFailAsTheSameFileFails) {
   struct Case {
     const char *name;
     std::string bytes;
-    StorageStatus status;  // of the storage, kOk when it opens
+    ErrorKind kind;  // of the storage, kNone when it opens
   } cases[] = {
-      {"empty", "", StorageStatus::kNotCompound},
-      {"text", "Subject: not a compound file\r\n", StorageStatus::kNotCompound},
-      {"header only", note.substr(0, 512), StorageStatus::kOk},
-      {"cut short", note.substr(0, 1536), StorageStatus::kOk},
-      {"no property stream", noPropertiesBytes, StorageStatus::kOk},
+      {"empty", "", ErrorKind::kEmptyFile},
+      {"text", "Subject: not a compound file\r\n", ErrorKind::kNotCompoundFile},
+      {"header only", note.substr(0, 512), ErrorKind::kNone},
+      {"cut short", note.substr(0, 1536), ErrorKind::kNone},
+      {"no property stream", noPropertiesBytes, ErrorKind::kNone},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("case.msg", c.bytes);
-    StorageError fromFile;
+    Error fromFile;
     const bool fileOpens = msgview::OpenCfbStorage(path, &fromFile) != nullptr;
-    StorageError fromMemory;
+    Error fromMemory;
     const bool memoryOpens =
         msgview::OpenCfbStorageInMemory(c.bytes.data(), c.bytes.size(), &fromMemory) != nullptr;
     EXPECT_EQ(memoryOpens, fileOpens);
-    EXPECT_EQ(fromMemory.status, c.status);
-    EXPECT_EQ(fromMemory.status, fromFile.status);
-    EXPECT_EQ(fromMemory.message, fromFile.message);
+    EXPECT_EQ(fromMemory.kind, c.kind);
+    EXPECT_EQ(fromMemory, fromFile);
     // Rendering fails with the same text either way.
     msgview::RenderOptions options;
     options.format = Format::kHtml;
     msgview::StringSink sink;
-    std::string fileError;
+    Error fileError;
     ASSERT_FALSE(msgview::RenderMessage(*filter, path, options, sink, &fileError));
     std::string out;
-    std::string memoryError;
+    Error memoryError;
     ASSERT_FALSE(RenderBytes(*filter, c.bytes, Format::kHtml, path, &out, &memoryError));
     EXPECT_EQ(memoryError, fileError);
-    EXPECT_FALSE(memoryError.empty());
+    EXPECT_TRUE(memoryError.failed());
   }
 }
 

@@ -10,10 +10,10 @@ namespace {
 using msgview::Filter;
 
 TEST(LoaderTest, LoadsTheFilterAndFillsTheTable) {
-  std::string error;
+  msgview::Error error;
   auto filter = Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
   ASSERT_NE(filter, nullptr) << error;
-  EXPECT_TRUE(error.empty());
+  EXPECT_FALSE(error.failed());
   const FilterRtns &rtns = filter->rtns();
   EXPECT_NE(rtns.streamOpen, nullptr);
   EXPECT_NE(rtns.streamRead, nullptr);
@@ -34,14 +34,16 @@ TEST(LoaderTest, RefusesLibrariesThatAreNoMessageFilter) {
        "such file or directory"},
   };
   for (const Case &c : cases) {
-    std::string error;
+    msgview::Error error;
     EXPECT_EQ(Filter::Load(c.path, &error), nullptr) << c.path;
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(msgview::Describe(error), c.error);
   }
   // A file that is no library at all: the loader's own reason follows the path.
-  std::string error;
+  msgview::Error error;
   EXPECT_EQ(Filter::Load(VIEWER_TEST_SOURCE_DIR "/loader_test.cpp", &error), nullptr);
-  EXPECT_EQ(error.rfind("library not found: " VIEWER_TEST_SOURCE_DIR "/loader_test.cpp: ", 0), 0u)
+  EXPECT_EQ(msgview::Describe(error).rfind(
+                "library not found: " VIEWER_TEST_SOURCE_DIR "/loader_test.cpp: ", 0),
+            0u)
       << error;
 }
 

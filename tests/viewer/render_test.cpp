@@ -20,7 +20,7 @@ using viewertest::TempDir;
 class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
+    msgview::Error error;
     filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
     ASSERT_NE(filter_, nullptr) << error;
   }
@@ -30,12 +30,12 @@ class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
   }
 
   static RenderOptions Options(Format format, const std::string &name) {
-    return RenderOptions{format, name, GetParam()};
+    return RenderOptions{format, name, GetParam(), true};  // the classic rendering
   }
   static std::string Render(const std::string &path, Format format, std::string name = "") {
     StringSink sink;
-    std::string error;
-    RenderOptions options{format, name.empty() ? path : name, GetParam()};
+    msgview::Error error;
+    RenderOptions options{format, name.empty() ? path : name, GetParam(), true};
     EXPECT_TRUE(RenderMessage(*filter_, path, options, sink, &error)) << path << ": " << error;
     return sink.str();
   }
@@ -153,7 +153,7 @@ TEST_P(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
       {dir.File("missing.msg"), "No such file or directory"},
       {dir.File(""), "Is a directory"},
       {dir.Write("text.msg", "hello\n"), "not a compound file"},
-      {dir.Write("empty.msg", ""), "not a compound file"},
+      {dir.Write("empty.msg", ""), "empty file"},
       {dir.Write("noprops.msg", noProperties), "not an Outlook message (no property stream)"},
       {dir.Write("garbage.msg", garbage), "damaged compound file: "},
   };
@@ -161,14 +161,14 @@ TEST_P(RenderTest, ErrorsNameTheReasonAndWriteNothing) {
     for (Format format : {Format::kText, Format::kHtml, Format::kJson, Format::kTrace}) {
       SCOPED_TRACE(c.path);
       StringSink sink;
-      std::string error;
+      msgview::Error error;
       testing::internal::CaptureStderr();
       EXPECT_FALSE(RenderMessage(*filter_, c.path, Options(format, c.path), sink, &error));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       if (c.error.back() == ' ') {
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(msgview::Describe(error).rfind(c.error, 0), 0u) << error;
       } else {
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(msgview::Describe(error), c.error);
       }
       EXPECT_EQ(sink.str(), "");
     }
@@ -208,16 +208,18 @@ TEST_P(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
     const std::string path = dir.Write(std::string(name) + ".msg", bytes);
     for (Format format : {Format::kText, Format::kJson}) {
       StringSink sink;
-      std::string error;
+      msgview::Error error;
       std::vector<std::string> details;
       testing::internal::CaptureStderr();
       EXPECT_FALSE(RenderMessage(*filter_, path, Options(format, path), sink, &error, &details));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
-      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+      EXPECT_EQ(msgview::Describe(error).rfind("damaged compound file: ", 0), 0u) << error;
+      EXPECT_EQ(msgview::Describe(error).find('\n'), std::string::npos) << error;
       for (const std::string &line : details) EXPECT_EQ(line.find('\n'), std::string::npos);
-      // libgsf says what it found; our own reader puts it in the error.
-      if (GetParam() == msgview::StorageKind::kGsf && std::string(name) != "cut") {
+      // libgsf says what it found; our own reader puts it in the error, and
+      // so does the check before libgsf of stream sizes the file cannot hold.
+      if (GetParam() == msgview::StorageKind::kGsf && std::string(name) != "cut" &&
+          std::string(name) != "sizes") {
         EXPECT_FALSE(details.empty());
       }
     }
@@ -245,12 +247,12 @@ TEST_P(RenderTest, ABodyThatCannotBeReachedFailsTheRender) {
   const std::string path = dir.Write("damaged.msg", bytes);
 
   StringSink sink;
-  std::string error;
+  msgview::Error error;
   testing::internal::CaptureStderr();
   std::vector<std::string> details;
   EXPECT_FALSE(RenderMessage(*filter_, path, Options(Format::kText, path), sink, &error, &details));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
+  EXPECT_EQ(msgview::Describe(error).rfind("damaged compound file: ", 0), 0u) << error;
   // libgsf checks the whole allocation table when it opens the file; our own
   // reader finds the bad chain when the body is opened.
   if (GetParam() == msgview::StorageKind::kGsf) {

@@ -22,7 +22,7 @@ constexpr uint32_t kFinished = 18;
 class SessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
+    msgview::Error error;
     filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
     ASSERT_NE(filter_, nullptr) << error;
   }
@@ -33,17 +33,20 @@ class SessionTest : public ::testing::Test {
 
   std::unique_ptr<Session> Open(Format format, StringSink &sink,
                                 const std::string &path = EXAMPLES_DIR "/note.msg") {
-    std::string error;
-    auto session = Session::Open(*filter_, path, RenderOptions{format, "note.msg"}, sink, &error);
+    msgview::Error error;
+    auto session = Session::Open(
+        *filter_, path, RenderOptions{format, "note.msg", msgview::StorageKind::kCfb, true}, sink,
+        &error);
     EXPECT_NE(session, nullptr) << error;
     return session;
   }
 
   static std::string Whole(Format format) {
     StringSink sink;
-    std::string error;
-    EXPECT_TRUE(msgview::RenderMessage(*filter_, EXAMPLES_DIR "/note.msg",
-                                       RenderOptions{format, "note.msg"}, sink, &error));
+    msgview::Error error;
+    EXPECT_TRUE(msgview::RenderMessage(
+        *filter_, EXAMPLES_DIR "/note.msg",
+        RenderOptions{format, "note.msg", msgview::StorageKind::kCfb, true}, sink, &error));
     return sink.str();
   }
 
@@ -170,10 +173,10 @@ TEST_F(SessionTest, ListPositionResumesWithItsValueWithoutAHeader) {
 
 TEST_F(SessionTest, AFailedOpenTellsWhyAndLeavesTheSinkEmpty) {
   StringSink sink;
-  std::string error;
+  msgview::Error error;
   auto session = Session::Open(*filter_, "/nonexistent/x.msg", RenderOptions{}, sink, &error);
   EXPECT_EQ(session, nullptr);
-  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_EQ(msgview::Describe(error), "No such file or directory");
   EXPECT_EQ(sink.str(), "");
 }
 
@@ -183,7 +186,7 @@ namespace {
 
 // One filter, many threads: each render has its own instance and storage.
 TEST(ParallelRenderTest, ThreadsSharingOneFilterGiveTheSameBytes) {
-  std::string error;
+  msgview::Error error;
   auto filter = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
   ASSERT_NE(filter, nullptr) << error;
   const std::vector<std::string> files = {EXAMPLES_DIR "/note.msg", EXAMPLES_DIR "/appointment.msg",
@@ -195,10 +198,10 @@ TEST(ParallelRenderTest, ThreadsSharingOneFilterGiveTheSameBytes) {
     for (const auto &file : files) {
       for (Format format : formats) {
         StringSink sink;
-        std::string why;
+        msgview::Error why;
         all += msgview::RenderMessage(*filter, file, RenderOptions{format, file}, sink, &why)
                    ? sink.str()
-                   : why + "\n";
+                   : msgview::Describe(why) + "\n";
       }
     }
     return all;

@@ -11,9 +11,8 @@
 
 namespace {
 
+using msgview::ErrorKind;
 using msgview::OpenGsfStorage;
-using msgview::StorageError;
-using msgview::StorageStatus;
 using msgview::Stream;
 using viewertest::TempDir;
 
@@ -35,9 +34,9 @@ class StorageTest : public ::testing::Test {
  protected:
   std::unique_ptr<msgview::Storage> Open(const msgfixture::MessageBuilder &message) {
     path_ = dir_.Write("m.msg", message);
-    StorageError error;
+    msgview::Error error;
     auto storage = OpenGsfStorage(path_, &error);
-    EXPECT_NE(storage, nullptr) << error.message;
+    EXPECT_NE(storage, nullptr) << error;
     return storage;
   }
   TempDir dir_;
@@ -126,27 +125,27 @@ TEST(StorageOpenTest, TellsWhyAFileCannotBeUsed) {
   std::memcpy(garbage.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   struct Case {
     std::string path;
-    StorageStatus status;
+    ErrorKind status;
     std::string message;
   } cases[] = {
-      {dir.File("missing.msg"), StorageStatus::kOpenFailed, "No such file or directory"},
-      {dir.File(""), StorageStatus::kOpenFailed, "Is a directory"},
-      {dir.Write("empty.msg", ""), StorageStatus::kNotCompound, "not a compound file"},
-      {dir.Write("short.msg", "\xD0\xCF\x11"), StorageStatus::kNotCompound, "not a compound file"},
-      {dir.Write("text.msg", "From: ann\r\n\r\nhello\r\n"), StorageStatus::kNotCompound,
+      {dir.File("missing.msg"), ErrorKind::kIo, "No such file or directory"},
+      {dir.File(""), ErrorKind::kIo, "Is a directory"},
+      {dir.Write("empty.msg", ""), ErrorKind::kEmptyFile, "empty file"},
+      {dir.Write("short.msg", "\xD0\xCF\x11"), ErrorKind::kNotCompoundFile, "not a compound file"},
+      {dir.Write("text.msg", "From: ann\r\n\r\nhello\r\n"), ErrorKind::kNotCompoundFile,
        "not a compound file"},
-      {dir.Write("garbage.msg", garbage), StorageStatus::kDamaged, "damaged compound file: "},
+      {dir.Write("garbage.msg", garbage), ErrorKind::kDamaged, "damaged compound file: "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
-    StorageError error;
+    msgview::Error error;
     EXPECT_EQ(OpenGsfStorage(c.path, &error), nullptr);
-    EXPECT_EQ(error.status, c.status);
-    if (c.status == StorageStatus::kDamaged) {
-      EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << error.message;
-      EXPECT_GT(error.message.size(), c.message.size()) << "the detail follows";
+    EXPECT_EQ(error.kind, c.status);
+    if (c.status == ErrorKind::kDamaged) {
+      EXPECT_EQ(msgview::Describe(error).rfind(c.message, 0), 0u) << error;
+      EXPECT_GT(msgview::Describe(error).size(), c.message.size()) << "the detail follows";
     } else {
-      EXPECT_EQ(error.message, c.message);
+      EXPECT_EQ(msgview::Describe(error), c.message);
     }
   }
 }
@@ -156,10 +155,10 @@ TEST(StorageOpenTest, UnreadableFileGivesTheSystemsReason) {
   TempDir dir;
   const std::string path = dir.Write("locked.msg", "x");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  StorageError error;
+  msgview::Error error;
   EXPECT_EQ(OpenGsfStorage(path, &error), nullptr);
-  EXPECT_EQ(error.status, StorageStatus::kOpenFailed);
-  EXPECT_EQ(error.message, "Permission denied");
+  EXPECT_EQ(error.kind, ErrorKind::kIo);
+  EXPECT_EQ(msgview::Describe(error), "Permission denied");
 }
 
 TEST(StreamNamesTest, CompareCaseInsensitivelyByCodePoint) {
@@ -205,11 +204,11 @@ TEST(StorageOpenTest, ReadsAMessageFromAPipe) {
     }
     close(fds[1]);
   });
-  StorageError error;
+  msgview::Error error;
   auto storage = OpenGsfStorage("/dev/fd/" + std::to_string(fds[0]), &error);
   writer.join();
   close(fds[0]);
-  ASSERT_NE(storage, nullptr) << error.message;
+  ASSERT_NE(storage, nullptr) << error;
   auto stream = storage->OpenStream("DATA");
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(ReadAll(*stream, 2048), std::string(5000, 'p'));
@@ -235,16 +234,16 @@ TEST(StorageOpenTest, DamageIsCapturedAndToldApartFromAbsence) {
   testing::internal::CaptureStderr();
   {
     msgview::LogCapture capture(&warnings);
-    StorageError error;
+    msgview::Error error;
     auto storage = OpenGsfStorage(path, &error);
-    ASSERT_NE(storage, nullptr) << error.message;
-    StorageError open;
+    ASSERT_NE(storage, nullptr) << error;
+    msgview::Error open;
     EXPECT_EQ(storage->OpenStream("__substg1.0_001a001e", &open), nullptr);
-    EXPECT_EQ(open.status, StorageStatus::kDamaged);
-    EXPECT_EQ(open.message, "cannot open stream __substg1.0_001A001E");
-    StorageError absent;
+    EXPECT_EQ(open.kind, ErrorKind::kDamaged);
+    EXPECT_EQ(open.detail, "cannot open stream __substg1.0_001A001E");
+    msgview::Error absent;
     EXPECT_EQ(storage->OpenStream("__substg1.0_00000000", &absent), nullptr);
-    EXPECT_EQ(absent.status, StorageStatus::kOk);
+    EXPECT_EQ(absent.kind, ErrorKind::kNone);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(warnings.empty());

@@ -151,16 +151,17 @@ class WideCorpus : public ::testing::TestWithParam<msgview::StorageKind> {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
-    std::string error;
+    msgview::Error error;
     filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error);
     ASSERT_NE(filter_, nullptr) << error;
   }
 
   std::string Render(const fs::path &file, Format format) {
     msgview::StringSink sink;
-    std::string error;
+    msgview::Error error;
     EXPECT_TRUE(msgview::RenderMessage(
-        *filter_, file, msgview::RenderOptions{format, file.filename(), GetParam()}, sink, &error))
+        *filter_, file, msgview::RenderOptions{format, file.filename(), GetParam(), true}, sink,
+        &error))
         << error;
     return sink.str();
   }

@@ -5,6 +5,7 @@
 // header, the FAT and directory sectors a lookup needs and the sectors of the
 // streams opened. A sub-storage is the same reader and the storage's entry.
 #include <cfb/reader.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <utility>
@@ -17,9 +18,27 @@ namespace {
 // Where the reader found damage, for the caller that asked; anything else
 // (not there, a storage where a stream was asked or the other way round) is
 // no damage.
-void NoteDamage(const cfb::Error &failure, StorageError *error) {
+void NoteDamage(const cfb::Error &failure, Error *error) {
   if (failure.status == cfb::Status::kDamaged && error != nullptr) {
-    *error = StorageError{StorageStatus::kDamaged, failure.detail};
+    *error = Error{ErrorKind::kDamaged, failure.detail};
+  }
+}
+
+// The reader's failure to open a file, as the host words it. The reader
+// calls an empty file "not a compound file"; the host says what it is (of a
+// regular file: a pipe cannot be looked at again).
+Error OpenFailure(const cfb::Error &failure, const std::string &path) {
+  switch (failure.status) {
+    case cfb::Status::kIoError:
+      return Error{ErrorKind::kIo, failure.detail};
+    case cfb::Status::kNotCompoundFile: {
+      struct stat info {};
+      const bool empty =
+          stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+      return Error{empty ? ErrorKind::kEmptyFile : ErrorKind::kNotCompoundFile, ""};
+    }
+    default:
+      return Error{ErrorKind::kDamaged, failure.detail};
   }
 }
 
@@ -52,14 +71,14 @@ class CfbStorage final : public Storage {
   CfbStorage(cfb::Reader reader, cfb::Child storage)
       : reader_(std::move(reader)), storage_(std::move(storage)) {}
 
-  std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
     cfb::Result<cfb::Stream> stream = Open(name);
     if (stream.ok()) return std::make_unique<CfbStream>(std::move(stream).value());
     NoteDamage(stream.error(), error);
     return nullptr;
   }
 
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
     cfb::Result<cfb::Child> child = reader_.FindChild(storage_, name);
     if (!child.ok()) {
       NoteDamage(child.error(), error);
@@ -71,7 +90,7 @@ class CfbStorage final : public Storage {
 
   // From the root, the reader walks the path itself: no storage object for
   // each step, which the extended rendering's nested opens make often.
-  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
     if (storage_.id != 0) return Storage::OpenStreamAtPath(path, error);
     std::vector<std::string_view> names;
     if (!SplitStoragePath(path, &names)) return nullptr;
@@ -88,7 +107,7 @@ class CfbStorage final : public Storage {
     return std::make_unique<CfbStream>(std::move(stream).value());
   }
 
-  bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) override {
+  bool ListChildren(std::vector<StorageEntry> *children, Error *error) override {
     children->clear();
     cfb::Result<std::vector<cfb::Child>> listed = reader_.ListChildren(storage_);
     if (!listed.ok()) {
@@ -119,35 +138,26 @@ class CfbStorage final : public Storage {
 
 }  // namespace
 
-namespace {
-
-// A storage over the reader that opened, or null with *error saying why not.
-std::unique_ptr<Storage> StorageOver(cfb::Result<cfb::Reader> reader, StorageError *error) {
+std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, Error *error) {
+  *error = {};
+  cfb::Result<cfb::Reader> reader = cfb::Reader::Open(path);
   if (!reader.ok()) {
-    if (reader.status() == cfb::Status::kIoError) {
-      *error = StorageError{StorageStatus::kOpenFailed, reader.error().detail};
-    } else if (reader.status() == cfb::Status::kNotCompoundFile) {
-      *error = StorageError{StorageStatus::kNotCompound, "not a compound file"};
-    } else {
-      *error = StorageError{StorageStatus::kDamaged, reader.error().Message()};
-    }
+    *error = OpenFailure(reader.error(), path);
     return nullptr;
   }
   cfb::Child root = reader->Root();
   return std::make_unique<CfbStorage>(std::move(reader).value(), std::move(root));
 }
 
-}  // namespace
-
-std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error) {
+std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size, Error *error) {
   *error = {};
-  return StorageOver(cfb::Reader::Open(path), error);
-}
-
-std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
-                                                StorageError *error) {
-  *error = {};
-  return StorageOver(cfb::Reader::OpenMemory(data, size), error);
+  cfb::Result<cfb::Reader> reader = cfb::Reader::OpenMemory(data, size);
+  if (!reader.ok()) {
+    *error = size == 0 ? Error{ErrorKind::kEmptyFile, ""} : OpenFailure(reader.error(), "");
+    return nullptr;
+  }
+  cfb::Child root = reader->Root();
+  return std::make_unique<CfbStorage>(std::move(reader).value(), std::move(root));
 }
 
 }  // namespace msgview

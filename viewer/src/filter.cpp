@@ -48,10 +48,10 @@ std::filesystem::path ExecutableDir() {
 
 }  // namespace
 
-std::unique_ptr<Filter> Filter::Load(const std::string &path, std::string *error) {
+std::unique_ptr<Filter> Filter::Load(const std::string &path, Error *error) {
   void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    *error = "library not found: " + path + ": " + Reason(path);
+    *error = Error{ErrorKind::kLoad, path + ": " + Reason(path)};
     return nullptr;
   }
   auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
@@ -62,17 +62,16 @@ std::unique_ptr<Filter> Filter::Load(const std::string &path, std::string *error
 }
 
 std::unique_ptr<Filter> Filter::FromEntryPoints(VwGetRtnsFn getRtns, VwGetInfoFn getInfo,
-                                                const std::string &name, std::string *error) {
+                                                const std::string &name, Error *error) {
   std::unique_ptr<Filter> filter(new Filter);
   return filter->Take(getRtns, getInfo, name, error) ? std::move(filter) : nullptr;
 }
 
-bool Filter::Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path,
-                  std::string *error) {
+bool Filter::Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path, Error *error) {
   path_ = path;
   if (getRtns == nullptr || getInfo == nullptr || !ListsMessageType(getInfo) ||
       getRtns(&rtns_, VW_RTNS_VERSION_22) == nullptr || !TableComplete(rtns_)) {
-    *error = path + ": not a message filter";
+    *error = Error{ErrorKind::kNotAFilter, path};
     return false;
   }
   return true;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gsf_guard.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -79,7 +80,7 @@ class GsfStorage final : public Storage {
   GsfStorage(const GsfStorage &) = delete;
   GsfStorage &operator=(const GsfStorage &) = delete;
 
-  std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
     GsfInput *child = OpenChild(name, "stream", error);
     if (child == nullptr) return nullptr;
     // A storage (a folder of the compound file) is no stream.
@@ -90,7 +91,7 @@ class GsfStorage final : public Storage {
     return std::make_unique<GsfStream>(child);
   }
 
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) override {
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
     GsfInput *child = OpenChild(name, "storage", error);
     if (child == nullptr) return nullptr;
     if (!IsStorage(child)) {
@@ -100,13 +101,13 @@ class GsfStorage final : public Storage {
     return std::make_unique<GsfStorage>(GSF_INFILE(child));
   }
 
-  bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) override {
+  bool ListChildren(std::vector<StorageEntry> *children, Error *error) override {
     children->clear();
     for (std::size_t i = 0; i < names_.size(); ++i) {
       GsfInput *child = gsf_infile_child_by_index(infile_, static_cast<int>(i));
       if (child == nullptr) {
         if (error != nullptr) {
-          *error = StorageError{StorageStatus::kDamaged, "cannot open child " + names_[i]};
+          *error = Error{ErrorKind::kDamaged, "cannot open child " + names_[i]};
         }
         children->clear();
         return false;
@@ -127,7 +128,7 @@ class GsfStorage final : public Storage {
   // The child named `name` (an exact match first, then as compound-file
   // names compare), opened; null when there is none, or when libgsf lists it
   // but cannot open it (then *error is kDamaged, `what` naming its kind).
-  GsfInput *OpenChild(std::string_view name, const char *what, StorageError *error) {
+  GsfInput *OpenChild(std::string_view name, const char *what, Error *error) {
     int found = -1;
     for (std::size_t i = 0; i < names_.size() && found < 0; ++i) {
       if (names_[i] == name) found = static_cast<int>(i);
@@ -139,8 +140,7 @@ class GsfStorage final : public Storage {
     GsfInput *child = gsf_infile_child_by_index(infile_, found);
     if (child == nullptr && error != nullptr) {
       // Listed in the directory, but libgsf cannot follow its chain.
-      *error = StorageError{StorageStatus::kDamaged,
-                            std::string("cannot open ") + what + " " + names_[found]};
+      *error = Error{ErrorKind::kDamaged, std::string("cannot open ") + what + " " + names_[found]};
     }
     return child;
   }
@@ -167,25 +167,23 @@ void RegisterTypesOnce() {
   });
 }
 
-StorageError Fail(StorageStatus status, std::string message) {
-  return StorageError{status, std::move(message)};
-}
+Error Fail(ErrorKind kind, std::string detail) { return Error{kind, std::move(detail)}; }
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error) {
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   RegisterTypesOnce();
   *error = {};
   std::FILE *file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(errno));
+    *error = Fail(ErrorKind::kIo, std::strerror(errno));
     return nullptr;
   }
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
     const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
     std::fclose(file);
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    *error = Fail(ErrorKind::kIo, std::strerror(code));
     return nullptr;
   }
   unsigned char head[sizeof kSignature] = {};
@@ -193,22 +191,28 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
   if (got < sizeof head && std::ferror(file)) {
     const int code = errno;
     std::fclose(file);
-    *error = Fail(StorageStatus::kOpenFailed, std::strerror(code));
+    *error = Fail(ErrorKind::kIo, std::strerror(code));
     return nullptr;
   }
   if (got < sizeof head || std::memcmp(head, kSignature, sizeof head) != 0) {
     std::fclose(file);
-    *error = Fail(StorageStatus::kNotCompound, "not a compound file");
+    // An empty regular file is said to be empty, as our own storage says it.
+    const bool empty = got == 0 && S_ISREG(info.st_mode);
+    *error = Fail(empty ? ErrorKind::kEmptyFile : ErrorKind::kNotCompoundFile, "");
     return nullptr;
   }
   GsfInput *input = nullptr;
   if (S_ISREG(info.st_mode)) {
+    if (!CheckFileForGsf(fileno(file), path, static_cast<std::uint64_t>(info.st_size), error)) {
+      std::fclose(file);
+      return nullptr;
+    }
     std::rewind(file);
     // From here libgsf owns the FILE and closes it with the input.
     input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
     if (input == nullptr) {
       std::fclose(file);
-      *error = Fail(StorageStatus::kOpenFailed, std::strerror(EIO));
+      *error = Fail(ErrorKind::kIo, std::strerror(EIO));
       return nullptr;
     }
   } else {
@@ -223,9 +227,10 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     const int code = errno;
     std::fclose(file);
     if (failed || bytes.size() > kMaxUnseekable) {
-      *error = Fail(StorageStatus::kOpenFailed, std::strerror(failed ? code : EFBIG));
+      *error = Fail(ErrorKind::kIo, std::strerror(failed ? code : EFBIG));
       return nullptr;
     }
+    if (!CheckBytesForGsf(bytes.data(), bytes.size(), error)) return nullptr;
     auto *copy = static_cast<guint8 *>(g_malloc(bytes.size()));
     std::copy_n(reinterpret_cast<const guint8 *>(bytes.data()), bytes.size(), copy);
     // The input owns the copy from here (needs_free), which the analyzer
@@ -240,7 +245,7 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *e
     std::string detail =
         gerror != nullptr && gerror->message != nullptr ? gerror->message : "unreadable structure";
     if (gerror != nullptr) g_error_free(gerror);
-    *error = Fail(StorageStatus::kDamaged, "damaged compound file: " + detail);
+    *error = Fail(ErrorKind::kDamaged, detail);
     return nullptr;
   }
   if (gerror != nullptr) g_error_free(gerror);

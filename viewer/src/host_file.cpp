@@ -151,14 +151,14 @@ HostFileObject *HostStorage::Find(HostFile file) {
 }
 
 HostFileObject *HostStorage::OpenChild(const char *name) {
-  StorageError error;
+  Error error;
   // A name with '/' is a path to a stream below the top level (a classic
   // filter names top-level streams only: compound-file names hold no '/').
   std::unique_ptr<Stream> stream = std::strchr(name, '/') != nullptr
                                        ? storage_.OpenStreamAtPath(name, &error)
                                        : storage_.OpenStream(name, &error);
   if (stream == nullptr) {
-    if (error.status == StorageStatus::kDamaged) NoteDamage(error.message);
+    if (error.kind == ErrorKind::kDamaged) NoteDamage(error.detail);
     return nullptr;
   }
   children_.reserve(children_.size() + 1);

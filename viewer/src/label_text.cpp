@@ -3,12 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "msgfilter/extended.h"
 #include "msgview/viewer.h"
 
 namespace msgview {
 
 std::string LabelText(uint32_t label) {
-  static constexpr std::array<std::pair<uint32_t, std::string_view>, 16> kLabels = {{
+  static constexpr std::array<std::pair<uint32_t, std::string_view>, 43> kLabels = {{
       {VW_LABEL_TO, "To"},
       {VW_LABEL_CC, "Cc"},
       {VW_LABEL_SUBJECT, "Subject"},
@@ -25,6 +26,34 @@ std::string LabelText(uint32_t label) {
       {VW_LABEL_WEB_PAGE, "Web page"},
       {VW_LABEL_BUSINESS_PHONE, "Business phone"},
       {VW_LABEL_HOME_PHONE, "Home phone"},
+      // The extended rendering's own.
+      {VW_XLABEL_FROM, "From"},
+      {VW_XLABEL_SENT, "Sent"},
+      {VW_XLABEL_RECEIVED, "Received"},
+      {VW_XLABEL_BCC, "Bcc"},
+      {VW_XLABEL_ATTACHMENT, "Attachment"},
+      {VW_XLABEL_START, "Start"},
+      {VW_XLABEL_END, "End"},
+      {VW_XLABEL_ALL_DAY, "All day"},
+      {VW_XLABEL_RECURRENCE, "Recurrence"},
+      {VW_XLABEL_DUE, "Due"},
+      {VW_XLABEL_STATUS, "Status"},
+      {VW_XLABEL_PERCENT_COMPLETE, "% Complete"},
+      {VW_XLABEL_DISPLAY_NAME, "Display name"},
+      {VW_XLABEL_GIVEN_NAME, "First name"},
+      {VW_XLABEL_MIDDLE_NAME, "Middle name"},
+      {VW_XLABEL_SURNAME, "Last name"},
+      {VW_XLABEL_TITLE, "Title"},
+      {VW_XLABEL_NICKNAME, "Nickname"},
+      {VW_XLABEL_DEPARTMENT, "Department"},
+      {VW_XLABEL_EMAIL1, "E-mail"},
+      {VW_XLABEL_EMAIL2, "E-mail 2"},
+      {VW_XLABEL_EMAIL3, "E-mail 3"},
+      {VW_XLABEL_MOBILE_PHONE, "Mobile phone"},
+      {VW_XLABEL_BUSINESS_FAX, "Business fax"},
+      {VW_XLABEL_WORK_ADDRESS, "Business address"},
+      {VW_XLABEL_HOME_ADDRESS, "Home address"},
+      {VW_XLABEL_BIRTHDAY, "Birthday"},
   }};
   for (const auto &[id, text] : kLabels) {
     if (id == label) return std::string(text);

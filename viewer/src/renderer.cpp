@@ -47,6 +47,23 @@ int32_t OnStyle(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1, Vw
   return 0;
 }
 
+int32_t OnSpanBegin(uint32_t kind, uint32_t value, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->SpanBegin(kind, value);
+  return 0;
+}
+int32_t OnSpanEnd(uint32_t kind, uint32_t zero, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->SpanEnd(kind, zero);
+  return 0;
+}
+int32_t OnAttachment(const AttachmentRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Attachment(record);
+  return 0;
+}
+int32_t OnNotice(uint32_t kind, uint32_t index, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->NoticeCall(kind, index);
+  return 0;
+}
+
 VwRoutine Trampoline(int16_t number) {
   switch (number) {
     case VW_SO_CHAR:
@@ -69,6 +86,14 @@ VwRoutine Trampoline(int16_t number) {
       return reinterpret_cast<VwRoutine>(static_cast<SoLabelFn>(OnLabel));
     case VW_SO_STYLE:
       return reinterpret_cast<VwRoutine>(static_cast<SoStyleFn>(OnStyle));
+    case VW_SO_SPAN_BEGIN:
+      return reinterpret_cast<VwRoutine>(static_cast<SoSpanBeginFn>(OnSpanBegin));
+    case VW_SO_SPAN_END:
+      return reinterpret_cast<VwRoutine>(static_cast<SoSpanEndFn>(OnSpanEnd));
+    case VW_SO_ATTACHMENT:
+      return reinterpret_cast<VwRoutine>(static_cast<SoAttachmentFn>(OnAttachment));
+    case VW_SO_NOTICE:
+      return reinterpret_cast<VwRoutine>(static_cast<SoNoticeFn>(OnNotice));
     default:
       return nullptr;
   }
@@ -76,7 +101,9 @@ VwRoutine Trampoline(int16_t number) {
 
 }  // namespace
 
-void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
+void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended) {
+  proc_ = proc;
+  extended_ = extended;
   std::vector<int16_t> numbers = HandledRoutines();
   numbers.push_back(VW_SO_BREAK);
 #if defined(__wasm__)
@@ -88,11 +115,22 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc) {
              VW_SO_SECTION_START, VW_SO_DEFINE_BEGIN, VW_SO_DEFINE_END, VW_SO_SECTION_FORMAT,
              VW_SO_LABEL,         VW_SO_STYLE};
 #endif
+  if (extended) {
+    // Every format takes all four: the notices reach the session whatever
+    // the format shows of them.
+    numbers.insert(numbers.end(),
+                   {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE});
+  }
   for (int16_t number : numbers) rtns.setSoRtn(number, RoutineFor(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);
 }
 
 VwRoutine Renderer::RoutineFor(int16_t number) const { return Trampoline(number); }
+
+VwExtendedArea Renderer::Area() const {
+  if (proc_ == nullptr || !extended_) return VwExtendedArea{};
+  return VwExtendedOf(proc_);
+}
 
 int32_t Renderer::AnswerBreak(uint32_t kind) {
   if (!answer_) return kind == VW_BREAK_LINE ? 0 : 1;

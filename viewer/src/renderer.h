@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgfilter/entry.h"
+#include "msgfilter/extended.h"
 #include "msgview/viewer.h"
 #include "render/escape.h"
 #include "render/output_buffer.h"
@@ -27,9 +30,24 @@ class Renderer {
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
 
+  // Where the notices of an extended document go (one call each), whatever
+  // the format.
+  using NoticeSink = std::function<void(uint32_t kind, uint32_t index)>;
+
   // Registers the renderer's routines on `proc` (call after localUp) and sets
-  // the user words: user1 is this renderer, user2 is 0.
-  void Register(const FilterRtns &rtns, FilterProc *proc);
+  // the user words: user1 is this renderer, user2 is 0. With `extended`, the
+  // routines of the extended rendering (100 to 103) too.
+  void Register(const FilterRtns &rtns, FilterProc *proc, bool extended = false);
+  void SetNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
+  // Renders an embedded message (an attachment of method 5 whose storage
+  // opened) as a json object; nullopt when it cannot. Only the formats that
+  // show embedded messages as documents of their own keep it.
+  using EmbeddedRender = std::function<std::optional<std::string>(const AttachmentRecord &)>;
+  virtual void SetEmbeddedRender(const EmbeddedRender & /*render*/) {}
+  bool extended() const { return extended_; }
+  // The answer words of the extended rendering, as the filter wrote them by
+  // now (all zero for a classic document).
+  VwExtendedArea Area() const;
 
   // Decides the answers of routine 5. The default answers kind 1 with 0 and
   // kind 2 with 1, so one VwStreamRead renders the whole message. A caller's
@@ -39,6 +57,13 @@ class Renderer {
 
   // Completes the output and flushes it; called once, after the last read.
   void Finish() {
+    WriteEnd();
+    Flush();
+  }
+  // The same for a document whose damage was found part-way: the format says
+  // so with what it rendered (`error` is as RenderMessage gives it).
+  void FinishWithError(std::string_view error) {
+    WriteError(error);
     WriteEnd();
     Flush();
   }
@@ -60,6 +85,16 @@ class Renderer {
   virtual void SectionFormat(uint32_t /*format*/) {}
   virtual void Label(uint32_t /*label*/) {}
   virtual void Style(uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/, uint32_t /*d*/) {}
+  // The extended rendering's calls.
+  virtual void SpanBegin(uint32_t /*kind*/, uint32_t /*value*/) {}
+  virtual void SpanEnd(uint32_t /*kind*/, uint32_t /*zero*/) {}
+  virtual void Attachment(const AttachmentRecord * /*record*/) {}
+  virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
+  // Routine 103: the format's Notice, then the notice sink.
+  void NoticeCall(uint32_t kind, uint32_t index) {
+    Notice(kind, index);
+    if (notices_) notices_(kind, index);
+  }
 
   // The renderer that a routine's user1 names.
   static Renderer *FromUser(VwWord user1) { return reinterpret_cast<Renderer *>(user1); }
@@ -69,6 +104,8 @@ class Renderer {
   virtual std::vector<int16_t> HandledRoutines() const = 0;
   // What a format writes at the end (Finish).
   virtual void WriteEnd() {}
+  // What a format writes for a damage found part-way, before WriteEnd.
+  virtual void WriteError(std::string_view /*error*/) {}
   // The routine registered for `number`; by default the trampoline that
   // turns the call into the virtual call of the same name.
   virtual VwRoutine RoutineFor(int16_t number) const;
@@ -77,6 +114,9 @@ class Renderer {
 
  private:
   BreakAnswer answer_;
+  NoticeSink notices_;
+  const FilterProc *proc_ = nullptr;
+  bool extended_ = false;
 };
 
 // The renderer of `format`, writing into `out` (see render/formats.cpp).

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <optional>
 
+#include "embedded.h"
 #include "host_file.h"
 #include "log_capture.h"
+#include "msgfilter/extended.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
+#include "notices.h"
 #include "renderer.h"
 #include "session_access.h"
 
@@ -21,6 +24,7 @@ struct Session::Impl {
   FilterProc *proc = nullptr;
   VwWord localWord = 0;
   std::size_t positionSize = VW_READ_POSITION_SIZE;
+  int embeddedBudget = kMaxEmbeddedMessages;
   bool finished = false;
 
   ~Impl() {
@@ -41,8 +45,8 @@ namespace {
 // Why VwStreamOpen refused a file that opened as a compound file: the
 // property stream is missing, or the file is damaged where libgsf could not
 // list or reach it (it says so in its warnings).
-std::string OpenFailure(const Session::Impl &impl) {
-  if (!impl.host->damage().empty()) return "damaged compound file: " + impl.host->damage();
+Error OpenFailure(const Session::Impl &impl) {
+  if (!impl.host->damage().empty()) return Error{ErrorKind::kDamaged, impl.host->damage()};
   if (!impl.details.empty()) {
     std::string detail = impl.details.front();
     const std::size_t colon = detail.find(": ");
@@ -52,9 +56,9 @@ std::string OpenFailure(const Session::Impl &impl) {
     // A failed check inside libgsf names its code, not the file's fault.
     if (detail.find("assertion") != std::string::npos) detail = "inconsistent directory";
     if (detail.size() > 120) detail = detail.substr(0, 117) + "...";
-    return "damaged compound file: " + detail;
+    return Error{ErrorKind::kDamaged, detail};
   }
-  return "not an Outlook message (no property stream)";
+  return Error{ErrorKind::kNotAMessage, ""};
 }
 
 }  // namespace
@@ -64,15 +68,13 @@ Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Session::~Session() { Finish(); }
 
 std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &path,
-                                       const RenderOptions &options, OutputSink &out,
-                                       std::string *error, std::vector<std::string> *details) {
+                                       const RenderOptions &options, OutputSink &out, Error *error,
+                                       std::vector<std::string> *details) {
   auto impl = std::make_unique<Impl>();
   {
     LogCapture capture(&impl->details);
-    StorageError storageError;
-    impl->storage = OpenStorage(options.storage, path, &storageError);
+    impl->storage = OpenStorage(options.storage, path, error);
     if (impl->storage == nullptr) {
-      *error = storageError.message;
       if (details != nullptr) *details = impl->details;
       return nullptr;
     }
@@ -81,16 +83,16 @@ std::unique_ptr<Session> Session::Open(const Filter &filter, const std::string &
 }
 
 std::unique_ptr<Session> Session::Open(const Filter &filter, std::unique_ptr<Storage> storage,
-                                       const RenderOptions &options, OutputSink &out,
-                                       std::string *error, std::vector<std::string> *details) {
+                                       const RenderOptions &options, OutputSink &out, Error *error,
+                                       std::vector<std::string> *details) {
   auto impl = std::make_unique<Impl>();
   impl->storage = std::move(storage);
   return Start(std::move(impl), filter, options, out, error, details);
 }
 
 std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter &filter,
-                                        const RenderOptions &options, OutputSink &out,
-                                        std::string *error, std::vector<std::string> *details) {
+                                        const RenderOptions &options, OutputSink &out, Error *error,
+                                        std::vector<std::string> *details) {
   // On failure the warnings go to the caller before the session goes away.
   struct Hand {
     Impl *impl;
@@ -111,13 +113,26 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
   }
   impl->proc = rtns.allocProc();
   if (impl->proc == nullptr) {
-    *error = std::strerror(ENOMEM);
+    *error = Error{ErrorKind::kIo, std::strerror(ENOMEM)};
     return nullptr;
   }
   rtns.localUp(0, &impl->localWord, impl->proc);
   // A renderer the caller made (SessionAccess), or the format's.
   if (impl->renderer == nullptr) impl->renderer = MakeRenderer(options.format, options, out);
-  impl->renderer->Register(rtns, impl->proc);
+  const bool extended = !options.classic;
+  impl->renderer->Register(rtns, impl->proc, extended);
+  if (extended) {
+    Impl *self = impl.get();
+    impl->renderer->SetNoticeSink([self](uint32_t kind, uint32_t index) {
+      self->details.push_back(NoticeText(kind, index));
+    });
+    impl->renderer->SetEmbeddedRender(
+        [self](const AttachmentRecord &record) -> std::optional<std::string> {
+          return RenderEmbeddedJson(*self->rtns, *self->storage, record.data, 1,
+                                    &self->embeddedBudget, &self->details);
+        });
+    VwRequestExtended(impl->proc, 0);
+  }
 
   HostStorage::Active active(*impl->host);
   const int16_t opened = rtns.streamOpen(impl->host->file(), 0, 0, 0, impl->proc);
@@ -133,7 +148,7 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
 
 std::unique_ptr<Session> SessionAccess::Open(const Filter &filter, std::unique_ptr<Storage> storage,
                                              std::unique_ptr<Renderer> renderer,
-                                             const RenderOptions &options, std::string *error,
+                                             const RenderOptions &options, Error *error,
                                              std::vector<std::string> *details) {
   auto impl = std::make_unique<Session::Impl>();
   impl->storage = std::move(storage);
@@ -192,6 +207,12 @@ void Session::Finish() {
   impl_->renderer->Finish();
 }
 
+void Session::FinishWithError(const std::string &error) {
+  if (impl_ == nullptr || impl_->finished) return;
+  impl_->finished = true;
+  impl_->renderer->FinishWithError(error);
+}
+
 const std::vector<std::string> &Session::details() const { return impl_->details; }
 
 FilterProc *Session::proc() const { return impl_->proc; }
@@ -201,17 +222,22 @@ std::size_t Session::OpenChildren() const { return impl_->host->openChildren(); 
 std::string Session::Damage() const { return impl_->host->damage(); }
 
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
-                   OutputSink &out, std::string *error, std::vector<std::string> *details) {
+                   OutputSink &out, Error *error, std::vector<std::string> *details) {
   std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error, details);
   if (session == nullptr) return false;
   session->Section();
   session->Read();
-  session->Finish();
-  if (details != nullptr) *details = session->details();
   // A stream that exists but could not be read or opened means lost text.
   const std::string damage = session->Damage();
+  if (damage.empty() || options.classic) {
+    session->Finish();
+  } else {
+    // The output says so too, after what was rendered.
+    session->FinishWithError("damaged compound file: " + damage);
+  }
+  if (details != nullptr) *details = session->details();
   if (!damage.empty()) {
-    *error = "damaged compound file: " + damage;
+    *error = Error{ErrorKind::kDamaged, damage};
     return false;
   }
   return true;

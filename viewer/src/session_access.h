@@ -21,7 +21,7 @@ class SessionAccess {
   // options.format.
   static std::unique_ptr<Session> Open(const Filter &filter, std::unique_ptr<Storage> storage,
                                        std::unique_ptr<Renderer> renderer,
-                                       const RenderOptions &options, std::string *error,
+                                       const RenderOptions &options, Error *error,
                                        std::vector<std::string> *details);
   // Ends `session` and gives its storage to the caller.
   static std::unique_ptr<Storage> Release(std::unique_ptr<Session> session);

@@ -76,7 +76,7 @@ void SortByName(std::vector<StorageEntry> *children) {
   for (auto &[key, child] : keyed) children->push_back(std::move(child));
 }
 
-std::unique_ptr<Stream> Storage::OpenStreamAtPath(std::string_view path, StorageError *error) {
+std::unique_ptr<Stream> Storage::OpenStreamAtPath(std::string_view path, Error *error) {
   std::vector<std::string_view> names;
   if (!SplitStoragePath(path, &names)) return nullptr;
   // Each storage on the way keeps its file alive; the last one opened holds

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "msgview/error.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
 
@@ -41,11 +42,11 @@ struct MessageAttachments {
 // Opens the message at `path` with `storage`, has the filter render it in the
 // extended rendering and keeps what it announces of its attachments. False
 // with *error as RenderMessage gives it when the message does not open. A
-// stream found damaged part-way sets *damage (without the path) and still
-// gives what was announced. The storage library's warnings go to *details
-// when given.
+// stream found damaged part-way sets *damage (kDamaged) and still gives what
+// was announced. The storage library's warnings and the notices go to
+// *details when given.
 bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind storage,
-                     MessageAttachments *out, std::string *error, std::string *damage,
+                     MessageAttachments *out, Error *error, Error *damage,
                      std::vector<std::string> *details = nullptr);
 
 }  // namespace msgview

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "msgview/error.h"
+
 namespace msgview {
 
 class Stream {
@@ -32,18 +34,6 @@ class Stream {
   virtual bool Seek(std::uint64_t offset) = 0;
   virtual std::uint64_t Tell() const = 0;
   virtual std::uint64_t Size() const = 0;
-};
-
-enum class StorageStatus {
-  kOk,
-  kOpenFailed,   // the file could not be opened or read: message is strerror text
-  kNotCompound,  // no compound-file signature
-  kDamaged,      // a compound-file signature, but the structure is unusable
-};
-
-struct StorageError {
-  StorageStatus status = StorageStatus::kOk;
-  std::string message;  // without the path
 };
 
 enum class EntryKind { kStream, kStorage };
@@ -63,29 +53,29 @@ class Storage {
   // compound-file names compare: case-insensitively, an exact match
   // preferred). Null when there is no such stream or the name is a storage;
   // when the stream is listed but its data cannot be reached, also sets
-  // *error (if given) to kDamaged and a message without the path.
-  virtual std::unique_ptr<Stream> OpenStream(std::string_view name, StorageError *error) = 0;
+  // *error (if given) to kDamaged and where.
+  virtual std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) = 0;
   std::unique_ptr<Stream> OpenStream(std::string_view name) { return OpenStream(name, nullptr); }
 
   // Opens the storage `name`, a child of this one, compared as OpenStream
   // compares. Null when there is no such storage or the name is a stream;
   // when the storage's directory cannot be read, also sets *error (if given)
   // to kDamaged.
-  virtual std::unique_ptr<Storage> OpenStorage(std::string_view name, StorageError *error) = 0;
+  virtual std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) = 0;
 
   // The children of this storage in name order: a shorter name first, names
   // of equal length by their upper-cased UTF-16 code units (the order a
   // sound compound file's directory keeps; both implementations give the
   // same list). False, and *error set to kDamaged, when the children cannot
   // be listed.
-  virtual bool ListChildren(std::vector<StorageEntry> *children, StorageError *error) = 0;
+  virtual bool ListChildren(std::vector<StorageEntry> *children, Error *error) = 0;
 
   // Opens a stream by its path from this storage: names joined by '/', each
   // but the last a storage, e.g.
   // "__attach_version1.0_#00000000/__substg1.0_37010102". Null for a path
   // SplitStoragePath refuses, and as OpenStorage and OpenStream give it.
   // A storage may resolve the path more directly; the result must be the same.
-  virtual std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, StorageError *error);
+  virtual std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error);
 };
 
 // Splits a path of names joined by '/' into *names. False (and *names
@@ -97,34 +87,32 @@ bool SplitStoragePath(std::string_view path, std::vector<std::string_view> *name
 void SortByName(std::vector<StorageEntry> *children);
 
 // Opens the compound file at `path` with libgsf. On failure returns null and
-// fills *error.
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, StorageError *error);
+// fills *error: kIo (the system's reason), kEmptyFile, kNotCompoundFile or
+// kDamaged.
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error);
 
 // The same with our own compound-file reader (cfb/): the file is read or
 // mapped once and only the sectors that lookups and streams need are looked
 // at. A stream whose data cannot be reached is refused when it is opened, so
 // its reads never fail.
-std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, StorageError *error);
+std::unique_ptr<Storage> OpenCfbStorage(const std::string &path, Error *error);
 
 // The same over `size` bytes at `data` that the caller already holds (the
 // browser page, which has the file in memory): nothing is copied, so the
 // bytes must stay unchanged until the storage and every stream opened from
 // it are gone. Fails as OpenCfbStorage does, except that there is no file to
 // open.
-std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size,
-                                                StorageError *error);
+std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t size, Error *error);
 
 // Which implementation opens a file.
 enum class StorageKind { kCfb, kGsf };
 // "cfb", "gsf"; anything else gives false.
 bool ParseStorageKind(std::string_view name, StorageKind *kind);
-std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path,
-                                     StorageError *error);
+std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error);
 
 // Compares two stream names as compound-file names compare: code point by
 // code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
 // count as Latin-1).
-// Part of libgsf's storage: not in a build without it (MSGFILTER_WITH_GSF).
 bool StreamNamesEqual(std::string_view a, std::string_view b);
 
 }  // namespace msgview

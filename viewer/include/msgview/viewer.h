@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "msgfilter/entry.h"
+#include "msgview/error.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -50,15 +51,15 @@ class Filter {
  public:
   // dlopen(path), dlsym of VwGetRtns and VwGetInfo only, the table of
   // interface version 22, and request 7 must list file type 1143. On failure
-  // returns nullptr and sets *error to "library not found: PATH: REASON" or
-  // "PATH: not a message filter".
-  static std::unique_ptr<Filter> Load(const std::string &path, std::string *error);
+  // returns nullptr and sets *error: kLoad ("library not found: PATH:
+  // REASON") or kNotAFilter ("PATH: not a message filter").
+  static std::unique_ptr<Filter> Load(const std::string &path, Error *error);
 
   // A filter linked into the program (the WebAssembly page's module): the
   // same two entry points and the same checks as Load, without a library.
   // `name` stands for the path in path() and in the error.
   static std::unique_ptr<Filter> FromEntryPoints(VwGetRtnsFn getRtns, VwGetInfoFn getInfo,
-                                                 const std::string &name, std::string *error);
+                                                 const std::string &name, Error *error);
 
   // The filter built and installed with the tool: next to the executable or in
   // the build tree's src/ beside it, else the install libdir.
@@ -74,7 +75,7 @@ class Filter {
  private:
   Filter() = default;
   // Fills the table from the entry points and checks them.
-  bool Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path, std::string *error);
+  bool Take(VwGetRtnsFn getRtns, VwGetInfoFn getInfo, const std::string &path, Error *error);
   void *handle_ = nullptr;
   FilterRtns rtns_{};
   std::string path_;
@@ -87,25 +88,34 @@ struct RenderOptions {
   std::string displayName;
   // The compound-file reader that opens the message.
   StorageKind storage = StorageKind::kCfb;
+  // The classic rendering: the host does not ask for the extended one, and
+  // the output is what a host of the classic interface shows.
+  bool classic = false;
 };
 
+// The lines that the notices of an extended document (parts of a message
+// left out, damaged or beyond the filter's bounds) add to the details begin
+// with this, e.g. "notice: skipped attachment 3: its storage is missing or
+// damaged". Unlike the storage library's warnings they are for everyone.
+inline constexpr std::string_view kNoticePrefix = "notice: ";
+
 // Renders the message at `path` into `out`. Returns true when rendered.
-// Otherwise *error gets the reason WITHOUT the path, one of:
-//   "No such file or directory" (or the strerror text of the failed open),
-//   "not a compound file", "not an Outlook message (no property stream)",
-//   "damaged compound file: DETAIL".
+// Otherwise *error gets the reason, one of the kinds kIo (the strerror text
+// of the failed open, e.g. "No such file or directory"), kEmptyFile,
+// kNotCompoundFile, kNotAMessage, kDamaged (ErrorLine words them).
 // Nothing is written to `out` before the message is known to open. A stream
 // that is listed but turns out unreadable during the render also gives
 // "damaged compound file: ..." and false, after part of the output was
-// written: write to a temporary file and drop it on failure.
+// written: write to a temporary file and drop it on failure. In the extended
+// rendering that output ends by saying so (json's "error" key, a last
+// "msgview: ..." line in text and html).
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
 // printed by the library itself. To capture them, the library installs GLib's
 // log handler and log writer once per process: a program using it must not
 // install its own writer (g_log_set_writer_func).
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
-                   OutputSink &out, std::string *error,
-                   std::vector<std::string> *details = nullptr);
+                   OutputSink &out, Error *error, std::vector<std::string> *details = nullptr);
 
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and
@@ -121,14 +131,12 @@ class Session {
   // calls VwStreamOpen. On failure nullptr, *error as for RenderMessage and,
   // when given, *details the warnings logged so far.
   static std::unique_ptr<Session> Open(const Filter &filter, const std::string &path,
-                                       const RenderOptions &options, OutputSink &out,
-                                       std::string *error,
+                                       const RenderOptions &options, OutputSink &out, Error *error,
                                        std::vector<std::string> *details = nullptr);
   // The same over a storage the caller opened (OpenCfbStorageInMemory for a
   // message held in memory); the session owns it from here on.
   static std::unique_ptr<Session> Open(const Filter &filter, std::unique_ptr<Storage> storage,
-                                       const RenderOptions &options, OutputSink &out,
-                                       std::string *error,
+                                       const RenderOptions &options, OutputSink &out, Error *error,
                                        std::vector<std::string> *details = nullptr);
   ~Session();  // ends the output (see Finish) and frees the instance
   Session(const Session &) = delete;
@@ -142,7 +150,11 @@ class Session {
   // Completes the output (html's closing tags, json's closing brace and
   // newline, text's final newline). Idempotent; the destructor calls it.
   void Finish();
-  // Warnings the storage library logged so far.
+  // The same for a document whose damage was found part-way: the output ends
+  // by saying `error` (see RenderMessage). Does nothing after Finish.
+  void FinishWithError(const std::string &error);
+  // Warnings the storage library logged so far, and the notices of an
+  // extended document (kNoticePrefix) in the order they came.
   const std::vector<std::string> &details() const;
   FilterProc *proc() const;
   // Child streams the filter opened and has not closed yet (0 between reads).
@@ -158,8 +170,8 @@ class Session {
   explicit Session(std::unique_ptr<Impl> impl);
   // Everything of Open after the storage has opened.
   static std::unique_ptr<Session> Start(std::unique_ptr<Impl> impl, const Filter &filter,
-                                        const RenderOptions &options, OutputSink &out,
-                                        std::string *error, std::vector<std::string> *details);
+                                        const RenderOptions &options, OutputSink &out, Error *error,
+                                        std::vector<std::string> *details);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -17,16 +17,14 @@ class NullSink final : public OutputSink {
 }  // namespace
 
 bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind kind,
-                     MessageAttachments *out, std::string *error, std::string *damage,
+                     MessageAttachments *out, Error *error, Error *damage,
                      std::vector<std::string> *details) {
   std::vector<std::string> logged;
   std::unique_ptr<Storage> storage;
   {
     LogCapture capture(&logged);
-    StorageError storageError;
-    storage = OpenStorage(kind, path, &storageError);
+    storage = OpenStorage(kind, path, error);
     if (storage == nullptr) {
-      *error = storageError.message;
       if (details != nullptr) *details = std::move(logged);
       return false;
     }
@@ -42,7 +40,8 @@ bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind 
   session->Section();
   session->Read();
   session->Finish();
-  damage->assign(session->Damage());
+  const std::string lost = session->Damage();
+  *damage = lost.empty() ? Error{} : Error{ErrorKind::kDamaged, lost};
   if (details != nullptr) {
     logged.insert(logged.end(), session->details().begin(), session->details().end());
     *details = std::move(logged);

@@ -45,6 +45,21 @@ void CallDecoder::Style(uint32_t a, uint32_t c) {
   events_.BodyBegin();
 }
 
+void CallDecoder::SpanBegin(uint32_t kind, uint32_t value) {
+  if (mode_ != Mode::kField) return;
+  afterLabel_ = false;
+  for (; pending_ > 0; --pending_) events_.FieldText('\n');
+  events_.SpanBegin(kind, value);
+}
+
+void CallDecoder::SpanEnd(uint32_t kind) {
+  if (mode_ == Mode::kField) events_.SpanEnd(kind);
+}
+
+void CallDecoder::Attachment(const AttachmentRecord *record) {
+  if (mode_ == Mode::kField && record != nullptr) events_.Attachment(*record);
+}
+
 void CallDecoder::Finish() {
   if (finished_) return;
   finished_ = true;
@@ -73,7 +88,7 @@ VwRoutine DecodingRenderer::RoutineFor(int16_t number) const {
 }
 
 int32_t DecodingRenderer::OnChar(uint32_t ch, VwWord user1, VwWord) {
-  static_cast<DecodingRenderer *>(FromUser(user1))->decoder_.Char(ch);
+  static_cast<DecodingRenderer *>(FromUser(user1))->Unit(ch);
   return 0;
 }
 

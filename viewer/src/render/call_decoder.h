@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "../renderer.h"
+#include "utf16.h"
 
 namespace msgview {
 
@@ -31,6 +33,20 @@ class DocumentEvents {
   // The document ends (once, at Finish); `hadBody` tells whether BodyBegin
   // came.
   virtual void DocumentEnd(bool /*hadBody*/) {}
+
+  // The extended rendering. The answer words of the filter, as known by now:
+  // before each field, before the body and before the end (all zero in a
+  // classic document).
+  virtual void Area(const VwExtendedArea & /*area*/) {}
+  // A span of the current field's text begins or ends (routines 100, 101).
+  virtual void SpanBegin(uint32_t /*kind*/, uint32_t /*value*/) {}
+  virtual void SpanEnd(uint32_t /*kind*/) {}
+  // An attachment's record (routine 102), after its field began.
+  virtual void Attachment(const AttachmentRecord & /*record*/) {}
+  // Damage found part-way, before DocumentEnd.
+  virtual void DocumentError(std::string_view /*error*/) {}
+  // How to render an embedded message, for a format that shows them.
+  virtual void SetEmbeddedRender(const Renderer::EmbeddedRender & /*render*/) {}
 };
 
 class CallDecoder {
@@ -52,6 +68,9 @@ class CallDecoder {
   void Label(uint32_t label);
   void Break(uint32_t kind);
   void Style(uint32_t a, uint32_t c);
+  void SpanBegin(uint32_t kind, uint32_t value);
+  void SpanEnd(uint32_t kind);
+  void Attachment(const AttachmentRecord *record);
   // Ends the document; later calls of Finish do nothing.
   void Finish();
 
@@ -83,20 +102,67 @@ class DecodingRenderer final : public Renderer {
   DecodingRenderer(OutputSink &sink, const RenderOptions &options, MakeFormat make)
       : Renderer(sink), format_(make(out_, options)), decoder_(*format_) {}
 
-  void Char(uint32_t ch) override { decoder_.Char(ch); }
-  void Tab(uint32_t) override { decoder_.Tab(); }
-  void Label(uint32_t label) override { decoder_.Label(label); }
-  void Break(uint32_t kind, uint32_t) override { decoder_.Break(kind); }
-  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override { decoder_.Style(a, c); }
+  void Char(uint32_t ch) override { Unit(ch); }
+  void Tab(uint32_t) override {
+    Join();
+    decoder_.Tab();
+  }
+  void Label(uint32_t label) override {
+    Join();
+    format_->Area(Area());
+    decoder_.Label(label);
+  }
+  void Break(uint32_t kind, uint32_t) override {
+    Join();
+    decoder_.Break(kind);
+  }
+  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
+    Join();
+    format_->Area(Area());
+    decoder_.Style(a, c);
+  }
+  void SpanBegin(uint32_t kind, uint32_t value) override {
+    Join();
+    decoder_.SpanBegin(kind, value);
+  }
+  void SpanEnd(uint32_t kind, uint32_t) override {
+    Join();
+    decoder_.SpanEnd(kind);
+  }
+  void Attachment(const AttachmentRecord *record) override {
+    Join();
+    decoder_.Attachment(record);
+  }
+  void SetEmbeddedRender(const EmbeddedRender &render) override {
+    format_->SetEmbeddedRender(render);
+  }
 
  protected:
   std::vector<int16_t> HandledRoutines() const override;
-  void WriteEnd() override { decoder_.Finish(); }
+  void WriteEnd() override {
+    Join();
+    format_->Area(Area());
+    decoder_.Finish();
+  }
+  void WriteError(std::string_view error) override {
+    Join();
+    format_->DocumentError(error);
+  }
   VwRoutine RoutineFor(int16_t number) const override;
 
  private:
   // Routine 1 without the virtual Char.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
+  // A code unit: most pass straight to the decoder, surrogates are joined.
+  void Unit(uint32_t unit) {
+    if (joiner_.Passes(unit)) return decoder_.Char(unit);
+    joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
+  }
+  void Join() {
+    joiner_.Flush([this](uint32_t code) { decoder_.Char(code); });
+  }
+
+  Utf16Joiner joiner_;
 
   std::unique_ptr<DocumentEvents> format_;
   CallDecoder decoder_;

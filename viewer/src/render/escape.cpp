@@ -1,6 +1,5 @@
 #include "escape.h"
 
-
 #include <cstdio>
 
 namespace msgview {

@@ -9,6 +9,7 @@
 #include "call_decoder.h"
 #include "escape.h"
 #include "formats.h"
+#include "languages.h"
 
 namespace msgview {
 namespace {
@@ -30,6 +31,11 @@ class HtmlFormat final : public DocumentEvents {
     if (fileName_.empty()) fileName_ = "message";
   }
 
+  void Area(const VwExtendedArea &area) override { locale_ = area.locale; }
+  void DocumentError(std::string_view error) override {
+    // After what was rendered, in the host's voice, not as message text.
+    error_ = "<p class=\"error\">msgview: " + HtmlText(error) + "</p>\n";
+  }
   void FieldBegin(uint32_t label) override {
     if (!tableOpen_) {
       tableOpen_ = true;
@@ -71,6 +77,7 @@ class HtmlFormat final : public DocumentEvents {
       WriteHead();
       CloseTable();
     }
+    out_.Write(error_);
     out_.Write("</body>\n</html>\n");
   }
 
@@ -83,8 +90,9 @@ class HtmlFormat final : public DocumentEvents {
       headWritten_ = true;
       // Whitespace-only subjects make no title.
       const bool useSubject = subject_.find_first_not_of(' ') != std::string::npos;
-      std::string head =
-          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+      std::string head = "<!DOCTYPE html>\n<html lang=\"";
+      head += LanguageTag(locale_);
+      head += "\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
       head += useSubject ? subject_ : HtmlText(fileName_);
       head += "</title>\n<style>\n";
       head += kStyle;
@@ -112,6 +120,8 @@ class HtmlFormat final : public DocumentEvents {
   std::string scratch_;
   std::string rows_;
   std::string subject_;
+  std::string error_;
+  uint32_t locale_ = 0;
   bool inSubject_ = false;
   bool subjectSeen_ = false;
   bool headWritten_ = false;

@@ -1,19 +1,38 @@
-// The json format: {"file": ..., "fields": [{"id", "label", "value"}...],
-// "body": ...}, one line, built from the decoded fields.
+// The json format, one line per message (docs/json.md), built from the
+// decoded fields. A classic document gives {"file", "fields": [{"id",
+// "label", "value"}...], "body"}, streamed as it comes. An extended one adds
+// the keys of its header lines and attachments (json_keys.cpp), which come
+// before "fields": the fields are held back until the body opens (or up to
+// kHeldLimit bytes), then the body is streamed.
 #include <string>
 
 #include "call_decoder.h"
 #include "escape.h"
 #include "formats.h"
+#include "json_keys.h"
 
 namespace msgview {
 namespace {
 
-class JsonFormat final : public DocumentEvents {
+class JsonFormat : public DocumentEvents {
  public:
-  JsonFormat(OutputBuffer &out, const RenderOptions &options)
-      : out_(out), file_(options.displayName) {}
+  // `file` is the "file" key, or null for an embedded message's object,
+  // which has neither "file" nor the newline.
+  JsonFormat(OutputBuffer &out, const std::string *file) : out_(out) {
+    if (file != nullptr) {
+      file_ = *file;
+      top_ = true;
+    }
+  }
 
+  void SetEmbeddedRender(const Renderer::EmbeddedRender &render) override { embedded_ = render; }
+
+  void Area(const VwExtendedArea &area) override {
+    if (!begun_) {
+      extended_ = area.accepted != 0;
+      keys_.SetKind(area.kind);
+    }
+  }
   void FieldBegin(uint32_t label) override {
     Begin();
     std::string text = fields_ == 0 ? "{\"id\": " : ", {\"id\": ";
@@ -21,39 +40,136 @@ class JsonFormat final : public DocumentEvents {
     text += ", \"label\": ";
     text += JsonString(label == 0 ? std::string() : LabelText(label));
     text += ", \"value\": \"";
-    out_.Write(text);
+    Put(text);
     ++fields_;
+    if (extended_) keys_.FieldBegin(label);
   }
-  void FieldText(uint32_t code) override { WriteEscaped<JsonEscape>(out_, scratch_, code); }
-  void FieldEnd() override { out_.Write("\"}"); }
+  void FieldText(uint32_t code) override {
+    if (!extended_ || headWritten_) {
+      WriteEscaped<JsonEscape>(out_, scratch_, code);
+      return;
+    }
+    AppendJsonEscaped(&held_, code);
+    keys_.Text(code);
+    if (held_.size() > kHeldLimit) WriteHead();
+  }
+  void FieldEnd() override {
+    Put("\"}");
+    if (extended_) keys_.FieldEnd();
+  }
+  void SpanBegin(uint32_t kind, uint32_t value) override {
+    if (extended_) keys_.SpanBegin(kind, value);
+  }
+  void SpanEnd(uint32_t kind) override {
+    if (extended_) keys_.SpanEnd(kind);
+  }
+  void Attachment(const AttachmentRecord &record) override {
+    if (!extended_ || headWritten_) return;
+    std::optional<std::string> message;
+    if (record.method == VW_ATTACH_EMBEDDED_MESSAGE && (record.flags & VW_ATTACH_HAS_DATA) != 0 &&
+        embedded_) {
+      message = embedded_(record);
+    }
+    keys_.Attachment(record, std::move(message));
+  }
   void BodyBegin() override {
     Begin();
+    WriteHead();
     out_.Write("], \"body\": \"");
   }
   void BodyText(uint32_t code) override { WriteEscaped<JsonEscape>(out_, scratch_, code); }
+  void DocumentError(std::string_view error) override { error_ = std::string(error); }
   void DocumentEnd(bool hadBody) override {
-    if (!hadBody) BodyBegin();
-    out_.Write("\"}\n");
+    if (!extended_) {
+      if (!hadBody) BodyBegin();
+      out_.Write("\"");
+    } else if (hadBody) {
+      out_.Write("\"");
+    } else {
+      Begin();
+      WriteHead();
+      out_.Write("]");
+    }
+    if (!error_.empty()) out_.Write(", \"error\": " + JsonString(error_));
+    out_.Write(top_ ? "}\n" : "}");
   }
 
  private:
   void Begin() {
     if (begun_) return;
     begun_ = true;
-    out_.Write("{\"file\": " + JsonString(file_) + ", \"fields\": [");
+    std::string text = "{";
+    if (top_) text += "\"file\": " + JsonString(file_);
+    if (extended_) {
+      // The keys come before the fields: those wait in held_.
+      held_ = "\"fields\": [";
+    } else {
+      text += top_ ? ", \"fields\": [" : "\"fields\": [";
+    }
+    out_.Write(text);
   }
+  void Put(std::string_view text) {
+    if (extended_ && !headWritten_) {
+      held_ += text;
+      if (held_.size() > kHeldLimit) WriteHead();
+    } else {
+      out_.Write(text);
+    }
+  }
+  // An extended document's keys and its held fields.
+  void WriteHead() {
+    if (!extended_ || headWritten_) return;
+    headWritten_ = true;
+    std::string keys = keys_.Json();
+    if (top_) {
+      out_.Write(", ");
+    }
+    if (!keys.empty()) {
+      out_.Write(keys);
+      out_.Write(", ");
+    }
+    out_.Write(held_);
+    held_.clear();
+  }
+
+  // A header beyond this many bytes is written out early, with the keys
+  // known by then; the rest of the fields stream.
+  static constexpr std::size_t kHeldLimit = 1 << 20;
 
   OutputBuffer &out_;
   std::string file_;
+  bool top_ = false;
   std::string scratch_;
+  std::string held_;
+  std::string error_;
+  JsonKeys keys_;
+  Renderer::EmbeddedRender embedded_;
   bool begun_ = false;
+  bool extended_ = false;
+  bool headWritten_ = false;
   std::size_t fields_ = 0;
+};
+
+// An embedded message's object: no "file", no newline.
+class EmbeddedJsonFormat final : public JsonFormat {
+ public:
+  EmbeddedJsonFormat(OutputBuffer &out, const RenderOptions &) : JsonFormat(out, nullptr) {}
+};
+
+class TopJsonFormat final : public JsonFormat {
+ public:
+  TopJsonFormat(OutputBuffer &out, const RenderOptions &options)
+      : JsonFormat(out, &options.displayName) {}
 };
 
 }  // namespace
 
 std::unique_ptr<Renderer> MakeJsonRenderer(const RenderOptions &options, OutputSink &out) {
-  return MakeDecodingRenderer<JsonFormat>(options, out);
+  return MakeDecodingRenderer<TopJsonFormat>(options, out);
+}
+
+std::unique_ptr<Renderer> MakeEmbeddedJsonRenderer(OutputSink &out) {
+  return MakeDecodingRenderer<EmbeddedJsonFormat>(RenderOptions{}, out);
 }
 
 }  // namespace msgview

@@ -7,6 +7,7 @@
 
 #include "escape.h"
 #include "formats.h"
+#include "utf16.h"
 
 namespace msgview {
 namespace {
@@ -15,10 +16,13 @@ class TextRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
 
-  void Char(uint32_t ch) override { PutChar(ch); }
+  void Char(uint32_t ch) override { Unit(ch); }
   void Tab(uint32_t) override { Put("\t"); }
   void Label(uint32_t label) override { Put(LabelText(label) + ":"); }
+  void SpanBegin(uint32_t, uint32_t) override { Join(); }
+  void SpanEnd(uint32_t, uint32_t) override { Join(); }
   void Break(uint32_t kind, uint32_t) override {
+    Join();
     if (kind == VW_BREAK_LINE) {
       Put("\n");
     } else if (kind == VW_BREAK_PASS && last_ != '\n' && last_ != '\0') {
@@ -27,6 +31,13 @@ class TextRenderer final : public Renderer {
   }
 
  protected:
+  // Damage found part-way: a last line of its own, in the host's voice.
+  void WriteError(std::string_view error) override {
+    Join();
+    if (last_ != '\n' && last_ != '\0') Put("\n");
+    Put("msgview: " + std::string(error) + "\n");
+  }
+  void WriteEnd() override { Join(); }
   std::vector<int16_t> HandledRoutines() const override {
     return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL};
   }
@@ -41,18 +52,28 @@ class TextRenderer final : public Renderer {
   // that is not plain) leaves through one tail call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    if (TextEscape::IsPlain(ch) && self->out_.TryWriteByte(static_cast<char>(ch))) {
+    if (TextEscape::IsPlain(ch) && self->joiner_.Passes(ch) &&
+        self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
     }
     return self->SlowChar(ch);
   }
   [[gnu::noinline]] int32_t SlowChar(uint32_t ch) {
-    PutChar(ch);
+    Unit(ch);
     return 0;
+  }
+  // A code unit: surrogates are joined into their character.
+  void Unit(uint32_t unit) {
+    if (joiner_.Passes(unit)) return PutChar(unit);
+    joiner_.Unit(unit, [this](uint32_t code) { PutChar(code); });
+  }
+  void Join() {
+    joiner_.Flush([this](uint32_t code) { PutChar(code); });
   }
   void PutChar(uint32_t ch) { last_ = WriteEscaped<TextEscape>(out_, scratch_, ch); }
   void Put(std::string_view bytes) {
+    Join();
     if (bytes.empty()) return;
     out_.Write(bytes);
     last_ = bytes.back();
@@ -60,6 +81,7 @@ class TextRenderer final : public Renderer {
 
   char last_ = '\0';
   std::string scratch_;
+  Utf16Joiner joiner_;
 };
 
 }  // namespace

@@ -34,6 +34,16 @@ class TraceRenderer final : public Renderer {
   void Style(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override {
     Line({VW_SO_STYLE, a, b, c, d});
   }
+  // The extended rendering's calls (registered only for it).
+  void SpanBegin(uint32_t kind, uint32_t value) override { Line({VW_SO_SPAN_BEGIN, kind, value}); }
+  void SpanEnd(uint32_t kind, uint32_t zero) override { Line({VW_SO_SPAN_END, kind, zero}); }
+  void Attachment(const AttachmentRecord *r) override {
+    if (r == nullptr) return Line({VW_SO_ATTACHMENT}, "null");
+    std::string record = Words({r->size, r->index, r->method, r->flags, r->dataSize, r->reserved});
+    record += " \"" + Path(r->storage) + "\" \"" + Path(r->data) + "\"";
+    Line({VW_SO_ATTACHMENT}, record);
+  }
+  void Notice(uint32_t kind, uint32_t index) override { Line({VW_SO_NOTICE, kind, index}); }
 
  protected:
   std::vector<int16_t> HandledRoutines() const override {
@@ -43,6 +53,23 @@ class TraceRenderer final : public Renderer {
   }
 
  private:
+  // A record's path, to its zero or its room; a byte outside printable ASCII
+  // (or a quote) as \xHH.
+  static std::string Path(const char *path) {
+    std::string text;
+    for (std::size_t i = 0; i < VW_ATTACH_PATH_SIZE && path[i] != '\0'; ++i) {
+      const auto byte = static_cast<unsigned char>(path[i]);
+      if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+        text += static_cast<char>(byte);
+      } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0xF];
+      }
+    }
+    return text;
+  }
   static std::string Words(std::initializer_list<uint32_t> words) {
     std::string text = "[";
     for (uint32_t word : words) {

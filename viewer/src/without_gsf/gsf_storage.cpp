@@ -4,8 +4,8 @@
 
 namespace msgview {
 
-std::unique_ptr<Storage> OpenGsfStorage(const std::string & /*path*/, StorageError *error) {
-  *error = StorageError{StorageStatus::kOpenFailed, "built without libgsf"};
+std::unique_ptr<Storage> OpenGsfStorage(const std::string & /*path*/, Error *error) {
+  *error = Error{ErrorKind::kIo, "built without libgsf"};
   return nullptr;
 }
 

@@ -1,0 +1,526 @@
+// The extended rendering through the reference host: the header lines of a
+// note with parties and attachments in every format, an embedded message as
+// json of its own, notices, and damage found part-way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json_check.h"
+#include "message_tree.h"
+#include "msgfilter/extended.h"
+#include "msgview/viewer.h"
+#include "support.h"
+
+namespace {
+
+using msgview::Filter;
+using msgview::Format;
+using msgview::RenderMessage;
+using msgview::RenderOptions;
+using msgview::StringSink;
+using viewertest::Properties;
+using viewertest::StorageNode;
+using viewertest::TempDir;
+
+constexpr uint64_t kSent = 0x1da0c5d226e5980;      // 2023-11-01T00:48:31Z
+constexpr uint64_t kReceived = 0x1da0c5d24d0b380;  // 2023-11-01T00:48:35Z
+
+std::string Recipient(int index) {
+  char name[40];
+  std::snprintf(name, sizeof name, "__recip_version1.0_#%08X", index);
+  return name;
+}
+std::string Attachment(int index) {
+  char name[40];
+  std::snprintf(name, sizeof name, "__attach_version1.0_#%08X", index);
+  return name;
+}
+
+// A note from Bob to Ann (SMTP), Carol (Exchange only) and Dan (Bcc), with a
+// spreadsheet, an inline picture with a content id and a forwarded message.
+// `ccName` is Carol's display name.
+StorageNode Note(const std::string &ccName = "Carol White") {
+  StorageNode root;
+  Properties(32)
+      .Counts(3, 3)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Quarterly report")
+      .String(0x0042001E, "Bob Jones")
+      .String(0x5D02001E, "bob@example.com")
+      .Time(0x00390040, kSent)
+      .Time(0x0E060040, kReceived)
+      .String(0x1000001E, "Hello Ann,\r\nSee attached.")
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .Unicode(0x3001001F, u"Ann Sm\u00EFth \U0001F600")
+      .String(0x39FE001E, "ann@example.com")
+      .String(0x3003001E, "/O=EXAMPLE/CN=ANN")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, ccName)
+      .String(0x3003001E, "/O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL")
+      .Into(root.Sub(Recipient(1)));
+  Properties(8)
+      .Int32(0x0C150003, 3)
+      .String(0x3001001E, "Dan Brown")
+      .String(0x3003001E, "dan@example.com")
+      .Into(root.Sub(Recipient(2)));
+  Properties(8)
+      .Int32(0x37050003, 1)
+      .String(0x3707001E, "figures.xlsx")
+      .String(0x370E001E, "application/vnd.ms-excel")
+      .Binary(0x37010102, "12345")
+      .Into(root.Sub(Attachment(0)));
+  Properties(8)
+      .Int32(0x37050003, 1)
+      .String(0x3707001E, "logo.png")
+      .String(0x370E001E, "image/png")
+      .String(0x3712001E, "logo@example.com")
+      .Binary(0x37010102, "PNG")
+      .Into(root.Sub(Attachment(1)));
+  StorageNode &forwarded = root.Sub(Attachment(2));
+  Properties(8).Int32(0x37050003, 5).String(0x3001001E, "Forwarded").Into(forwarded);
+  Properties(24)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Inner")
+      .String(0x0C1A001E, "Eve")
+      .String(0x5D01001E, "eve@example.com")
+      .String(0x1000001E, "Inner body")
+      .Into(forwarded.Sub("__substg1.0_3701000D"));
+  return root;
+}
+
+class ExtendedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    msgview::Error error;
+    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
+    ASSERT_NE(filter_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete filter_;
+    filter_ = nullptr;
+  }
+
+  std::string Write(const std::string &name, const StorageNode &root) {
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(viewertest::WriteTree(path, root));
+    return path;
+  }
+  // The render of `path`; true when it rendered.
+  bool Render(const std::string &path, Format format, std::string *out,
+              std::string *error = nullptr, std::vector<std::string> *details = nullptr) {
+    StringSink sink;
+    msgview::Error why;
+    const bool rendered =
+        RenderMessage(*filter_, path, RenderOptions{format, "in/note.msg"}, sink, &why, details);
+    *out = sink.str();
+    if (error != nullptr) *error = msgview::Describe(why);
+    return rendered;
+  }
+
+  static Filter *filter_;
+  TempDir dir_;
+};
+
+Filter *ExtendedTest::filter_ = nullptr;
+
+TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
+  std::string text;
+  ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kText, &text));
+  EXPECT_EQ(text,
+            "From:\tBob Jones <bob@example.com>\n"
+            "To:\tAnn Sm\xC3\xAFth \xF0\x9F\x98\x80 <ann@example.com>\n"
+            "Cc:\tCarol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>\n"
+            "Bcc:\tDan Brown <dan@example.com>\n"
+            "Sent:\t2023-11-01T00:48:31Z\n"
+            "Received:\t2023-11-01T00:48:35Z\n"
+            "Subject:\tQuarterly report\n"
+            "Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n"
+            "Attachment:\tlogo.png (3 bytes, image/png, inline, cid:logo@example.com)\n"
+            "Attachment:\tInner (message from Eve <eve@example.com>)\n"
+            "\n"
+            "Hello Ann,\n"
+            "See attached.\n");
+}
+
+TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
+  std::string json;
+  ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));
+  EXPECT_EQ(
+      json,
+      R"j({"file": "in/note.msg", "kind": "note", "subject": "Quarterly report", )j"
+      R"j("from": {"name": "Bob Jones", "address": "bob@example.com"}, )j"
+      R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
+      R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com"}], )j"
+      R"j("cc": [{"name": "Carol White", "address": "/O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL"}], )j"
+      R"j("bcc": [{"name": "Dan Brown", "address": "dan@example.com"}], )j"
+      R"j("attachments": [)j"
+      R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
+      R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": true}, )j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"kind": "note", "subject": "Inner", )j"
+      R"j("from": {"name": "Eve", "address": "eve@example.com"}, "fields": [)j"
+      R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
+      R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
+      R"j("fields": [{"id": 79500, "label": "From", "value": "Bob Jones <bob@example.com>"}, )j"
+      R"j({"id": 79466, "label": "To", "value": "Ann Sm\u00efth \ud83d\ude00 <ann@example.com>"}, )j"
+      R"j({"id": 79467, "label": "Cc", "value": "Carol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>"}, )j"
+      R"j({"id": 79503, "label": "Bcc", "value": "Dan Brown <dan@example.com>"}, )j"
+      R"j({"id": 79501, "label": "Sent", "value": "2023-11-01T00:48:31Z"}, )j"
+      R"j({"id": 79502, "label": "Received", "value": "2023-11-01T00:48:35Z"}, )j"
+      R"j({"id": 79469, "label": "Subject", "value": "Quarterly report"}, )j"
+      R"j({"id": 79504, "label": "Attachment", "value": "figures.xlsx (5 bytes, application/vnd.ms-excel)"}, )j"
+      R"j({"id": 79504, "label": "Attachment", "value": "logo.png (3 bytes, image/png, inline, cid:logo@example.com)"}, )j"
+      R"j({"id": 79504, "label": "Attachment", "value": "Inner (message from Eve <eve@example.com>)"}], )j"
+      R"j("body": "Hello Ann,\nSee attached."})j"
+      "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
+  StorageNode root = Note("<script>alert(1)</script>");
+  std::string html;
+  ASSERT_TRUE(Render(Write("hostile.msg", root), Format::kHtml, &html));
+  EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+  EXPECT_NE(html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; &lt;/O=EXAMPLE/"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
+            std::string::npos);
+  EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos) << "no locale: en";
+
+  // The message locale (PR_MESSAGE_LOCALE_ID) names the page's language.
+  Properties(32)
+      .Counts(0, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Bericht")
+      .Int32(0x3FF10003, 0x0407)
+      .Into(root);
+  root.storages.clear();
+  ASSERT_TRUE(Render(Write("de.msg", root), Format::kHtml, &html));
+  EXPECT_NE(html.find("<html lang=\"de-DE\">"), std::string::npos) << html;
+}
+
+// --classic's rendering of the same note: the classic fields and characters
+// only, and json with only file, fields and body.
+TEST_F(ExtendedTest, ClassicRenderingIgnoresTheExtendedParts) {
+  const std::string path = Write("note.msg", Note());
+  StringSink sink;
+  msgview::Error error;
+  ASSERT_TRUE(
+      RenderMessage(*filter_, path, RenderOptions{Format::kJson, "n.msg", {}, true}, sink, &error));
+  EXPECT_EQ(
+      sink.str(),
+      R"j({"file": "n.msg", "fields": [{"id": 79469, "label": "Subject", "value": "Quarterly report"}], )j"
+      R"j("body": "Hello Ann,\nSee attached."})j"
+      "\n");
+}
+
+TEST_F(ExtendedTest, TraceShowsTheExtendedCalls) {
+  std::string trace;
+  ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kTrace, &trace));
+  // Bob's party, name, then address.
+  EXPECT_NE(trace.find("97 79500\n2 1\n99 28 0 3 0\n100 1 0\n100 2 0\n1 66\n"), std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("\n101 3 0\n1 62\n101 1 0\n5 1 0\n"), std::string::npos);
+  EXPECT_NE(
+      trace.find("\n97 79504\n2 1\n99 28 0 3 0\n102 [280 1 1 5 3 0] "
+                 "\"__attach_version1.0_#00000001\" "
+                 "\"__attach_version1.0_#00000001/__substg1.0_37010102\"\n100 4 1\n100 5 0\n"),
+      std::string::npos);
+  EXPECT_NE(trace.find("\n102 [280 2 5 4 0 0] \"__attach_version1.0_#00000002\" "
+                       "\"__attach_version1.0_#00000002/__substg1.0_3701000D\"\n"),
+            std::string::npos);
+}
+
+// An attachment storage that the header counts but that is missing: the
+// rest renders, and the notice is one line of the details.
+TEST_F(ExtendedTest, AMissingAttachmentIsANoticeInTheDetails) {
+  StorageNode root = Note();
+  root.storages.erase(Attachment(1));
+  std::string text;
+  std::vector<std::string> details;
+  ASSERT_TRUE(Render(Write("gap.msg", root), Format::kText, &text, nullptr, &details));
+  EXPECT_EQ(details, std::vector<std::string>{
+                         "notice: skipped attachment 1: its storage is missing or damaged"});
+  EXPECT_NE(text.find("Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n\n"),
+            std::string::npos)
+      << "the list ends at the gap: " << text;
+}
+
+// A body whose chain leaves the file: what was rendered, then the error, in
+// the output itself.
+TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
+  StorageNode root = Note();
+  root.storages.clear();
+  root.streams["__substg1.0_1000001E"] = std::string(6000, 'x');  // regular sectors
+  std::string bytes = viewertest::ReadFile(Write("whole.msg", root));
+  std::string name;
+  for (char c : std::string("__substg1.0_1000001E")) name += std::string{c, '\0'};
+  std::size_t entry = 512;
+  while (entry + 128 <= bytes.size() && bytes.compare(entry, name.size(), name) != 0) entry += 128;
+  ASSERT_LT(entry + 128, bytes.size());
+  auto le32 = [&bytes](std::size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  const uint32_t first = le32(entry + 0x74);
+  const std::size_t fat = (le32(0x4C) + 1) * 512;
+  for (int i = 0; i < 4; ++i) bytes[fat + 4 * first + i] = i < 3 ? '\xFF' : '\0';
+  const std::string path = dir_.Write("damaged.msg", bytes);
+
+  std::string out;
+  std::string error;
+  EXPECT_FALSE(Render(path, Format::kJson, &out, &error));
+  ASSERT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
+  EXPECT_EQ(
+      out.rfind(R"j({"file": "in/note.msg", "kind": "note", "subject": "Quarterly report")j", 0),
+      0u)
+      << out;
+  auto replaced = [&error](const std::string &quote) {
+    std::string text;
+    for (char c : error) text += c == '"' ? quote : std::string(1, c);
+    return text;
+  };
+  const std::string tail = R"j("}], "error": ")j" + replaced("\\\"") + "\"}\n";
+  ASSERT_GT(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << "no body, then the error";
+
+  EXPECT_FALSE(Render(path, Format::kText, &out, &error));
+  EXPECT_EQ(out.substr(out.size() - error.size() - 11), "\nmsgview: " + error + "\n") << out;
+  EXPECT_FALSE(Render(path, Format::kHtml, &out, &error));
+  EXPECT_NE(
+      out.find("</table>\n<p class=\"error\">msgview: " + replaced("&quot;") + "</p>\n</body>"),
+      std::string::npos)
+      << out;
+}
+
+// Messages nested in messages: each level's object is its attachment's
+// "message", down to the host's bound.
+TEST_F(ExtendedTest, EmbeddedMessagesNestToTheBound) {
+  StorageNode root;
+  StorageNode *at = &root;
+  for (int level = 0; level <= 10; ++level) {
+    Properties(level == 0 ? 32 : 24)
+        .Counts(0, 1)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "Level " + std::to_string(level))
+        .Into(*at);
+    StorageNode &attachment = at->Sub(Attachment(0));
+    Properties(8).Int32(0x37050003, 5).Into(attachment);
+    at = &attachment.Sub("__substg1.0_3701000D");
+  }
+  std::string json;
+  ASSERT_TRUE(Render(Write("deep.msg", root), Format::kJson, &json));
+  std::size_t messages = 0;
+  for (std::size_t i = json.find("\"message\": {"); i != std::string::npos;
+       i = json.find("\"message\": {", i + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(messages, 8u) << json;
+  EXPECT_NE(json.find("\"subject\": \"Level 8\""), std::string::npos);
+  EXPECT_EQ(json.find("\"subject\": \"Level 9\""), std::string::npos);
+}
+
+// However many embedded messages a document holds, it renders 256 of them.
+TEST_F(ExtendedTest, EmbeddedMessagesAreRenderedToABudget) {
+  StorageNode root;
+  constexpr int kCount = 300;
+  Properties(32).Counts(0, kCount).String(0x001A001E, "IPM.Note").Into(root);
+  for (int i = 0; i < kCount; ++i) {
+    StorageNode &attachment = root.Sub(Attachment(i));
+    Properties(8).Int32(0x37050003, 5).Into(attachment);
+    Properties(24)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "M")
+        .Into(attachment.Sub("__substg1.0_3701000D"));
+  }
+  std::string json;
+  ASSERT_TRUE(Render(Write("many.msg", root), Format::kJson, &json));
+  std::size_t entries = 0;
+  std::size_t messages = 0;
+  for (std::size_t i = json.find("\"method\": \"embedded message\""); i != std::string::npos;
+       i = json.find("\"method\": \"embedded message\"", i + 1)) {
+    ++entries;
+  }
+  for (std::size_t i = json.find("\"message\": {"); i != std::string::npos;
+       i = json.find("\"message\": {", i + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(entries, 300u);
+  EXPECT_EQ(messages, 256u);
+}
+
+// A header beyond the json format's hold is written out early with the keys
+// known by then; the line stays one valid object.
+TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
+  StorageNode root;
+  Properties(32)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0E04001E, "Ann")
+      .String(0x0037001E, std::string(1536 * 1024, 's'))
+      .String(0x1000001E, "Body")
+      .Into(root);
+  std::string json;
+  ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
+  EXPECT_EQ(json.rfind(R"j({"file": "in/note.msg", "kind": "note", "to": [{"name": "Ann"}], )j"
+                       R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
+                       0),
+            0u)
+      << json.substr(0, 200);
+  EXPECT_EQ(json.substr(json.size() - 24), R"j(sss"}], "body": "Body"})j"
+                                           "\n");
+  const std::optional<jsoncheck::Value> value = jsoncheck::Reader(json).Parse();
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->Find("subject"), nullptr) << "known only after the head was written";
+}
+
+// A surrogate without its other half is U+FFFD in every format.
+TEST_F(ExtendedTest, LoneSurrogatesBecomeTheReplacementCharacter) {
+  StorageNode root;
+  Properties(32)
+      .Counts(0, 0)
+      .String(0x001A001E, "IPM.Note")
+      .Unicode(0x0037001F,
+               u"a\xD800"
+               u"b\xDC00"
+               u"c\xD83D")
+      .Into(root);
+  const std::string path = Write("lone.msg", root);
+  std::string out;
+  ASSERT_TRUE(Render(path, Format::kText, &out));
+  EXPECT_EQ(out,
+            "Subject:\ta\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"
+            "c\xEF\xBF\xBD\n");
+  ASSERT_TRUE(Render(path, Format::kJson, &out));
+  EXPECT_NE(out.find(R"j("subject": "a\ufffdb\ufffdc\ufffd")j"), std::string::npos) << out;
+  ASSERT_TRUE(Render(path, Format::kHtml, &out));
+  EXPECT_NE(out.find("<td>a\xEF\xBF\xBD"
+                     "b\xEF\xBF\xBD"
+                     "c\xEF\xBF\xBD</td>"),
+            std::string::npos)
+      << out;
+}
+
+// The keys of each kind's own lines, from plain and named properties.
+TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
+  struct Case {
+    const char *name;
+    StorageNode root;
+    std::vector<std::string> expected;  // parts of the json line
+  };
+  std::vector<Case> cases;
+  {
+    StorageNode task;
+    Properties(32)
+        .String(0x001A001E, "IPM.Task")
+        .String(0x0037001E, "Write it")
+        .Int32(0x80000003, 1)
+        .Double(0x80010005, 0.5)
+        .Time(0x80020040, kSent)
+        .Into(task);
+    viewertest::NamedMap(task, {{0x03, 0x8101}, {0x03, 0x8102}, {0x03, 0x8105}});
+    cases.push_back({"task",
+                     std::move(task),
+                     {R"j("kind": "task", "subject": "Write it", "due": "2023-11-01T00:48:31Z", )j"
+                      R"j("status": "in progress", "percent_complete": 50, "fields": [)j"}});
+  }
+  {
+    StorageNode meeting;
+    Properties(32)
+        .String(0x001A001E, "IPM.Appointment")
+        .String(0x0037001E, "Review")
+        .String(0x8000001E, "Room 4")
+        .Time(0x80010040, kSent)
+        .Time(0x80020040, kReceived)
+        .Bool(0x8003000B, true)
+        .Into(meeting);
+    viewertest::NamedMap(meeting, {{0x02, 0x8208}, {0x02, 0x820D}, {0x02, 0x820E}, {0x02, 0x8215}});
+    cases.push_back({"appointment",
+                     std::move(meeting),
+                     {R"j("kind": "appointment", "subject": "Review", "location": "Room 4", )j"
+                      R"j("start": "2023-11-01T00:48:31Z", "end": "2023-11-01T00:48:35Z", )j"
+                      R"j("all_day": true, "fields": [)j"}});
+  }
+  {
+    StorageNode contact;
+    Properties(32)
+        .String(0x001A001E, "IPM.Contact")
+        .String(0x3001001E, "Ann Smith")
+        .String(0x3A06001E, "Ann")
+        .String(0x3A11001E, "Smith")
+        .String(0x3A16001E, "Example Ltd")
+        .String(0x3A1C001E, "+1 555 0100")
+        .String(0x8000001E, "ann@example.com")
+        .String(0x8001001E, "ann.smith@example.org")
+        .Time(0x3A420040, kSent)
+        .Into(contact);
+    viewertest::NamedMap(contact, {{0x04, 0x8083}, {0x04, 0x8093}});
+    cases.push_back(
+        {"contact",
+         std::move(contact),
+         {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
+          R"j("surname": "Smith", "company": "Example Ltd", )j"
+          R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
+          R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01T00:48:31Z", "fields": [)j",
+          R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
+  }
+  {
+    // No recipient table: the display strings, split at ';'.
+    StorageNode note;
+    Properties(32)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0E04001E, "Ann Smith; Bob ;")
+        .String(0x0E03001E, "Carol")
+        .Into(note);
+    cases.push_back({"display strings",
+                     std::move(note),
+                     {R"j("kind": "note", "to": [{"name": "Ann Smith"}, {"name": "Bob"}], )j"
+                      R"j("cc": [{"name": "Carol"}], "fields": [)j"}});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json;
+    ASSERT_TRUE(Render(Write(std::string(c.name) + ".msg", c.root), Format::kJson, &json));
+    for (const std::string &part : c.expected) {
+      EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
+    }
+  }
+}
+
+// A paging host: a stop at every line and a read per page give the same
+// output as one read, in every format that decodes the calls.
+TEST_F(ExtendedTest, PagesGiveTheSameOutputAsOneRead) {
+  const std::string path = Write("note.msg", Note());
+  for (Format format : {Format::kText, Format::kHtml, Format::kJson}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::string whole;
+    ASSERT_TRUE(Render(path, format, &whole));
+    StringSink sink;
+    msgview::Error error;
+    auto session =
+        msgview::Session::Open(*filter_, path, RenderOptions{format, "in/note.msg"}, sink, &error);
+    ASSERT_NE(session, nullptr) << error;
+    session->SetBreakAnswer([](uint32_t) { return 1; });
+    EXPECT_EQ(session->Section(), 0);
+    int reads = 0;
+    for (; session->proc()->position.fieldState != VW_EXTENDED_FINISHED; ++reads) {
+      ASSERT_LT(reads, 100) << "the pages never end";
+      session->Read();
+      EXPECT_EQ(session->OpenChildren(), 0u);
+    }
+    session->Finish();
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(sink.str(), whole);
+  }
+}
+
+}  // namespace

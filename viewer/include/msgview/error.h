@@ -1,0 +1,62 @@
+// msgview: the one error type of the host and of msgview.
+//
+// Every function that can fail returns its value (null or false on failure)
+// and fills an Error: what kind of failure, and the detail that only this
+// failure has (a strerror text, where the file is damaged, ...). The text a
+// person sees is made in one place, ErrorLine, from the kind and the detail,
+// e.g. "mail/a.msg: damaged compound file: FAT chain of ... loops".
+#ifndef MSGVIEW_ERROR_H
+#define MSGVIEW_ERROR_H
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace msgview {
+
+enum class ErrorKind {
+  kNone,             // no failure
+  kIo,               // the system's reason, in detail ("No such file or directory")
+  kEmptyFile,        // "empty file": no byte at all
+  kNotCompoundFile,  // "not a compound file"
+  kNotAMessage,      // "not an Outlook message (no property stream)"
+  kDamaged,          // "damaged compound file: DETAIL"
+  kLoad,             // "library not found: DETAIL" (DETAIL: "PATH: REASON")
+  kNotAFilter,       // "DETAIL: not a message filter" (DETAIL: the library's path)
+  kUsage,            // DETAIL: what is wrong with the command line
+  kNotRegularFile,   // "not a regular file"
+  kNoMessages,       // "is a directory with no .msg files"
+  kOutputTaken,      // "output file DETAIL" ("x.json is already written for y.msg")
+  kOutputFolder,     // "cannot use as output folder: DETAIL"
+  kWrite,            // "cannot write DETAIL" ("out/a.txt: No space left on device")
+  kHold,             // "cannot hold the output in a temporary file: DETAIL"
+  kAttachment,       // "attachment DETAIL" ("\"a.pdf\": damaged (3 of 9 bytes readable)")
+};
+
+struct Error {
+  ErrorKind kind = ErrorKind::kNone;
+  std::string detail;
+
+  bool failed() const { return kind != ErrorKind::kNone; }
+  bool operator==(const Error &) const = default;
+};
+
+// What failed, without the subject: "not a compound file", "damaged
+// compound file: DETAIL", the system's reason for kIo.
+std::string Describe(const Error &error);
+
+// The line a person sees: "SUBJECT: " and Describe(error). The subject is
+// the file the error is about, or "msgview" for the program's own.
+std::string ErrorLine(std::string_view subject, const Error &error);
+
+// The JSON Lines line of a message that failed, newline included:
+// {"file": FILE, "error": Describe(error)}, both strings escaped as the json
+// format escapes them.
+std::string JsonErrorLine(std::string_view file, const Error &error);
+
+// Writes Describe(error), for logs and test messages.
+std::ostream &operator<<(std::ostream &out, const Error &error);
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_ERROR_H

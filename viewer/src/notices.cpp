@@ -1,0 +1,38 @@
+#include "notices.h"
+
+#include "msgfilter/extended.h"
+#include "msgview/viewer.h"
+
+namespace msgview {
+
+std::string NoticeText(uint32_t kind, uint32_t index) {
+  const std::string n = std::to_string(index);
+  std::string text;
+  switch (kind) {
+    case VW_NOTICE_RECIPIENT:
+      text = "skipped recipient " + n + ": its storage is missing or damaged";
+      break;
+    case VW_NOTICE_ATTACHMENT:
+      text = "skipped attachment " + n + ": its storage is missing or damaged";
+      break;
+    case VW_NOTICE_NAMED_MAP:
+      text = "named properties left out: the named-property map is damaged";
+      break;
+    case VW_NOTICE_RECIPIENTS_CUT:
+      text = "more than " + n + " recipients: the rest left out";
+      break;
+    case VW_NOTICE_ATTACHMENTS_CUT:
+      text = "more than " + n + " attachments: the rest left out";
+      break;
+    case VW_NOTICE_TEXT:
+      text = index == 0 ? std::string("the body could not be read whole")
+                        : "the text of the " + LabelText(index) + " field could not be read whole";
+      break;
+    default:
+      text = "notice " + std::to_string(kind) + " about part " + n;
+      break;
+  }
+  return std::string(kNoticePrefix) + text;
+}
+
+}  // namespace msgview
