@@ -24,6 +24,7 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
       slot.details.push_back(Describe(result.failures[i]));
   }
   if (options.verbose) {
+    slot.details.insert(slot.details.end(), message.warnings->begin(), message.warnings->end());
     slot.details.insert(slot.details.end(), result.notes.begin(), result.notes.end());
   }
   slot.rendered = !slot.error.failed();

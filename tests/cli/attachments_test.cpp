@@ -3,6 +3,7 @@
 // saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,11 +178,18 @@ TEST_F(Attachments, DamagedAttachmentIsNamedAndTheRestSaved) {
 
   const RunResult run = Msgview({"-q", "-a", "att", "in"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("in/damaged.msg: attachment \"gone.txt\": damaged: its data is missing\n"),
-            std::string::npos)
+  // The message's own damage, then one line for each attachment lost.
+  const std::string prefix = "in/damaged.msg: ";
+  const std::string loop = prefix +
+                           "damaged compound file: stream \"__substg1.0_37010102\": FAT chain "
+                           "loops at sector ";
+  EXPECT_EQ(run.err.rfind(loop, 0), 0u) << run.err;
+  EXPECT_NE(
+      run.err.find("\n" + prefix + "attachment \"broken.bin\": damaged: its data is missing\n" +
+                   prefix + "attachment \"gone.txt\": damaged: its data is missing\n"),
+      std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("in/damaged.msg: attachment \"broken.bin\": damaged"), std::string::npos)
-      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
   const Tree tree = ListTree(Path("att"));
   EXPECT_FALSE(HasTemporary(tree));
   EXPECT_EQ(ReadFile(Path("att/good/fine.txt")), "fine");
@@ -193,8 +201,10 @@ TEST_F(Attachments, DamagedAttachmentIsNamedAndTheRestSaved) {
   // Through libgsf, which reads the stream up to where its chain breaks.
   const RunResult gsf = Msgview({"-q", "--storage", "gsf", "-a", "gsf", "in/damaged.msg"});
   EXPECT_EQ(gsf.exitCode, 1);
-  EXPECT_NE(gsf.err.find("in/damaged.msg: attachment \"broken.bin\": damaged"), std::string::npos)
-      << gsf.err;
+  // Its data reads short; libgsf's warnings stay out of sight without -v.
+  EXPECT_EQ(gsf.err,
+            "in/damaged.msg: attachment \"broken.bin\": damaged (0 of 9000 bytes readable)\n"
+            "in/damaged.msg: attachment \"gone.txt\": damaged: its data is missing\n");
   EXPECT_EQ(ListTree(Path("gsf")),
             (Tree{"in/", "in/damaged/", "in/damaged/first.txt", "in/damaged/last.txt"}));
 }

@@ -30,8 +30,11 @@ struct AttachmentInfo {
 };
 
 struct MessageAttachments {
-  // The message, open, for reading the data of its attachments.
+  // The message, open, for reading the data of its attachments. What the
+  // storage library logs while it is read goes to `warnings`, not to
+  // standard error.
   std::unique_ptr<Storage> storage;
+  std::shared_ptr<std::vector<std::string>> warnings;
   std::vector<AttachmentInfo> attachments;  // in the order the message lists them
   // Attachment storages the filter left out as damaged (VW_NOTICE_ATTACHMENT).
   std::vector<uint32_t> damaged;

@@ -3,6 +3,7 @@
 #include "../log_capture.h"
 #include "../session_access.h"
 #include "attachment_collector.h"
+#include "captured_storage.h"
 #include "msgview/attachments.h"
 
 namespace msgview {
@@ -46,7 +47,8 @@ bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind 
     logged.insert(logged.end(), session->details().begin(), session->details().end());
     *details = std::move(logged);
   }
-  out->storage = SessionAccess::Release(std::move(session));
+  out->warnings = std::make_shared<std::vector<std::string>>();
+  out->storage = CaptureLogs(SessionAccess::Release(std::move(session)), out->warnings);
   return true;
 }
 
