@@ -52,8 +52,9 @@ int32_t NextCodePoint(std::string_view text, size_t *pos) {
 }
 
 bool Dropped(int32_t code) {
-  return code < 0 || code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+  // -1 (a byte that is not UTF-8) is below 0x20 too.
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
 }
 
 bool Replaced(int32_t code) {

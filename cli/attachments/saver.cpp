@@ -90,7 +90,9 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
     const std::string name =
         names.Claim(isMessage ? SafeFileName(attachment.subject, ".eml", fallback)
                               : SafeFileName(attachment.fileName, "", fallback));
-    const std::string relative = stem + "/" + name;
+    std::string relative = stem;
+    relative += '/';
+    relative += name;
     std::string reason;
     Error writeError;
     bool written = false;
