@@ -46,6 +46,18 @@ bool CopyData(Storage &storage, const AttachmentInfo &attachment, OutputSink &ou
   return true;
 }
 
+// What an embedded message's file is named by: its subject, else the
+// attachment's file name without a .msg extension.
+std::string EmbeddedStem(const AttachmentInfo &attachment) {
+  if (!attachment.subject.empty()) return attachment.subject;
+  std::string name = attachment.fileName;
+  if (name.size() >= 4 &&
+      (name.substr(name.size() - 4) == ".msg" || name.substr(name.size() - 4) == ".MSG")) {
+    name.resize(name.size() - 4);
+  }
+  return name;
+}
+
 const char *NotWritten(const AttachmentInfo &attachment) {
   switch (attachment.method) {
     case VW_ATTACH_OLE:
@@ -72,7 +84,7 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
     const std::string fallback = "attachment " + std::to_string(ordinal);
     const bool isMessage = attachment.method == VW_ATTACH_EMBEDDED_MESSAGE;
     const bool byValue = attachment.method == VW_ATTACH_BY_VALUE;
-    const std::string shown = Printable(isMessage ? attachment.subject : attachment.fileName);
+    const std::string shown = Printable(isMessage ? EmbeddedStem(attachment) : attachment.fileName);
     const std::string quoted = Quoted(shown.empty() ? fallback : shown);
     if (!byValue && !isMessage) {
       result->notes.push_back("attachment " + quoted + "not written: " + NotWritten(attachment));
@@ -88,7 +100,7 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
       continue;
     }
     const std::string name =
-        names.Claim(isMessage ? SafeFileName(attachment.subject, ".eml", fallback)
+        names.Claim(isMessage ? SafeFileName(EmbeddedStem(attachment), ".eml", fallback)
                               : SafeFileName(attachment.fileName, "", fallback));
     std::string relative = stem;
     relative += '/';
