@@ -79,9 +79,10 @@ END
         for record in records:
             n = int(re.search(r"batch (\d+)\.(?:msg|MSG)$", record["file"]).group(1))
             self.assertEqual(record["body"], f"Line one of message {n}.\nLine two.")
+            # A contact shows its card: its company stands for it here.
             self.assertIn({"id": 79469, "label": "Subject", "value": f"Message {n} of the batch"}
                           if n % 3 != 2 else
-                          {"id": 79477, "label": "Full name", "value": f"Message {n} of the batch"},
+                          {"id": 79479, "label": "Company", "value": f"Company {n}"},
                           record["fields"])
 
     def test_exit_status_reports_the_failed_files(self):

@@ -169,8 +169,12 @@ SetEnv PATH={msgview_dir}:/usr/local/bin:/usr/bin:/bin LC_ALL=C.UTF-8
         self.assert_both_hosts_worked()
         lines = sorted(output.read_text().splitlines())
         self.assertEqual(lines, sorted(local.stdout.splitlines()))
-        self.assertEqual(len(lines), MESSAGES)
-        self.assertTrue(any(json.loads(line)["file"].endswith(".MSG") for line in lines))
+        records = [json.loads(line) for line in lines]
+        # The broken file has its line in both, naming its error.
+        self.assertEqual([r["file"] for r in records if "error" in r], [str(self.tmp / BAD)])
+        records = [r for r in records if "error" not in r]
+        self.assertEqual(len(records), MESSAGES)
+        self.assertTrue(any(r["file"].endswith(".MSG") for r in records))
         # The broken file is named on standard error, from whichever host
         # had it, and fails the run as it fails the local one.
         self.assertEqual(local.returncode, 1)
