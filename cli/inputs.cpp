@@ -153,7 +153,9 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
   for (size_t i = 0; i < inputs->size(); ++i) {
     Input &input = (*inputs)[i];
     if (input.error.failed()) continue;
-    const std::string name = input.outputStem + "." + std::string(extension);
+    // With an empty extension each input's output is a folder.
+    const std::string name = extension.empty() ? input.outputStem + "/"
+                                               : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
       input.error = Error{ErrorKind::kOutputTaken,

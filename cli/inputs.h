@@ -32,7 +32,8 @@ std::string FileOperandStem(std::string_view path);
 void ExpandOperand(const std::string &operand, std::vector<Input> *inputs);
 
 // Marks inputs whose output path is already taken by an earlier input.
-// `extension` is the format's file extension.
+// `extension` is the format's file extension, or empty when each input's
+// output is a folder named by its stem.
 void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs);
 
 // Reads one path per line ("\n"-separated, empty lines skipped) from `file`,

@@ -1,5 +1,7 @@
 #include "job.h"
 
+#include "attachments/attachments_job.h"
+
 namespace msgview::cli {
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
@@ -8,6 +10,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
     slot.error = input.error;
     return;
   }
+  if (options.attachments) return SaveAttachmentsJob(options, filter, *folder, worker, input, slot);
   RenderOptions renderOptions;
   renderOptions.format = options.format;
   renderOptions.displayName = input.path;

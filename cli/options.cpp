@@ -11,6 +11,7 @@ constexpr unsigned kMaxJobs = 1024;
 enum class Key {
   kFormat,
   kOutput,
+  kAttachments,
   kJobs,
   kFilesFrom,
   kFilter,
@@ -45,6 +46,7 @@ constexpr OptionSpec kOptions[] = {
     {0, "version", false, Key::kVersion},
     {0, "bcc", false, Key::kBcc},
     {0, "keep-headers", false, Key::kKeepHeaders},
+    {'a', "attachments", true, Key::kAttachments},
 };
 
 // A usage error: false, and *error set to `text`.
@@ -91,6 +93,12 @@ bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &va
         return Usage(error, "option '" + std::string(shown) + "' needs a folder name");
       }
       options->outputDir = value;
+      return true;
+    case Key::kAttachments:
+      if (value.empty()) {
+        return Usage(error, "option '" + std::string(shown) + "' needs a folder name");
+      }
+      options->attachments = value;
       return true;
     case Key::kJobs: {
       unsigned jobs = 0;
@@ -204,6 +212,10 @@ bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *err
       break;
     }
   }
+  if (options.outputDir && options.attachments) {
+    return Usage(error,
+                 "choose either -o (the rendered messages) or --attachments (their attachments)");
+  }
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
     return Usage(error, "no input: give a PATH or --files-from FILE");
   }
@@ -217,7 +229,7 @@ bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *err
 std::string UsageText() {
   return R"(Usage: msgview [OPTIONS] PATH...
 Renders Outlook message files (.msg) as text, HTML, JSON, a call trace or
-internet mail (RFC 5322 and MIME).
+internet mail (RFC 5322 and MIME), or saves their attachments.
 
 A PATH is a .msg file or a folder, searched recursively for *.msg files
 (any case), taken in sorted order.
@@ -234,6 +246,11 @@ Options:
       --keep-headers    eml: write the message's original internet headers
                         (its Received: chain), when it has them, instead of
                         rebuilt ones; MIME-Version and Content-* are rebuilt
+  -a, --attachments DIR save the attachments of each message into
+                        DIR/NAME/ (NAME: the message's file name without
+                        .msg, with its relative folders as for -o) under
+                        their own file names, made safe; nothing is
+                        rendered
   -j, --jobs N          render N messages in parallel (default: one per core);
                         standard output keeps the input order
       --files-from FILE read one PATH per line from FILE ('-': standard input)
@@ -263,8 +280,19 @@ argument keeps its relative folders when its path is relative and has no
 '..', otherwise only its file name. Each file is written under a temporary
 name and renamed when complete; nothing is ever written outside DIR.
 
-Exit status: 0 when every message rendered, 1 when any failed, 2 for a
-usage error.
+With --attachments, each by-value attachment is written with exactly the
+bytes the message holds, an embedded message as SUBJECT.eml; an OLE object
+or an attachment by reference is not written (-v names it). A name is
+stripped of path separators, control characters, leading dots and trailing
+dots and spaces, Windows device names get a leading '_', it is cut to 255
+bytes keeping its extension, an empty one becomes 'attachment N', and a
+second 'name.ext' becomes 'name (2).ext'. A damaged attachment is named on
+its own line ('PATH: attachment "NAME": damaged ...'), the others are saved,
+and the exit status is 1.
+
+Exit status: 0 when every message rendered (with --attachments: every
+attachment that is written was saved), 1 when any failed, 2 for a usage
+error.
 )";
 }
 

@@ -13,6 +13,7 @@ namespace msgview::cli {
 struct Options {
   Format format = Format::kText;
   std::optional<std::string> outputDir;     // -o: one file per message
+  std::optional<std::string> attachments;   // -a: the attachments' folder
   unsigned jobs = 0;                        // -j: 0 means one per core
   std::vector<std::string> paths;           // the PATH operands, in order
   std::optional<std::string> filesFrom;     // --files-from: a file, or "-" for stdin

@@ -55,18 +55,23 @@ int Run(int argc, const char *const *argv) {
   }
   if (options.verbose) PrintError("msgview: filter " + filter->path());
 
+  // -o and --attachments exclude each other: one folder at most.
+  const std::optional<std::string> &folderPath =
+      options.attachments ? options.attachments : options.outputDir;
   std::unique_ptr<OutputFolder> folder;
-  if (options.outputDir) {
-    folder = OutputFolder::Open(*options.outputDir, &error);
+  if (folderPath) {
+    folder = OutputFolder::Open(*folderPath, &error);
     if (!folder) {
-      PrintError(ErrorLine("msgview: " + *options.outputDir, error));
+      PrintError(ErrorLine("msgview: " + *folderPath, error));
       return kExitFailed;
     }
   }
 
   std::vector<Input> inputs;
   for (const std::string &operand : operands) ExpandOperand(operand, &inputs);
-  if (folder) MarkOutputCollisions(FileExtension(options.format), &inputs);
+  // With --attachments each message has a folder of its own.
+  if (folder)
+    MarkOutputCollisions(options.attachments ? "" : FileExtension(options.format), &inputs);
 
   Batch batch(options, *filter, folder.get(), std::move(inputs));
   return batch.Run();

@@ -9,6 +9,11 @@
 // ending in a newline, one JSON object on one line, a trace of numbers, and an
 // HTML page whose only elements are the page's own (never one the message
 // supplied).
+//
+// It also saves the attachments as msgview --attachments does, into a folder
+// of its own: every file written has a safe name and exactly the bytes of
+// the stream the filter named, and nothing else is left there (no
+// temporary file, no partial one).
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +25,16 @@
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+
+#include "attachments/safe_name.h"
+#include "attachments/saver.h"
 #include "json_syntax.h"
+#include "msgfilter/extended.h"
+#include "msgview/attachments.h"
 #include "msgview/viewer.h"
+#include "output_dir.h"
+#include "temp_registry.h"
 
 #ifndef MSGFILTER_LIBRARY_PATH
 #error "MSGFILTER_LIBRARY_PATH must name the built filter library"
@@ -213,6 +226,8 @@ bool ErrorAfterRendering(const std::string &error) {
 
 std::unique_ptr<msgview::Filter> g_filter;
 std::string g_path;
+std::string g_saveDir;
+std::unique_ptr<msgview::cli::OutputFolder> g_folder;
 
 }  // namespace
 
@@ -223,7 +238,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const char *tmp = std::getenv("TMPDIR");
   g_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host_fuzz_" +
            std::to_string(getpid()) + ".msg";
-  std::atexit([] { unlink(g_path.c_str()); });
+  g_saveDir = g_path + ".attachments";
+  g_folder = msgview::cli::OutputFolder::Open(g_saveDir, &error);
+  if (g_folder == nullptr) Fail("cannot make " + g_saveDir + ": " + msgview::Describe(error));
+  msgview::cli::temp_registry::Reserve(1);
+  std::atexit([] {
+    unlink(g_path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(g_saveDir, ignored);
+  });
   return 0;
 }
 
@@ -283,6 +306,73 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
   }
 }
 
+bool SafeName(const std::string &name) {
+  if (name.empty() || name.size() > msgview::cli::kMaxFileNameBytes) return false;
+  if (name.front() == '.' || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return msgview::cli::SafeFileName(name, "", "x") == name;
+}
+
+std::string ReadAll(msgview::Stream &stream) {
+  std::string bytes;
+  char buffer[4096];
+  size_t count = 0;
+  while (stream.Read(buffer, sizeof buffer, &count) && count > 0) bytes.append(buffer, count);
+  return bytes;
+}
+
+// The attachments saved as --attachments saves them.
+void SaveAttachments(msgview::StorageKind storage) {
+  msgview::MessageAttachments message;
+  msgview::Error error;
+  msgview::Error damage;
+  if (!msgview::ReadAttachments(*g_filter, g_path, storage, &message, &error, &damage)) {
+    if (!DocumentedError(msgview::Describe(error))) {
+      Fail("undocumented error \"" + msgview::Describe(error) + "\" reading attachments");
+    }
+    return;
+  }
+  msgview::cli::SaveResult result;
+  msgview::cli::SaveAttachments(message, "m", *g_folder, 0, msgview::cli::EmbeddedWriter(),
+                                &result);
+  if (result.written.size() != result.saved) Fail("saved and written disagree");
+  std::vector<std::string> expected;
+  for (const auto &[relative, position] : result.written) {
+    const msgview::AttachmentInfo &attachment = message.attachments.at(position);
+    const std::string name = relative.substr(2);
+    if (!relative.starts_with("m/") || !SafeName(name)) Fail("unsafe name \"" + relative + "\"");
+    std::unique_ptr<msgview::Stream> data =
+        message.storage->OpenStreamAtPath(attachment.dataPath, nullptr);
+    if (data == nullptr) Fail("saved an attachment whose data does not open");
+    const std::string bytes = ReadAll(*data);
+    std::FILE *saved = std::fopen((g_saveDir + "/" + relative).c_str(), "rb");
+    if (saved == nullptr) Fail("no file " + relative);
+    std::string written;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, saved)) > 0;)
+      written.append(buffer, n);
+    std::fclose(saved);
+    if (written != bytes || written.size() < attachment.dataSize) {
+      Fail("the file " + relative + " is not the attachment's data");
+    }
+    expected.push_back(relative);
+  }
+  // Nothing else below the folder.
+  std::vector<std::string> found;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(g_saveDir)) {
+    if (!entry.is_directory())
+      found.push_back(std::filesystem::relative(entry.path(), g_saveDir).string());
+  }
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  if (found != expected) Fail("the folder holds other files than those saved");
+  std::error_code ignored;
+  std::filesystem::remove_all(g_saveDir + "/m", ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -299,6 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool classicCfb = size / 3 % 2 == 1;
   RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb);
   RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb);
+  SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   return 0;
 }
 

@@ -441,4 +441,117 @@ TEST_F(BadFileMatrix, OneBatchWithGoodFiles) {
   }
 }
 
+// --attachments over the matrix. Messages with attachments: two good ones,
+// and one whose second attachment's data stream is damaged.
+struct AttachmentMessage {
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> saved;  // file below its folder, bytes
+  std::vector<std::string> lines;                          // its error lines, without the path
+};
+
+MessageBuilder WithFiles(const std::vector<std::pair<std::string, std::string>> &files) {
+  MessageBuilder b = Note();
+  for (const auto &[name, bytes] : files) {
+    MessageBuilder attachment;
+    attachment.AddInt32(msgfixture::kAttachMethod, 1)
+        .AddString(msgfixture::kAttachLongFilename, name)
+        .AddBinary(msgfixture::kAttachData, bytes);
+    b.AddAttachment(attachment);
+  }
+  return b;
+}
+
+// Writes them below `root`.
+std::vector<AttachmentMessage> WriteAttachmentMessages(const std::string &root) {
+  std::vector<AttachmentMessage> messages;
+  const std::string big(20000, 'g');
+  Written(WithFiles({{"a.txt", "first"}, {"big.bin", big}}), root + "/att/one.msg");
+  messages.push_back({"att/one.msg", {{"a.txt", "first"}, {"big.bin", big}}, {}});
+  Written(WithFiles({{"x/../y.txt", "why"}}), root + "/att/two.msg");
+  messages.push_back({"att/two.msg", {{"x_.._y.txt", "why"}}, {}});
+
+  // The damaged one's broken.bin: its chain loops back to its start after its
+  // second sector: our reader refuses it, libgsf reads up to the loop.
+  const std::string broken(9000, 'x');
+  CfbImage image(Written(WithFiles({{"ok.txt", "fine"}, {"broken.bin", broken}, {"z.txt", "zed"}}),
+                         root + "/att/damaged.msg"));
+  uint32_t start = 0;
+  for (const int entry : image.FindEntries("__substg1.0_37010102")) {
+    if (image.StreamSize(entry) != broken.size()) continue;
+    start = image.StartSector(entry);
+    image.LoopChain(start, 1);
+  }
+  e2e::WriteFile(root + "/att/damaged.msg", image.bytes());
+  messages.push_back({"att/damaged.msg",
+                      {{"ok.txt", "fine"}, {"z.txt", "zed"}},
+                      {"damaged compound file: stream \"__substg1.0_37010102\": FAT chain loops "
+                       "at sector " +
+                           std::to_string(start),
+                       "attachment \"broken.bin\": damaged: its data is missing"}});
+  return messages;
+}
+
+// Each bad file alone with --attachments: its one line, exit status 1, and
+// nothing in the folder.
+TEST_F(BadFileMatrix, EachBadFileAloneWritesNoAttachments) {
+  for (const BadFile &bad : bads_) {
+    SCOPED_TRACE(bad.path);
+    e2e::ScratchDir out("badfiles-att");
+    const e2e::Result r = Msgview({"-q", "--attachments", out.path(), bad.path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, bad.Shown() + ": " + bad.line + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(e2e::ListFiles(out.path()), std::vector<std::string>{});
+  }
+}
+
+// Everything in one batch with --attachments, four workers: the lines of the
+// bad files and of the damaged attachment in input order, exit status 1, and
+// exactly the good attachments, each in full: nothing half-done is left.
+TEST_F(BadFileMatrix, OneBatchWithAttachments) {
+  const std::vector<AttachmentMessage> messages = WriteAttachmentMessages(dir_->path());
+  for (const char *storage : {"cfb", "gsf"}) {
+    SCOPED_TRACE(storage);
+    std::vector<std::string> args = {"-q", "-j", "4", "--storage", storage, "-a", "att-out"};
+    std::string expectedErr;
+    std::vector<std::string> expectedFiles;
+    for (size_t i = 0; i < bads_.size() || i < messages.size() || i < goods_.size(); ++i) {
+      if (i < goods_.size()) args.push_back(goods_[i].path);
+      if (i < messages.size()) {
+        const AttachmentMessage &m = messages[i];
+        args.push_back(m.path);
+        for (const auto &[name, bytes] : m.saved)
+          expectedFiles.push_back(m.path.substr(0, m.path.size() - 4) + "/" + name);
+        if (std::string(storage) == "cfb") {
+          for (const std::string &line : m.lines) expectedErr += m.path + ": " + line + "\n";
+        }
+      }
+      // libgsf's lines for the bad files are its own; the cfb run checks them.
+      if (i < bads_.size() && std::string(storage) == "cfb") {
+        args.push_back(bads_[i].path);
+        expectedErr += bads_[i].Shown() + ": " + bads_[i].line + "\n";
+      }
+    }
+    const e2e::Result r = Msgview(args);
+    EXPECT_EQ(r.exitCode, 1);
+    if (std::string(storage) == "cfb") {
+      EXPECT_EQ(r.err, expectedErr);
+    } else {
+      EXPECT_NE(r.err.find("att/damaged.msg: attachment \"broken.bin\": damaged"),
+                std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(r.out, "");
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(e2e::ListFiles(Path("att-out")), expectedFiles);
+    for (const AttachmentMessage &m : messages) {
+      for (const auto &[name, bytes] : m.saved) {
+        const std::string file = "att-out/" + m.path.substr(0, m.path.size() - 4) + "/" + name;
+        EXPECT_EQ(e2e::ReadFile(Path(file)), bytes) << file;
+      }
+    }
+    std::filesystem::remove_all(Path("att-out"));
+  }
+}
+
 }  // namespace

@@ -85,6 +85,12 @@ size_t CfbImage::EntryOffset(int entry) const {
 }
 
 int CfbImage::FindEntry(const std::string &name) const {
+  const std::vector<int> found = FindEntries(name);
+  return found.empty() ? -1 : found.front();
+}
+
+std::vector<int> CfbImage::FindEntries(const std::string &name) const {
+  std::vector<int> found;
   const size_t entries = Chain(firstDirectorySector()).size() * (sectorSize_ / kEntrySize);
   for (size_t i = 0; i < entries; ++i) {
     const size_t at = EntryOffset(static_cast<int>(i));
@@ -95,9 +101,9 @@ int CfbImage::FindEntry(const std::string &name) const {
     for (size_t c = 0; c < name.size() && same; ++c) {
       same = bytes_[at + 2 * c] == name[c] && bytes_[at + 2 * c + 1] == 0;
     }
-    if (same) return static_cast<int>(i);
+    if (same) found.push_back(static_cast<int>(i));
   }
-  return -1;
+  return found;
 }
 
 uint32_t CfbImage::StartSector(int entry) const { return Word(EntryOffset(entry) + kEntryStart); }

@@ -33,6 +33,9 @@ class CfbImage {
 
   // The directory entry whose name is `name` (ASCII), or -1.
   int FindEntry(const std::string &name) const;
+  // Every directory entry of that name (the streams of equal name in
+  // different storages), in directory order.
+  std::vector<int> FindEntries(const std::string &name) const;
   uint32_t StartSector(int entry) const;
   uint64_t StreamSize(int entry) const;
   uint32_t Child(int entry) const;

@@ -215,8 +215,8 @@ TEST_F(Errors, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: msgview [OPTIONS] PATH...\n", 0), 0u);
   for (const char *option :
-       {"-f, --format", "-o, --output", "-j, --jobs", "--files-from", "--filter", "-q, --quiet",
-        "-v, --verbose", "-h, --help", "--version", "Exit status"}) {
+       {"-f, --format", "-o, --output", "-a, --attachments", "-j, --jobs", "--files-from",
+        "--filter", "-q, --quiet", "-v, --verbose", "-h, --help", "--version", "Exit status"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Msgview({"-h", "--bogus-but-after-help"}).exitCode, 2);

@@ -29,7 +29,10 @@ class ParallelRecipe(harness.TempDirTest):
         for n in range(MESSAGES):
             kind, extra = KINDS[n % len(KINDS)]
             folder = self.data / ("sub" if n % 2 else "") / (f"d{n % 7}" if n % 5 == 0 else "")
-            harness.write_message(folder / f"batch {n:03}.msg", f"""class {kind}
+            # Every seventh file is named in upper case, which msgview's walk
+            # of a folder takes as well.
+            suffix = ".MSG" if n % 7 == 3 else ".msg"
+            harness.write_message(folder / f"batch {n:03}{suffix}", f"""class {kind}
 string 0037001E Message {n} of the batch
 {extra.format(n=n)}string 1000001E <<END
 Line one of message {n}.
@@ -44,7 +47,7 @@ END
         what it writes to all.jsonl."""
         recipe = harness.documented_block(harness.setup().source_dir / "docs" / "integrations.md",
                                           "tests/integrations/parallel_test.py").strip()
-        self.assertEqual(recipe, "find DIR -name '*.msg' | parallel --pipe -N 50 msgview "
+        self.assertEqual(recipe, "find DIR -iname '*.msg' | parallel --pipe -N 50 msgview "
                                  f"--files-from - -f json > {RECIPE_OUTPUT}")
         output = self.tmp / RECIPE_OUTPUT
         output.unlink(missing_ok=True)
@@ -71,13 +74,15 @@ END
         records = [r for r in records if "error" not in r]
         files = sorted(r["file"] for r in records)
         self.assertEqual(len(files), MESSAGES)
+        self.assertTrue(any(f.endswith(".MSG") for f in files), "no upper-case file was converted")
         self.assertEqual(len(set(files)), MESSAGES)
         for record in records:
-            n = int(re.search(r"batch (\d+)\.msg$", record["file"]).group(1))
+            n = int(re.search(r"batch (\d+)\.(?:msg|MSG)$", record["file"]).group(1))
             self.assertEqual(record["body"], f"Line one of message {n}.\nLine two.")
+            # A contact shows its card: its company stands for it here.
             self.assertIn({"id": 79469, "label": "Subject", "value": f"Message {n} of the batch"}
                           if n % 3 != 2 else
-                          {"id": 79477, "label": "Full name", "value": f"Message {n} of the batch"},
+                          {"id": 79479, "label": "Company", "value": f"Company {n}"},
                           record["fields"])
 
     def test_exit_status_reports_the_failed_files(self):

@@ -47,6 +47,8 @@ std::string Describe(const Error &error) {
       return "cannot write " + error.detail;
     case ErrorKind::kHold:
       return Labelled("cannot hold the output in a temporary file", error.detail);
+    case ErrorKind::kAttachment:
+      return "attachment " + error.detail;
   }
   return error.detail;
 }

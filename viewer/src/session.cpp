@@ -12,6 +12,7 @@
 #include "notices.h"
 #include "renderer.h"
 #include "storage_access.h"
+#include "session_access.h"
 
 namespace msgview {
 
@@ -119,7 +120,8 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
     return nullptr;
   }
   rtns.localUp(0, &impl->localWord, impl->proc);
-  impl->renderer = MakeRenderer(options.format, options, out);
+  // A renderer the caller made (SessionAccess), or the format's.
+  if (impl->renderer == nullptr) impl->renderer = MakeRenderer(options.format, options, out);
   const bool extended = !options.classic;
   impl->renderer->Register(rtns, impl->proc, extended);
   if (extended) {
@@ -150,6 +152,25 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
   }
   hand.impl = nullptr;
   return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+std::unique_ptr<Session> SessionAccess::Open(const Filter &filter, std::unique_ptr<Storage> storage,
+                                             std::unique_ptr<Renderer> renderer,
+                                             const RenderOptions &options, Error *error,
+                                             std::vector<std::string> *details) {
+  auto impl = std::make_unique<Session::Impl>();
+  impl->storage = std::move(storage);
+  impl->renderer = std::move(renderer);
+  StringSink unused;  // only a renderer made by the session writes to it
+  return Session::Start(std::move(impl), filter, options, unused, error, details);
+}
+
+std::unique_ptr<Storage> SessionAccess::Release(std::unique_ptr<Session> session) {
+  // The storage outlives the session, which closes what the filter left
+  // open in it.
+  std::unique_ptr<Storage> storage = std::move(session->impl_->storage);
+  session.reset();
+  return storage;
 }
 
 void Session::SetBreakAnswer(BreakAnswer answer) {

@@ -30,6 +30,7 @@ enum class ErrorKind {
   kOutputFolder,     // "cannot use as output folder: DETAIL"
   kWrite,            // "cannot write DETAIL" ("out/a.txt: No space left on device")
   kHold,             // "cannot hold the output in a temporary file: DETAIL"
+  kAttachment,       // "attachment DETAIL" ("\"a.pdf\": damaged (3 of 9 bytes readable)")
 };
 
 struct Error {

@@ -191,6 +191,7 @@ class Session {
   struct Impl;
 
  private:
+  friend class SessionAccess;  // the host's own tools (viewer/src/session_access.h)
   explicit Session(std::unique_ptr<Impl> impl);
   // Everything of Open after the storage has opened.
   static std::unique_ptr<Session> Start(std::unique_ptr<Impl> impl, const Filter &filter,

@@ -1,0 +1,173 @@
+#include "safe_name.h"
+
+#include <array>
+#include <cstdint>
+
+namespace msgview::cli {
+namespace {
+
+// Longer tails after the last dot are not taken for an extension.
+constexpr size_t kMaxExtensionBytes = 32;
+
+// The next code point of `text` at *pos, which advances; -1 for a byte that
+// does not begin a well-formed UTF-8 sequence (then *pos advances by one).
+int32_t NextCodePoint(std::string_view text, size_t *pos) {
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
+  const uint8_t lead = byte(*pos);
+  if (lead < 0x80) {
+    ++*pos;
+    return lead;
+  }
+  size_t length = 0;
+  int32_t code = 0;
+  int32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    ++*pos;
+    return -1;
+  }
+  if (*pos + length > text.size()) {
+    ++*pos;
+    return -1;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t next = byte(*pos + k);
+    if ((next & 0xC0) != 0x80) {
+      ++*pos;
+      return -1;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    ++*pos;
+    return -1;
+  }
+  *pos += length;
+  return code;
+}
+
+bool Dropped(int32_t code) {
+  // -1 (a byte that is not UTF-8) is below 0x20 too.
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+bool Replaced(int32_t code) {
+  switch (code) {
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The characters of `name` that may stand in a file name.
+std::string CleanCharacters(std::string_view name) {
+  std::string clean;
+  clean.reserve(name.size());
+  size_t pos = 0;
+  while (pos < name.size()) {
+    const size_t start = pos;
+    const int32_t code = NextCodePoint(name, &pos);
+    if (Dropped(code)) continue;
+    if (Replaced(code)) {
+      clean += '_';
+    } else {
+      clean.append(name.substr(start, pos - start));
+    }
+  }
+  return clean;
+}
+
+void TrimDots(std::string *name) {
+  const size_t first = name->find_first_not_of('.');
+  name->erase(0, first == std::string::npos ? name->size() : first);
+  const size_t last = name->find_last_not_of(". ");
+  name->erase(last == std::string::npos ? 0 : last + 1);
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char &c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+// Windows opens a device for these names, whatever follows the first dot.
+bool ReservedOnWindows(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string lower = Lower(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) &&
+         lower[3] >= '1' && lower[3] <= '9';
+}
+
+// Where the extension of `name` begins: its last dot, unless that is the
+// first character or leaves too long a tail; else the end.
+size_t ExtensionStart(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kMaxExtensionBytes)
+    return name.size();
+  return dot;
+}
+
+// `stem` + `insert` + `extension` within kMaxFileNameBytes: the stem is cut
+// at a character boundary and loses the dots and spaces that end it then.
+std::string Fit(std::string_view stem, std::string_view insert, std::string_view extension) {
+  const size_t room = kMaxFileNameBytes - insert.size() - extension.size();
+  std::string cut(stem);
+  if (cut.size() > room) {
+    size_t end = room;
+    while (end > 0 && (static_cast<uint8_t>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.erase(end);
+    const size_t last = cut.find_last_not_of(". ");
+    cut.erase(last == std::string::npos ? 0 : last + 1);
+  }
+  return cut + std::string(insert) + std::string(extension);
+}
+
+}  // namespace
+
+std::string SafeFileName(std::string_view name, std::string_view extension,
+                         std::string_view fallback) {
+  std::string stem = CleanCharacters(name);
+  TrimDots(&stem);
+  if (stem.empty()) stem = fallback;
+  std::string full = stem + std::string(extension);
+  if (ReservedOnWindows(full)) full.insert(0, 1, '_');
+  if (full.size() <= kMaxFileNameBytes) return full;
+  const size_t dot = extension.empty() ? ExtensionStart(full) : full.size() - extension.size();
+  const std::string_view tail = std::string_view(full).substr(dot);
+  std::string fitted = Fit(std::string_view(full).substr(0, dot), "", tail);
+  // Nothing but dots and spaces within the room: the fallback's name.
+  if (fitted.size() == tail.size()) fitted = Fit(fallback, "", tail);
+  return fitted;
+}
+
+std::string NameSet::Claim(const std::string &name) {
+  if (taken_.insert(Lower(name)).second) return name;
+  const size_t dot = ExtensionStart(name);
+  const std::string_view stem = std::string_view(name).substr(0, dot);
+  const std::string_view extension = std::string_view(name).substr(dot);
+  for (unsigned number = 2;; ++number) {
+    std::string candidate = Fit(stem, " (" + std::to_string(number) + ")", extension);
+    if (taken_.insert(Lower(candidate)).second) return candidate;
+  }
+}
+
+}  // namespace msgview::cli

@@ -1,0 +1,134 @@
+#include "saver.h"
+
+#include <array>
+
+#include "msgfilter/extended.h"
+#include "printable.h"
+#include "safe_name.h"
+
+namespace msgview::cli {
+namespace {
+
+constexpr size_t kCopyChunk = 64 << 10;
+
+// An attachment as its lines name it.
+std::string Quoted(const std::string &shown) { return "\"" + shown + "\": "; }
+
+Error Failure(const std::string &quoted, const std::string &what) {
+  return Error{ErrorKind::kAttachment, quoted + what};
+}
+
+// Copies the stream at `dataPath` into `out`: true when it gave at least
+// `dataSize` bytes, else false with *error saying what is missing.
+bool CopyData(Storage &storage, const AttachmentInfo &attachment, OutputSink &out,
+              std::string *error) {
+  Error openError;
+  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(attachment.dataPath, &openError);
+  if (stream == nullptr) {
+    *error = openError.failed() ? "its data stream does not open: " + Describe(openError)
+                                : "its data stream does not open";
+    return false;
+  }
+  std::array<char, kCopyChunk> buffer{};
+  uint64_t total = 0;
+  while (true) {
+    size_t count = 0;
+    if (!stream->Read(buffer.data(), buffer.size(), &count)) break;
+    if (count == 0) break;
+    out.Write(std::string_view(buffer.data(), count));
+    total += count;
+  }
+  if (total < attachment.dataSize) {
+    *error =
+        std::to_string(total) + " of " + std::to_string(attachment.dataSize) + " bytes readable";
+    return false;
+  }
+  return true;
+}
+
+// What an embedded message's file is named by: its subject, else the
+// attachment's file name without a .msg extension.
+std::string EmbeddedStem(const AttachmentInfo &attachment) {
+  if (!attachment.subject.empty()) return attachment.subject;
+  std::string name = attachment.fileName;
+  if (name.size() >= 4 &&
+      (name.substr(name.size() - 4) == ".msg" || name.substr(name.size() - 4) == ".MSG")) {
+    name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+const char *NotWritten(const AttachmentInfo &attachment) {
+  switch (attachment.method) {
+    case VW_ATTACH_OLE:
+      return "an OLE object";
+    case VW_ATTACH_BY_REFERENCE:
+    case VW_ATTACH_BY_REF_RESOLVE:
+    case VW_ATTACH_BY_REF_ONLY:
+      return "a reference to a file outside the message";
+    case VW_ATTACH_NONE:
+      return "no data is stored";
+    default:
+      return "its method is unknown";
+  }
+}
+
+}  // namespace
+
+void SaveAttachments(MessageAttachments &message, const std::string &stem, OutputFolder &folder,
+                     size_t slot, const EmbeddedWriter &embedded, SaveResult *result) {
+  NameSet names;
+  size_t ordinal = 0;
+  for (const AttachmentInfo &attachment : message.attachments) {
+    ++ordinal;
+    const std::string fallback = "attachment " + std::to_string(ordinal);
+    const bool isMessage = attachment.method == VW_ATTACH_EMBEDDED_MESSAGE;
+    const bool byValue = attachment.method == VW_ATTACH_BY_VALUE;
+    const std::string shown = Printable(isMessage ? EmbeddedStem(attachment) : attachment.fileName);
+    const std::string quoted = Quoted(shown.empty() ? fallback : shown);
+    if (!byValue && !isMessage) {
+      result->notes.push_back("attachment " + quoted + "not written: " + NotWritten(attachment));
+      continue;
+    }
+    if ((attachment.flags & VW_ATTACH_HAS_DATA) == 0 || attachment.dataPath.empty()) {
+      result->failures.push_back(Failure(quoted, "damaged: its data is missing"));
+      continue;
+    }
+    if (isMessage && !embedded) {
+      result->notes.push_back("attachment " + quoted +
+                              "not written: embedded messages are not saved yet");
+      continue;
+    }
+    const std::string name =
+        names.Claim(isMessage ? SafeFileName(EmbeddedStem(attachment), ".eml", fallback)
+                              : SafeFileName(attachment.fileName, "", fallback));
+    std::string relative = stem;
+    relative += '/';
+    relative += name;
+    std::string reason;
+    Error writeError;
+    bool written = false;
+    folder.WriteFile(
+        relative, slot,
+        [&](OutputSink &sink) {
+          return isMessage ? embedded(*message.storage, attachment, sink, &reason)
+                           : CopyData(*message.storage, attachment, sink, &reason);
+        },
+        &written, &writeError);
+    if (writeError.failed()) {
+      result->failures.push_back(Failure(quoted, Describe(writeError)));
+    } else if (!written) {
+      result->failures.push_back(Failure(quoted, "damaged (" + reason + ")"));
+    } else {
+      ++result->saved;
+      result->written.emplace_back(relative, ordinal - 1);
+    }
+  }
+  for (const uint32_t index : message.damaged) {
+    result->failures.push_back(
+        Error{ErrorKind::kAttachment,
+              "#" + std::to_string(index) + ": damaged (its storage does not open)"});
+  }
+}
+
+}  // namespace msgview::cli

@@ -1,0 +1,111 @@
+// Attachment file names from hostile messages, and the names of one folder
+// kept apart.
+#include "attachments/safe_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace msgview::cli {
+namespace {
+
+struct NameCase {
+  const char *what;
+  std::string name;
+  std::string extension;
+  std::string expected;
+};
+
+TEST(SafeFileName, Table) {
+  const std::string longStem(300, 'a');
+  // 126 two-byte characters then one more: the cut falls inside it.
+  std::string wide;
+  for (int i = 0; i < 130; ++i) wide += "\xC3\xA9";  // é
+  const std::vector<NameCase> cases = {
+      {"plain", "report.pdf", "", "report.pdf"},
+      {"unicode kept",
+       "Bericht \xC3\xBC"
+       "ber 2023.docx",
+       "",
+       "Bericht \xC3\xBC"
+       "ber 2023.docx"},
+      {"slash", "../../etc/passwd", "", "_.._etc_passwd"},
+      {"backslash", "..\\..\\boot.ini", "", "_.._boot.ini"},
+      {"dot dot alone", "..", "", "attachment 3"},
+      {"dots only", "...", "", "attachment 3"},
+      {"leading dots", ".bashrc", "", "bashrc"},
+      {"trailing dots and spaces", "notes. . ", "", "notes"},
+      {"control characters",
+       "a\tb\nc\x01"
+       "d\x7F.txt",
+       "", "abcd.txt"},
+      {"C1 control",
+       "a\xC2\x85"
+       "b.txt",
+       "", "ab.txt"},
+      {"bidi override hides the extension",
+       "invoice\xE2\x80\xAE"
+       "fdp.exe",
+       "", "invoicefdp.exe"},
+      {"not UTF-8", "a\xFF\xC3(b.txt", "", "a(b.txt"},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "", "ab"},
+      {"windows punctuation", "Re: what? <x>|\"y\"*.txt", "", "Re_ what_ _x___y__.txt"},
+      {"empty", "", "", "attachment 3"},
+      {"only controls", "\x01\x02", "", "attachment 3"},
+      {"reserved", "CON", "", "_CON"},
+      {"reserved with extension", "nul.txt", "", "_nul.txt"},
+      {"reserved any case, two extensions", "Com7.tar.gz", "", "_Com7.tar.gz"},
+      {"reserved before spaces", "aux .txt", "", "_aux .txt"},
+      {"reserved lpt", "LPT9", "", "_LPT9"},
+      {"not reserved", "COM0.txt", "", "COM0.txt"},
+      {"not reserved either", "console.txt", "", "console.txt"},
+      {"reserved after cleaning", ".prn.", "", "_prn"},
+      {"too long keeps extension", longStem + ".pdf", "", std::string(251, 'a') + ".pdf"},
+      {"too long, no extension", longStem, "", std::string(255, 'a')},
+      {"too long, huge tail is no extension", "x." + longStem, "", "x." + std::string(253, 'a')},
+      {"cut at a character boundary", wide + ".txt", "", wide.substr(0, 250) + ".txt"},
+      {"extension given", "Quarterly report", ".eml", "Quarterly report.eml"},
+      {"extension given, subject with slash and dot", "Re: a/b.", ".eml", "Re_ a_b.eml"},
+      {"extension given, empty subject", "", ".eml", "attachment 3.eml"},
+      {"extension given, reserved subject", "con", ".eml", "_con.eml"},
+      {"extension given, long subject", longStem, ".eml", std::string(251, 'a') + ".eml"},
+  };
+  for (const NameCase &c : cases) {
+    const std::string safe = SafeFileName(c.name, c.extension, "attachment 3");
+    EXPECT_EQ(safe, c.expected) << c.what;
+    EXPECT_LE(safe.size(), kMaxFileNameBytes) << c.what;
+  }
+}
+
+TEST(SafeFileName, CutLeavesNoTrailingDotOrSpace) {
+  // The character at the cut is followed by spaces and dots: they go too.
+  const std::string name = std::string(249, 'b') + " . .  " + std::string(10, 'c') + ".txt";
+  EXPECT_EQ(SafeFileName(name, "", "x"), std::string(249, 'b') + ".txt");
+}
+
+TEST(NameSet, SecondAndLaterNamesAreNumbered) {
+  NameSet names;
+  EXPECT_EQ(names.Claim("report.pdf"), "report.pdf");
+  EXPECT_EQ(names.Claim("report.pdf"), "report (2).pdf");
+  EXPECT_EQ(names.Claim("REPORT.PDF"), "REPORT (3).PDF");
+  EXPECT_EQ(names.Claim("report (2).pdf"), "report (2) (2).pdf");
+  EXPECT_EQ(names.Claim("notes"), "notes");
+  EXPECT_EQ(names.Claim("notes"), "notes (2)");
+  EXPECT_EQ(names.Claim("attachment 1"), "attachment 1");
+}
+
+TEST(NameSet, NumberedNameStaysWithinTheLimit) {
+  NameSet names;
+  const std::string longName = std::string(251, 'a') + ".pdf";
+  EXPECT_EQ(names.Claim(longName), longName);
+  const std::string second = names.Claim(longName);
+  EXPECT_EQ(second, std::string(247, 'a') + " (2).pdf");
+  EXPECT_EQ(second.size(), kMaxFileNameBytes);
+}
+
+}  // namespace
+}  // namespace msgview::cli
