@@ -11,8 +11,8 @@
 #include "msgview/viewer.h"
 #include "notices.h"
 #include "renderer.h"
-#include "storage_access.h"
 #include "session_access.h"
+#include "storage_access.h"
 
 namespace msgview {
 
