@@ -27,6 +27,7 @@ enum class Step : uint8_t {
   kString,      // arg: property id
   kNamed,       // arg: Named slot
   kWebPage,
+  kFullName,
   kImportance,
   kSensitivity,
   kFlagStatus,
@@ -78,7 +79,7 @@ constexpr Row kSequence[] = {
   {Step::kTime,        kTasks,       VW_XLABEL_DUE,              kFixedTaskDue},
   {Step::kTaskStatus,  kTasks,       VW_XLABEL_STATUS,           0},
   {Step::kPercent,     kTasks,       VW_XLABEL_PERCENT_COMPLETE, 0},
-  {Step::kString,      kContact,     VW_LABEL_FULL_NAME,         0x3001},
+  {Step::kFullName,    kContact,     VW_LABEL_FULL_NAME,         0x3001},
   {Step::kString,      kContact,     VW_XLABEL_GIVEN_NAME,       0x3A06},
   {Step::kString,      kContact,     VW_XLABEL_MIDDLE_NAME,      0x3A44},
   {Step::kString,      kContact,     VW_XLABEL_SURNAME,          0x3A11},
@@ -109,6 +110,7 @@ constexpr uint32_t kSteps = sizeof kSequence / sizeof kSequence[0];
 static_assert(kSteps < VW_EXTENDED_FINISHED);
 
 constexpr uint16_t kWebPageId = 0x3A51;
+constexpr uint16_t kSubjectId = 0x0037;
 constexpr uint32_t kMaxListValues = 4096;
 
 void EndLine(FilterProc *proc, uint16_t &stop) { stop = SoBreak(proc, VW_BREAK_LINE); }
@@ -244,6 +246,14 @@ void TakeUpStep(FilterProc *proc, uint16_t &stop) {
     case Step::kNamed:
       StringField(proc, row.label, state->namedId[row.arg], stop);
       break;
+    case Step::kFullName: {
+      // A contact's display name; a card without one keeps the name in its
+      // subject, where the classic rendering shows it too.
+      uint16_t type = 0;
+      const auto id = static_cast<uint16_t>(row.arg);
+      StringField(proc, row.label, HasText(proc, Path(), id, &type) ? id : kSubjectId, stop);
+      break;
+    }
     case Step::kWebPage: {
       const uint16_t named = state->namedId[kNamedWebPage];
       uint16_t type = 0;

@@ -124,6 +124,17 @@ TEST(ExtendedFrom, AContactHasNone) {
   EXPECT_TRUE(SameCalls(Extended(storage), Calls{}));
 }
 
+// A contact's full name is its display name; a card without one keeps the
+// name in its subject, as the classic rendering shows it.
+TEST(ExtendedContact, TheFullNameFallsBackToTheSubject) {
+  MemStorage storage;
+  PutNote(storage, Props(), "IPM.Contact");
+  storage.Put(Str(0x0037), W(u"Fergus Hollyhock"));
+  EXPECT_TRUE(SameCalls(Extended(storage), XField(VW_LABEL_FULL_NAME, u"Fergus Hollyhock")));
+  storage.Put(Str(0x3001), W(u"Hollyhock, Fergus"));
+  EXPECT_TRUE(SameCalls(Extended(storage), XField(VW_LABEL_FULL_NAME, u"Hollyhock, Fergus")));
+}
+
 // FILETIME as RFC 3339 in UTC.
 struct TimeCase {
   const char *name;

@@ -237,13 +237,16 @@ class ChromiumPage(harness.TempDirTest):
         background = rows[0][:3]
         self.assertEqual(background, b"\xff\xff\xff", "the page's white background")
         bands = ink_bands(rows, bpp)
-        # Seven field rows, then the body's five lines of text, each on its
-        # own line: a body run together, or a blank page, has fewer.
-        self.assertEqual(len(bands), 7 + 5, bands)
+        # Five field rows (To, Cc, Subject, Importance, Categories: the
+        # sample's follow-up and flag are classic fields without the named
+        # properties the extended rendering reads them from), then the
+        # body's five lines of text, each on its own line: a body run
+        # together, or a blank page, has fewer.
+        self.assertEqual(len(bands), 5 + 5, bands)
         # The field rows form two columns: every label starts at the same x
         # (give or take a glyph's side bearing), and so does every value,
         # well to the right of it.
-        starts = [column_starts(rows[top:bottom], bpp) for top, bottom in bands[:7]]
+        starts = [column_starts(rows[top:bottom], bpp) for top, bottom in bands[:5]]
         self.assertTrue(all(len(s) >= 2 for s in starts), starts)
         for column in (0, 1):
             xs = [s[column] for s in starts]
