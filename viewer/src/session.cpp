@@ -10,6 +10,7 @@
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
 #include "notices.h"
+#include "read_stream.h"
 #include "renderer.h"
 #include "session_access.h"
 #include "storage_access.h"
@@ -235,19 +236,7 @@ const std::vector<AttachmentEntry> &Session::Attachments() const {
 
 bool Session::ReadStream(std::string_view path, std::size_t limit,
                          std::vector<uint8_t> *bytes) const {
-  bytes->clear();
-  std::unique_ptr<Stream> stream = impl_->storage->OpenStreamAtPath(path, nullptr);
-  if (stream == nullptr || stream->Size() > limit) return false;
-  bytes->resize(static_cast<std::size_t>(stream->Size()));
-  std::size_t done = 0;
-  while (done < bytes->size()) {
-    std::size_t count = 0;
-    if (!stream->Read(bytes->data() + done, bytes->size() - done, &count) || count == 0) {
-      return false;
-    }
-    done += count;
-  }
-  return true;
+  return ReadWholeStream(*impl_->storage, path, limit, bytes);
 }
 
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,

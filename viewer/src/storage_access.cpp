@@ -1,22 +1,13 @@
 #include "storage_access.h"
+#include "read_stream.h"
 
 #include "embedded.h"
 
 namespace msgview {
 
 std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std::size_t limit) {
-  std::unique_ptr<Stream> stream = storage_.OpenStreamAtPath(path, nullptr);
-  if (stream == nullptr || stream->Size() > limit) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(stream->Size()), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t count = 0;
-    // Short of its size is as damaged as unreadable (as Session::ReadStream).
-    if (!stream->Read(bytes.data() + done, bytes.size() - done, &count) || count == 0) {
-      return std::nullopt;
-    }
-    done += count;
-  }
+  std::string bytes;
+  if (!ReadWholeStream(storage_, path, limit, &bytes)) return std::nullopt;
   return bytes;
 }
 
