@@ -169,9 +169,7 @@ uint16_t OpenText(FilterProc *proc, const Path &base, uint16_t id, const Presenc
     StartReading(proc);
     return opened;
   }
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
   return 0;
 }
 
@@ -179,9 +177,7 @@ bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type,
              const Presence *presence) {
   const uint16_t opened = OpenText(proc, base, id, presence);
   if (opened == 0) return false;
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
   *type = opened;
   return true;
 }
@@ -193,9 +189,7 @@ void EmitOpenText(FilterProc *proc, uint16_t type, uint16_t &stop) {
   } else {
     EmitCodePageText(proc, encoding.codePage, stop);
   }
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
 }
 
 void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop) {
@@ -205,9 +199,7 @@ void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop) {
   } else {
     EmitCodePageText(proc, encoding.codePage, stop);
   }
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
 }
 
 void EmitString(FilterProc *proc, const Path &base, uint16_t id, uint16_t type, uint16_t &stop) {
@@ -215,6 +207,12 @@ void EmitString(FilterProc *proc, const Path &base, uint16_t id, uint16_t type, 
   base.WithTag(static_cast<uint32_t>(id) << 16 | type, name);
   if (!OpenChild(proc, proc->storage, name)) return;
   EmitOpenChild(proc, EncodingOf(proc, type), stop);
+}
+
+void EndChild(FilterProc *proc) {
+  CloseChild(proc);
+  proc->position.bufFill = 0;
+  proc->position.bufIndex = 0;
 }
 
 void EmitAscii(FilterProc *proc, const char *text) {
@@ -254,9 +252,7 @@ bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, 
     out[n++] = unit < 0x80 ? static_cast<char>(unit) : '?';
   }
   out[n] = '\0';
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
   return true;
 }
 
@@ -310,12 +306,6 @@ bool NextEntry(FilterProc *proc, uint32_t *tag, uint64_t *value) {
   *tag = LoadU32(e);
   *value = LoadU32(e + 8) | static_cast<uint64_t>(LoadU32(e + 12)) << 32;
   return true;
-}
-
-void EndEntries(FilterProc *proc) {
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
 }
 
 }  // namespace msgfilter::extended

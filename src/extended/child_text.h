@@ -112,6 +112,10 @@ void EmitString(FilterProc *proc, const Path &base, uint16_t id, uint16_t type, 
 // it.
 void EmitOpenChild(FilterProc *proc, Encoding encoding, uint16_t &stop);
 
+// Closes the open child and empties the buffer's block, as every read of a
+// child here ends.
+void EndChild(FilterProc *proc);
+
 // Emits ASCII text as characters.
 void EmitAscii(FilterProc *proc, const char *text);
 
@@ -137,7 +141,6 @@ void BeginEntries(FilterProc *proc, uint32_t headerSize, uint8_t *header);
 const uint8_t *NextRecord(FilterProc *proc, uint32_t size);
 // The next entry; false at the end of the data.
 bool NextEntry(FilterProc *proc, uint32_t *tag, uint64_t *value);
-void EndEntries(FilterProc *proc);
 
 template <typename Entry>
 void ForEachEntry(FilterProc *proc, uint32_t headerSize, uint8_t *header, Entry &&entry) {
@@ -145,7 +148,7 @@ void ForEachEntry(FilterProc *proc, uint32_t headerSize, uint8_t *header, Entry 
   uint32_t tag = 0;
   uint64_t value = 0;
   while (NextEntry(proc, &tag, &value)) entry(tag, value);
-  EndEntries(proc);
+  EndChild(proc);
 }
 
 // Opens the property stream under `base`; false when it does not open.

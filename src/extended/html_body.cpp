@@ -128,9 +128,7 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
           return static_cast<uint32_t>(c.consumed);
         });
   }
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
+  EndChild(proc);
   return true;
 }
 

@@ -60,12 +60,6 @@ void StartRecords(FilterProc *proc) {
   proc->position.bufFill = 0;
 }
 
-void Finish(FilterProc *proc) {
-  CloseChild(proc);
-  proc->position.bufFill = 0;
-  proc->position.bufIndex = 0;
-}
-
 }  // namespace
 
 void ResolveNamedMap(FilterProc *proc) {
@@ -85,7 +79,7 @@ void ResolveNamedMap(FilterProc *proc) {
     ++guids;
   }
   if (guidBytes % kGuidSize != 0) damaged = true;
-  Finish(proc);
+  EndChild(proc);
 
   if (OpenChild(proc, proc->storage, kEntryStream)) {
     if (proc->position.childSize % kEntrySize != 0) damaged = true;
@@ -108,7 +102,7 @@ void ResolveNamedMap(FilterProc *proc) {
         }
       }
     }
-    Finish(proc);
+    EndChild(proc);
   } else if (guids != 0) {
     damaged = true;
   }
