@@ -281,14 +281,16 @@ argument keeps its relative folders when its path is relative and has no
 name and renamed when complete; nothing is ever written outside DIR.
 
 With --attachments, each by-value attachment is written with exactly the
-bytes the message holds, an embedded message as SUBJECT.eml; an OLE object
-or an attachment by reference is not written (-v names it). A name is
-stripped of path separators, control characters, leading dots and trailing
-dots and spaces, Windows device names get a leading '_', it is cut to 255
-bytes keeping its extension, an empty one becomes 'attachment N', and a
-second 'name.ext' becomes 'name (2).ext'. A damaged attachment is named on
-its own line ('PATH: attachment "NAME": damaged ...'), the others are saved,
-and the exit status is 1.
+bytes the message holds, an embedded message as SUBJECT.eml (else FILE.eml,
+else message.eml) with the bytes of its message/rfc822 part in -f eml; an
+OLE object or an attachment by reference is not written (-v names it). A
+name is stripped of path separators, control characters, leading dots and
+trailing dots and spaces, Windows device names get a leading '_', it is cut
+to 255 bytes keeping its extension, an empty one becomes 'attachment N', and
+a second 'name.ext' becomes 'name (2).ext'. A damaged attachment (or an
+embedded message that does not render whole) is named on its own line
+('PATH: attachment "NAME": damaged ...'), the others are saved, and the exit
+status is 1.
 
 Exit status: 0 when every message rendered (with --attachments: every
 attachment that is written was saved), 1 when any failed, 2 for a usage

@@ -1,5 +1,6 @@
 #include "attachments_job.h"
 
+#include "embedded_writer.h"
 #include "msgview/attachments.h"
 #include "saver.h"
 
@@ -14,8 +15,11 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
                        details)) {
     return;
   }
+  // The notices of the embedded messages' renders, shown with the others.
+  std::vector<std::string> notices;
   SaveResult result;
-  SaveAttachments(message, input.outputStem, folder, worker, EmbeddedWriter(), &result);
+  SaveAttachments(message, input.outputStem, folder, worker,
+                  MakeEmlWriter(filter, options, &notices), &result);
   // A message damaged part-way still gives the attachments that are whole.
   if (damage.failed()) result.failures.insert(result.failures.begin(), damage);
   if (!result.failures.empty()) {
@@ -25,6 +29,7 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
   }
   if (options.verbose) {
     slot.details.insert(slot.details.end(), message.warnings->begin(), message.warnings->end());
+    slot.details.insert(slot.details.end(), notices.begin(), notices.end());
     slot.details.insert(slot.details.end(), result.notes.begin(), result.notes.end());
   }
   slot.rendered = !slot.error.failed();

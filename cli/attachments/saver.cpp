@@ -46,16 +46,21 @@ bool CopyData(Storage &storage, const AttachmentInfo &attachment, OutputSink &ou
   return true;
 }
 
+bool EndsWithMsg(const std::string &name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char &c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return tail == ".msg";
+}
+
 // What an embedded message's file is named by: its subject, else the
-// attachment's file name without a .msg extension.
+// attachment's file name (or display name) without a .msg extension, the
+// first of them that keeps a character once made safe; "" when neither does.
 std::string EmbeddedStem(const AttachmentInfo &attachment) {
-  if (!attachment.subject.empty()) return attachment.subject;
+  if (!SafeFileName(attachment.subject, "", "").empty()) return attachment.subject;
   std::string name = attachment.fileName;
-  if (name.size() >= 4 &&
-      (name.substr(name.size() - 4) == ".msg" || name.substr(name.size() - 4) == ".MSG")) {
-    name.resize(name.size() - 4);
-  }
-  return name;
+  if (EndsWithMsg(name)) name.resize(name.size() - 4);
+  return SafeFileName(name, "", "").empty() ? std::string() : name;
 }
 
 const char *NotWritten(const AttachmentInfo &attachment) {
@@ -99,8 +104,9 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
                               "not written: embedded messages are not saved yet");
       continue;
     }
+    // An embedded message without a name is "message.eml" (then "message (2).eml").
     const std::string name =
-        names.Claim(isMessage ? SafeFileName(EmbeddedStem(attachment), ".eml", fallback)
+        names.Claim(isMessage ? SafeFileName(EmbeddedStem(attachment), ".eml", "message")
                               : SafeFileName(attachment.fileName, "", fallback));
     std::string relative = stem;
     relative += '/';

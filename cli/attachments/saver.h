@@ -35,7 +35,8 @@ struct SaveResult {
 
 // Saves the attachments of `message` into `folder`
 // below `stem` ("a/b/note"). A by-value attachment is written under its file
-// name; an embedded message as "<subject>.eml" through `embedded` (when
+// name; an embedded message as "<subject>.eml" (else "<file name>.eml",
+// else "message.eml") through `embedded` (when
 // empty, it is listed in the notes); an OLE object, a by-reference
 // attachment or one without a method is listed in the notes. `slot` is the
 // worker's slot in the TempRegistry.

@@ -27,11 +27,13 @@
 
 #include <filesystem>
 
+#include "attachments/embedded_writer.h"
 #include "attachments/safe_name.h"
 #include "attachments/saver.h"
 #include "json_syntax.h"
 #include "msgfilter/extended.h"
 #include "msgview/attachments.h"
+#include "msgview/embedded_message.h"
 #include "msgview/viewer.h"
 #include "output_dir.h"
 #include "temp_registry.h"
@@ -335,19 +337,37 @@ void SaveAttachments(msgview::StorageKind storage) {
     }
     return;
   }
+  msgview::cli::Options options;
+  options.storage = storage;
   msgview::cli::SaveResult result;
-  msgview::cli::SaveAttachments(message, "m", *g_folder, 0, msgview::cli::EmbeddedWriter(),
-                                &result);
+  msgview::cli::SaveAttachments(message, "m", *g_folder, 0,
+                                msgview::cli::MakeEmlWriter(*g_filter, options, nullptr), &result);
   if (result.written.size() != result.saved) Fail("saved and written disagree");
   std::vector<std::string> expected;
   for (const auto &[relative, position] : result.written) {
     const msgview::AttachmentInfo &attachment = message.attachments.at(position);
     const std::string name = relative.substr(2);
     if (!relative.starts_with("m/") || !SafeName(name)) Fail("unsafe name \"" + relative + "\"");
-    std::unique_ptr<msgview::Stream> data =
-        message.storage->OpenStreamAtPath(attachment.dataPath, nullptr);
-    if (data == nullptr) Fail("saved an attachment whose data does not open");
-    const std::string bytes = ReadAll(*data);
+    std::string bytes;
+    if (attachment.method == VW_ATTACH_EMBEDDED_MESSAGE) {
+      // An embedded message: its eml, rendered once more the same.
+      if (!name.ends_with(".eml")) Fail("an embedded message saved as \"" + name + "\"");
+      msgview::RenderOptions eml;
+      eml.format = msgview::Format::kEml;
+      eml.storage = storage;
+      msgview::StringSink again;
+      msgview::Error failure;
+      if (!msgview::RenderEmbeddedMessage(*g_filter, *message.storage, attachment.dataPath, eml,
+                                          again, &failure)) {
+        Fail("saved an embedded message that does not render again");
+      }
+      bytes = std::move(again.str());
+    } else {
+      std::unique_ptr<msgview::Stream> data =
+          message.storage->OpenStreamAtPath(attachment.dataPath, nullptr);
+      if (data == nullptr) Fail("saved an attachment whose data does not open");
+      bytes = ReadAll(*data);
+    }
     std::FILE *saved = std::fopen((g_saveDir + "/" + relative).c_str(), "rb");
     if (saved == nullptr) Fail("no file " + relative);
     std::string written;

@@ -441,13 +441,29 @@ TEST_F(BadFileMatrix, OneBatchWithGoodFiles) {
   }
 }
 
-// --attachments over the matrix. Messages with attachments: two good ones,
-// and one whose second attachment's data stream is damaged.
+// --attachments over the matrix. Messages with attachments: two good ones
+// (the second with an embedded message, saved as its .eml), and one whose
+// second attachment's data stream is damaged and whose embedded message's
+// body is.
 struct AttachmentMessage {
   std::string path;
   std::vector<std::pair<std::string, std::string>> saved;  // file below its folder, bytes
   std::vector<std::string> lines;                          // its error lines, without the path
 };
+
+// Bytes of a saved .eml that are not known before the run: the file must be
+// the body of a message/rfc822 part of the message's -f eml.
+constexpr char kRenderedEml[] = "(the rfc822 part)";
+
+MessageBuilder EmbeddedNote(const std::string &subject, const std::string &body) {
+  MessageBuilder inner;
+  inner.SetClass("IPM.Note")
+      .AddString(msgfixture::kSubject, subject)
+      .AddString(msgfixture::kBody, body);
+  MessageBuilder attachment;
+  attachment.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+  return attachment;
+}
 
 MessageBuilder WithFiles(const std::vector<std::pair<std::string, std::string>> &files) {
   MessageBuilder b = Note();
@@ -467,19 +483,31 @@ std::vector<AttachmentMessage> WriteAttachmentMessages(const std::string &root) 
   const std::string big(20000, 'g');
   Written(WithFiles({{"a.txt", "first"}, {"big.bin", big}}), root + "/att/one.msg");
   messages.push_back({"att/one.msg", {{"a.txt", "first"}, {"big.bin", big}}, {}});
-  Written(WithFiles({{"x/../y.txt", "why"}}), root + "/att/two.msg");
-  messages.push_back({"att/two.msg", {{"x_.._y.txt", "why"}}, {}});
+  MessageBuilder two = WithFiles({{"x/../y.txt", "why"}});
+  two.AddAttachment(EmbeddedNote("Re: y", "inner"));
+  Written(two, root + "/att/two.msg");
+  messages.push_back({"att/two.msg", {{"Re_ y.eml", kRenderedEml}, {"x_.._y.txt", "why"}}, {}});
 
   // The damaged one's broken.bin: its chain loops back to its start after its
   // second sector: our reader refuses it, libgsf reads up to the loop.
+  // Its embedded message's body the same way.
   const std::string broken(9000, 'x');
-  CfbImage image(Written(WithFiles({{"ok.txt", "fine"}, {"broken.bin", broken}, {"z.txt", "zed"}}),
-                         root + "/att/damaged.msg"));
+  const std::string cutBody(7000, 'c');
+  MessageBuilder damaged =
+      WithFiles({{"ok.txt", "fine"}, {"broken.bin", broken}, {"z.txt", "zed"}});
+  damaged.AddAttachment(EmbeddedNote("Cut", cutBody));
+  CfbImage image(Written(damaged, root + "/att/damaged.msg"));
   uint32_t start = 0;
   for (const int entry : image.FindEntries("__substg1.0_37010102")) {
     if (image.StreamSize(entry) != broken.size()) continue;
     start = image.StartSector(entry);
     image.LoopChain(start, 1);
+  }
+  uint32_t bodyStart = 0;
+  for (const int entry : image.FindEntries("__substg1.0_1000001E")) {
+    if (image.StreamSize(entry) != cutBody.size() + 1) continue;
+    bodyStart = image.StartSector(entry);
+    image.LoopChain(bodyStart, 1);
   }
   e2e::WriteFile(root + "/att/damaged.msg", image.bytes());
   messages.push_back({"att/damaged.msg",
@@ -487,7 +515,10 @@ std::vector<AttachmentMessage> WriteAttachmentMessages(const std::string &root) 
                       {"damaged compound file: stream \"__substg1.0_37010102\": FAT chain loops "
                        "at sector " +
                            std::to_string(start),
-                       "attachment \"broken.bin\": damaged: its data is missing"}});
+                       "attachment \"broken.bin\": damaged: its data is missing",
+                       "attachment \"Cut\": damaged (stream \"__substg1.0_1000001E\": FAT chain "
+                       "loops at sector " +
+                           std::to_string(bodyStart) + ")"}});
   return messages;
 }
 
@@ -540,6 +571,8 @@ TEST_F(BadFileMatrix, OneBatchWithAttachments) {
       EXPECT_NE(r.err.find("att/damaged.msg: attachment \"broken.bin\": damaged"),
                 std::string::npos)
           << r.err;
+      EXPECT_NE(r.err.find("att/damaged.msg: attachment \"Cut\": damaged"), std::string::npos)
+          << r.err;
     }
     EXPECT_EQ(r.out, "");
     std::sort(expectedFiles.begin(), expectedFiles.end());
@@ -547,7 +580,15 @@ TEST_F(BadFileMatrix, OneBatchWithAttachments) {
     for (const AttachmentMessage &m : messages) {
       for (const auto &[name, bytes] : m.saved) {
         const std::string file = "att-out/" + m.path.substr(0, m.path.size() - 4) + "/" + name;
-        EXPECT_EQ(e2e::ReadFile(Path(file)), bytes) << file;
+        if (bytes != kRenderedEml) {
+          EXPECT_EQ(e2e::ReadFile(Path(file)), bytes) << file;
+          continue;
+        }
+        // As the message's -f eml holds it (the matrix's runs are --classic).
+        const std::string eml = e2e::ReadFile(Path(file));
+        const std::string parent = e2e::Run({MSGVIEW_EXE, "-f", "eml", m.path}, dir_->path()).out;
+        EXPECT_NE(parent.find("\n\n" + eml + "\n--"), std::string::npos) << file << "\n" << parent;
+        EXPECT_TRUE(eml.starts_with("Subject: Re: y\n")) << eml;
       }
     }
     std::filesystem::remove_all(Path("att-out"));

@@ -1,6 +1,7 @@
 // --attachments: each by-value attachment's bytes, exactly, under a safe name
-// in a folder of its message; the others listed; damage named and the rest
-// saved.
+// in a folder of its message; each embedded message as the .eml that -f eml
+// holds as its message/rfc822 part; the others listed; damage named and the
+// rest saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,36 @@ MessageBuilder ByValue(const std::string &name, const std::string &bytes) {
   if (!name.empty()) b.AddString(msgfixture::kAttachLongFilename, name);
   b.AddBinary(msgfixture::kAttachData, bytes);
   return b;
+}
+
+MessageBuilder Embedded(const MessageBuilder &inner) {
+  MessageBuilder b;
+  b.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+  return b;
+}
+
+// The bodies of the message/rfc822 parts of an eml's top-level multipart, in
+// their order.
+std::vector<std::string> Rfc822Parts(const std::string &eml) {
+  std::vector<std::string> parts;
+  const size_t headersEnd = eml.find("\n\n");
+  const size_t at = eml.find("boundary=\"");
+  if (headersEnd == std::string::npos || at == std::string::npos || at > headersEnd) return parts;
+  const size_t start = at + std::string("boundary=\"").size();
+  const std::string delimiter = "\n--" + eml.substr(start, eml.find('"', start) - start);
+  size_t part = eml.find(delimiter, headersEnd);
+  while (part != std::string::npos) {
+    const size_t begin = part + delimiter.size();
+    if (eml.compare(begin, 2, "--") == 0) break;  // the closing delimiter
+    const size_t next = eml.find(delimiter, begin);
+    if (next == std::string::npos) break;
+    const std::string whole = eml.substr(begin + 1, next - begin - 1);
+    const size_t body = whole.find("\n\n");
+    if (whole.starts_with("Content-Type: message/rfc822\n") && body != std::string::npos)
+      parts.push_back(whole.substr(body + 2));
+    part = next;
+  }
+  return parts;
 }
 
 MessageBuilder WithMethod(uint32_t method, const std::string &name) {
@@ -119,20 +150,21 @@ TEST_F(Attachments, ByValueDataExactlyUnderSafeNames) {
 }
 
 TEST_F(Attachments, OthersAreListedNotWritten) {
-  MessageBuilder inner = SmallNote("Inner", "inner body");
-  MessageBuilder embedded;
-  embedded.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
   MessageBuilder message = SmallNote("Mixed", "body");
   message.AddAttachment(WithMethod(6, "drawing.ole"))
       .AddAttachment(WithMethod(2, "share.doc"))
       .AddAttachment(ByValue("kept.txt", "kept"))
-      .AddAttachment(embedded);
+      .AddAttachment(Embedded(SmallNote("Inner", "inner body")));
   WriteMessage("m.msg", message);
 
   const RunResult quiet = Msgview({"-q", "-a", "att", "m.msg"});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(ListTree(Path("att")), (Tree{"m/", "m/kept.txt"}));
+  EXPECT_EQ(ListTree(Path("att")), (Tree{"m/", "m/Inner.eml", "m/kept.txt"}));
+  const std::vector<std::string> parts = Rfc822Parts(Msgview({"-f", "eml", "m.msg"}).out);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(ReadFile(Path("att/m/Inner.eml")), parts[0]);
+  EXPECT_NE(parts[0].find("Subject: Inner\n"), std::string::npos) << parts[0];
 
   const RunResult verbose = Msgview({"-q", "-v", "-a", "att", "m.msg"});
   EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
@@ -143,10 +175,95 @@ TEST_F(Attachments, OthersAreListedNotWritten) {
                              "outside the message\n"),
             std::string::npos)
       << verbose.err;
-  EXPECT_NE(verbose.err.find(
-                "m.msg: attachment \"Inner\": not written: embedded messages are not saved yet\n"),
-            std::string::npos)
-      << verbose.err;
+  EXPECT_EQ(verbose.err.find("\"Inner\""), std::string::npos) << verbose.err;
+}
+
+// Each embedded message is the .eml of -f eml's message/rfc822 part: its own
+// attachments and the messages inside it are parts of it, not files. Its
+// name is its subject, else its file name without .msg, else "message", made
+// safe as any attachment's name, with ".eml".
+TEST_F(Attachments, EmbeddedMessagesAsEmlFiles) {
+  MessageBuilder deepest = SmallNote("Deepest", "three");
+  MessageBuilder middle = SmallNote("Middle", "two");
+  middle.AddAttachment(ByValue("inside.bin", AllBytes())).AddAttachment(Embedded(deepest));
+  MessageBuilder noSubject;
+  noSubject.SetClass("IPM.Note").AddString(msgfixture::kBody, "no subject");
+  MessageBuilder named = Embedded(noSubject);
+  named.AddString(msgfixture::kAttachLongFilename, "Forwarded.MSG");
+  MessageBuilder spaces = SmallNote("   ", "only spaces");
+  const std::string longSubject(300, 's');
+
+  MessageBuilder message = SmallNote("Outer", "one");
+  message.AddAttachment(Embedded(middle))
+      .AddAttachment(Embedded(SmallNote("Middle", "again")))
+      .AddAttachment(named)
+      .AddAttachment(Embedded(noSubject))
+      .AddAttachment(Embedded(spaces))
+      .AddAttachment(Embedded(SmallNote("../a/b: c?", "hostile")))
+      .AddAttachment(Embedded(SmallNote("nul", "device")))
+      .AddAttachment(Embedded(SmallNote(longSubject, "long")))
+      .AddAttachment(ByValue("Middle.eml", "a file of that name"));
+  WriteMessage("outer.msg", message);
+
+  const RunResult run = Msgview({"-q", "-a", "att", "outer.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string cut = std::string(251, 's') + ".eml";
+  const std::vector<std::string> names = {
+      "Middle.eml",      "Middle (2).eml", "Forwarded.eml", "message.eml",
+      "message (2).eml", "_a_b_ c_.eml",   "_nul.eml",      cut,
+      "Middle (3).eml"};
+  Tree expected = {"outer/"};
+  for (const std::string &name : names) expected.push_back("outer/" + name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListTree(Path("att")), expected);
+
+  const std::vector<std::string> parts = Rfc822Parts(Msgview({"-f", "eml", "outer.msg"}).out);
+  ASSERT_EQ(parts.size(), names.size() - 1);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(ReadFile(Path("att/outer/" + names[i])), parts[i]);
+  }
+  EXPECT_EQ(ReadFile(Path("att/outer/Middle (3).eml")), "a file of that name");
+  // The middle message holds its attachment and the deepest message as parts.
+  const std::string middleEml = ReadFile(Path("att/outer/Middle.eml"));
+  EXPECT_NE(middleEml.find("filename=\"inside.bin\""), std::string::npos) << middleEml;
+  ASSERT_EQ(Rfc822Parts(middleEml).size(), 1u);
+  EXPECT_NE(Rfc822Parts(middleEml)[0].find("Subject: Deepest\n"), std::string::npos);
+
+  // --bcc and --keep-headers reach them as -f eml takes them.
+  MessageBuilder withBcc = SmallNote("Blind", "bcc");
+  withBcc.AddRecipient({"Hidden Reader", "hidden@example.com", 3});
+  MessageBuilder carrier = SmallNote("Carrier", "c");
+  carrier.AddAttachment(Embedded(withBcc));
+  WriteMessage("bcc.msg", carrier);
+  ASSERT_EQ(Msgview({"-q", "--bcc", "-a", "bcc", "bcc.msg"}).exitCode, 0);
+  const std::vector<std::string> bccParts =
+      Rfc822Parts(Msgview({"--bcc", "-f", "eml", "bcc.msg"}).out);
+  ASSERT_EQ(bccParts.size(), 1u);
+  EXPECT_NE(bccParts[0].find("Bcc: "), std::string::npos) << bccParts[0];
+  EXPECT_EQ(ReadFile(Path("bcc/bcc/Blind.eml")), bccParts[0]);
+}
+
+// Embedded messages nest 8 deep from the top message, in a saved one as in
+// -f eml: the level-1 file holds levels 2 to 8, and a notice (with -v) says
+// what was left out.
+TEST_F(Attachments, EmbeddedMessagesKeepTheDepthBound) {
+  MessageBuilder inner = SmallNote("Level 10", "deepest");
+  for (int level = 9; level >= 0; --level) {
+    MessageBuilder message = SmallNote("Level " + std::to_string(level), "body");
+    message.AddAttachment(Embedded(inner));
+    inner = message;
+  }
+  WriteMessage("nested.msg", inner);
+  const RunResult run = Msgview({"-q", "-v", "-a", "att", "nested.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("notice: left out the embedded message "), std::string::npos) << run.err;
+  EXPECT_EQ(ListTree(Path("att")), (Tree{"nested/", "nested/Level 1.eml"}));
+  const std::string saved = ReadFile(Path("att/nested/Level 1.eml"));
+  EXPECT_EQ(saved, Rfc822Parts(Msgview({"-f", "eml", "nested.msg"}).out).at(0));
+  EXPECT_NE(saved.find("Subject: Level 8\n"), std::string::npos);
+  EXPECT_EQ(saved.find("Subject: Level 9\n"), std::string::npos);
 }
 
 TEST_F(Attachments, MessageWithoutAttachmentsWritesNothing) {
@@ -207,6 +324,51 @@ TEST_F(Attachments, DamagedAttachmentIsNamedAndTheRestSaved) {
             "in/damaged.msg: attachment \"gone.txt\": damaged: its data is missing\n");
   EXPECT_EQ(ListTree(Path("gsf")),
             (Tree{"in/", "in/damaged/", "in/damaged/first.txt", "in/damaged/last.txt"}));
+}
+
+// An embedded message that does not render (one of its streams is damaged)
+// or has no property stream is named on its own line, its .eml not left
+// behind; the other attachments are saved.
+TEST_F(Attachments, DamagedEmbeddedMessageIsNamedAndTheRestSaved) {
+  const std::string longBody(9000, 'b');  // in ordinary sectors, so its chain can loop
+  MessageBuilder hollow = SmallNote("Hollow", "gone");
+  hollow.OmitPropertyStream();
+  MessageBuilder message = SmallNote("Outer", "short");
+  message.AddAttachment(ByValue("first.txt", "first"))
+      .AddAttachment(Embedded(SmallNote("Broken", longBody)))
+      .AddAttachment(Embedded(hollow))
+      .AddAttachment(Embedded(SmallNote("Whole", "fine")));
+  WriteMessage("in/m.msg", message);
+  cfbdamage::CfbImage image(ReadFile(Path("in/m.msg")));
+  int looped = 0;
+  for (const int entry : image.FindEntries("__substg1.0_1000001E")) {
+    if (image.StreamSize(entry) != longBody.size() + 1) continue;
+    image.LoopChain(image.StartSector(entry), 1);
+    ++looped;
+  }
+  ASSERT_EQ(looped, 1);
+  WriteBytes("in/m.msg", image.bytes());
+
+  for (const char *storage : {"cfb", "gsf"}) {
+    SCOPED_TRACE(storage);
+    const std::string out = std::string("att-") + storage;
+    const RunResult run = Msgview({"-q", "--storage", storage, "-a", out, "in/m.msg"});
+    EXPECT_EQ(run.exitCode, 1);
+    // Our reader refuses the looped chain when the stream opens; libgsf reads
+    // up to the loop.
+    const std::string broken = std::string(storage) == "cfb"
+                                   ? "stream \"__substg1.0_1000001E\": FAT chain loops at sector "
+                                   : "cannot read stream __substg1.0_1000001E)\n";
+    EXPECT_NE(run.err.find("in/m.msg: attachment \"Broken\": damaged (" + broken),
+              std::string::npos)
+        << run.err;
+    // The filter gives no storage for a message without its property stream.
+    EXPECT_NE(run.err.find("in/m.msg: attachment \"Hollow\": damaged: its data is missing\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_EQ(ListTree(Path(out)), (Tree{"in/", "in/m/", "in/m/Whole.eml", "in/m/first.txt"}));
+  }
 }
 
 TEST_F(Attachments, UsageErrors) {

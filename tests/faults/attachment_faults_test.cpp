@@ -1,7 +1,9 @@
-// Fault injection for --attachments: the storage under the saver fails its
-// k-th open, fails its k-th read, ends a stream early at its k-th read, or
-// delivers half of what its k-th read asked for, for every k of a clean run.
-// Whatever strikes, each attachment is either saved with exactly its bytes or
+// Fault injection for --attachments: the storage under the saver (and each
+// storage opened below it, as an embedded message's render opens its own)
+// fails its k-th open, fails its k-th read, ends a stream early at its k-th
+// read, or delivers half of what its k-th read asked for, for every k of a
+// clean run. Whatever strikes, each attachment (an embedded message's .eml
+// among them) is either saved with exactly the bytes of the clean run or
 // named as damaged and absent; no temporary or partial file is left; and an
 // attachment whose bytes all arrived (a short read delivers the rest later)
 // is saved.
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "attachments/embedded_writer.h"
 #include "attachments/saver.h"
 #include "msgfixture/builder.h"
 #include "msgview/attachments.h"
@@ -89,26 +92,33 @@ class FaultyStorage final : public Storage {
   FaultyStorage(std::unique_ptr<Storage> inner, Counter &counter)
       : inner_(std::move(inner)), counter_(counter) {}
   std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
-    return inner_->OpenStream(name, error);
+    return Struck(error) ? nullptr : Wrap(inner_->OpenStream(name, error));
   }
   std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
-    return inner_->OpenStorage(name, error);
+    std::unique_ptr<Storage> child = inner_->OpenStorage(name, error);
+    if (child == nullptr) return nullptr;
+    return std::make_unique<FaultyStorage>(std::move(child), counter_);
   }
   bool ListChildren(std::vector<msgview::StorageEntry> *children, Error *error) override {
     return inner_->ListChildren(children, error);
   }
   std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
-    if (++counter_.opens == counter_.k && counter_.strike == Strike::kFailOpen) {
-      counter_.struck = true;
-      if (error != nullptr) *error = {msgview::ErrorKind::kDamaged, "injected"};
-      return nullptr;
-    }
-    std::unique_ptr<Stream> stream = inner_->OpenStreamAtPath(path, error);
+    return Struck(error) ? nullptr : Wrap(inner_->OpenStreamAtPath(path, error));
+  }
+
+ private:
+  // Counts an open; true when it is the one that fails.
+  bool Struck(Error *error) {
+    if (++counter_.opens != counter_.k || counter_.strike != Strike::kFailOpen) return false;
+    counter_.struck = true;
+    if (error != nullptr) *error = {msgview::ErrorKind::kDamaged, "injected"};
+    return true;
+  }
+  std::unique_ptr<Stream> Wrap(std::unique_ptr<Stream> stream) {
     if (stream == nullptr) return nullptr;
     return std::make_unique<FaultyStream>(std::move(stream), counter_);
   }
 
- private:
   std::unique_ptr<Storage> inner_;
   Counter &counter_;
 };
@@ -129,6 +139,11 @@ const std::vector<Attached> &Fixture() {
   };
   return attached;
 }
+
+// The embedded message after them, with a body read in several pieces and an
+// attachment of its own: saved as "Forwarded.eml".
+constexpr char kEmbeddedSubject[] = "Forwarded";
+constexpr char kEmbeddedFile[] = "Forwarded.eml";
 
 class AttachmentFaults : public ::testing::Test {
  protected:
@@ -155,14 +170,28 @@ class AttachmentFaults : public ::testing::Test {
           .AddBinary(msgfixture::kAttachData, a.bytes);
       message.AddAttachment(attachment);
     }
+    msgfixture::MessageBuilder inner;
+    inner.SetClass("IPM.Note")
+        .AddString(msgfixture::kSubject, kEmbeddedSubject)
+        .AddString(msgfixture::kBody, std::string(9000, 'f'));
+    msgfixture::MessageBuilder innerFile;
+    innerFile.AddInt32(msgfixture::kAttachMethod, 1)
+        .AddString(msgfixture::kAttachLongFilename, "inner.txt")
+        .AddBinary(msgfixture::kAttachData, "inside");
+    inner.AddAttachment(innerFile);
+    msgfixture::MessageBuilder embedded;
+    embedded.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+    message.AddAttachment(embedded);
     std::string writeError;
     ASSERT_TRUE(message.Write((root_ / "m.msg").string(), &writeError)) << writeError;
   }
   void TearDown() override { fs::remove_all(root_); }
 
   // Saves the message's attachments into a fresh folder `out` with
-  // `counter` under the storage.
-  msgview::cli::SaveResult Save(const std::string &out, Counter &counter) {
+  // `counter` under the storage; the embedded message's notices go to
+  // *notices.
+  msgview::cli::SaveResult Save(const std::string &out, Counter &counter,
+                                std::vector<std::string> *notices) {
     msgview::MessageAttachments message;
     Error error;
     Error damage;
@@ -175,9 +204,19 @@ class AttachmentFaults : public ::testing::Test {
         msgview::cli::OutputFolder::Open((root_ / out).string(), &error);
     EXPECT_NE(folder, nullptr) << error;
     msgview::cli::SaveResult result;
-    msgview::cli::SaveAttachments(message, "m", *folder, 0, msgview::cli::EmbeddedWriter(),
-                                  &result);
+    msgview::cli::SaveAttachments(message, "m", *folder, 0,
+                                  msgview::cli::MakeEmlWriter(*filter_, {}, notices), &result);
     return result;
+  }
+
+  // Every file below `out`, by its path below it.
+  std::map<std::string, std::string> Files(const std::string &out) const {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root_ / out)) {
+      if (entry.is_regular_file())
+        files[fs::relative(entry.path(), root_ / out).string()] = Read(entry.path());
+    }
+    return files;
   }
 
   static std::string Read(const fs::path &path) {
@@ -193,11 +232,21 @@ msgview::Filter *AttachmentFaults::filter_ = nullptr;
 
 TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
   Counter clean;
-  const msgview::cli::SaveResult baseline = Save("clean", clean);
+  std::vector<std::string> cleanNotices;
+  const msgview::cli::SaveResult baseline = Save("clean", clean, &cleanNotices);
   ASSERT_TRUE(baseline.failures.empty()) << baseline.failures.front();
-  ASSERT_EQ(baseline.saved, Fixture().size());
-  ASSERT_EQ(clean.opens, 4);
-  ASSERT_GT(clean.reads, 8);  // the large one takes several
+  ASSERT_TRUE(cleanNotices.empty()) << cleanNotices.front();
+  // The attachments as their lines name them, and their files.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const Attached &a : Fixture()) saved.emplace_back(a.name, "m/" + a.name);
+  saved.emplace_back(kEmbeddedSubject, std::string("m/") + kEmbeddedFile);
+  ASSERT_EQ(baseline.saved, saved.size());
+  const std::map<std::string, std::string> expected = Files("clean");
+  ASSERT_EQ(expected.size(), saved.size());
+  EXPECT_EQ(expected.at("m/a.txt"), "alpha");
+  // Four data streams, then the embedded message's own.
+  ASSERT_GT(clean.opens, 8);
+  ASSERT_GT(clean.reads, 16);  // the large ones take several
 
   int run = 0;
   for (Strike strike :
@@ -207,35 +256,38 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
       SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
       Counter counter{strike, k};
       const std::string out = "out" + std::to_string(++run);
-      const msgview::cli::SaveResult result = Save(out, counter);
+      std::vector<std::string> notices;
+      const msgview::cli::SaveResult result = Save(out, counter, &notices);
       EXPECT_TRUE(counter.struck);
-      std::map<std::string, std::string> files;
-      for (const auto &entry : fs::recursive_directory_iterator(root_ / out)) {
-        if (entry.is_regular_file())
-          files[fs::relative(entry.path(), root_ / out).string()] = Read(entry.path());
-      }
+      std::map<std::string, std::string> files = Files(out);
       size_t failed = 0;
-      for (const Attached &a : Fixture()) {
-        const auto file = files.find("m/" + a.name);
+      for (const auto &[name, path] : saved) {
+        const auto file = files.find(path);
         bool named = false;
         for (const Error &failure : result.failures)
-          named = named || Describe(failure).starts_with("attachment \"" + a.name + "\": damaged");
+          named = named || Describe(failure).starts_with("attachment \"" + name + "\": damaged");
         if (file != files.end()) {
-          EXPECT_EQ(file->second, a.bytes) << a.name;
-          EXPECT_FALSE(named) << a.name;
+          // The embedded message's own attachment may be left out of it, as
+          // -f eml leaves it out: a notice says so.
+          if (file->second != expected.at(path)) {
+            EXPECT_EQ(path, std::string("m/") + kEmbeddedFile) << "differs";
+            ASSERT_EQ(notices.size(), 1u) << path << " differs without a notice";
+            EXPECT_TRUE(notices[0].starts_with("notice: left out attachment ")) << notices[0];
+          }
+          EXPECT_FALSE(named) << name;
           files.erase(file);
         } else {
-          EXPECT_TRUE(named) << a.name << " is neither saved nor named";
+          EXPECT_TRUE(named) << name << " is neither saved nor named";
           ++failed;
         }
       }
       // Nothing else: no temporary file, no partial one.
       EXPECT_EQ(files.size(), 0u) << files.begin()->first;
       EXPECT_EQ(result.failures.size(), failed);
-      EXPECT_EQ(result.saved, Fixture().size() - failed);
-      // A failed open always loses its attachment; half a read loses nothing.
+      EXPECT_EQ(result.saved, saved.size() - failed);
+      // A failed open loses its attachment at most; half a read loses nothing.
       if (strike == Strike::kFailOpen) {
-        EXPECT_EQ(failed, 1u);
+        EXPECT_LE(failed, 1u);
       }
       if (strike == Strike::kShortHalf) {
         EXPECT_EQ(failed, 0u);

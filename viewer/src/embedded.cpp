@@ -20,7 +20,9 @@ std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &d
 std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
                                           const char *path, int depth, int *budget,
                                           std::vector<std::string> *details,
-                                          const RenderOptions *options, std::size_t sizeLimit) {
+                                          const RenderOptions *options, std::size_t sizeLimit,
+                                          std::string *damage) {
+  if (damage != nullptr) damage->clear();
   if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
   --*budget;
   const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
@@ -69,6 +71,7 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
     rtns.freeProc(proc);
   }
   if (!rendered) return std::nullopt;
+  if (damage != nullptr) *damage = host.damage();
   return std::move(sink.str());
 }
 

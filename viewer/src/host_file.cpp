@@ -43,6 +43,10 @@ int32_t Read(HostFile file, void *buffer, uint32_t size, uint32_t *count) {
     child->owner->NoteDamage("cannot read stream " + child->name);
     return kFailed;
   }
+  // Nothing more where the stream says more is left: it lost its end.
+  if (got == 0 && size != 0 && child->stream->Tell() < child->stream->Size()) {
+    child->owner->NoteDamage("stream " + child->name + " ends before its size");
+  }
   *count = static_cast<uint32_t>(got);
   return kOk;
 }

@@ -1,0 +1,35 @@
+// msgview: an embedded message (an attachment of method 5) rendered as a
+// document of its own, for a host that saves it beside the other
+// attachments. The filter names its storage (AttachmentInfo::dataPath,
+// AttachmentRecord.data) and renders it; the host reads no property itself.
+#ifndef MSGVIEW_EMBEDDED_MESSAGE_H
+#define MSGVIEW_EMBEDDED_MESSAGE_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgview/error.h"
+#include "msgview/storage.h"
+#include "msgview/viewer.h"
+
+namespace msgview {
+
+// Renders the embedded message whose storage is at `path` ('/'-separated,
+// from `document`, as the filter named it) in options.format into `out`,
+// exactly as a document of that format renders it in place: for eml, the
+// bytes of the message/rfc822 part its parent's eml holds, with its own
+// attachments and the messages embedded in it as parts, within the same
+// bounds (nested 8 deep from the top message, 256 embedded renders and
+// 256 MiB of gathered streams). A part beyond them is left out with a notice.
+// False with *error when it cannot be rendered: kNotAMessage when the
+// storage does not open or the filter refuses it, kDamaged when one of its
+// streams was found unreadable part-way (nothing is written to `out` then).
+// Its notices, naming the path, join *details when given.
+bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
+                           const RenderOptions &options, OutputSink &out, Error *error,
+                           std::vector<std::string> *details = nullptr);
+
+}  // namespace msgview
+
+#endif  // MSGVIEW_EMBEDDED_MESSAGE_H

@@ -1,0 +1,37 @@
+// RenderEmbeddedMessage (msgview/embedded_message.h): the renderer of the
+// embedded messages of a document (embedded.h), from the top of a document.
+#include "msgview/embedded_message.h"
+
+#include "embedded.h"
+#include "storage_access.h"
+
+namespace msgview {
+
+bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
+                           const RenderOptions &options, OutputSink &out, Error *error,
+                           std::vector<std::string> *details) {
+  *error = Error{};
+  if (path.empty() || path.size() >= VW_ATTACH_PATH_SIZE) {
+    *error = Error{ErrorKind::kNotAMessage, ""};
+    return false;
+  }
+  // An attachment of the top message, with the whole budget of one.
+  int budget = kMaxEmbeddedMessages;
+  std::string damage;
+  const std::string terminated(path);
+  std::optional<std::string> text =
+      RenderEmbedded(filter.rtns(), document, terminated.c_str(), 1, &budget, details, &options,
+                     kDocumentSizeLimit, &damage);
+  if (!text) {
+    *error = Error{ErrorKind::kNotAMessage, ""};
+    return false;
+  }
+  if (!damage.empty()) {
+    *error = Error{ErrorKind::kDamaged, damage};
+    return false;
+  }
+  out.Write(*text);
+  return true;
+}
+
+}  // namespace msgview
