@@ -135,6 +135,12 @@ inline constexpr std::string_view kNoticePrefix = "notice: ";
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
                    OutputSink &out, Error *error, std::vector<std::string> *details = nullptr);
 
+// The same over a storage the caller opened (in memory, or one of its own
+// making); the render owns it from here on.
+bool RenderMessage(const Filter &filter, std::unique_ptr<Storage> storage,
+                   const RenderOptions &options, OutputSink &out, Error *error,
+                   std::vector<std::string> *details = nullptr);
+
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and
 // restore positions between reads.
