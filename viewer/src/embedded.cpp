@@ -78,10 +78,10 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
     }
     rtns.freeProc(proc);
   }
-  if (!rendered) return std::nullopt;
-  // With a place to tell it, a damaged message is no part of its document.
+  // With a place to tell it, a damaged message is no part of its document,
+  // whether the damage refused its open or cut its text.
   if (!host.damage().empty()) noteDamage(host.damage());
-  if (damage != nullptr && !damage->empty()) return std::nullopt;
+  if (!rendered || (damage != nullptr && !damage->empty())) return std::nullopt;
   return std::move(sink.str());
 }
 
