@@ -126,7 +126,9 @@ inline constexpr std::string_view kNoticePrefix = "notice: ";
 // "damaged compound file: ..." and false, after part of the output was
 // written: write to a temporary file and drop it on failure. In the extended
 // rendering that output ends by saying so (json's "error" key, a last
-// "msgview: ..." line in text and html).
+// "msgview: ..." line in text and html); eml writes nothing of it, and
+// there damage in a stream it copies (an attachment's data, an embedded
+// message) fails the message too.
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
 // printed by the library itself. To capture them, the library installs GLib's
