@@ -239,6 +239,7 @@ TEST_F(EmlBadFiles, OneBatchWithGoodFiles) {
     got.push_back(e2e::ReadFile(maildir / file));
   }
   std::vector<std::string> expected;
+  expected.reserve(goods_.size());
   for (const std::string &good : goods_) expected.push_back(alone_[good]);
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
