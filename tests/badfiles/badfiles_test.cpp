@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cfb_image.h"
 #include "e2e.h"
+#include "matrix.h"
 
 #ifndef MSGVIEW_EXE
 #error "MSGVIEW_EXE must name the msgview binary"
@@ -23,175 +23,20 @@
 
 namespace {
 
+using badfiles::BadFile;
+using badfiles::GoodFile;
+using badfiles::kNoteText;
+using badfiles::Note;
+using badfiles::Written;
 using cfbdamage::CfbImage;
 using msgfixture::MessageBuilder;
-
-constexpr char kBodyStream[] = "__substg1.0_1000001E";
-constexpr char kPropertyStream[] = "__properties_version1.0";
-
-// A name with spaces, both quotes, UTF-8 and a byte that is not UTF-8.
-const std::string kOddStem = "it's a \"quoted\" n\xC3\xA4me \xE9";
-
-struct GoodFile {
-  std::string path;  // relative to the workspace
-  std::string text;  // the exact text rendering
-};
-
-struct BadFile {
-  std::string path;  // relative to the workspace
-  std::string line;  // the exact standard error line, without the path and ": "
-  // Standard output: empty, unless the damage shows only once the message
-  // is being rendered (then the fields before it; -o still writes nothing).
-  std::string partial = "";
-  // The path as standard error shows it, when that differs: control bytes
-  // as \xHH, so that a name cannot break the line or drive the terminal.
-  std::string shownPath = "";
-  std::string Shown() const { return shownPath.empty() ? path : shownPath; }
-};
-
-MessageBuilder Note() {
-  MessageBuilder b;
-  b.SetClass("IPM.Note")
-      .AddString(msgfixture::kDisplayTo, "Ann Smith")
-      .AddString(msgfixture::kDisplayCc, "Bob")
-      .AddString(msgfixture::kSubject, "Status")
-      .AddInt32(msgfixture::kImportance, 2)
-      .AddString(msgfixture::kBody, "Line one\r\nLine two");
-  return b;
-}
-constexpr char kNoteText[] =
-    "To:\tAnn Smith\nCc:\tBob\nSubject:\tStatus\nImportance:\tHigh\n\nLine one\nLine two\n";
-
-MessageBuilder Appointment() {
-  MessageBuilder b;
-  b.SetClass("IPM.Appointment")
-      .AddString(msgfixture::kSubject, "Review")
-      .AddInt32(0x80000003u, 0xFFFFFFFFu)
-      .AddString(0x8208001Eu, "Room 4")
-      .AddString(msgfixture::kBody, "Agenda");
-  return b;
-}
-constexpr char kAppointmentText[] = "Subject:\tReview\nLocation:\tRoom 4\n\nAgenda\n";
-
-MessageBuilder Contact() {
-  MessageBuilder b;
-  b.SetClass("IPM.Contact")
-      .AddString(msgfixture::kSubject, "Ann Smith")
-      .AddString(msgfixture::kTitle, "Engineer")
-      .AddString(msgfixture::kBusinessPhone, "555 0101");
-  return b;
-}
-constexpr char kContactText[] =
-    "Full name:\tAnn Smith\nJob title:\tEngineer\nBusiness phone:\t555 0101\n";
-
-std::string Written(const MessageBuilder &builder, const std::string &path) {
-  std::string error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  EXPECT_TRUE(builder.Write(path, &error)) << error;
-  return e2e::ReadFile(path);
-}
 
 // The workspace: good files, bad files, and what each must give.
 class BadFileMatrix : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new e2e::ScratchDir("badfiles");
-    const e2e::ScratchDir &ws = *dir_;
-    auto good = [](const std::string &path, const MessageBuilder &b, const std::string &text) {
-      Written(b, *dir_ / path);
-      goods_.push_back({path, text});
-    };
-    good("good/note.msg", Note(), kNoteText);
-    good("good/appointment.msg", Appointment(), kAppointmentText);
-    good("good/contact.msg", Contact(), kContactText);
-    good("good/" + kOddStem + ".msg", Note(), kNoteText);
-
-    auto bad = [](const std::string &path, const std::string &bytes, const std::string &line) {
-      e2e::WriteFile(*dir_ / path, bytes);
-      bads_.push_back({path, line});
-    };
-    const std::string note = Written(Note(), ws / "scratch/note.msg");
-
-    bad("bad/empty.msg", "", "empty file");
-    std::mt19937 random(5);
-    std::string noise(4096, '\0');
-    for (char &c : noise) c = static_cast<char>(random());
-    noise[0] = 'x';
-    bad("bad/random.msg", noise, "not a compound file");
-    bad("bad/signature-then-noise.msg", note.substr(0, 8) + noise,
-        "damaged compound file: byte order mark is 0x0000E7B5");
-
-    // Cut at many offsets: inside the signature, inside the header, at the
-    // end of the header, inside the directory, inside the streams. The note
-    // is six 512-byte sectors after the header: FAT, mini FAT, directory (two
-    // sectors), mini stream.
-    EXPECT_EQ(note.size(), 3072u);
-    const std::string noDirectory = "damaged compound file: no directory at sector 2";
-    const std::string cutTree =
-        "damaged compound file: no child \"__properties_version1.0\" in a directory tree that "
-        "links to entry 5, outside the directory";
-    const std::pair<size_t, std::string> cuts[] = {
-        {4, "not a compound file"},
-        {8, "damaged compound file: file ends inside the header"},
-        {100, "damaged compound file: file ends inside the header"},
-        {511, "damaged compound file: file ends inside the header"},
-        {512, noDirectory},
-        {1000, noDirectory},
-        {1536, noDirectory},
-        {2048, cutTree},
-        {2560, cutTree},
-    };
-    for (const auto &[cut, line] : cuts) {
-      bad("bad/cut-" + std::to_string(cut) + ".msg", note.substr(0, cut), line);
-    }
-
-    {
-      // The directory's sector chain leads back to its first sector.
-      CfbImage image(note);
-      const uint32_t start = image.firstDirectorySector();
-      image.LoopChain(start);
-      bad("bad/directory-chain-loop.msg", image.bytes(),
-          "damaged compound file: directory chain loops at sector " + std::to_string(start));
-    }
-    {
-      // A body big enough for ordinary sectors, whose chain loops back to its
-      // start halfway through.
-      MessageBuilder longBody = Note();
-      longBody.AddString(msgfixture::kBody, std::string(9000, 'x'));
-      CfbImage image(Written(longBody, ws / "scratch/long.msg"));
-      const uint32_t start = image.StartSector(image.FindEntry(kBodyStream));
-      image.LoopChain(start, image.Chain(start).size() / 2);
-      bad("bad/stream-chain-loop.msg", image.bytes(),
-          "damaged compound file: stream \"" + std::string(kBodyStream) +
-              "\": FAT chain loops at sector " + std::to_string(start));
-      bads_.back().partial = "To:\tAnn Smith\nCc:\tBob\nSubject:\tStatus\nImportance:\tHigh\n";
-    }
-    {
-      MessageBuilder b = Note();
-      b.OmitPropertyStream();
-      Written(b, ws / "bad/no-property-stream.msg");
-      bads_.push_back(
-          {"bad/no-property-stream.msg", "not an Outlook message (no property stream)"});
-    }
-    std::filesystem::create_directories(ws / "bad/empty-folder/sub");
-    e2e::WriteFile(ws / "bad/empty-folder/sub/readme.txt", "not a message");
-    bads_.push_back({"bad/empty-folder", "is a directory with no .msg files"});
-
-    // An unreadable file. Root reads through any permission bits, so for root
-    // the file is a link to /proc/self/mem, whose first page no process can
-    // read.
-    if (geteuid() == 0) {
-      std::filesystem::create_symlink("/proc/self/mem", ws / "bad/unreadable.msg");
-      bads_.push_back({"bad/unreadable.msg", "Input/output error"});
-    } else {
-      e2e::WriteFile(ws / "bad/unreadable.msg", note);
-      chmod((ws / "bad/unreadable.msg").c_str(), 0);
-      bads_.push_back({"bad/unreadable.msg", "Permission denied"});
-    }
-    bads_.push_back({"bad/missing.msg", "No such file or directory"});
-    bad("bad/" + kOddStem + ".msg", "", "empty file");
-    bad("bad/two\nlines\x1b[31m.msg", "", "empty file");
-    bads_.back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
+    badfiles::WriteMatrix(*dir_, &goods_, &bads_);
   }
 
   static void TearDownTestSuite() {
@@ -203,13 +48,7 @@ class BadFileMatrix : public ::testing::Test {
 
   // The note, with the entry where every lookup starts naming itself as its
   // right sibling: the tree loops on the way to the property stream.
-  static std::string TreeLoop() {
-    CfbImage image(e2e::ReadFile(Path("scratch/note.msg")));
-    const int top = static_cast<int>(image.Child(0));
-    image.LoopDirectory(top);
-    e2e::WriteFile(Path("bad/directory-tree-loop.msg"), image.bytes());
-    return "bad/directory-tree-loop.msg";
-  }
+  static std::string TreeLoop() { return badfiles::WriteTreeLoop(*dir_); }
 
   // The matrix holds the classic rendering's output.
   static e2e::Result Msgview(std::vector<std::string> args) {

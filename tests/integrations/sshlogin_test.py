@@ -146,14 +146,16 @@ SetEnv PATH={msgview_dir}:/usr/local/bin:/usr/bin:/bin LC_ALL=C.UTF-8
 
     def recipe(self, marker, output_name):
         """docs/integrations.md's block for marker, on the test's folder and
-        its two hosts (one job slot each, so that both get work)."""
+        its two hosts (one job slot each, so that both get work); an output
+        folder /srv/eml is output_name in the test's folder."""
         recipe = harness.documented_block(harness.setup().source_dir / "docs" / "integrations.md",
                                           marker).strip()
         self.assertIn("--sshlogin 8/host1,8/host2", recipe)
         self.assertIn("/srv/mail", recipe)
-        command = (recipe.replace("/srv/mail", str(self.data))
-                   .replace("8/host1,8/host2", ",".join(f"1/{h}" for h in HOSTS)))
         output = self.tmp / output_name
+        command = (recipe.replace("/srv/mail", str(self.data))
+                   .replace("/srv/eml", str(output))
+                   .replace("8/host1,8/host2", ",".join(f"1/{h}" for h in HOSTS)))
         result = harness.run(["bash", "-c", command], check=False, env=self.env, cwd=self.tmp,
                              timeout=300)
         return result, output
@@ -182,6 +184,39 @@ SetEnv PATH={msgview_dir}:/usr/local/bin:/usr/bin:/bin LC_ALL=C.UTF-8
         self.assertIn(f"{self.tmp / BAD}: not a compound file", spread.stderr)
         summaries = re.findall(r"msgview: (\d+) rendered, (\d+) failed", spread.stderr)
         self.assertEqual(sum(int(r) for r, _ in summaries), MESSAGES)
+
+    def test_eml_files_across_two_hosts_equal_one_local_run(self):
+        spread, output = self.recipe("tests/integrations/sshlogin_test.py eml", "eml")
+        local_output = self.tmp / "local-eml"
+        local = harness.run(["msgview", "-f", "eml", "-o", str(local_output), "."], check=False,
+                            env=self.env, cwd=self.data)
+        self.assert_both_hosts_worked()
+        spread_files = files_below(output)
+        local_files = files_below(local_output)
+        # Every message in its place, the upper-case .MSG ones too, and
+        # nothing else: no temporary file, nothing of the broken one.
+        self.assertEqual(len(local_files), MESSAGES)
+        self.assertEqual(sorted(spread_files), sorted(local_files))
+        # Two of the .MSG ones, in a subfolder and at the top.
+        self.assertLessEqual({"d1/m005.eml", "m027.eml"}, set(spread_files))
+        for name, data in local_files.items():
+            self.assertEqual(spread_files[name], data, name)
+            self.assertIn(b"\nSubject: Message ", data, name)
+        # The broken file is named on standard error, from whichever host
+        # had it, and fails the run as it fails the local one.
+        self.assertEqual(local.returncode, 1)
+        self.assertIn("./broken.msg: not a compound file\n", local.stderr)
+        self.assertNotEqual(spread.returncode, 0)
+        self.assertIn("./broken.msg: not a compound file\n", spread.stderr)
+        summaries = re.findall(r"msgview: (\d+) rendered, (\d+) failed", spread.stderr)
+        self.assertEqual(sum(int(r) for r, _ in summaries), MESSAGES)
+        self.assertEqual(sum(int(f) for _, f in summaries), 1)
+
+
+def files_below(folder: Path) -> dict[str, bytes]:
+    """Every file below folder by its relative path, with its bytes."""
+    return {str(path.relative_to(folder)): path.read_bytes()
+            for path in folder.rglob("*") if path.is_file() or path.is_symlink()}
 
 
 if __name__ == "__main__":

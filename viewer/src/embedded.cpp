@@ -14,7 +14,7 @@ namespace msgview {
 std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &document,
                                               const char *path, int depth, int *budget,
                                               std::vector<std::string> *details) {
-  return RenderEmbedded(rtns, document, path, depth, budget, details, nullptr, 0);
+  return RenderEmbedded(rtns, document, path, depth, budget, details, nullptr, 0, nullptr);
 }
 
 std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
@@ -22,12 +22,19 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
                                           std::vector<std::string> *details,
                                           const RenderOptions *options, std::size_t sizeLimit,
                                           std::string *damage) {
-  if (damage != nullptr) damage->clear();
   if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
   --*budget;
   const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
-  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, where, nullptr);
-  if (storage == nullptr) return std::nullopt;
+  const std::string in = " (in the embedded message " + std::string(where) + ")";
+  const auto noteDamage = [&](const std::string &what) {
+    if (damage != nullptr && damage->empty()) *damage = what + in;
+  };
+  Error error;
+  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, where, &error);
+  if (storage == nullptr) {
+    if (error.kind == ErrorKind::kDamaged) noteDamage(error.detail);
+    return std::nullopt;
+  }
 
   HostStorage host(*storage);
   FilterProc *proc = rtns.allocProc();
@@ -39,10 +46,11 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
                                            ? MakeEmbeddedJsonRenderer(sink)
                                            : MakeRenderer(options->format, *options, sink);
   renderer->Register(rtns, proc, true);
-  const std::string in = " (in the embedded message " + std::string(where) + ")";
+  std::string unused;  // the json object's embedded messages say their damage themselves
   std::optional<StorageAccess> access;
   if (options != nullptr) {
-    access.emplace(rtns, *storage, *options, depth, budget, details, in, sizeLimit);
+    access.emplace(rtns, *storage, *options, depth, budget, details, in, sizeLimit,
+                   damage != nullptr ? damage : &unused);
     renderer->SetDocumentAccess(&*access);
   }
   renderer->SetNoticeSink([&](uint32_t kind, uint32_t index) {
@@ -70,8 +78,10 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
     }
     rtns.freeProc(proc);
   }
-  if (!rendered) return std::nullopt;
-  if (damage != nullptr) *damage = host.damage();
+  // With a place to tell it, a damaged message is no part of its document,
+  // whether the damage refused its open or cut its text.
+  if (!host.damage().empty()) noteDamage(host.damage());
+  if (!rendered || (damage != nullptr && !damage->empty())) return std::nullopt;
   return std::move(sink.str());
 }
 

@@ -36,15 +36,15 @@ std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &d
 // The same in the format of `options` (the whole document, as the top
 // message's format writes one), the renderer reading its own streams and
 // embedded messages through a StorageAccess of at most `sizeLimit` bytes.
-// Null `options`: the json object, as RenderEmbeddedJson. A stream of the
-// embedded message that exists but could not be read whole ends the
-// rendering as damaged (as RenderMessage ends it); *damage, when given, gets
-// what was lost ("cannot read stream X"), else "".
+// Null `options`: the json object, as RenderEmbeddedJson. With `damage`,
+// the first damage met in the message or below it (a storage or stream
+// that is there but cannot be read, naming where) goes into *damage unless
+// it holds one already, and a damaged message gives nullopt.
 std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
                                           const char *path, int depth, int *budget,
                                           std::vector<std::string> *details,
                                           const RenderOptions *options, std::size_t sizeLimit,
-                                          std::string *damage = nullptr);
+                                          std::string *damage);
 
 }  // namespace msgview
 

@@ -22,12 +22,12 @@ bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_
   std::optional<std::string> text =
       RenderEmbedded(filter.rtns(), document, terminated.c_str(), 1, &budget, details, &options,
                      kDocumentSizeLimit, &damage);
-  if (!text) {
-    *error = Error{ErrorKind::kNotAMessage, ""};
-    return false;
-  }
   if (!damage.empty()) {
     *error = Error{ErrorKind::kDamaged, damage};
+    return false;
+  }
+  if (!text) {
+    *error = Error{ErrorKind::kNotAMessage, ""};
     return false;
   }
   out.Write(*text);

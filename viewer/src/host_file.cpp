@@ -38,13 +38,22 @@ int32_t Read(HostFile file, void *buffer, uint32_t size, uint32_t *count) {
   if (count != nullptr) *count = 0;
   HostFileObject *child = ChildFromHandle(file);
   if (child == nullptr || count == nullptr || (buffer == nullptr && size != 0)) return kFailed;
+  // The request is filled as far as the stream goes: a storage may deliver
+  // less at a time, and a short block can end what the filter reads of a
+  // stream (its class). A stream that stops before its size is as damaged as
+  // one that cannot be read: the text after that point is lost.
+  Stream &stream = *child->stream;
   std::size_t got = 0;
-  if (!child->stream->Read(buffer, size, &got)) {
-    child->owner->NoteDamage("cannot read stream " + child->name);
-    return kFailed;
+  while (got < size) {
+    std::size_t more = 0;
+    if (!stream.Read(static_cast<unsigned char *>(buffer) + got, size - got, &more)) {
+      child->owner->NoteDamage("cannot read stream " + child->name);
+      return kFailed;
+    }
+    if (more == 0) break;
+    got += more;
   }
-  // Nothing more where the stream says more is left: it lost its end.
-  if (got == 0 && size != 0 && child->stream->Tell() < child->stream->Size()) {
+  if (got < size && stream.Tell() < stream.Size()) {
     child->owner->NoteDamage("stream " + child->name + " ends before its size");
   }
   *count = static_cast<uint32_t>(got);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "msgview/storage.h"
@@ -13,17 +14,30 @@ namespace msgview {
 
 // Fills *bytes (a std::string or a std::vector of bytes) with the stream at
 // `path`. False when it does not open, is larger than `limit`, or reads short
-// of its size, which is as damaged as unreadable.
+// of its size, which is as damaged as unreadable. When `damage` is given, a
+// stream that is there but cannot be read whole sets it to why (a stream that
+// is missing or too large leaves it alone).
 template <typename Bytes>
-bool ReadWholeStream(Storage &storage, std::string_view path, std::size_t limit, Bytes *bytes) {
+bool ReadWholeStream(Storage &storage, std::string_view path, std::size_t limit, Bytes *bytes,
+                     std::string *damage = nullptr) {
   bytes->clear();
-  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(path, nullptr);
-  if (stream == nullptr || stream->Size() > limit) return false;
+  Error error;
+  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(path, &error);
+  if (stream == nullptr) {
+    if (damage != nullptr && error.kind == ErrorKind::kDamaged) *damage = error.detail;
+    return false;
+  }
+  if (stream->Size() > limit) return false;
   bytes->resize(static_cast<std::size_t>(stream->Size()));
   std::size_t done = 0;
   while (done < bytes->size()) {
     std::size_t count = 0;
-    if (!stream->Read(bytes->data() + done, bytes->size() - done, &count) || count == 0) {
+    const bool read = stream->Read(bytes->data() + done, bytes->size() - done, &count);
+    if (!read || count == 0) {
+      if (damage != nullptr) {
+        *damage = read ? "stream " + std::string(path) + " ends before its size"
+                       : "cannot read stream " + std::string(path);
+      }
       return false;
     }
     done += count;

@@ -29,6 +29,9 @@ struct Session::Impl {
   int embeddedBudget = kMaxEmbeddedMessages;
   RenderOptions options;
   std::unique_ptr<StorageAccess> access;
+  // The damage the format's own reads met (the streams and embedded messages
+  // it copies), beside the filter's in the host storage.
+  std::string accessDamage;
   bool finished = false;
 
   ~Impl() {
@@ -136,9 +139,9 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
                                     &self->embeddedBudget, &self->details);
         });
     self->options = options;
-    self->access = std::make_unique<StorageAccess>(*self->rtns, *self->storage, self->options, 0,
-                                                   &self->embeddedBudget, &self->details,
-                                                   std::string(), kDocumentSizeLimit);
+    self->access = std::make_unique<StorageAccess>(
+        *self->rtns, *self->storage, self->options, 0, &self->embeddedBudget, &self->details,
+        std::string(), kDocumentSizeLimit, &self->accessDamage);
     impl->renderer->SetDocumentAccess(self->access.get());
     VwRequestExtended(impl->proc, options.embedded ? VW_EXTENDED_EMBEDDED : 0);
   }
@@ -228,7 +231,10 @@ FilterProc *Session::proc() const { return impl_->proc; }
 
 std::size_t Session::OpenChildren() const { return impl_->host->openChildren(); }
 
-std::string Session::Damage() const { return impl_->host->damage(); }
+std::string Session::Damage() const {
+  const std::string &damage = impl_->host->damage();
+  return damage.empty() ? impl_->accessDamage : damage;
+}
 
 const std::vector<AttachmentEntry> &Session::Attachments() const {
   return impl_->renderer->attachments().entries();
@@ -239,10 +245,11 @@ bool Session::ReadStream(std::string_view path, std::size_t limit,
   return ReadWholeStream(*impl_->storage, path, limit, bytes);
 }
 
-bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
-                   OutputSink &out, Error *error, std::vector<std::string> *details) {
-  std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error, details);
-  if (session == nullptr) return false;
+namespace {
+
+// The rest of RenderMessage once the session opened.
+bool RenderOpened(std::unique_ptr<Session> session, const RenderOptions &options, Error *error,
+                  std::vector<std::string> *details) {
   session->Section();
   session->Read();
   // A stream that exists but could not be read or opened means lost text.
@@ -259,6 +266,24 @@ bool RenderMessage(const Filter &filter, const std::string &path, const RenderOp
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
+                   OutputSink &out, Error *error, std::vector<std::string> *details) {
+  std::unique_ptr<Session> session = Session::Open(filter, path, options, out, error, details);
+  if (session == nullptr) return false;
+  return RenderOpened(std::move(session), options, error, details);
+}
+
+bool RenderMessage(const Filter &filter, std::unique_ptr<Storage> storage,
+                   const RenderOptions &options, OutputSink &out, Error *error,
+                   std::vector<std::string> *details) {
+  std::unique_ptr<Session> session =
+      Session::Open(filter, std::move(storage), options, out, error, details);
+  if (session == nullptr) return false;
+  return RenderOpened(std::move(session), options, error, details);
 }
 
 }  // namespace msgview

@@ -7,7 +7,11 @@ namespace msgview {
 
 std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std::size_t limit) {
   std::string bytes;
-  if (!ReadWholeStream(storage_, path, limit, &bytes)) return std::nullopt;
+  std::string damage;
+  if (!ReadWholeStream(storage_, path, limit, &bytes, &damage)) {
+    if (!damage.empty()) NoteDamage(damage);
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -24,10 +28,11 @@ std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, 
   }
   if (path.size() >= VW_ATTACH_PATH_SIZE) return std::nullopt;
   const std::string terminated(path);
-  std::optional<std::string> text = msgview::RenderEmbedded(
-      rtns_, storage_, terminated.c_str(), depth_ + 1, budget_, details_, &options_, limit);
+  std::optional<std::string> text =
+      msgview::RenderEmbedded(rtns_, storage_, terminated.c_str(), depth_ + 1, budget_, details_,
+                              &options_, limit, damage_);
   if (!text) {
-    Warn("left out " + name + ": it does not open as a message");
+    if (!Damaged()) Warn("left out " + name + ": it does not open as a message");
     return std::nullopt;
   }
   if (text->size() > limit) {
@@ -36,6 +41,10 @@ std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, 
     return std::nullopt;
   }
   return text;
+}
+
+void StorageAccess::NoteDamage(const std::string &what) {
+  if (damage_->empty()) *damage_ = what + where_;
 }
 
 void StorageAccess::Warn(std::string text) {

@@ -126,7 +126,9 @@ inline constexpr std::string_view kNoticePrefix = "notice: ";
 // "damaged compound file: ..." and false, after part of the output was
 // written: write to a temporary file and drop it on failure. In the extended
 // rendering that output ends by saying so (json's "error" key, a last
-// "msgview: ..." line in text and html).
+// "msgview: ..." line in text and html); eml writes nothing of it, and
+// there damage in a stream it copies (an attachment's data, an embedded
+// message) fails the message too.
 // When `details` is given, it receives the warnings that the storage library
 // logged during the render (one per line, for a verbose mode); they are never
 // printed by the library itself. To capture them, the library installs GLib's
@@ -134,6 +136,12 @@ inline constexpr std::string_view kNoticePrefix = "notice: ";
 // install its own writer (g_log_set_writer_func).
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
                    OutputSink &out, Error *error, std::vector<std::string> *details = nullptr);
+
+// The same over a storage the caller opened (in memory, or one of its own
+// making); the render owns it from here on.
+bool RenderMessage(const Filter &filter, std::unique_ptr<Storage> storage,
+                   const RenderOptions &options, OutputSink &out, Error *error,
+                   std::vector<std::string> *details = nullptr);
 
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and

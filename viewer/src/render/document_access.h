@@ -18,13 +18,17 @@ class DocumentAccess {
   virtual ~DocumentAccess() = default;
   // The bytes of the stream at `path` ('/'-separated, from the document
   // storage); nullopt when it does not open, cannot be read whole or holds
-  // more than `limit` bytes.
+  // more than `limit` bytes. A stream that is there but cannot be read whole
+  // is damage (Damaged).
   virtual std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) = 0;
   // The embedded message whose storage is at `path`, rendered by the same
   // filter in the document's format, at most `limit` bytes; nullopt when it
   // cannot be (it does not open, it nests too deep, it is larger), with a
-  // warning given.
+  // warning given, or when it is damaged (Damaged).
   virtual std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) = 0;
+  // Whether a stream or an embedded message read so far was damaged: the
+  // document cannot be written whole, and its render fails.
+  virtual bool Damaged() const = 0;
   // A line for standard error about this document ("left out ...").
   virtual void Warn(std::string text) = 0;
   // The bytes the document may gather from its streams and embedded

@@ -5,7 +5,9 @@
 // through the document's access; embedded messages are rendered the same
 // way, as message/rfc822 parts. Everything is written at the end of the
 // document: a message's parts need their boundaries, which must not occur in
-// them.
+// them. A document damaged part-way writes nothing at all: a message with
+// its text or a part cut short is not one a mail reader can tell from a
+// whole one, and in an mbox it would stand as one.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,7 +172,9 @@ class EmlFormat final : public DocumentEvents {
     }
   }
   void BodyText(uint32_t code) override { AppendUtf8(&message_.body, code); }
+  void DocumentError(std::string_view /*error*/) override { damaged_ = true; }
   void DocumentEnd(bool /*hadBody*/) override {
+    if (damaged_) return;
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
@@ -261,8 +265,9 @@ class EmlFormat final : public DocumentEvents {
     } else if (hasData && !data.empty()) {
       std::optional<std::string> bytes = Read(data, record.dataSize);
       if (!bytes) {
-        // Beyond the limit (Read told), or not a stream that reads whole.
-        if (record.dataSize <= limit_ - used_) {
+        // Beyond the limit (Read told), damaged (the render fails), or not
+        // a stream that reads whole.
+        if (record.dataSize <= limit_ - used_ && !access_->Damaged()) {
           access_->Warn("left out attachment " + std::to_string(record.index) + ": " +
                         std::string(data) + " cannot be read");
         }
@@ -290,6 +295,7 @@ class EmlFormat final : public DocumentEvents {
   std::vector<mime::Party> parties_;
   bool inParty_ = false;
   std::optional<Attached> attachment_;
+  bool damaged_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,264 @@
+// Fault injection for -f eml: the storage under the render (the filter's
+// reads, and the eml format's own copies of attachment data and embedded
+// messages) fails its k-th open, fails its k-th read, ends a stream early at
+// its k-th read, or delivers half of what its k-th read asked for, for every
+// k of a clean run of a message with attachments and an embedded message.
+// Whatever strikes, the render either gives the whole message, byte for
+// byte, or fails as damaged having written nothing: never a message cut
+// short reported as rendered.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "msgfixture/builder.h"
+#include "msgview/storage.h"
+#include "msgview/viewer.h"
+
+#ifndef MSGFILTER_LIBRARY
+#error "MSGFILTER_LIBRARY must name the built filter"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using msgview::Error;
+using msgview::ErrorKind;
+using msgview::Storage;
+using msgview::Stream;
+
+enum class Strike { kFailOpen, kFailRead, kEndEarly, kShortHalf };
+
+const char *StrikeName(Strike strike) {
+  switch (strike) {
+    case Strike::kFailOpen:
+      return "fail_open";
+    case Strike::kFailRead:
+      return "fail_read";
+    case Strike::kEndEarly:
+      return "end_early";
+    case Strike::kShortHalf:
+      return "short_half";
+  }
+  return "?";
+}
+
+// What the render's calls met: opens (of streams and storages, at any depth)
+// and reads, counted from 1.
+struct Counter {
+  Strike strike = Strike::kFailOpen;
+  int k = 0;  // 0: nothing strikes
+  int opens = 0;
+  int reads = 0;
+  bool struck = false;
+
+  bool atEnd = false;  // the struck read was at its stream's end
+
+  bool StrikesOpen() {
+    if (++opens != k || strike != Strike::kFailOpen) return false;
+    struck = true;
+    return true;
+  }
+};
+
+class FaultyStream final : public Stream {
+ public:
+  FaultyStream(std::unique_ptr<Stream> inner, Counter &counter)
+      : inner_(std::move(inner)), counter_(counter) {}
+  bool Read(void *buffer, size_t size, size_t *count) override {
+    if (++counter_.reads != counter_.k || counter_.strike == Strike::kFailOpen) {
+      return inner_->Read(buffer, size, count);
+    }
+    counter_.struck = true;
+    counter_.atEnd = inner_->Tell() >= inner_->Size();
+    switch (counter_.strike) {
+      case Strike::kFailRead:
+        *count = 0;
+        return false;
+      case Strike::kEndEarly:
+        *count = 0;
+        return true;
+      default:
+        return inner_->Read(buffer, size > 1 ? size / 2 : size, count);
+    }
+  }
+  bool Seek(uint64_t offset) override { return inner_->Seek(offset); }
+  uint64_t Tell() const override { return inner_->Tell(); }
+  uint64_t Size() const override { return inner_->Size(); }
+
+ private:
+  std::unique_ptr<Stream> inner_;
+  Counter &counter_;
+};
+
+// Every storage below it is faulty too; a path is walked through them (the
+// base class's OpenStreamAtPath), so that each step can be struck.
+class FaultyStorage final : public Storage {
+ public:
+  FaultyStorage(std::unique_ptr<Storage> inner, Counter &counter)
+      : inner_(std::move(inner)), counter_(counter) {}
+  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
+    if (counter_.StrikesOpen()) return Refuse(error);
+    std::unique_ptr<Stream> stream = inner_->OpenStream(name, error);
+    if (stream == nullptr) return nullptr;
+    return std::make_unique<FaultyStream>(std::move(stream), counter_);
+  }
+  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
+    if (counter_.StrikesOpen()) return Refuse(error);
+    std::unique_ptr<Storage> storage = inner_->OpenStorage(name, error);
+    if (storage == nullptr) return nullptr;
+    return std::make_unique<FaultyStorage>(std::move(storage), counter_);
+  }
+  bool ListChildren(std::vector<msgview::StorageEntry> *children, Error *error) override {
+    return inner_->ListChildren(children, error);
+  }
+
+ private:
+  static std::nullptr_t Refuse(Error *error) {
+    if (error != nullptr) *error = {ErrorKind::kDamaged, "injected"};
+    return nullptr;
+  }
+
+  std::unique_ptr<Storage> inner_;
+  Counter &counter_;
+};
+
+msgfixture::MessageBuilder FileAttachment(const std::string &name, const std::string &bytes) {
+  msgfixture::MessageBuilder attachment;
+  attachment.AddInt32(msgfixture::kAttachMethod, 1)
+      .AddString(msgfixture::kAttachLongFilename, name)
+      .AddBinary(msgfixture::kAttachData, bytes);
+  return attachment;
+}
+
+// A note with a small and a large attachment (read in several pieces) and an
+// embedded note that has an attachment of its own.
+msgfixture::MessageBuilder Fixture() {
+  msgfixture::MessageBuilder inner;
+  inner.SetClass("IPM.Note")
+      .AddString(msgfixture::kSubject, "Inner")
+      .AddString(msgfixture::kBody, std::string(5000, 'i'))
+      .AddAttachment(FileAttachment("inner.txt", "deep"));
+  msgfixture::MessageBuilder embedded;
+  embedded.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+  msgfixture::MessageBuilder message;
+  message.SetClass("IPM.Note")
+      .AddString(msgfixture::kDisplayTo, "Ann Smith")
+      .AddString(msgfixture::kSubject, "Faults")
+      .AddString(msgfixture::kBody, std::string(6000, 'b') + "\r\nend")
+      .AddAttachment(FileAttachment("a.txt", "alpha"))
+      .AddAttachment(FileAttachment("big.bin", std::string(150000, 'g')))
+      .AddAttachment(embedded);
+  return message;
+}
+
+class EmlFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Error error;
+    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY, &error).release();
+    ASSERT_NE(filter_, nullptr) << error;
+    std::string pattern = (fs::temp_directory_path() / "eml-faults-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = new fs::path(pattern);
+    std::string writeError;
+    ASSERT_TRUE(Fixture().Write(Message(), &writeError)) << writeError;
+  }
+  static void TearDownTestSuite() {
+    delete filter_;
+    filter_ = nullptr;
+    fs::remove_all(*root_);
+    delete root_;
+    root_ = nullptr;
+  }
+
+  static std::string Message() { return (*root_ / "m.msg").string(); }
+
+  struct Outcome {
+    bool rendered = false;
+    Error error;
+    std::string out;
+  };
+
+  // Renders the message as eml with `counter` under the storage.
+  static Outcome Render(Counter &counter) {
+    Outcome outcome;
+    Error openError;
+    std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(), &openError);
+    EXPECT_NE(storage, nullptr) << openError;
+    if (storage == nullptr) return outcome;
+    msgview::RenderOptions options;
+    options.format = msgview::Format::kEml;
+    msgview::StringSink sink;
+    std::vector<std::string> details;
+    outcome.rendered = msgview::RenderMessage(
+        *filter_, std::make_unique<FaultyStorage>(std::move(storage), counter), options, sink,
+        &outcome.error, &details);
+    outcome.out = std::move(sink.str());
+    return outcome;
+  }
+
+  static msgview::Filter *filter_;
+  static fs::path *root_;
+};
+
+msgview::Filter *EmlFaults::filter_ = nullptr;
+fs::path *EmlFaults::root_ = nullptr;
+
+TEST_F(EmlFaults, EveryOpenAndReadStruckInTurn) {
+  Counter clean;
+  const Outcome baseline = Render(clean);
+  ASSERT_TRUE(baseline.rendered) << baseline.error;
+  EXPECT_FALSE(clean.struck);
+  // The whole message: both attachments, the embedded one with its own.
+  for (const char *part : {"filename=\"a.txt\"", "filename=\"big.bin\"", "filename=\"inner.txt\"",
+                           "Content-Type: message/rfc822", "Subject: Inner\n", "\nend\n"}) {
+    EXPECT_NE(baseline.out.find(part), std::string::npos) << part;
+  }
+  ASSERT_GT(clean.opens, 20);
+  ASSERT_GT(clean.reads, 20);
+
+  for (Strike strike :
+       {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
+    const int calls = strike == Strike::kFailOpen ? clean.opens : clean.reads;
+    int atEnd = 0;
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
+      Counter counter{strike, k};
+      const Outcome outcome = Render(counter);
+      EXPECT_TRUE(counter.struck);
+      if (outcome.rendered) {
+        EXPECT_EQ(outcome.out, baseline.out);
+      } else {
+        EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
+        EXPECT_EQ(outcome.out, "");
+      }
+      // Whatever failed to open or to read is lost, and so is the rest of a
+      // stream ended early; a short read loses nothing, as the rest arrives
+      // with the next.
+      atEnd += counter.atEnd ? 1 : 0;
+      switch (strike) {
+        case Strike::kFailOpen:
+        case Strike::kFailRead:
+          EXPECT_FALSE(outcome.rendered);
+          break;
+        case Strike::kEndEarly:
+          EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
+          break;
+        case Strike::kShortHalf:
+          EXPECT_TRUE(outcome.rendered) << outcome.error;
+          break;
+      }
+    }
+    // The reads struck both at a stream's end and within one.
+    if (strike != Strike::kFailOpen) {
+      EXPECT_GT(atEnd, 0);
+      EXPECT_LT(atEnd, calls);
+    }
+  }
+}
+
+}  // namespace
