@@ -23,6 +23,10 @@ bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_
       RenderEmbedded(filter.rtns(), document, terminated.c_str(), 1, &budget, details, &options,
                      kDocumentSizeLimit, &damage);
   if (!damage.empty()) {
+    // The caller names the attachment: damage in the message itself needs
+    // no "in the embedded message" of its own path (deeper ones keep theirs).
+    const std::string here = " (in the embedded message " + terminated + ")";
+    if (damage.ends_with(here)) damage.resize(damage.size() - here.size());
     *error = Error{ErrorKind::kDamaged, damage};
     return false;
   }
