@@ -12,9 +12,32 @@
   // browser gets its turn.
   const STEP_BUDGET = 256 * 1024;
 
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
   // The module comes embedded (msgview-wasm.js): the loader fetches nothing.
+  // Where the browser can suspend a call into WebAssembly (JSPI), the
+  // module's yield (glue.cpp's msgview_yield, every megabyte of output) waits
+  // for the browser's next turn, and render_step is called through a wrapper
+  // that returns a promise; elsewhere the yield returns at once and a step
+  // runs to its end in one turn.
   const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  const modulePromise = createMsgviewModule({ wasmBinary: fromBase64(msgviewWasm) });
+  const canSuspend = typeof WebAssembly.Suspending === 'function'
+    && typeof WebAssembly.promising === 'function';
+  let renderStep = null;
+  let failed = null;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const loaded = createMsgviewModule({
+    instantiateWasm(imports, receive) {
+      if (canSuspend) imports.env.msgview_yield = new WebAssembly.Suspending(nextTurn);
+      WebAssembly.instantiate(fromBase64(msgviewWasm), imports).then(({ instance, module }) => {
+        const step = instance.exports.render_step;
+        renderStep = canSuspend ? WebAssembly.promising(step) : step;
+        receive(instance, module);
+      }).catch(failed);
+      return {};
+    },
+  });
+  const modulePromise = Promise.race([loaded, failure]);
   // Renders of the built-in messages (msgviewWarmUp) once the module is
   // loaded, a few per turn of the browser, their output dropped. The browser
   // runs a module's functions unoptimized at first and compiles the ones that
@@ -36,7 +59,7 @@
         const { at, size } = messages[i % messages.length];
         const render = m._render_begin_embedded(at, size, none, FORMAT_HTML, none);
         if (render !== 0) {
-          await m.ccall('render_step', 'number', ['number', 'number'], [render, 0], { async: true });
+          await renderStep(render, 0);
           m._render_end(render);
         }
         if (i % WARM_UP_PER_TURN === WARM_UP_PER_TURN - 1) await nextTurn();
@@ -87,8 +110,6 @@
   // Where the host's page holds the body text, and what follows it.
   const BODY_OPEN = '<div class="body">';
   const BODY_CLOSE = '</div>\n</body>';
-
-  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   // Copies `text` into the module's memory, zero-terminated.
   function moduleString(m, text) {
@@ -141,10 +162,9 @@
       const decoder = new TextDecoder('utf-8');
       const parts = [];
       for (;;) {
-        // The module gives the browser its turn within a step too (it
-        // yields every megabyte of output), so a step is asynchronous.
-        const status = await m.ccall('render_step', 'number', ['number', 'number'],
-          [render, STEP_BUDGET], { async: true });
+        // The module may give the browser its turn within a step too (it
+        // yields every megabyte of output), so a step may be asynchronous.
+        const status = await renderStep(render, STEP_BUDGET);
         if (status < 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
         const at = m._render_output(render, sizeAt);
         const size = m.HEAPU32[sizeAt >> 2];
