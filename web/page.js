@@ -107,7 +107,11 @@
       for (const job of jobs.slice(0, READ_AHEAD)) {
         if (reads.length > 0 && bytes + job.file.size > READ_AHEAD_BYTES) break;
         bytes += job.file.size;
-        if (job.bytes === null) job.bytes = job.file.arrayBuffer();
+        if (job.bytes === null) {
+          job.bytes = job.file.arrayBuffer();
+          // A file that cannot be read fails its own render.
+          job.bytes.catch(() => {});
+        }
         reads.push(job.bytes);
       }
       if (batch.length === 0) await Promise.allSettled(reads);
