@@ -6,7 +6,8 @@
 // VwStreamRead that stops at the first field boundary after `budget` bytes of
 // output (so the page can give the browser its turn between steps), and
 // render_output hands over what the renderer wrote so far. render() does all
-// of it in one call. Within a step the output sink also offers the browser
+// of it in one call (through the same wrapper as render_step where the yield
+// may suspend). Within a step the output sink also offers the browser
 // its turn (see YieldingSink): the page calls render_step through a
 // suspending wrapper where the browser can suspend a WebAssembly call
 // (page.js), and directly elsewhere.

@@ -162,12 +162,12 @@ class PageTest(unittest.TestCase):
             (folder / name).write_bytes(data)
         return sorted(folder / name for name in files)
 
-    def open_page(self, url: str) -> cdp.Page:
+    def open_page(self, url: str, before: str = "") -> cdp.Page:
         page = cdp.Page(self.browser)
         page.send("Page.enable")
         page.send("Network.enable")
         page.send("Runtime.enable")
-        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH + before})
         page.send("Page.navigate", {"url": url})
         page.wait_for_event("Page.loadEventFired")
         return page
@@ -283,6 +283,18 @@ class PageTest(unittest.TestCase):
         sections = self.feed(page, files)
         self.assert_like_msgview(files, sections)
         self.assert_only_own_files(page, url.rsplit("/", 1)[0] + "/")
+
+    def test_without_suspending_calls(self):
+        """In a browser that cannot suspend a call into WebAssembly (no
+        JSPI), the module's yield returns at once and the page renders as
+        msgview does all the same."""
+        page = self.open_page(self.server.url,
+                              "delete WebAssembly.Suspending; delete WebAssembly.promising;")
+        self.assertEqual(page.evaluate("typeof WebAssembly.Suspending"), "undefined")
+        corpus = sorted(ARGS.corpus.rglob("*.msg"))[:4] if ARGS.corpus.is_dir() else []
+        files = [ARGS.source_dir / "examples" / "note.msg", self.bad[0], *corpus]
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
 
     def test_screenshot_of_a_rendered_message(self):
         page = self.open_page(self.server.url)
