@@ -100,6 +100,14 @@ async function run(config) {
     result.rounds.push(totals);
   }
   if (config.peer) {
+    // The peer's own page does no warm-up; with peerWarmUp it parses the
+    // page's warm-up messages that many times first, as the page renders them.
+    for (let i = 0; i < (config.peerWarmUp || 0); ++i) {
+      try {
+        new MsgReaderPeer(warmUp[i % warmUp.length].slice().buffer).getFileData();
+      } catch (e) { /* as below */ }
+      if (i % 20 === 19) await nextTurn();
+    }
     for (const bytes of files) {
       const start = performance.now();
       try {

@@ -43,6 +43,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--no-turns", action="store_true")
     parser.add_argument("--profile", type=Path, help="write a CPU profile of the rounds here")
+    parser.add_argument("--peer-warm-up", type=int, default=0,
+                        help="parse the warm-up messages this many times before the peer's round")
     parser.add_argument("--direct", action="store_true", help="render_step called directly")
     parser.add_argument("--flag", action="append", default=[], help="a Chromium flag (diagnosis)")
     parser.add_argument("files", nargs="+", type=Path)
@@ -83,7 +85,8 @@ def main():
             assert page.evaluate("crossOriginIsolated") is True
             config = {"count": len(args.files), "warmUp": args.warm_up, "warm": args.warm,
                       "peer": args.peer,
-                      "rounds": args.rounds, "noTurns": args.no_turns}
+                      "rounds": args.rounds, "noTurns": args.no_turns,
+                      "peerWarmUp": args.peer_warm_up}
             if args.profile:
                 page.send("Profiler.enable")
                 page.send("Profiler.setSamplingInterval", {"interval": 20})
