@@ -11,7 +11,8 @@ if [ -z "$tool" ]; then
   cmake --build "$root/build/default" --target msgfixture_cli >/dev/null
   tool="$root/build/default/tools/msgfixture/msgfixture"
 fi
-for description in "$here"/*.txt; do
+# The samples, and the browser page's warm-up message (web/warm-up).
+for description in "$here"/*.txt "$here"/../web/warm-up/*.txt; do
   message="${description%.txt}.msg"
   "$tool" "$description" "$message"
   echo "wrote $message"

@@ -6,11 +6,11 @@
 // VwStreamRead that stops at the first field boundary after `budget` bytes of
 // output (so the page can give the browser its turn between steps), and
 // render_output hands over what the renderer wrote so far. render() does all
-// of it in one call. Within a step the output sink also yields to the
-// browser (see YieldingSink), so render_step and render are to be called
-// asynchronously (ccall with {async: true}), never directly.
-#include <emscripten.h>
-
+// of it in one call (through the same wrapper as render_step where the yield
+// may suspend). Within a step the output sink also offers the browser
+// its turn (see YieldingSink): the page calls render_step through a
+// suspending wrapper where the browser can suspend a WebAssembly call
+// (page.js), and directly elsewhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,10 @@
 extern "C" {
 FilterRtns *VwGetRtns(FilterRtns *table, uint16_t version);
 int32_t VwGetInfo(void *destination, uint16_t request);
+// Imported from the page (yield.js): returns at once, or, where the page has
+// made it a suspending import, after the browser has had its turn, with the
+// whole call stack kept as it was.
+void msgview_yield();
 }
 
 namespace {
@@ -54,11 +58,10 @@ std::string g_error;  // the last failure's text, without the file name
 
 }  // namespace
 
-// The output of one render. Every kYieldBytes written it gives the browser
-// its turn (emscripten_sleep through Asyncify: the filter's read is unwound
-// and resumed on the next tick), so that even one long field, such as a body
-// of megabytes that the filter emits within one pass, never holds the page
-// for long.
+// The output of one render. Every kYieldBytes written it offers the browser
+// its turn (msgview_yield: the filter's read is suspended and resumed on the
+// next tick), so that even one long field, such as a body of megabytes that
+// the filter emits within one pass, never holds the page for long.
 class YieldingSink final : public msgview::OutputSink {
  public:
   static constexpr std::size_t kYieldBytes = std::size_t{1} << 20;
@@ -67,7 +70,7 @@ class YieldingSink final : public msgview::OutputSink {
     sinceYield_ += bytes.size();
     if (sinceYield_ >= kYieldBytes) {
       sinceYield_ = 0;
-      emscripten_sleep(0);
+      msgview_yield();
     }
   }
   std::string &str() { return str_; }

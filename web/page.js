@@ -12,49 +12,118 @@
   // browser gets its turn.
   const STEP_BUDGET = 256 * 1024;
 
+  // The browser's next turn: a message to the page itself, which, unlike a
+  // timer nested a few deep, is not held back for 4 ms.
+  const turns = new MessageChannel();
+  const waiting = [];
+  turns.port1.onmessage = () => waiting.shift()();
+  const nextTurn = () => new Promise((resolve) => {
+    waiting.push(resolve);
+    turns.port2.postMessage(0);
+  });
+
   // The module comes embedded (msgview-wasm.js): the loader fetches nothing.
+  // Where the browser can suspend a call into WebAssembly (JSPI), the
+  // module's yield (glue.cpp's msgview_yield, every megabyte of output) waits
+  // for the browser's next turn, and render_step is called through a wrapper
+  // that returns a promise; elsewhere the yield returns at once and a step
+  // runs to its end in one turn.
   const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  const modulePromise = createMsgviewModule({ wasmBinary: fromBase64(msgviewWasm) });
-  // Renders of the built-in messages (msgviewWarmUp) once the module is
-  // loaded, a few per turn of the browser, their output dropped. The browser
-  // runs a module's functions unoptimized at first and compiles the ones that
-  // have run for a while fully: without this the user's first messages
-  // render at a third of the speed.
-  const WARM_UP_RENDERS = 100;
-  const WARM_UP_PER_TURN = 5;
+  const canSuspend = typeof WebAssembly.Suspending === 'function'
+    && typeof WebAssembly.promising === 'function';
+  let renderStep = null;
+  let failed = null;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const loaded = createMsgviewModule({
+    instantiateWasm(imports, receive) {
+      if (canSuspend) imports.env.msgview_yield = new WebAssembly.Suspending(nextTurn);
+      WebAssembly.instantiate(fromBase64(msgviewWasm), imports).then(({ instance, module }) => {
+        const step = instance.exports.render_step;
+        renderStep = canSuspend ? WebAssembly.promising(step) : step;
+        receive(instance, module);
+      }).catch(failed);
+      return {};
+    },
+  });
+  const modulePromise = Promise.race([loaded, failure]);
+  // Renders of the built-in messages (msgviewWarmUp: the examples and a
+  // message with every part the page renders) once the module is loaded, as
+  // a file of the user's is rendered, for a few milliseconds per turn of the
+  // browser, their output dropped. The browser runs a module's functions,
+  // and the page's own, unoptimized at first and compiles the ones that have
+  // run for a while fully: without this the user's first messages render at
+  // a third of the speed.
+  const WARM_UP_RENDERS = 1200;
+  const WARM_UP_TURN_MS = 4;
   async function warmUp(m) {
-    const messages = msgviewWarmUp.map((text) => {
-      const bytes = fromBase64(text);
-      const at = m._malloc(bytes.length);
-      m.HEAPU8.set(bytes, at);
-      return { at, size: bytes.length };
-    });
-    const none = m._malloc(1);
-    m.HEAPU8[none] = 0;
-    try {
-      for (let i = 0; i < WARM_UP_RENDERS && messages.length > 0; ++i) {
-        const { at, size } = messages[i % messages.length];
-        const render = m._render_begin_embedded(at, size, none, FORMAT_HTML, none);
-        if (render !== 0) {
-          await m.ccall('render_step', 'number', ['number', 'number'], [render, 0], { async: true });
-          m._render_end(render);
-        }
-        if (i % WARM_UP_PER_TURN === WARM_UP_PER_TURN - 1) await nextTurn();
+    const messages = msgviewWarmUp.map((text) => fromBase64(text).buffer);
+    const timing = { render: 0 };
+    let turn = performance.now();
+    for (let i = 0; i < WARM_UP_RENDERS && messages.length > 0; ++i) {
+      const job = {
+        file: { name: 'warm-up.msg' }, path: '',
+        bytes: Promise.resolve(messages[i % messages.length]),
+      };
+      await renderMessage(m, job, timing);
+      if (performance.now() - turn >= WARM_UP_TURN_MS) {
+        await nextTurn();
+        turn = performance.now();
       }
-    } finally {
-      m._free(none);
-      for (const { at } of messages) m._free(at);
     }
   }
   const list = document.getElementById('messages');
   const picker = document.getElementById('picker');
   const drop = document.getElementById('drop');
 
-  // One render at a time: the module is single-threaded and its state lives
-  // between steps.
-  // The warm-up goes first; a module that cannot start is reported with
-  // each message.
-  let queue = modulePromise.then(warmUp, () => {});
+  // The messages to render, in order, one at a time: the module is
+  // single-threaded and its state lives between steps. The warm-up goes
+  // first; a module that cannot start is reported with each message.
+  const ready = modulePromise.then(async (m) => {
+    await warmUp(m);
+    return m;
+  });
+  const jobs = [];
+  let pumping = false;
+  // Files whose bytes are read ahead of their render, at most so many and
+  // so many bytes (but always the next one).
+  const READ_AHEAD = 32;
+  const READ_AHEAD_BYTES = 32 << 20;
+  // Messages rendered one after the other within a turn of the browser, up
+  // to this many milliseconds: a batch of files renders with the module's
+  // code and data at hand, and their frames are made together after it.
+  const TURN_MS = 8;
+  function enqueue(file, section, path) {
+    jobs.push({ file, section, path, bytes: null });
+    if (!pumping) pump();
+  }
+  async function pump() {
+    pumping = true;
+    let turn = performance.now();
+    const batch = [];
+    while (jobs.length > 0) {
+      // The next files are read together, and rendered once all are read.
+      let bytes = 0;
+      const reads = [];
+      for (const job of jobs.slice(0, READ_AHEAD)) {
+        if (reads.length > 0 && bytes + job.file.size > READ_AHEAD_BYTES) break;
+        bytes += job.file.size;
+        if (job.bytes === null) {
+          job.bytes = job.file.arrayBuffer();
+          // A file that cannot be read fails its own render.
+          job.bytes.catch(() => {});
+        }
+        reads.push(job.bytes);
+      }
+      if (batch.length === 0) await Promise.allSettled(reads);
+      batch.push(await renderInto(jobs.shift()));
+      if (jobs.length === 0 || performance.now() - turn >= TURN_MS) {
+        for (const display of batch.splice(0)) display();
+        await nextTurn();
+        turn = performance.now();
+      }
+    }
+    pumping = false;
+  }
   function newSection(title) {
     const section = document.createElement('section');
     section.className = 'message';
@@ -68,7 +137,7 @@
     for (const file of Array.from(files)) {
       const section = newSection(file.name);
       list.append(section);
-      queue = queue.then(() => renderInto(file, section, ''));
+      enqueue(file, section, '');
     }
   }
   // An embedded message of `file` (its storage at `path`), shown as a
@@ -77,7 +146,7 @@
     const section = newSection(title);
     section.classList.add('embedded');
     after.after(section);
-    queue = queue.then(() => renderInto(file, section, path));
+    enqueue(file, section, path);
   }
 
   // A page of more output than this shows its body in parts (showLarge).
@@ -88,7 +157,10 @@
   const BODY_OPEN = '<div class="body">';
   const BODY_CLOSE = '</div>\n</body>';
 
-  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // The output's decoder, shared by the renders (one at a time): a render
+  // that fails leaves it with the start of a character, dropped by the
+  // closing decode of renderMessage.
+  const decoder = new TextDecoder('utf-8');
 
   // Copies `text` into the module's memory, zero-terminated.
   function moduleString(m, text) {
@@ -100,7 +172,8 @@
 
   // What the filter announced of the attachments of an open render: each
   // entry's text, file name and data path, and for one with a data stream
-  // its bytes as the host copied them from the storage, as a Blob.
+  // its bytes as the host copied them from the storage (a Blob is made of
+  // them when the download is asked for).
   function attachmentsOf(m, render, sizeAt) {
     const entries = [];
     const count = m._render_attachment_count(render);
@@ -109,12 +182,12 @@
       const entry = {
         text: text(0), fileName: text(1), path: text(2),
         method: m._render_attachment_method(render, i),
-        flags: m._render_attachment_flags(render, i), blob: null,
+        flags: m._render_attachment_flags(render, i), data: null,
       };
       const at = m._render_attachment_data(render, i, sizeAt);
       if (at !== 0) {
         const size = m.HEAPU32[sizeAt >> 2];
-        entry.blob = new Blob([m.HEAPU8.slice(at, at + size)], { type: 'application/octet-stream' });
+        entry.data = m.HEAPU8.slice(at, at + size);
       }
       entries.push(entry);
     }
@@ -125,9 +198,9 @@
   // text of the whole output and its attachments, or throws the line
   // msgview prints for a file it cannot render. timing.render gets the
   // milliseconds spent in the module, the browser's turns between steps left
-  // out.
-  async function renderMessage(m, file, path, timing) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+  // out. The render ends at once, so that the next one reuses its memory.
+  async function renderMessage(m, { file, path, bytes: read }, timing) {
+    const bytes = new Uint8Array(await read);
     let started = performance.now();
     const data = m._malloc(Math.max(bytes.length, 1));
     const name = moduleString(m, file.name);
@@ -138,25 +211,27 @@
       m.HEAPU8.set(bytes, data);
       render = m._render_begin_embedded(data, bytes.length, where, FORMAT_HTML, name);
       if (render === 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
-      const decoder = new TextDecoder('utf-8');
       const parts = [];
       for (;;) {
-        // The module gives the browser its turn within a step too (it
-        // yields every megabyte of output), so a step is asynchronous.
-        const status = await m.ccall('render_step', 'number', ['number', 'number'],
-          [render, STEP_BUDGET], { async: true });
+        // The module may give the browser its turn within a step too (it
+        // yields every megabyte of output), so a step may be asynchronous.
+        const status = await renderStep(render, STEP_BUDGET);
         if (status < 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
         const at = m._render_output(render, sizeAt);
         const size = m.HEAPU32[sizeAt >> 2];
         parts.push(decoder.decode(m.HEAPU8.subarray(at, at + size), { stream: status === 0 }));
         if (status === 1) {
+          const html = parts.join('');
           timing.render += performance.now() - started;
-          return { html: parts.join(''), attachments: attachmentsOf(m, render, sizeAt) };
+          return { html, attachments: attachmentsOf(m, render, sizeAt) };
         }
         timing.render += performance.now() - started;
         await nextTurn();
         started = performance.now();
       }
+    } catch (error) {
+      decoder.decode();
+      throw error;
     } finally {
       if (render !== 0) m._render_end(render);
       m._free(sizeAt);
@@ -201,7 +276,7 @@
     entries.forEach((entry, index) => {
       const item = document.createElement('li');
       item.append(document.createTextNode(entry.text || `attachment ${index + 1}`));
-      if (entry.blob !== null) {
+      if (entry.data !== null) {
         const link = document.createElement('a');
         link.textContent = 'download';
         link.download = entry.fileName || `attachment-${index + 1}`;
@@ -210,7 +285,7 @@
         // the data: it is revoked a minute later, and a new click makes a
         // new one.
         link.addEventListener('click', () => {
-          const url = URL.createObjectURL(entry.blob);
+          const url = URL.createObjectURL(new Blob([entry.data], { type: 'application/octet-stream' }));
           link.href = url;
           setTimeout(() => {
             URL.revokeObjectURL(url);
@@ -283,26 +358,37 @@
     section.append(p);
   }
 
-  async function renderInto(file, section, path) {
+  // Renders the job's message; returns what shows it in its section (the
+  // frame, or the error line), to be called once the batch is rendered. The
+  // section is done once its frame has loaded.
+  async function renderInto(job) {
+    const { file, section } = job;
     const start = performance.now();
     const timing = { render: 0 };
     section.dataset.state = 'rendering';
+    const failedWith = (error) => {
+      showError(section, error.message);
+      section.dataset.state = 'error';
+    };
     try {
       let m;
       try {
-        m = await modulePromise;
+        m = await ready;
       } catch (error) {
         throw new Error(`${file.name}: the viewer could not start: ${error.message || error}`);
       }
-      const { html, attachments } = await renderMessage(m, file, path, timing);
+      const { html, attachments } = await renderMessage(m, job, timing);
       section.dataset.ms = (performance.now() - start).toFixed(2);
       section.dataset.renderMs = timing.render.toFixed(3);
-      await (html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html));
-      showAttachments(section, file, attachments);
-      section.dataset.state = 'done';
+      return () => {
+        const shown = html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html);
+        shown.then(() => {
+          showAttachments(section, file, attachments);
+          section.dataset.state = 'done';
+        }, failedWith);
+      };
     } catch (error) {
-      showError(section, error.message);
-      section.dataset.state = 'error';
+      return () => failedWith(error);
     }
   }
 

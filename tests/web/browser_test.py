@@ -81,15 +81,11 @@ def corpus_file(name: str) -> Path | None:
     return found[0] if found else None
 
 
-def stored_stream(path: Path, stream: str) -> bytes:
-    """A stream of a compound file as olefile reads it: a reader other than
-    ours, Debian's python3-olefile, run by Debian's python3."""
-    script = ("import olefile, sys\n"
-              "with olefile.OleFileIO(sys.argv[1]) as ole:\n"
-              "    sys.stdout.buffer.write(ole.openstream(sys.argv[2].split('/')).read())\n")
-    done = subprocess.run(["/usr/bin/python3", "-c", script, str(path), stream],
-                          capture_output=True, check=True, timeout=60)
-    return done.stdout
+def saved_attachments(path: Path, folder: Path) -> dict[str, bytes]:
+    """What msgview --attachments saves of the message: file name -> bytes."""
+    subprocess.run([str(ARGS.msgview), "--attachments", str(folder), str(path)],
+                   capture_output=True, check=True, timeout=60)
+    return {f.name: f.read_bytes() for f in (folder / path.stem).iterdir()}
 
 
 def native_json(path: Path) -> dict:
@@ -107,10 +103,14 @@ def native(path: Path) -> tuple[int, bytes, str]:
 
 
 class Server:
-    """python's static file server over the page's folder, on a free port."""
+    """python's static file server over the page's folder, on a free port;
+    `isolated` serves it cross-origin isolated (COOP and COEP headers), where
+    the browser's performance.now() is fine-grained rather than rounded to
+    0.1 ms."""
 
-    def __init__(self, folder: Path):
-        handler = functools.partial(QuietHandler, directory=str(folder))
+    def __init__(self, folder: Path, isolated: bool = False):
+        handler = functools.partial(IsolatedHandler if isolated else QuietHandler,
+                                    directory=str(folder))
         self.httpd = socketserver.TCPServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/index.html"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -125,11 +125,19 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class IsolatedHandler(QuietHandler):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="msgview-web-"))
-        cls.server = Server(ARGS.page)
+        cls.server = Server(ARGS.page, isolated=True)
+        cls.plain_server = Server(ARGS.page)
         cls.browser = cdp.Browser(chromium_command(cls.tmp, "--window-size=1000,800"))
         cls.bad = cls.make_bad_files(cls.tmp / "bad")
 
@@ -137,6 +145,7 @@ class PageTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.close()
         cls.server.close()
+        cls.plain_server.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @staticmethod
@@ -153,12 +162,12 @@ class PageTest(unittest.TestCase):
             (folder / name).write_bytes(data)
         return sorted(folder / name for name in files)
 
-    def open_page(self, url: str) -> cdp.Page:
+    def open_page(self, url: str, before: str = "") -> cdp.Page:
         page = cdp.Page(self.browser)
         page.send("Page.enable")
         page.send("Network.enable")
         page.send("Runtime.enable")
-        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH + before})
         page.send("Page.navigate", {"url": url})
         page.wait_for_event("Page.loadEventFired")
         return page
@@ -209,6 +218,7 @@ class PageTest(unittest.TestCase):
         examples = sorted((ARGS.source_dir / "examples").glob("*.msg"))
         files = examples + corpus
         page = self.open_page(self.server.url)
+        self.assertIs(page.evaluate("crossOriginIsolated"), True)
         sections = self.feed(page, files)
         self.assert_like_msgview(files, sections)
         self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
@@ -232,7 +242,7 @@ class PageTest(unittest.TestCase):
                        check=True)
         for name in ("index.html", "peer.js"):
             shutil.copy(peer_dir / name, folder / name)
-        server = Server(folder)
+        server = Server(folder, isolated=True)
         try:
             corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
             files = sorted((ARGS.source_dir / "examples").glob("*.msg")) + corpus
@@ -254,7 +264,9 @@ class PageTest(unittest.TestCase):
     def test_bad_files_between_good_ones(self):
         note = ARGS.source_dir / "examples" / "note.msg"
         files = [self.bad[0], note, *self.bad[1:], note]
-        page = self.open_page(self.server.url)
+        # A plain server, without the isolation headers.
+        page = self.open_page(self.plain_server.url)
+        self.assertIs(page.evaluate("crossOriginIsolated"), False)
         sections = self.feed(page, files)
         self.assertEqual([s["state"] for s in sections],
                          ["error", "done", "error", "error", "error", "done"])
@@ -271,6 +283,18 @@ class PageTest(unittest.TestCase):
         sections = self.feed(page, files)
         self.assert_like_msgview(files, sections)
         self.assert_only_own_files(page, url.rsplit("/", 1)[0] + "/")
+
+    def test_without_suspending_calls(self):
+        """In a browser that cannot suspend a call into WebAssembly (no
+        JSPI), the module's yield returns at once and the page renders as
+        msgview does all the same."""
+        page = self.open_page(self.server.url,
+                              "delete WebAssembly.Suspending; delete WebAssembly.promising;")
+        self.assertEqual(page.evaluate("typeof WebAssembly.Suspending"), "undefined")
+        corpus = sorted(ARGS.corpus.rglob("*.msg"))[:4] if ARGS.corpus.is_dir() else []
+        files = [ARGS.source_dir / "examples" / "note.msg", self.bad[0], *corpus]
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
 
     def test_screenshot_of_a_rendered_message(self):
         page = self.open_page(self.server.url)
@@ -291,8 +315,8 @@ class PageTest(unittest.TestCase):
 
 
     def test_attachment_download(self):
-        """The download link of an attachment hands over the bytes of the
-        stream its record names, as the storage holds them."""
+        """The download link of an attachment hands over the bytes that
+        msgview --attachments saves of it, under the same name."""
         message = corpus_file("plain_jpeg_attached.msg")
         if message is None:
             self.skipTest("needs the corpus")
@@ -315,9 +339,10 @@ class PageTest(unittest.TestCase):
         self.assertTrue(target.exists(), sorted(p.name for p in folder.iterdir()))
         # Chromium writes the file under a temporary name and renames it when
         # complete.
-        expected = stored_stream(message, "__attach_version1.0_#00000000/__substg1.0_37010102")
-        self.assertEqual(len(expected), 7681)
-        self.assertEqual(target.read_bytes(), expected)
+        saved = saved_attachments(message, self.tmp / "saved")
+        self.assertEqual(list(saved), [entries[0]["download"]])
+        self.assertEqual(len(saved[target.name]), 7681)
+        self.assertEqual(target.read_bytes(), saved[target.name])
         # The Blob URL is the page's own, made at the click.
         self.assertTrue(page.evaluate("document.querySelector('ul.attachments a').href")
                         .startswith("blob:"))
