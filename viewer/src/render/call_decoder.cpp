@@ -87,9 +87,15 @@ VwRoutine DecodingRenderer::RoutineFor(int16_t number) const {
   return Renderer::RoutineFor(number);
 }
 
-int32_t DecodingRenderer::OnChar(uint32_t ch, VwWord user1, VwWord) {
-  static_cast<DecodingRenderer *>(FromUser(user1))->Unit(ch);
-  return 0;
+void DecodingRenderer::TakeRun(const uint32_t *units, std::size_t count) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (joiner_.Passes(units[i])) continue;
+    if (i > start) decoder_.Chars(units + start, i - start);
+    joiner_.Unit(units[i], [this](uint32_t code) { decoder_.Char(code); });
+    start = i + 1;
+  }
+  if (count > start) decoder_.Chars(units + start, count - start);
 }
 
 }  // namespace msgview
