@@ -87,15 +87,32 @@ VwRoutine DecodingRenderer::RoutineFor(int16_t number) const {
   return Renderer::RoutineFor(number);
 }
 
+namespace {
+
+// The first surrogate in [from, end), or end.
+const uint32_t *FindSurrogate(const uint32_t *from, const uint32_t *end) {
+  while (from != end && !Utf16Joiner::IsSurrogate(*from)) ++from;
+  return from;
+}
+
+}  // namespace
+
 void DecodingRenderer::TakeRun(const uint32_t *units, std::size_t count) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (joiner_.Passes(units[i])) continue;
-    if (i > start) decoder_.Chars(units + start, i - start);
-    joiner_.Unit(units[i], [this](uint32_t code) { decoder_.Char(code); });
-    start = i + 1;
+  const uint32_t *from = units;
+  const uint32_t *const end = units + count;
+  while (from != end) {
+    if (!joiner_.Waits()) {
+      const uint32_t *const surrogate = FindSurrogate(from, end);
+      if (surrogate != from) decoder_.Chars(from, static_cast<std::size_t>(surrogate - from));
+      if (surrogate == end) return;
+      from = surrogate;
+    }
+    JoinUnit(*from++);
   }
-  if (count > start) decoder_.Chars(units + start, count - start);
+}
+
+void DecodingRenderer::JoinUnit(uint32_t unit) {
+  joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
 }
 
 }  // namespace msgview

@@ -206,6 +206,8 @@ class DecodingRenderer final : public Renderer {
     self->FullRun(ch);
     return 0;
   }
+  // A surrogate, or any unit after a high surrogate: through the joiner.
+  [[gnu::noinline]] void JoinUnit(uint32_t unit);
   [[gnu::noinline]] void FullRun(uint32_t ch) {
     Settle();
     run_.TryAdd(ch);

@@ -125,15 +125,22 @@ inline char WriteEscaped(OutputBuffer &out, std::string &scratch, uint32_t code)
 template <typename Escape>
 void WriteEscapedRun(OutputBuffer &out, std::string &scratch, const uint32_t *codes,
                      std::size_t count) {
-  std::size_t i = 0;
-  while (i < count) {
+  while (count != 0) {
     std::size_t room = 0;
-    char *to = out.Room(&room);
-    const std::size_t end = count - i < room ? count : i + room;
-    const std::size_t first = i;
-    while (i < end && Escape::IsPlain(codes[i])) *to++ = static_cast<char>(codes[i++]);
-    out.Commit(i - first);
-    if (i < end) Escape::WriteOther(out, scratch, codes[i++]);
+    char *const to = out.Room(&room);
+    const std::size_t chunk = count < room ? count : room;
+    std::size_t plain = 0;
+    while (plain < chunk && Escape::IsPlain(codes[plain])) {
+      to[plain] = static_cast<char>(codes[plain]);
+      ++plain;
+    }
+    out.Commit(plain);
+    codes += plain;
+    count -= plain;
+    if (plain < chunk) {
+      Escape::WriteOther(out, scratch, *codes++);
+      --count;
+    }
   }
 }
 
