@@ -61,10 +61,25 @@ struct HtmlEscape {
   static constexpr std::array<bool, 128> kPlain = PlainBytes(HtmlPlainByte);
   static bool IsPlain(uint32_t code) { return code < 0x80 && kPlain[code]; }
   static void Append(std::string *out, uint32_t code) { AppendHtmlEscaped(out, code); }
-  // A code point that is not plain, as AppendHtmlEscaped writes it: most
-  // letters beyond ASCII (U+00A0 up to the surrogates) as their UTF-8 bytes
-  // at once, the rest through `scratch`.
+  // A code point that is not plain, as AppendHtmlEscaped writes it: the five
+  // markup characters' references and most letters beyond ASCII (U+00A0 up
+  // to the surrogates) as their UTF-8 bytes at once, the rest through
+  // `scratch`.
   static void WriteOther(OutputBuffer &out, std::string &scratch, uint32_t code) {
+    switch (code) {
+      case '&':
+        return out.WriteShort("&amp;", 5);
+      case '<':
+        return out.WriteShort("&lt;", 4);
+      case '>':
+        return out.WriteShort("&gt;", 4);
+      case '"':
+        return out.WriteShort("&quot;", 6);
+      case '\'':
+        return out.WriteShort("&#39;", 5);
+      default:
+        break;
+    }
     if (code - 0xA0 < 0xD800 - 0xA0) {
       char bytes[3];
       if (code < 0x800) {
@@ -89,13 +104,26 @@ struct JsonEscape {
   static constexpr std::array<bool, 128> kPlain = PlainBytes(JsonPlainByte);
   static bool IsPlain(uint32_t code) { return code < 0x80 && kPlain[code]; }
   static void Append(std::string *out, uint32_t code) { AppendJsonEscaped(out, code); }
-  // A code point that is not plain, as AppendJsonEscaped writes it: one
-  // \u escape of four lowercase digits at once (the controls without a short
-  // escape, and DEL up to U+FFFF but the surrogates), the rest through
-  // `scratch`.
+  // A code point that is not plain, as AppendJsonEscaped writes it: the
+  // short escapes, and one \u escape of four lowercase digits (the other
+  // controls, and DEL up to U+FFFF but the surrogates), at once; the rest
+  // through `scratch`.
   static void WriteOther(OutputBuffer &out, std::string &scratch, uint32_t code) {
-    const bool control = code < 0x20 && code != '\n' && code != '\t' && code != '\r';
-    if (control || (code >= 0x7F && code <= 0xFFFF && code - 0xD800 >= 0x800)) {
+    switch (code) {
+      case '"':
+        return out.WriteShort("\\\"", 2);
+      case '\\':
+        return out.WriteShort("\\\\", 2);
+      case '\n':
+        return out.WriteShort("\\n", 2);
+      case '\t':
+        return out.WriteShort("\\t", 2);
+      case '\r':
+        return out.WriteShort("\\r", 2);
+      default:
+        break;
+    }
+    if (code < 0x20 || (code >= 0x7F && code <= 0xFFFF && code - 0xD800 >= 0x800)) {
       constexpr char kDigits[] = "0123456789abcdef";
       const char unit[6] = {'\\',
                             'u',
