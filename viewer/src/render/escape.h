@@ -148,6 +148,16 @@ inline char WriteEscaped(OutputBuffer &out, std::string &scratch, uint32_t code)
   return WriteEscapedSlow<Escape>(out, scratch, code);
 }
 
+// Copies the plain code points at the start of `codes` (at most `count`) to
+// `to` as bytes; returns how many.
+template <typename Escape>
+inline std::size_t CopyPlain(const uint32_t *codes, std::size_t count, char *to) {
+  const uint32_t *const end = codes + count;
+  const uint32_t *from = codes;
+  while (from != end && Escape::IsPlain(*from)) *to++ = static_cast<char>(*from++);
+  return static_cast<std::size_t>(from - codes);
+}
+
 // Writes a run of code points as WriteEscaped writes each in turn: the plain
 // ones straight into the buffer's room, the others one at a time.
 template <typename Escape>
@@ -157,11 +167,7 @@ void WriteEscapedRun(OutputBuffer &out, std::string &scratch, const uint32_t *co
     std::size_t room = 0;
     char *const to = out.Room(&room);
     const std::size_t chunk = count < room ? count : room;
-    std::size_t plain = 0;
-    while (plain < chunk && Escape::IsPlain(codes[plain])) {
-      to[plain] = static_cast<char>(codes[plain]);
-      ++plain;
-    }
+    const std::size_t plain = CopyPlain<Escape>(codes, chunk, to);
     out.Commit(plain);
     codes += plain;
     count -= plain;
