@@ -98,6 +98,11 @@ const uint32_t *FindSurrogate(const uint32_t *from, const uint32_t *end) {
 }  // namespace
 
 void DecodingRenderer::TakeRun(const uint32_t *units, std::size_t count) {
+  if (!surrogates_ && !joiner_.Waits()) {
+    if (count != 0) decoder_.Chars(units, count);
+    return;
+  }
+  surrogates_ = false;
   const uint32_t *from = units;
   const uint32_t *const end = units + count;
   while (from != end) {

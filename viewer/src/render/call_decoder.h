@@ -139,7 +139,7 @@ class DecodingRenderer final : public Renderer {
       : Renderer(sink), format_(make(out_, options)), decoder_(*format_) {}
 
   void Char(uint32_t ch) override {
-    if (!run_.TryAdd(ch)) FullRun(ch);
+    if (ch >= kFirstSurrogate || !run_.TryAdd(ch)) OtherUnit(ch);
   }
   void Tab(uint32_t) override {
     Join();
@@ -197,21 +197,29 @@ class DecodingRenderer final : public Renderer {
   void TakeRun(const uint32_t *units, std::size_t count) override;
 
  private:
-  // Routine 1 without the virtual Char: the unit into the run. Only a full
-  // run leaves through a call.
+  static constexpr uint32_t kFirstSurrogate = 0xD800;
+
+  // Routine 1 without the virtual Char: a unit below the surrogates into the
+  // run. Only a full run and the units from the surrogates up leave through
+  // a call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<DecodingRenderer *>(FromUser(user1));
-    if (self->run_.TryAdd(ch)) [[likely]]
+    if (ch < kFirstSurrogate && self->run_.TryAdd(ch)) [[likely]]
       return 0;
-    self->FullRun(ch);
+    self->OtherUnit(ch);
     return 0;
+  }
+  // A unit into a full run (handed on first), or one from the surrogates up,
+  // which marks the run as one that may hold surrogates.
+  [[gnu::noinline]] void OtherUnit(uint32_t ch) {
+    if (!run_.TryAdd(ch)) {
+      Settle();
+      run_.TryAdd(ch);
+    }
+    if (Utf16Joiner::IsSurrogate(ch)) surrogates_ = true;
   }
   // A surrogate, or any unit after a high surrogate: through the joiner.
   [[gnu::noinline]] void JoinUnit(uint32_t unit);
-  [[gnu::noinline]] void FullRun(uint32_t ch) {
-    Settle();
-    run_.TryAdd(ch);
-  }
   // Before any other call: the run, then a high surrogate left waiting is
   // lone.
   void Join() {
@@ -220,6 +228,9 @@ class DecodingRenderer final : public Renderer {
   }
 
   Utf16Joiner joiner_;
+  // Whether a surrogate came since the run was last handed on; without one
+  // (and no high surrogate waiting) the run goes to the decoder whole.
+  bool surrogates_ = false;
 
   std::unique_ptr<DocumentEvents> format_;
   CallDecoder decoder_;
