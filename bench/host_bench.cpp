@@ -2,6 +2,8 @@
 // from a file in the page cache:
 //   Message/host/READER     the reference host's whole render: open, section,
 //                           read, close, the text renderer into memory
+//   Message/host/cfb/html   the same with our reader as html (the extended
+//                           rendering, as msgview and the browser page give)
 //   Message/floor/READER    the container floor: the storage alone opens the
 //                           file and reads the streams the filter asks for
 //                           into memory
@@ -142,13 +144,16 @@ bool Ready(benchmark::State &state) {
   return true;
 }
 
-// The host's whole render of the note. False (and the error) on failure.
-bool RenderThroughHost(StorageKind kind, std::string *text) {
+// The host's whole render of the note, as text unless `format` says
+// otherwise (html: the extended rendering, as msgview and the browser page
+// render). False (and the error) on failure.
+bool RenderThroughHost(StorageKind kind, std::string *text,
+                       msgview::Format format = msgview::Format::kText) {
   const Fixture &fixture = Fixture::Get();
   msgview::StringSink sink;
   msgview::Error error;
   msgview::RenderOptions options;
-  options.format = msgview::Format::kText;
+  options.format = format;
   options.displayName = fixture.path();
   options.storage = kind;
   const bool ok = msgview::RenderMessage(fixture.filter(), fixture.path(), options, sink, &error);
@@ -189,6 +194,21 @@ void MessageHost(benchmark::State &state, StorageKind kind) {
   state.counters["streams_opened"] = static_cast<double>(Fixture::Get().opened().size());
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.SetLabel(KindName(kind));
+}
+
+// The same note as html: the per-character path through the call decoder and
+// the html escape.
+void MessageHostHtml(benchmark::State &state) {
+  if (!Ready(state)) return;
+  std::string text;
+  for (auto _ : state) {
+    if (!RenderThroughHost(StorageKind::kCfb, &text, msgview::Format::kHtml)) {
+      state.SkipWithError(text.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["html_bytes"] = static_cast<double>(text.size());
 }
 
 void MessageFloor(benchmark::State &state, StorageKind kind) {
@@ -270,6 +290,7 @@ BENCHMARK_CAPTURE(MessageHost, cfb, StorageKind::kCfb)
 BENCHMARK_CAPTURE(MessageHost, gsf, StorageKind::kGsf)
     ->Name("Message/host/gsf")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(MessageHostHtml)->Name("Message/host/cfb/html")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(MessageFloor, cfb, StorageKind::kCfb)
     ->Name("Message/floor/cfb")
     ->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 // The four formats, fed with the filter's call sequences directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "json_check.h"
 #include "player.h"
 #include "renderer.h"
@@ -344,6 +348,99 @@ TEST(RendererTest, HostileValuesAreEscaped) {
   EXPECT_EQ(fields[0].Find("id")->number, 79469);
   EXPECT_EQ(fields[1].Find("value")->string, hostile);
   EXPECT_EQ(value->Find("body")->string, decoded);
+}
+
+// The decoded formats take routine 1's units in runs (256 at most) and
+// escape them at once: what comes out is each code point escaped on its own,
+// wherever a run, a flush of the output or another call falls. The units put
+// a surrogate pair across a run's end and across a flush, a high surrogate
+// before a line break, every kind of escape, and more escaped text than the
+// 8 KiB output buffer holds.
+TEST(RendererTest, RunsOfCharactersRenderAsEachCharacterAlone) {
+  constexpr uint32_t kFlush = 0xFFFFFFFF;  // the session flushes here
+  constexpr uint32_t kBreak = 0xFFFFFFFE;  // a line break call
+  std::vector<uint32_t> units(255, 'a');
+  units.insert(units.end(), {0xD83D, 0xDE00});  // the 256th and the 257th
+  units.insert(units.end(), {'&',    '<',    '>',    '"',    '\'',   '\\',   0x01,  0x0A,
+                             0x0D,   0x7F,   0x80,   0x9F,   0xA0,   0xE9,   0x7FF, 0x800,
+                             0x4E2D, 0xD7FF, 0xE000, 0xFDD0, 0xFFFD, 0xFFFE, 0xFFFF});
+  units.insert(units.end(), {0xDC00, 0xD800, 'x', 0xD800, 0xD801, 0xDC01, 0x1F600});
+  units.insert(units.end(), {0xD83D, kFlush, 0xDE01, 0xD83D, kBreak});
+  units.insert(units.end(), 3000, '&');
+  units.insert(units.end(), 3000, 0x4E2D);
+  units.insert(units.end(), {'z', 0xD83D});  // lone at the end
+
+  // What each code point gives alone; a line break call is '\n' in the text.
+  auto expected = [&](void (*append)(std::string *, uint32_t)) {
+    std::string out;
+    uint32_t high = 0;
+    for (uint32_t unit : units) {
+      if (unit == kFlush) continue;
+      const uint32_t code = unit == kBreak ? '\n' : unit;
+      if (high != 0 && code >= 0xDC00 && code < 0xE000) {
+        append(&out, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+        high = 0;
+        continue;
+      }
+      if (high != 0) append(&out, 0xFFFD);
+      high = 0;
+      if (code >= 0xD800 && code < 0xDC00) {
+        high = code;
+      } else {
+        append(&out, code >= 0xDC00 && code < 0xE000 ? 0xFFFD : code);
+      }
+    }
+    if (high != 0) append(&out, 0xFFFD);
+    return out;
+  };
+  const auto between = [](const std::string &text, const std::string &open,
+                          const std::string &close) {
+    const std::size_t from = text.find(open);
+    if (from == std::string::npos) return std::string("(no " + open + ")");
+    const std::size_t begin = from + open.size();
+    return text.substr(begin, text.find(close, begin) - begin);
+  };
+
+  for (const bool body : {false, true}) {
+    for (const Format format : {Format::kHtml, Format::kJson}) {
+      SCOPED_TRACE(std::string(body ? "body " : "field ") +
+                   (format == Format::kHtml ? "html" : "json"));
+      Rendered r(format, "n.msg");
+      if (body) {
+        r.player.Body("");
+      } else {
+        r.player.Header(VW_LABEL_SUBJECT);
+      }
+      for (uint32_t unit : units) {
+        if (unit == kFlush) {
+          r.out();
+        } else if (unit == kBreak) {
+          r.renderer->Break(VW_BREAK_LINE, 0);
+        } else {
+          r.renderer->Char(unit);
+        }
+      }
+      r.renderer->Break(VW_BREAK_LINE, 0);
+      r.player.PassEnd();
+      r.renderer->Finish();
+      const std::string &out = r.out();
+      if (format == Format::kHtml) {
+        const std::string text = expected(msgview::AppendHtmlEscaped);
+        if (body) {
+          EXPECT_EQ(between(out, "<div class=\"body\">", "</div>"), text + "\n");
+        } else {
+          EXPECT_EQ(between(out, "<td>", "</td>"), text);
+          std::string title = text;
+          std::replace(title.begin(), title.end(), '\n', ' ');
+          EXPECT_EQ(between(out, "<title>", "</title>"), title);
+        }
+      } else {
+        const std::string text = expected(msgview::AppendJsonEscaped);
+        EXPECT_EQ(between(out, body ? "\"body\": \"" : "\"value\": \"", "\"}"),
+                  body ? text + "\\n" : text);
+      }
+    }
+  }
 }
 
 TEST(JsonCheckTest, RefusesWhatIsNotJson) {

@@ -6,6 +6,7 @@
 #ifndef MSGVIEW_ATTACHMENT_ENTRIES_H
 #define MSGVIEW_ATTACHMENT_ENTRIES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class AttachmentEntries {
   // A code unit of the text (routine 1); inline, as the per-character path.
   void Unit(uint32_t unit) {
     if (inEntry_) Take(unit);
+  }
+  void Units(const uint32_t *units, std::size_t count) {
+    if (!inEntry_) return;
+    for (std::size_t i = 0; i < count; ++i) Take(units[i]);
   }
 
   const std::vector<AttachmentEntry> &entries() const { return entries_; }

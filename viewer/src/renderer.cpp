@@ -11,64 +11,78 @@ int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
   return 0;
 }
 int32_t OnTab(uint32_t count, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Tab(count);
   return 0;
 }
 int32_t OnLayout(const LayoutRecord *layout, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Layout(layout);
   return 0;
 }
 int32_t OnBreak(uint32_t kind, uint32_t zero, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Break(kind, zero);
   return Renderer::FromUser(user1)->AnswerBreak(kind);
 }
 int32_t OnSectionStart(uint32_t a, uint32_t b, uint32_t c, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->SectionStart(a, b, c);
   return 0;
 }
 int32_t OnDefineBegin(uint32_t tag, uint32_t index, const DefinitionRecord *definition,
                       VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->DefineBegin(tag, index, definition);
   return 0;
 }
 int32_t OnDefineEnd(uint32_t tag, uint32_t index, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->DefineEnd(tag, index);
   return 0;
 }
 int32_t OnSectionFormat(uint32_t format, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->SectionFormat(format);
   return 0;
 }
 int32_t OnLabel(uint32_t label, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Label(label);
   return 0;
 }
 int32_t OnStyle(uint32_t a, uint32_t b, uint32_t c, uint32_t d, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Style(a, b, c, d);
   return 0;
 }
 
 int32_t OnSpanBegin(uint32_t kind, uint32_t value, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->attachments().SpanBegin(kind);
   Renderer::FromUser(user1)->SpanBegin(kind, value);
   return 0;
 }
 int32_t OnSpanEnd(uint32_t kind, uint32_t zero, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->attachments().SpanEnd(kind);
   Renderer::FromUser(user1)->SpanEnd(kind, zero);
   return 0;
 }
 int32_t OnAttachment(const AttachmentRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->attachments().Record(record);
   Renderer::FromUser(user1)->Attachment(record);
   return 0;
 }
 int32_t OnNotice(uint32_t kind, uint32_t index, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->NoticeCall(kind, index);
   return 0;
 }
 
 int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
   Renderer::FromUser(user1)->Part(record);
   return 0;
 }
@@ -138,6 +152,12 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended)
 }
 
 VwRoutine Renderer::RoutineFor(int16_t number) const { return Trampoline(number); }
+
+void Renderer::DeliverRun() {
+  const std::size_t count = run_.Take();
+  attachments_.Units(run_.data(), count);
+  TakeRun(run_.data(), count);
+}
 
 VwExtendedArea Renderer::Area() const {
   if (proc_ == nullptr || !extended_) return VwExtendedArea{};

@@ -17,6 +17,7 @@
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
+#include "render/char_run.h"
 #include "render/document_access.h"
 #include "render/escape.h"
 #include "render/output_buffer.h"
@@ -63,12 +64,14 @@ class Renderer {
 
   // Completes the output and flushes it; called once, after the last read.
   void Finish() {
+    Settle();
     WriteEnd();
     Flush();
   }
   // The same for a document whose damage was found part-way: the format says
   // so with what it rendered (`error` is as RenderMessage gives it).
   void FinishWithError(std::string_view error) {
+    Settle();
     WriteError(error);
     WriteEnd();
     Flush();
@@ -77,7 +80,17 @@ class Renderer {
   // Hands what the renderer has buffered to the sink. The session calls it
   // when an entry point returns and before a caller's break answer, so that
   // the sink never lags behind a call that has returned.
-  void Flush() { out_.Flush(); }
+  void Flush() {
+    Settle();
+    out_.Flush();
+  }
+
+  // Renders the characters waiting in the run (see render/char_run.h). Every
+  // trampoline but routine 1's calls it before its own call, so the format
+  // and the attachments see the characters before the call that follows them.
+  void Settle() {
+    if (!run_.empty()) DeliverRun();
+  }
 
   // The calls, as the filter makes them (own arguments only).
   virtual void Char(uint32_t /*ch*/) {}
@@ -121,11 +134,20 @@ class Renderer {
   // The routine registered for `number`; by default the trampoline that
   // turns the call into the virtual call of the same name.
   virtual VwRoutine RoutineFor(int16_t number) const;
+  // The characters of the run, in order (Settle). By default each is a
+  // virtual Char.
+  virtual void TakeRun(const uint32_t *units, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Char(units[i]);
+  }
 
   OutputBuffer out_;
   AttachmentEntries attachments_;
+  // Filled only by the formats whose routine 1 takes its characters in runs.
+  CharRun run_;
 
  private:
+  [[gnu::noinline]] void DeliverRun();
+
   BreakAnswer answer_;
   NoticeSink notices_;
   const FilterProc *proc_ = nullptr;

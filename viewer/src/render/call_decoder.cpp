@@ -87,9 +87,37 @@ VwRoutine DecodingRenderer::RoutineFor(int16_t number) const {
   return Renderer::RoutineFor(number);
 }
 
-int32_t DecodingRenderer::OnChar(uint32_t ch, VwWord user1, VwWord) {
-  static_cast<DecodingRenderer *>(FromUser(user1))->Unit(ch);
-  return 0;
+namespace {
+
+// The first surrogate in [from, end), or end.
+const uint32_t *FindSurrogate(const uint32_t *from, const uint32_t *end) {
+  while (from != end && !Utf16Joiner::IsSurrogate(*from)) ++from;
+  return from;
+}
+
+}  // namespace
+
+void DecodingRenderer::TakeRun(const uint32_t *units, std::size_t count) {
+  if (!surrogates_ && !joiner_.Waits()) {
+    if (count != 0) decoder_.Chars(units, count);
+    return;
+  }
+  surrogates_ = false;
+  const uint32_t *from = units;
+  const uint32_t *const end = units + count;
+  while (from != end) {
+    if (!joiner_.Waits()) {
+      const uint32_t *const surrogate = FindSurrogate(from, end);
+      if (surrogate != from) decoder_.Chars(from, static_cast<std::size_t>(surrogate - from));
+      if (surrogate == end) return;
+      from = surrogate;
+    }
+    JoinUnit(*from++);
+  }
+}
+
+void DecodingRenderer::JoinUnit(uint32_t unit) {
+  joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
 }
 
 }  // namespace msgview

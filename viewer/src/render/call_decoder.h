@@ -6,6 +6,7 @@
 #ifndef MSGVIEW_RENDER_CALL_DECODER_H
 #define MSGVIEW_RENDER_CALL_DECODER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -26,10 +27,19 @@ class DocumentEvents {
   // One unit of a field's value: a character, '\t' for a tab, '\n' for a line
   // break inside the value (the break that ends the field is not part of it).
   virtual void FieldText(uint32_t /*code*/) {}
+  // Units of a field's value in a row (count > 0): what FieldText of each in
+  // turn would do, which is what it does unless a format writes them at once.
+  virtual void FieldRun(const uint32_t *codes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
+  }
   virtual void FieldEnd() {}
   virtual void BodyBegin() {}
   // One unit of the body, as for FieldText.
   virtual void BodyText(uint32_t /*code*/) {}
+  // Units of the body in a row (count > 0), as for FieldRun.
+  virtual void BodyRun(const uint32_t *codes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) BodyText(codes[i]);
+  }
   // The document ends (once, at Finish); `hadBody` tells whether BodyBegin
   // came.
   virtual void DocumentEnd(bool /*hadBody*/) {}
@@ -69,6 +79,21 @@ class CallDecoder {
     for (; pending_ > 0; --pending_) events_.FieldText('\n');
     events_.FieldText(code);
   }
+  // Routine 1's units in a row (count > 0), no surrogate among them: what
+  // Char of each in turn does.
+  void Chars(const uint32_t *codes, std::size_t count) {
+    afterLabel_ = false;
+    if (mode_ == Mode::kBody) {
+      lastBody_ = codes[count - 1];
+      return events_.BodyRun(codes, count);
+    }
+    if (mode_ == Mode::kNone) {
+      mode_ = Mode::kField;
+      events_.FieldBegin(0);
+    }
+    for (; pending_ > 0; --pending_) events_.FieldText('\n');
+    events_.FieldRun(codes, count);
+  }
   void Tab();
   void Label(uint32_t label);
   void Break(uint32_t kind);
@@ -102,7 +127,10 @@ class CallDecoder {
 };
 
 // A renderer whose format consumes decoded events: the calls go to a
-// CallDecoder, the events to the format.
+// CallDecoder, the events to the format. Routine 1 only adds its unit to the
+// run (render/char_run.h); the run reaches the decoder, surrogates joined,
+// before the next other call, so a format gets the text between two other
+// calls as a few runs.
 class DecodingRenderer final : public Renderer {
  public:
   using MakeFormat = std::unique_ptr<DocumentEvents> (*)(OutputBuffer &out,
@@ -110,7 +138,9 @@ class DecodingRenderer final : public Renderer {
   DecodingRenderer(OutputSink &sink, const RenderOptions &options, MakeFormat make)
       : Renderer(sink), format_(make(out_, options)), decoder_(*format_) {}
 
-  void Char(uint32_t ch) override { Unit(ch); }
+  void Char(uint32_t ch) override {
+    if (ch >= kFirstSurrogate || !run_.TryAdd(ch)) OtherUnit(ch);
+  }
   void Tab(uint32_t) override {
     Join();
     decoder_.Tab();
@@ -162,21 +192,45 @@ class DecodingRenderer final : public Renderer {
     format_->DocumentError(error);
   }
   VwRoutine RoutineFor(int16_t number) const override;
+  // The run's units: the ones outside the surrogates pass to the decoder in
+  // runs, surrogates through the joiner.
+  void TakeRun(const uint32_t *units, std::size_t count) override;
 
  private:
-  // Routine 1 without the virtual Char.
-  static int32_t OnChar(uint32_t ch, VwWord user1, VwWord);
-  // A code unit: most pass straight to the decoder, surrogates are joined.
-  void Unit(uint32_t unit) {
-    attachments_.Unit(unit);
-    if (joiner_.Passes(unit)) return decoder_.Char(unit);
-    joiner_.Unit(unit, [this](uint32_t code) { decoder_.Char(code); });
+  static constexpr uint32_t kFirstSurrogate = 0xD800;
+
+  // Routine 1 without the virtual Char: a unit below the surrogates into the
+  // run. Only a full run and the units from the surrogates up leave through
+  // a call.
+  static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
+    auto *self = static_cast<DecodingRenderer *>(FromUser(user1));
+    if (ch < kFirstSurrogate && self->run_.TryAdd(ch)) [[likely]]
+      return 0;
+    self->OtherUnit(ch);
+    return 0;
   }
+  // A unit into a full run (handed on first), or one from the surrogates up,
+  // which marks the run as one that may hold surrogates.
+  [[gnu::noinline]] void OtherUnit(uint32_t ch) {
+    if (!run_.TryAdd(ch)) {
+      Settle();
+      run_.TryAdd(ch);
+    }
+    if (Utf16Joiner::IsSurrogate(ch)) surrogates_ = true;
+  }
+  // A surrogate, or any unit after a high surrogate: through the joiner.
+  [[gnu::noinline]] void JoinUnit(uint32_t unit);
+  // Before any other call: the run, then a high surrogate left waiting is
+  // lone.
   void Join() {
+    Settle();
     joiner_.Flush([this](uint32_t code) { decoder_.Char(code); });
   }
 
   Utf16Joiner joiner_;
+  // Whether a surrogate came since the run was last handed on; without one
+  // (and no high surrogate waiting) the run goes to the decoder whole.
+  bool surrogates_ = false;
 
   std::unique_ptr<DocumentEvents> format_;
   CallDecoder decoder_;

@@ -59,6 +59,21 @@ class HtmlFormat final : public DocumentEvents {
       WriteHead();
     }
   }
+  void FieldRun(const uint32_t *codes, std::size_t count) override {
+    if (headWritten_) {
+      WriteHeldRows();
+      if (inSubject_) AppendSubject(codes, count);
+      return WriteEscapedRun<HtmlEscape>(out_, scratch_, codes, count);
+    }
+    // Where the run might take the rows past the limit, the head goes out
+    // at the very character that does, as FieldText writes it.
+    if (rows_.size() + kMaxEscaped * count > kHeadLimit) {
+      for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
+      return;
+    }
+    if (inSubject_) AppendSubject(codes, count);
+    AppendEscapedRun<HtmlEscape>(&rows_, codes, count);
+  }
   void FieldEnd() override {
     inSubject_ = false;
     rows_ += "</td></tr>\n";
@@ -70,6 +85,9 @@ class HtmlFormat final : public DocumentEvents {
     out_.Write("<div class=\"body\">");
   }
   void BodyText(uint32_t code) override { WriteEscaped<HtmlEscape>(out_, scratch_, code); }
+  void BodyRun(const uint32_t *codes, std::size_t count) override {
+    WriteEscapedRun<HtmlEscape>(out_, scratch_, codes, count);
+  }
   void DocumentEnd(bool hadBody) override {
     if (hadBody) {
       out_.Write("</div>\n");
@@ -83,6 +101,15 @@ class HtmlFormat final : public DocumentEvents {
 
  private:
   static constexpr std::size_t kHeadLimit = 1 << 20;
+  // The most bytes one code point takes escaped ("&quot;").
+  static constexpr std::size_t kMaxEscaped = 6;
+
+  void AppendSubject(const uint32_t *codes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint32_t code = codes[i];
+      AppendHtmlEscaped(&subject_, code == '\n' || code == '\t' ? ' ' : code);
+    }
+  }
 
   // The page's head (once), then the rows held so far.
   void WriteHead() {

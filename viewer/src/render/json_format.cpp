@@ -53,6 +53,18 @@ class JsonFormat : public DocumentEvents {
     keys_.Text(code);
     if (held_.size() > kHeldLimit) WriteHead();
   }
+  void FieldRun(const uint32_t *codes, std::size_t count) override {
+    if (!extended_ || headWritten_)
+      return WriteEscapedRun<JsonEscape>(out_, scratch_, codes, count);
+    // Where the run might take the held fields past the limit, the head goes
+    // out at the very character that does, as FieldText writes it.
+    if (held_.size() + kMaxEscaped * count > kHeldLimit) {
+      for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
+      return;
+    }
+    AppendEscapedRun<JsonEscape>(&held_, codes, count);
+    for (std::size_t i = 0; i < count; ++i) keys_.Text(codes[i]);
+  }
   void FieldEnd() override {
     Put("\"}");
     if (extended_) keys_.FieldEnd();
@@ -78,6 +90,9 @@ class JsonFormat : public DocumentEvents {
     out_.Write("], \"body\": \"");
   }
   void BodyText(uint32_t code) override { WriteEscaped<JsonEscape>(out_, scratch_, code); }
+  void BodyRun(const uint32_t *codes, std::size_t count) override {
+    WriteEscapedRun<JsonEscape>(out_, scratch_, codes, count);
+  }
   void DocumentError(std::string_view error) override { error_ = std::string(error); }
   void DocumentEnd(bool hadBody) override {
     if (!extended_) {
@@ -135,6 +150,8 @@ class JsonFormat : public DocumentEvents {
   // A header beyond this many bytes is written out early, with the keys
   // known by then; the rest of the fields stream.
   static constexpr std::size_t kHeldLimit = 1 << 20;
+  // The most bytes one code point takes escaped (a surrogate pair's two \u).
+  static constexpr std::size_t kMaxEscaped = 12;
 
   OutputBuffer &out_;
   std::string file_;

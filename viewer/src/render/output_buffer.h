@@ -36,6 +36,20 @@ class OutputBuffer {
     buffer_[used_++] = byte;
     return true;
   }
+  // A few bytes (at most kSize) at once, with one check of the room.
+  void WriteShort(const char *bytes, std::size_t count) {
+    if (count > kSize - used_) Flush();
+    for (std::size_t i = 0; i < count; ++i) buffer_[used_ + i] = bytes[i];
+    used_ += count;
+  }
+  // The free room for a writer that fills it itself and then commits what
+  // it wrote; flushes first when the buffer is full, so it is never empty.
+  char *Room(std::size_t *room) {
+    if (used_ == kSize) Flush();
+    *room = kSize - used_;
+    return buffer_ + used_;
+  }
+  void Commit(std::size_t count) { used_ += count; }
   // Hands what is buffered to the sink.
   void Flush() {
     if (used_ != 0) WriteOutBuffer();

@@ -17,6 +17,8 @@ class Utf16Joiner {
   // Whether a unit can pass without the joiner: no high surrogate waits and
   // it is not one.
   bool Passes(uint32_t unit) const { return high_ == 0 && !IsSurrogate(unit); }
+  // Whether a high surrogate waits for its other half.
+  bool Waits() const { return high_ != 0; }
 
   // Takes one unit; `emit` gets the code points it completes.
   template <typename Emit>
