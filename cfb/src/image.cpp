@@ -113,23 +113,35 @@ std::optional<std::uint32_t> Image::FatSector(std::uint32_t index) {
 }
 
 template <Table table>
-std::optional<std::uint32_t> Image::Next(std::uint32_t sector) {
+std::optional<std::uint32_t> Image::Next(std::uint32_t sector, TableSpan *span) {
   // Both tables are arrays of 32-bit entries spread over sectors of the
   // file: the FAT's sectors listed by the header and the DIFAT, the mini
   // FAT's by its own FAT chain.
   const std::uint32_t index = sector >> (shift_ - 2);
-  std::uint32_t table_sector = 0;
-  if constexpr (table == Table::kFat) {
-    std::optional<std::uint32_t> found = FatSector(index);
-    if (!found) return std::nullopt;
-    table_sector = *found;
-  } else {
-    if (index >= mini_fat_sectors_.size()) return std::nullopt;
-    table_sector = mini_fat_sectors_[index];
+  if (index != span->index) {
+    span->index = index;
+    span->count = 0;
+    std::uint32_t table_sector = 0;
+    if constexpr (table == Table::kFat) {
+      std::optional<std::uint32_t> found = FatSector(index);
+      if (!found) return std::nullopt;
+      table_sector = *found;
+    } else {
+      if (index >= mini_fat_sectors_.size()) return std::nullopt;
+      table_sector = mini_fat_sectors_[index];
+    }
+    // A table's sector may be the file's last, cut short: only its entries
+    // that end inside the file are read.
+    const std::uint64_t offset = SectorOffset(table_sector);
+    if (offset < size) {
+      span->count = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(sector_size_ / 4, (size - offset) / 4));
+    }
+    span->entries = data + offset;
   }
-  std::uint64_t offset = SectorOffset(table_sector) + 4 * (sector & (sector_size_ / 4 - 1));
-  if (offset + 4 > size) return std::nullopt;
-  return Le32(data + offset);
+  const std::uint32_t within = sector & (sector_size_ / 4 - 1);
+  if (within >= span->count) return std::nullopt;
+  return Le32(span->entries + 4 * within);
 }
 
 template <Table table>
@@ -142,6 +154,7 @@ ChainWalk Image::WalkChain(std::uint32_t start, std::uint64_t limit,
   ChainWalk walk;
   std::size_t first = out->size();
   visited.Reserve(count);
+  TableSpan span;
   std::uint32_t sector = start;
   while (out->size() - first < limit) {
     if (sector == kEndOfChain) {
@@ -158,7 +171,7 @@ ChainWalk Image::WalkChain(std::uint32_t start, std::uint64_t limit,
     }
     out->push_back(sector);
     if (out->size() - first == limit) break;
-    std::optional<std::uint32_t> next = Next<table>(sector);
+    std::optional<std::uint32_t> next = Next<table>(sector, &span);
     if (!next) {
       walk = {ChainEnd::kNoFatEntry, out->back()};
       break;
@@ -268,18 +281,6 @@ Child Image::MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_
   return child;
 }
 
-void Image::AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
-                      std::uint64_t length) {
-  if (!extents->empty()) {
-    Extent &last = extents->back();
-    if (last.physical + last.length == physical) {
-      last.length += length;
-      return;
-    }
-  }
-  extents->push_back(Extent{logical, physical, length});
-}
-
 Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self) {
   if (const Error &error = LoadDirectory(); Failed(error)) return error;
   const std::uint8_t *entry = Entry(id);
@@ -317,10 +318,64 @@ Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
     return Damaged(where() + "size " + std::to_string(size) + " is larger than " + words.space);
   }
   const std::uint64_t unit_size = std::uint64_t{1} << unit_shift;
-  std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
+  const std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
+  // The chain is walked as WalkChain walks it (the same checks, in the same
+  // order), and each sector is placed as it is reached, so that the stream's
+  // extents are made in the one pass. The chain's end is checked before a
+  // sector's place: a short chain is the damage reported, even when one of
+  // its sectors lies outside its space too.
+  constexpr bool kFat = table == Table::kFat;
+  VisitSet &visited = kFat ? visited_sectors_ : visited_mini_sectors_;
+  const std::uint64_t count =
+      kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
+  visited.Reserve(count);
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
-  ChainWalk walk = WalkChain<table>(start, wanted, &chain);
+  std::vector<Extent> &extents = stream.extents_;
+  TableSpan span;
+  ChainWalk walk;
+  bool misplaced = false;
+  std::uint32_t misplaced_unit = 0;
+  std::uint64_t misplaced_length = 0;
+  std::uint64_t logical = 0;
+  std::uint32_t sector = start;
+  while (chain.size() < wanted) {
+    if (sector == kEndOfChain) {
+      walk = {ChainEnd::kEndOfChain, sector};
+      break;
+    }
+    if (sector > kMaxRegularSector || sector >= count) {
+      walk = {ChainEnd::kBadSector, sector};
+      break;
+    }
+    if (visited.TestAndSet(sector)) {
+      walk = {ChainEnd::kLoop, sector};
+      break;
+    }
+    chain.push_back(sector);
+    const std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
+    if (!misplaced) {
+      std::optional<std::uint64_t> physical = Locate<table>(sector, length);
+      if (!physical) {
+        misplaced = true;
+        misplaced_unit = sector;
+        misplaced_length = length;
+      } else if (!extents.empty() && extents.back().physical + extents.back().length == *physical) {
+        extents.back().length += length;
+      } else {
+        extents.push_back(Extent{logical, *physical, length});
+      }
+    }
+    logical += unit_size;
+    if (chain.size() == wanted) break;
+    std::optional<std::uint32_t> next = Next<table>(sector, &span);
+    if (!next) {
+      walk = {ChainEnd::kNoFatEntry, sector};
+      break;
+    }
+    sector = *next;
+  }
+  for (std::uint32_t s : chain) visited.Clear(s);
   if (chain.size() < wanted) {
     if (walk.end == ChainEnd::kEndOfChain) {
       return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
@@ -328,13 +383,8 @@ Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
     }
     return Damaged(where() + DescribeShortChain(walk, words.table, words.space));
   }
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    std::uint64_t logical = static_cast<std::uint64_t>(i) << unit_shift;
-    std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
-    std::optional<std::uint64_t> physical = Locate<table>(chain[i], length);
-    if (!physical) return Damaged(where() + DescribeMisplaced(table, chain[i], length));
-    AddExtent(&stream.extents_, logical, *physical, length);
-  }
+  if (misplaced)
+    return Damaged(where() + DescribeMisplaced(table, misplaced_unit, misplaced_length));
   return stream;
 }
 

@@ -44,6 +44,15 @@ struct ChainWalk {
   std::uint32_t at = 0;  // the offending value
 };
 
+// The entries of one sector of an allocation table that lie inside the file:
+// a chain walk finds the table's sector once for every run of sectors whose
+// entries it holds (128 of them with 512-byte sectors), not once per sector.
+struct TableSpan {
+  std::uint32_t index = 0xFFFFFFFF;  // which sector of the table; none yet
+  std::uint32_t count = 0;           // entries readable in it
+  const std::uint8_t *entries = nullptr;
+};
+
 // The two allocation tables: the FAT chains sectors of the file, the mini
 // FAT chains mini sectors of the mini stream.
 enum class Table { kFat, kMiniFat };
@@ -94,8 +103,9 @@ class Image {
   }
   std::optional<std::uint32_t> FatSector(std::uint32_t index);
   // The entry of `sector` in the table, when the table has a readable one.
+  // `span` keeps the table's sector of the last entry read, for the next.
   template <Table table>
-  std::optional<std::uint32_t> Next(std::uint32_t sector);
+  std::optional<std::uint32_t> Next(std::uint32_t sector, TableSpan *span);
   void LoadDifat();
   // Collects up to `limit` sectors of the chain from `start` into *out. One
   // walker for both tables, made for each at compile time: a chain of a
@@ -122,8 +132,6 @@ class Image {
   void BuildIndex(std::uint32_t first, StorageIndex *index);
   // Whether a used entry of the directory is reached from no tree at all.
   bool HasUnreachedEntries();
-  static void AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
-                        std::uint64_t length);
 
   unsigned major_ = 0;
   unsigned shift_ = 0;
