@@ -290,19 +290,28 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   if (type != kTypeStream) return Damaged("directory entry " + std::to_string(id) + " is unused");
 
   Stream stream;
-  stream.image_ = std::move(self);
   stream.size_ = EntrySize(entry);
-  if (stream.size_ == 0) return stream;
-  // A stream under the cutoff lies in mini sectors of the mini stream,
-  // chained by the mini FAT; a longer one in sectors of the file.
-  if (stream.size_ < kMiniStreamCutoff) return OpenChain<Table::kMiniFat>(entry, std::move(stream));
-  return OpenChain<Table::kFat>(entry, std::move(stream));
+  if (stream.size_ != 0) {
+    auto found = stream_extents_.find(id);
+    if (found == stream_extents_.end()) {
+      // A stream under the cutoff lies in mini sectors of the mini stream,
+      // chained by the mini FAT; a longer one in sectors of the file.
+      std::vector<Extent> extents;
+      const Error error = stream.size_ < kMiniStreamCutoff
+                              ? OpenChain<Table::kMiniFat>(entry, stream.size_, &extents)
+                              : OpenChain<Table::kFat>(entry, stream.size_, &extents);
+      if (Failed(error)) return error;
+      found = stream_extents_.emplace(id, std::move(extents)).first;
+    }
+    stream.extents_ = &found->second;
+  }
+  stream.image_ = std::move(self);
+  return stream;
 }
 
 template <Table table>
-Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
+Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *out) {
   const std::uint32_t start = Le32(entry + kDirEntryStartSector);
-  const std::uint64_t size = stream.size_;
   auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
   const TableWords words = WordsOf(table);
   std::uint64_t space = sector_count_ << shift_;
@@ -331,7 +340,7 @@ Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
   visited.Reserve(count);
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
-  std::vector<Extent> &extents = stream.extents_;
+  std::vector<Extent> &extents = *out;
   TableSpan span;
   ChainWalk walk;
   bool misplaced = false;
@@ -383,9 +392,10 @@ Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
     }
     return Damaged(where() + DescribeShortChain(walk, words.table, words.space));
   }
-  if (misplaced)
+  if (misplaced) {
     return Damaged(where() + DescribeMisplaced(table, misplaced_unit, misplaced_length));
-  return stream;
+  }
+  return Error{};
 }
 
 }  // namespace cfb::detail

@@ -118,8 +118,10 @@ class Image {
   template <Table table>
   std::optional<std::uint64_t> Locate(std::uint32_t unit, std::uint64_t length) const;
   std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
+  // Walks the chain of a stream of `size` bytes and places its sectors into
+  // *extents; an error when the chain cannot hold the stream.
   template <Table table>
-  Result<Stream> OpenChain(const std::uint8_t *entry, Stream stream);
+  Error OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *extents);
   // Load once; they return the error kept from that load (none: an empty
   // status), without copying it.
   const Error &LoadDirectory();
@@ -162,6 +164,12 @@ class Image {
   // The root's index, and those of the storages below it by entry id.
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
+
+  // The extents of every stream opened, by entry id: a stream is often
+  // opened more than once for one message (tested, then shown), and the
+  // file does not change, so its chain is walked and checked once. Nodes
+  // stay where they are, so a Stream keeps a pointer to its extents.
+  std::unordered_map<std::uint32_t, std::vector<Extent>> stream_extents_;
 
   VisitSet visited_sectors_;
   VisitSet visited_mini_sectors_;

@@ -45,20 +45,21 @@ std::string Error::Message() const {
 std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) const {
   if (offset >= size_ || n == 0) return 0;
   if (n > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
+  const std::vector<detail::Extent> &extents = *extents_;
   std::size_t i = hint_;
-  if (i >= extents_.size() || extents_[i].logical > offset ||
-      offset - extents_[i].logical >= extents_[i].length) {
+  if (i >= extents.size() || extents[i].logical > offset ||
+      offset - extents[i].logical >= extents[i].length) {
     auto it = std::upper_bound(
-        extents_.begin(), extents_.end(), offset,
+        extents.begin(), extents.end(), offset,
         [](std::uint64_t value, const detail::Extent &e) { return value < e.logical; });
-    i = static_cast<std::size_t>(it - extents_.begin()) - 1;
+    i = static_cast<std::size_t>(it - extents.begin()) - 1;
   }
   auto *out = static_cast<std::uint8_t *>(dest);
   std::size_t done = 0;
   const std::uint8_t *base = image_->data;
   const bool mapped = image_->mapping.mapped();
   while (done < n) {
-    const detail::Extent &e = extents_[i];
+    const detail::Extent &e = extents[i];
     std::uint64_t within = offset - e.logical;
     std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(e.length - within, n - done));
@@ -74,7 +75,7 @@ std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) cons
     }
     done += chunk;
     offset += chunk;
-    if (within + chunk == e.length && i + 1 < extents_.size()) ++i;
+    if (within + chunk == e.length && i + 1 < extents.size()) ++i;
   }
   hint_ = i;
   return done;

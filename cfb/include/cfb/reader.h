@@ -125,7 +125,10 @@ class Stream {
  private:
   friend class detail::Image;
   std::shared_ptr<const detail::Image> image_;
-  std::vector<detail::Extent> extents_;
+  // Where the stream lies in the file: the image's record of the stream's
+  // chain, made when it was first opened and kept with the image, so that
+  // opening the stream again walks nothing. Null for an empty stream.
+  const std::vector<detail::Extent> *extents_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   mutable std::size_t hint_ = 0;  // extent of the last read
