@@ -113,35 +113,29 @@ std::optional<std::uint32_t> Image::FatSector(std::uint32_t index) {
 }
 
 template <Table table>
-std::optional<std::uint32_t> Image::Next(std::uint32_t sector, TableSpan *span) {
+void Image::FindSpan(std::uint32_t index, TableSpan *span) {
   // Both tables are arrays of 32-bit entries spread over sectors of the
   // file: the FAT's sectors listed by the header and the DIFAT, the mini
   // FAT's by its own FAT chain.
-  const std::uint32_t index = sector >> (shift_ - 2);
-  if (index != span->index) {
-    span->index = index;
-    span->count = 0;
-    std::uint32_t table_sector = 0;
-    if constexpr (table == Table::kFat) {
-      std::optional<std::uint32_t> found = FatSector(index);
-      if (!found) return std::nullopt;
-      table_sector = *found;
-    } else {
-      if (index >= mini_fat_sectors_.size()) return std::nullopt;
-      table_sector = mini_fat_sectors_[index];
-    }
-    // A table's sector may be the file's last, cut short: only its entries
-    // that end inside the file are read.
-    const std::uint64_t offset = SectorOffset(table_sector);
-    if (offset < size) {
-      span->count = static_cast<std::uint32_t>(
-          std::min<std::uint64_t>(sector_size_ / 4, (size - offset) / 4));
-    }
-    span->entries = data + offset;
+  span->index = index;
+  span->count = 0;
+  std::uint32_t table_sector = 0;
+  if constexpr (table == Table::kFat) {
+    std::optional<std::uint32_t> found = FatSector(index);
+    if (!found) return;
+    table_sector = *found;
+  } else {
+    if (index >= mini_fat_sectors_.size()) return;
+    table_sector = mini_fat_sectors_[index];
   }
-  const std::uint32_t within = sector & (sector_size_ / 4 - 1);
-  if (within >= span->count) return std::nullopt;
-  return Le32(span->entries + 4 * within);
+  // A table's sector may be the file's last, cut short: only its entries
+  // that end inside the file are read.
+  const std::uint64_t offset = SectorOffset(table_sector);
+  if (offset < size) {
+    span->count =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ / 4, (size - offset) / 4));
+  }
+  span->entries = data + offset;
 }
 
 template <Table table>
@@ -338,6 +332,9 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
   const std::uint64_t count =
       kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
   visited.Reserve(count);
+  // The marks are cleared one by one from the list of the chain's sectors,
+  // or, for a chain that holds a good part of its space, all at once.
+  const bool listed = wanted < count / 64;
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
   std::vector<Extent> &extents = *out;
@@ -346,23 +343,21 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
   bool misplaced = false;
   std::uint32_t misplaced_unit = 0;
   std::uint64_t misplaced_length = 0;
-  std::uint64_t logical = 0;
+  std::uint64_t collected = 0;
   std::uint32_t sector = start;
-  while (chain.size() < wanted) {
-    if (sector == kEndOfChain) {
-      walk = {ChainEnd::kEndOfChain, sector};
-      break;
-    }
+  while (collected < wanted) {
     if (sector > kMaxRegularSector || sector >= count) {
-      walk = {ChainEnd::kBadSector, sector};
+      walk = {sector == kEndOfChain ? ChainEnd::kEndOfChain : ChainEnd::kBadSector, sector};
       break;
     }
     if (visited.TestAndSet(sector)) {
       walk = {ChainEnd::kLoop, sector};
       break;
     }
-    chain.push_back(sector);
+    if (listed) chain.push_back(sector);
+    const std::uint64_t logical = collected << unit_shift;
     const std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
+    ++collected;
     if (!misplaced) {
       std::optional<std::uint64_t> physical = Locate<table>(sector, length);
       if (!physical) {
@@ -375,8 +370,7 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
         extents.push_back(Extent{logical, *physical, length});
       }
     }
-    logical += unit_size;
-    if (chain.size() == wanted) break;
+    if (collected == wanted) break;
     std::optional<std::uint32_t> next = Next<table>(sector, &span);
     if (!next) {
       walk = {ChainEnd::kNoFatEntry, sector};
@@ -384,11 +378,15 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
     }
     sector = *next;
   }
-  for (std::uint32_t s : chain) visited.Clear(s);
-  if (chain.size() < wanted) {
+  if (listed) {
+    for (std::uint32_t s : chain) visited.Clear(s);
+  } else {
+    visited.Reset(count);
+  }
+  if (collected < wanted) {
     if (walk.end == ChainEnd::kEndOfChain) {
       return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
-                     std::to_string(chain.size()) + " " + words.unit + "s");
+                     std::to_string(collected) + " " + words.unit + "s");
     }
     return Damaged(where() + DescribeShortChain(walk, words.table, words.space));
   }

@@ -105,7 +105,17 @@ class Image {
   // The entry of `sector` in the table, when the table has a readable one.
   // `span` keeps the table's sector of the last entry read, for the next.
   template <Table table>
-  std::optional<std::uint32_t> Next(std::uint32_t sector, TableSpan *span);
+  std::optional<std::uint32_t> Next(std::uint32_t sector, TableSpan *span) {
+    const std::uint32_t index = sector >> (shift_ - 2);
+    if (index != span->index) FindSpan<table>(index, span);
+    const std::uint32_t within = sector & (sector_size_ / 4 - 1);
+    if (within >= span->count) return std::nullopt;
+    return layout::Le32(span->entries + 4 * within);
+  }
+  // Makes *span the entries of the table's sector `index` (none when the
+  // table has no such sector).
+  template <Table table>
+  void FindSpan(std::uint32_t index, TableSpan *span);
   void LoadDifat();
   // Collects up to `limit` sectors of the chain from `start` into *out. One
   // walker for both tables, made for each at compile time: a chain of a
