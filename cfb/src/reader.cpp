@@ -135,16 +135,15 @@ Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
   // The storages on the way are taken by their ids alone: no child, and so
   // no name, is made for them.
   Child at = Root();
-  while (true) {
-    const std::size_t slash = path.find('/');
-    Result<std::uint32_t> id = image_->FindId(at, path.substr(0, slash));
-    if (!id.ok()) return id.error();
-    if (slash == std::string_view::npos) return image_->OpenEntry(*id, image_);
-    at.id = *id;
-    at.type = EntryType::kStorage;
-    ++at.depth;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) {
+    Error error = image_->FindStoragePath(path.substr(0, slash), &at);
+    if (detail::Failed(error)) return error;
     path.remove_prefix(slash + 1);
   }
+  Result<std::uint32_t> id = image_->FindId(at, path);
+  if (!id.ok()) return id.error();
+  return image_->OpenEntry(*id, image_);
 }
 
 Result<Stream> Reader::OpenStream(std::string_view name) const {

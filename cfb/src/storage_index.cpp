@@ -140,6 +140,34 @@ Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
   return list;
 }
 
+Error Image::FindStoragePath(std::string_view path, Child *storage) {
+  storage->type = EntryType::kStorage;
+  if (!storage_path_.empty() && path == storage_path_) {
+    storage->id = storage_path_id_;
+    storage->depth = storage_path_depth_;
+    return Error{};
+  }
+  // The file does not change, so a walk that found the path once finds the
+  // same storage again: only its result is kept, never an error.
+  Child at;
+  at.type = EntryType::kStorage;
+  for (std::string_view rest = path;;) {
+    const std::size_t slash = rest.find('/');
+    Result<std::uint32_t> id = FindId(at, rest.substr(0, slash));
+    if (!id.ok()) return id.error();
+    at.id = *id;
+    ++at.depth;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  storage_path_.assign(path);
+  storage_path_id_ = at.id;
+  storage_path_depth_ = at.depth;
+  storage->id = at.id;
+  storage->depth = at.depth;
+  return Error{};
+}
+
 // Walks every tree of the directory, the root's and each storage's, each
 // entry at most once, and tells whether a stream or storage was left over.
 // Only asked when a loop in a tree may have replaced a link.
