@@ -44,7 +44,12 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   index->built = true;
   bool sound = true;
   visited_entries_.Reset(entry_count_);
-  std::vector<std::uint32_t> stack;
+  // Each entry waiting on the stack with where it lies, found once.
+  struct Pending {
+    std::uint32_t id;
+    const std::uint8_t *entry;
+  };
+  std::vector<Pending> stack;
   auto descend_left = [&](std::uint32_t id) {
     while (id != kNoEntry) {
       const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
@@ -58,7 +63,7 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
         if (!index->loop_link) index->loop_link = id;
         return;
       }
-      stack.push_back(id);
+      stack.push_back(Pending{id, entry});
       id = Le32(entry + kDirEntryLeft);
     }
   };
@@ -69,9 +74,8 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   index->children.reserve(by_name.capacity());
   descend_left(first);
   while (!stack.empty()) {
-    std::uint32_t id = stack.back();
+    const auto [id, entry] = stack.back();
     stack.pop_back();
-    const std::uint8_t *entry = Entry(id);
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
       NamedEntry &named = by_name.emplace_back();
