@@ -63,6 +63,12 @@ struct NamedEntry {
   std::uint32_t id;
 };
 
+// An entry on the stack of a walk of a tree, with where it lies.
+struct PendingEntry {
+  std::uint32_t id;
+  const std::uint8_t *entry;
+};
+
 // The children of one storage, found by one walk of its red-black tree.
 struct StorageIndex {
   bool built = false;
@@ -193,6 +199,7 @@ class Image {
   VisitSet visited_sectors_;
   VisitSet visited_mini_sectors_;
   VisitSet visited_entries_;
+  std::vector<PendingEntry> index_stack_;
   std::vector<std::uint32_t> scratch_;
 };
 

@@ -44,12 +44,10 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   index->built = true;
   bool sound = true;
   visited_entries_.Reset(entry_count_);
-  // Each entry waiting on the stack with where it lies, found once.
-  struct Pending {
-    std::uint32_t id;
-    const std::uint8_t *entry;
-  };
-  std::vector<Pending> stack;
+  // Each entry waiting with where it lies, found once; the stack is kept
+  // from one walk to the next.
+  std::vector<PendingEntry> &stack = index_stack_;
+  stack.clear();
   auto descend_left = [&](std::uint32_t id) {
     while (id != kNoEntry) {
       const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
@@ -63,7 +61,7 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
         if (!index->loop_link) index->loop_link = id;
         return;
       }
-      stack.push_back(Pending{id, entry});
+      stack.push_back(PendingEntry{id, entry});
       id = Le32(entry + kDirEntryLeft);
     }
   };
