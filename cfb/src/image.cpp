@@ -338,6 +338,8 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
   std::vector<Extent> &extents = *out;
+  // One extent as a rule (a stream written in one piece), a few otherwise.
+  extents.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, 4)));
   TableSpan span;
   ChainWalk walk;
   bool misplaced = false;

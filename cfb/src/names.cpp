@@ -48,13 +48,16 @@ constexpr bool NoZeroUnit4(std::uint64_t w) {
 int CompareKeys(const Key &a, const Key &b) {
   if (a.length != b.length) return a.length < b.length ? -1 : 1;
   // Names of one message share long prefixes: skip them four units at a
-  // time, then find the first unit that differs.
+  // time; the lowest unit that differs in four decides.
   std::size_t i = 0;
   for (; i + 4 <= a.length; i += 4) {
     std::uint64_t wa, wb;
     std::memcpy(&wa, a.units + i, sizeof wa);
     std::memcpy(&wb, b.units + i, sizeof wb);
-    if (wa != wb) break;
+    if (wa != wb) {
+      if constexpr (kLittleEndian) i += static_cast<std::size_t>(std::countr_zero(wa ^ wb) >> 4);
+      break;
+    }
   }
   for (; i < a.length; ++i) {
     if (a.units[i] != b.units[i]) return a.units[i] < b.units[i] ? -1 : 1;

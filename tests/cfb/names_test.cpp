@@ -80,4 +80,31 @@ TEST(Names, QueryKeysUpperCaseEveryByteAtEveryPosition) {
   }
 }
 
+TEST(Names, KeysOrderByLengthThenByTheFirstUnitThatDiffers) {
+  auto key = [](const std::u16string &units) {
+    Key k;
+    k.length = units.size();
+    std::copy(units.begin(), units.end(), k.units);
+    return k;
+  };
+  for (std::size_t length = 1; length <= cfb::layout::kMaxNameUnits; ++length) {
+    const std::u16string base(length, u'M');
+    EXPECT_EQ(cfb::detail::CompareKeys(key(base), key(base)), 0);
+    for (std::size_t at = 0; at < length; ++at) {
+      // A smaller unit at `at`, with larger units after it that must not count.
+      std::u16string low = base;
+      low[at] = u'L';
+      for (std::size_t after = at + 1; after < length; ++after) low[after] = u'Z';
+      EXPECT_LT(cfb::detail::CompareKeys(key(low), key(base)), 0) << length << " " << at;
+      EXPECT_GT(cfb::detail::CompareKeys(key(base), key(low)), 0) << length << " " << at;
+    }
+    if (length < cfb::layout::kMaxNameUnits) {
+      EXPECT_LT(cfb::detail::CompareKeys(key(std::u16string(length, u'Z')),
+                                         key(std::u16string(length + 1, u'A'))),
+                0)
+          << "a shorter name first";
+    }
+  }
+}
+
 }  // namespace
