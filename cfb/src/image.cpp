@@ -285,19 +285,36 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
 
   Stream stream;
   stream.size_ = EntrySize(entry);
-  if (stream.size_ != 0) {
-    auto found = stream_extents_.find(id);
-    if (found == stream_extents_.end()) {
-      // A stream under the cutoff lies in mini sectors of the mini stream,
-      // chained by the mini FAT; a longer one in sectors of the file.
-      std::vector<Extent> extents;
-      const Error error = stream.size_ < kMiniStreamCutoff
-                              ? OpenChain<Table::kMiniFat>(entry, stream.size_, &extents)
-                              : OpenChain<Table::kFat>(entry, stream.size_, &extents);
-      if (Failed(error)) return error;
-      found = stream_extents_.emplace(id, std::move(extents)).first;
+  if (stream.size_ == 0) {
+    stream.image_ = std::move(self);
+    return stream;
+  }
+  // A stream under the cutoff lies in mini sectors of the mini stream,
+  // chained by the mini FAT; a longer one in sectors of the file. A mini
+  // stream has at most 64 extents.
+  if (stream.size_ >= kMiniStreamCutoff) {
+    const Error error = OpenChain<Table::kFat>(entry, stream.size_, &stream.own_extents_);
+    if (Failed(error)) return error;
+  } else if (id < kCachedEntries && extents_.size() + 64 <= kCachedExtents) {
+    const std::size_t spans =
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry_count_, kCachedEntries));
+    if (stream_spans_.size() < spans) stream_spans_.resize(spans);
+    ExtentSpan &span = stream_spans_[id];
+    if (span.count == 0) {
+      const std::size_t first = extents_.size();
+      const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &extents_);
+      if (Failed(error)) {
+        extents_.resize(first);
+        return error;
+      }
+      span = ExtentSpan{first, extents_.size() - first};
     }
-    stream.extents_ = &found->second;
+    stream.extents_ = &extents_;
+    stream.first_extent_ = span.first;
+    stream.extent_count_ = span.count;
+  } else {
+    const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &stream.own_extents_);
+    if (Failed(error)) return error;
   }
   stream.image_ = std::move(self);
   return stream;
@@ -338,8 +355,7 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
   std::vector<Extent> &extents = *out;
-  // One extent as a rule (a stream written in one piece), a few otherwise.
-  extents.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, 4)));
+  const std::size_t first_extent = extents.size();
   TableSpan span;
   ChainWalk walk;
   bool misplaced = false;
@@ -366,7 +382,8 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
         misplaced = true;
         misplaced_unit = sector;
         misplaced_length = length;
-      } else if (!extents.empty() && extents.back().physical + extents.back().length == *physical) {
+      } else if (extents.size() > first_extent &&
+                 extents.back().physical + extents.back().length == *physical) {
         extents.back().length += length;
       } else {
         extents.push_back(Extent{logical, *physical, length});

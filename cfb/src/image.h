@@ -138,8 +138,9 @@ class Image {
   template <Table table>
   std::optional<std::uint64_t> Locate(std::uint32_t unit, std::uint64_t length) const;
   std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
-  // Walks the chain of a stream of `size` bytes and places its sectors into
-  // *extents; an error when the chain cannot hold the stream.
+  // Walks the chain of a stream of `size` bytes and places its sectors in
+  // extents appended to *extents; an error when the chain cannot hold the
+  // stream.
   template <Table table>
   Error OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *extents);
   // Load once; they return the error kept from that load (none: an empty
@@ -190,11 +191,19 @@ class Image {
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
 
-  // The extents of every stream opened, by entry id: a stream is often
-  // opened more than once for one message (tested, then shown), and the
-  // file does not change, so its chain is walked and checked once. Nodes
-  // stay where they are, so a Stream keeps a pointer to its extents.
-  std::unordered_map<std::uint32_t, std::vector<Extent>> stream_extents_;
+  // The extents of the short streams opened, one after the other, and where
+  // each stream's lie by entry id: a short stream (a string, a property
+  // stream) is often opened more than once for one message (tested, then
+  // shown), and the file does not change, so its chain is walked and checked
+  // once. Bounded: entries below kCachedEntries, kCachedExtents in all.
+  struct ExtentSpan {
+    std::size_t first = 0;
+    std::size_t count = 0;  // none: not opened yet
+  };
+  static constexpr std::uint32_t kCachedEntries = 8192;
+  static constexpr std::size_t kCachedExtents = std::size_t{1} << 16;
+  std::vector<Extent> extents_;
+  std::vector<ExtentSpan> stream_spans_;
 
   VisitSet visited_sectors_;
   VisitSet visited_mini_sectors_;

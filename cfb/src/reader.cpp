@@ -45,14 +45,17 @@ std::string Error::Message() const {
 std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) const {
   if (offset >= size_ || n == 0) return 0;
   if (n > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
-  const std::vector<detail::Extent> &extents = *extents_;
+  // The image's record may have grown since the last read: found afresh.
+  const detail::Extent *extents =
+      extents_ != nullptr ? extents_->data() + first_extent_ : own_extents_.data();
+  const std::size_t count = extents_ != nullptr ? extent_count_ : own_extents_.size();
   std::size_t i = hint_;
-  if (i >= extents.size() || extents[i].logical > offset ||
+  if (i >= count || extents[i].logical > offset ||
       offset - extents[i].logical >= extents[i].length) {
-    auto it = std::upper_bound(
-        extents.begin(), extents.end(), offset,
+    const detail::Extent *it = std::upper_bound(
+        extents, extents + count, offset,
         [](std::uint64_t value, const detail::Extent &e) { return value < e.logical; });
-    i = static_cast<std::size_t>(it - extents.begin()) - 1;
+    i = static_cast<std::size_t>(it - extents) - 1;
   }
   auto *out = static_cast<std::uint8_t *>(dest);
   std::size_t done = 0;
@@ -75,7 +78,7 @@ std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) cons
     }
     done += chunk;
     offset += chunk;
-    if (within + chunk == e.length && i + 1 < extents.size()) ++i;
+    if (within + chunk == e.length && i + 1 < count) ++i;
   }
   hint_ = i;
   return done;
