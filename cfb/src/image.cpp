@@ -113,23 +113,29 @@ std::optional<std::uint32_t> Image::FatSector(std::uint32_t index) {
 }
 
 template <Table table>
-std::optional<std::uint32_t> Image::Next(std::uint32_t sector) {
+void Image::FindSpan(std::uint32_t index, TableSpan *span) {
   // Both tables are arrays of 32-bit entries spread over sectors of the
   // file: the FAT's sectors listed by the header and the DIFAT, the mini
   // FAT's by its own FAT chain.
-  const std::uint32_t index = sector >> (shift_ - 2);
+  span->index = index;
+  span->count = 0;
   std::uint32_t table_sector = 0;
   if constexpr (table == Table::kFat) {
     std::optional<std::uint32_t> found = FatSector(index);
-    if (!found) return std::nullopt;
+    if (!found) return;
     table_sector = *found;
   } else {
-    if (index >= mini_fat_sectors_.size()) return std::nullopt;
+    if (index >= mini_fat_sectors_.size()) return;
     table_sector = mini_fat_sectors_[index];
   }
-  std::uint64_t offset = SectorOffset(table_sector) + 4 * (sector & (sector_size_ / 4 - 1));
-  if (offset + 4 > size) return std::nullopt;
-  return Le32(data + offset);
+  // A table's sector may be the file's last, cut short: only its entries
+  // that end inside the file are read.
+  const std::uint64_t offset = SectorOffset(table_sector);
+  if (offset < size) {
+    span->count =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ / 4, (size - offset) / 4));
+  }
+  span->entries = data + offset;
 }
 
 template <Table table>
@@ -142,6 +148,7 @@ ChainWalk Image::WalkChain(std::uint32_t start, std::uint64_t limit,
   ChainWalk walk;
   std::size_t first = out->size();
   visited.Reserve(count);
+  TableSpan span;
   std::uint32_t sector = start;
   while (out->size() - first < limit) {
     if (sector == kEndOfChain) {
@@ -158,7 +165,7 @@ ChainWalk Image::WalkChain(std::uint32_t start, std::uint64_t limit,
     }
     out->push_back(sector);
     if (out->size() - first == limit) break;
-    std::optional<std::uint32_t> next = Next<table>(sector);
+    std::optional<std::uint32_t> next = Next<table>(sector, &span);
     if (!next) {
       walk = {ChainEnd::kNoFatEntry, out->back()};
       break;
@@ -268,18 +275,6 @@ Child Image::MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_
   return child;
 }
 
-void Image::AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
-                      std::uint64_t length) {
-  if (!extents->empty()) {
-    Extent &last = extents->back();
-    if (last.physical + last.length == physical) {
-      last.length += length;
-      return;
-    }
-  }
-  extents->push_back(Extent{logical, physical, length});
-}
-
 Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self) {
   if (const Error &error = LoadDirectory(); Failed(error)) return error;
   const std::uint8_t *entry = Entry(id);
@@ -289,19 +284,45 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   if (type != kTypeStream) return Damaged("directory entry " + std::to_string(id) + " is unused");
 
   Stream stream;
-  stream.image_ = std::move(self);
   stream.size_ = EntrySize(entry);
-  if (stream.size_ == 0) return stream;
+  if (stream.size_ == 0) {
+    stream.image_ = std::move(self);
+    return stream;
+  }
   // A stream under the cutoff lies in mini sectors of the mini stream,
-  // chained by the mini FAT; a longer one in sectors of the file.
-  if (stream.size_ < kMiniStreamCutoff) return OpenChain<Table::kMiniFat>(entry, std::move(stream));
-  return OpenChain<Table::kFat>(entry, std::move(stream));
+  // chained by the mini FAT; a longer one in sectors of the file. A mini
+  // stream has at most 64 extents.
+  if (stream.size_ >= kMiniStreamCutoff) {
+    const Error error = OpenChain<Table::kFat>(entry, stream.size_, &stream.own_extents_);
+    if (Failed(error)) return error;
+  } else if (id < kCachedEntries && extents_.size() + 64 <= kCachedExtents) {
+    const std::size_t spans =
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry_count_, kCachedEntries));
+    if (stream_spans_.size() < spans) stream_spans_.resize(spans);
+    ExtentSpan &span = stream_spans_[id];
+    if (span.count == 0) {
+      const std::size_t first = extents_.size();
+      const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &extents_);
+      if (Failed(error)) {
+        extents_.resize(first);
+        return error;
+      }
+      span = ExtentSpan{first, extents_.size() - first};
+    }
+    stream.extents_ = &extents_;
+    stream.first_extent_ = span.first;
+    stream.extent_count_ = span.count;
+  } else {
+    const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &stream.own_extents_);
+    if (Failed(error)) return error;
+  }
+  stream.image_ = std::move(self);
+  return stream;
 }
 
 template <Table table>
-Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
+Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *out) {
   const std::uint32_t start = Le32(entry + kDirEntryStartSector);
-  const std::uint64_t size = stream.size_;
   auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
   const TableWords words = WordsOf(table);
   std::uint64_t space = sector_count_ << shift_;
@@ -317,25 +338,81 @@ Result<Stream> Image::OpenChain(const std::uint8_t *entry, Stream stream) {
     return Damaged(where() + "size " + std::to_string(size) + " is larger than " + words.space);
   }
   const std::uint64_t unit_size = std::uint64_t{1} << unit_shift;
-  std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
+  const std::uint64_t wanted = (size + unit_size - 1) >> unit_shift;
+  // The chain is walked as WalkChain walks it (the same checks, in the same
+  // order), and each sector is placed as it is reached, so that the stream's
+  // extents are made in the one pass. The chain's end is checked before a
+  // sector's place: a short chain is the damage reported, even when one of
+  // its sectors lies outside its space too.
+  constexpr bool kFat = table == Table::kFat;
+  VisitSet &visited = kFat ? visited_sectors_ : visited_mini_sectors_;
+  const std::uint64_t count =
+      kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
+  visited.Reserve(count);
+  // The marks are cleared one by one from the list of the chain's sectors,
+  // or, for a chain that holds a good part of its space, all at once.
+  const bool listed = wanted < count / 64;
   std::vector<std::uint32_t> &chain = scratch_;
   chain.clear();
-  ChainWalk walk = WalkChain<table>(start, wanted, &chain);
-  if (chain.size() < wanted) {
+  std::vector<Extent> &extents = *out;
+  const std::size_t first_extent = extents.size();
+  TableSpan span;
+  ChainWalk walk;
+  bool misplaced = false;
+  std::uint32_t misplaced_unit = 0;
+  std::uint64_t misplaced_length = 0;
+  std::uint64_t collected = 0;
+  std::uint32_t sector = start;
+  while (collected < wanted) {
+    if (sector > kMaxRegularSector || sector >= count) {
+      walk = {sector == kEndOfChain ? ChainEnd::kEndOfChain : ChainEnd::kBadSector, sector};
+      break;
+    }
+    if (visited.TestAndSet(sector)) {
+      walk = {ChainEnd::kLoop, sector};
+      break;
+    }
+    if (listed) chain.push_back(sector);
+    const std::uint64_t logical = collected << unit_shift;
+    const std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
+    ++collected;
+    if (!misplaced) {
+      std::optional<std::uint64_t> physical = Locate<table>(sector, length);
+      if (!physical) {
+        misplaced = true;
+        misplaced_unit = sector;
+        misplaced_length = length;
+      } else if (extents.size() > first_extent &&
+                 extents.back().physical + extents.back().length == *physical) {
+        extents.back().length += length;
+      } else {
+        extents.push_back(Extent{logical, *physical, length});
+      }
+    }
+    if (collected == wanted) break;
+    std::optional<std::uint32_t> next = Next<table>(sector, &span);
+    if (!next) {
+      walk = {ChainEnd::kNoFatEntry, sector};
+      break;
+    }
+    sector = *next;
+  }
+  if (listed) {
+    for (std::uint32_t s : chain) visited.Clear(s);
+  } else {
+    visited.Reset(count);
+  }
+  if (collected < wanted) {
     if (walk.end == ChainEnd::kEndOfChain) {
       return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
-                     std::to_string(chain.size()) + " " + words.unit + "s");
+                     std::to_string(collected) + " " + words.unit + "s");
     }
     return Damaged(where() + DescribeShortChain(walk, words.table, words.space));
   }
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    std::uint64_t logical = static_cast<std::uint64_t>(i) << unit_shift;
-    std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
-    std::optional<std::uint64_t> physical = Locate<table>(chain[i], length);
-    if (!physical) return Damaged(where() + DescribeMisplaced(table, chain[i], length));
-    AddExtent(&stream.extents_, logical, *physical, length);
+  if (misplaced) {
+    return Damaged(where() + DescribeMisplaced(table, misplaced_unit, misplaced_length));
   }
-  return stream;
+  return Error{};
 }
 
 }  // namespace cfb::detail

@@ -44,6 +44,15 @@ struct ChainWalk {
   std::uint32_t at = 0;  // the offending value
 };
 
+// The entries of one sector of an allocation table that lie inside the file:
+// a chain walk finds the table's sector once for every run of sectors whose
+// entries it holds (128 of them with 512-byte sectors), not once per sector.
+struct TableSpan {
+  std::uint32_t index = 0xFFFFFFFF;  // which sector of the table; none yet
+  std::uint32_t count = 0;           // entries readable in it
+  const std::uint8_t *entries = nullptr;
+};
+
 // The two allocation tables: the FAT chains sectors of the file, the mini
 // FAT chains mini sectors of the mini stream.
 enum class Table { kFat, kMiniFat };
@@ -52,6 +61,12 @@ enum class Table { kFat, kMiniFat };
 struct NamedEntry {
   Key key;
   std::uint32_t id;
+};
+
+// An entry on the stack of a walk of a tree, with where it lies.
+struct PendingEntry {
+  std::uint32_t id;
+  const std::uint8_t *entry;
 };
 
 // The children of one storage, found by one walk of its red-black tree.
@@ -83,6 +98,10 @@ class Image {
   // The entry id of the child, without making a Child (no name to convert).
   Result<std::uint32_t> FindId(const Child &storage, std::string_view name);
   Result<std::vector<Child>> ListChildren(const Child &storage);
+  // The storage at `path` below the root (names joined by '/'), by id and
+  // depth alone (no name made). The last path found is kept: the streams of
+  // one recipient or attachment are opened one after the other.
+  Error FindStoragePath(std::string_view path, Child *storage);
   Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
 
  private:
@@ -94,8 +113,19 @@ class Image {
   }
   std::optional<std::uint32_t> FatSector(std::uint32_t index);
   // The entry of `sector` in the table, when the table has a readable one.
+  // `span` keeps the table's sector of the last entry read, for the next.
   template <Table table>
-  std::optional<std::uint32_t> Next(std::uint32_t sector);
+  std::optional<std::uint32_t> Next(std::uint32_t sector, TableSpan *span) {
+    const std::uint32_t index = sector >> (shift_ - 2);
+    if (index != span->index) FindSpan<table>(index, span);
+    const std::uint32_t within = sector & (sector_size_ / 4 - 1);
+    if (within >= span->count) return std::nullopt;
+    return layout::Le32(span->entries + 4 * within);
+  }
+  // Makes *span the entries of the table's sector `index` (none when the
+  // table has no such sector).
+  template <Table table>
+  void FindSpan(std::uint32_t index, TableSpan *span);
   void LoadDifat();
   // Collects up to `limit` sectors of the chain from `start` into *out. One
   // walker for both tables, made for each at compile time: a chain of a
@@ -108,8 +138,11 @@ class Image {
   template <Table table>
   std::optional<std::uint64_t> Locate(std::uint32_t unit, std::uint64_t length) const;
   std::string DescribeMisplaced(Table table, std::uint32_t unit, std::uint64_t length) const;
+  // Walks the chain of a stream of `size` bytes and places its sectors in
+  // extents appended to *extents; an error when the chain cannot hold the
+  // stream.
   template <Table table>
-  Result<Stream> OpenChain(const std::uint8_t *entry, Stream stream);
+  Error OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *extents);
   // Load once; they return the error kept from that load (none: an empty
   // status), without copying it.
   const Error &LoadDirectory();
@@ -122,8 +155,6 @@ class Image {
   void BuildIndex(std::uint32_t first, StorageIndex *index);
   // Whether a used entry of the directory is reached from no tree at all.
   bool HasUnreachedEntries();
-  static void AddExtent(std::vector<Extent> *extents, std::uint64_t logical, std::uint64_t physical,
-                        std::uint64_t length);
 
   unsigned major_ = 0;
   unsigned shift_ = 0;
@@ -151,13 +182,33 @@ class Image {
   std::uint64_t mini_stream_size_ = 0;  // bytes the mini stream's chain holds
   std::vector<std::uint32_t> mini_fat_sectors_;
 
+  // The path FindStoragePath found last, and its storage's id and depth.
+  std::string storage_path_;
+  std::uint32_t storage_path_id_ = 0;
+  std::uint32_t storage_path_depth_ = 0;
+
   // The root's index, and those of the storages below it by entry id.
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
 
+  // The extents of the short streams opened, one after the other, and where
+  // each stream's lie by entry id: a short stream (a string, a property
+  // stream) is often opened more than once for one message (tested, then
+  // shown), and the file does not change, so its chain is walked and checked
+  // once. Bounded: entries below kCachedEntries, kCachedExtents in all.
+  struct ExtentSpan {
+    std::size_t first = 0;
+    std::size_t count = 0;  // none: not opened yet
+  };
+  static constexpr std::uint32_t kCachedEntries = 8192;
+  static constexpr std::size_t kCachedExtents = std::size_t{1} << 16;
+  std::vector<Extent> extents_;
+  std::vector<ExtentSpan> stream_spans_;
+
   VisitSet visited_sectors_;
   VisitSet visited_mini_sectors_;
   VisitSet visited_entries_;
+  std::vector<PendingEntry> index_stack_;
   std::vector<std::uint32_t> scratch_;
 };
 

@@ -45,20 +45,24 @@ std::string Error::Message() const {
 std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) const {
   if (offset >= size_ || n == 0) return 0;
   if (n > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
+  // The image's record may have grown since the last read: found afresh.
+  const detail::Extent *extents =
+      extents_ != nullptr ? extents_->data() + first_extent_ : own_extents_.data();
+  const std::size_t count = extents_ != nullptr ? extent_count_ : own_extents_.size();
   std::size_t i = hint_;
-  if (i >= extents_.size() || extents_[i].logical > offset ||
-      offset - extents_[i].logical >= extents_[i].length) {
-    auto it = std::upper_bound(
-        extents_.begin(), extents_.end(), offset,
+  if (i >= count || extents[i].logical > offset ||
+      offset - extents[i].logical >= extents[i].length) {
+    const detail::Extent *it = std::upper_bound(
+        extents, extents + count, offset,
         [](std::uint64_t value, const detail::Extent &e) { return value < e.logical; });
-    i = static_cast<std::size_t>(it - extents_.begin()) - 1;
+    i = static_cast<std::size_t>(it - extents) - 1;
   }
   auto *out = static_cast<std::uint8_t *>(dest);
   std::size_t done = 0;
   const std::uint8_t *base = image_->data;
   const bool mapped = image_->mapping.mapped();
   while (done < n) {
-    const detail::Extent &e = extents_[i];
+    const detail::Extent &e = extents[i];
     std::uint64_t within = offset - e.logical;
     std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(e.length - within, n - done));
@@ -74,7 +78,7 @@ std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) cons
     }
     done += chunk;
     offset += chunk;
-    if (within + chunk == e.length && i + 1 < extents_.size()) ++i;
+    if (within + chunk == e.length && i + 1 < count) ++i;
   }
   hint_ = i;
   return done;
@@ -134,16 +138,15 @@ Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
   // The storages on the way are taken by their ids alone: no child, and so
   // no name, is made for them.
   Child at = Root();
-  while (true) {
-    const std::size_t slash = path.find('/');
-    Result<std::uint32_t> id = image_->FindId(at, path.substr(0, slash));
-    if (!id.ok()) return id.error();
-    if (slash == std::string_view::npos) return image_->OpenEntry(*id, image_);
-    at.id = *id;
-    at.type = EntryType::kStorage;
-    ++at.depth;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) {
+    Error error = image_->FindStoragePath(path.substr(0, slash), &at);
+    if (detail::Failed(error)) return error;
     path.remove_prefix(slash + 1);
   }
+  Result<std::uint32_t> id = image_->FindId(at, path);
+  if (!id.ok()) return id.error();
+  return image_->OpenEntry(*id, image_);
 }
 
 Result<Stream> Reader::OpenStream(std::string_view name) const {

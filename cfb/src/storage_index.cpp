@@ -44,7 +44,10 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   index->built = true;
   bool sound = true;
   visited_entries_.Reset(entry_count_);
-  std::vector<std::uint32_t> stack;
+  // Each entry waiting with where it lies, found once; the stack is kept
+  // from one walk to the next.
+  std::vector<PendingEntry> &stack = index_stack_;
+  stack.clear();
   auto descend_left = [&](std::uint32_t id) {
     while (id != kNoEntry) {
       const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
@@ -58,7 +61,7 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
         if (!index->loop_link) index->loop_link = id;
         return;
       }
-      stack.push_back(id);
+      stack.push_back(PendingEntry{id, entry});
       id = Le32(entry + kDirEntryLeft);
     }
   };
@@ -69,9 +72,8 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   index->children.reserve(by_name.capacity());
   descend_left(first);
   while (!stack.empty()) {
-    std::uint32_t id = stack.back();
+    const auto [id, entry] = stack.back();
     stack.pop_back();
-    const std::uint8_t *entry = Entry(id);
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
       NamedEntry &named = by_name.emplace_back();
@@ -138,6 +140,34 @@ Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
     list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
   }
   return list;
+}
+
+Error Image::FindStoragePath(std::string_view path, Child *storage) {
+  storage->type = EntryType::kStorage;
+  if (!storage_path_.empty() && path == storage_path_) {
+    storage->id = storage_path_id_;
+    storage->depth = storage_path_depth_;
+    return Error{};
+  }
+  // The file does not change, so a walk that found the path once finds the
+  // same storage again: only its result is kept, never an error.
+  Child at;
+  at.type = EntryType::kStorage;
+  for (std::string_view rest = path;;) {
+    const std::size_t slash = rest.find('/');
+    Result<std::uint32_t> id = FindId(at, rest.substr(0, slash));
+    if (!id.ok()) return id.error();
+    at.id = *id;
+    ++at.depth;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  storage_path_.assign(path);
+  storage_path_id_ = at.id;
+  storage_path_depth_ = at.depth;
+  storage->id = at.id;
+  storage->depth = at.depth;
+  return Error{};
 }
 
 // Walks every tree of the directory, the root's and each storage's, each

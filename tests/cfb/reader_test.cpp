@@ -301,6 +301,7 @@ TEST(Reader, RefusesDamagedChains) {
     c.damage(b);
     Reader reader = MustOpen(b);
     ExpectDamaged(reader, c.stream, c.detail);
+    ExpectDamaged(reader, c.stream, c.detail);  // nothing of a refused open is kept
   }
 }
 
@@ -329,12 +330,15 @@ TEST(Reader, ADamagedMiniChainLeavesTheOtherMiniChainsAlone) {
   Built b = cfbtest::Write(specs);
   b.SetMiniFat(b.starts[0] + 1, 0x00020007);
   Reader reader = MustOpen(b);
-  ExpectDamaged(reader, specs[0].name, "0x00020007, which is not a sector of the mini stream");
-  for (std::size_t i = 1; i < specs.size(); ++i) {
-    SCOPED_TRACE(specs[i].name);
-    auto s = reader.OpenStream(specs[i].name);
-    ASSERT_TRUE(s.ok()) << s.error().Message();
-    EXPECT_EQ(ReadAll(*s), specs[i].data);
+  // Twice: the second round opens what the first kept of each stream.
+  for (int round = 0; round < 2; ++round) {
+    ExpectDamaged(reader, specs[0].name, "0x00020007, which is not a sector of the mini stream");
+    for (std::size_t i = 1; i < specs.size(); ++i) {
+      SCOPED_TRACE(specs[i].name);
+      auto s = reader.OpenStream(specs[i].name);
+      ASSERT_TRUE(s.ok()) << s.error().Message();
+      EXPECT_EQ(ReadAll(*s), specs[i].data);
+    }
   }
 }
 

@@ -86,6 +86,47 @@ TEST_P(NestedStorage, OpensStreamsBelowTheTopByNameAndByPath) {
   EXPECT_EQ(error.kind, msgview::ErrorKind::kNone);
 }
 
+// A reader may keep what one open found for the next (the storage of the
+// last path, a stream's sectors): opens in turn between storages, and the
+// same stream open twice at once, each read on its own.
+TEST_P(NestedStorage, OpensStreamsOfStoragesInTurnAndTheSameStreamTwice) {
+  const std::string ann = "__recip_version1.0_#00000000/";
+  const std::string bob = "__recip_version1.0_#00000001/";
+  const struct {
+    std::string path;
+    std::string bytes;
+  } opens[] = {
+      {ann + "__substg1.0_3001001E", std::string("Ann Smith") + '\0'},
+      {bob + "__substg1.0_3001001E", std::string("Bob Jones") + '\0'},
+      {bob + "__substg1.0_3003001E", std::string("bob@example.com") + '\0'},
+      {"__substg1.0_0037001E", std::string("Hi") + '\0'},
+      {ann + "__substg1.0_3003001E", std::string("ann@example.com") + '\0'},
+      {ann + "__substg1.0_3001001E", std::string("Ann Smith") + '\0'},
+  };
+  msgview::Error error;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto &open : opens) {
+      std::unique_ptr<Stream> stream = storage_->OpenStreamAtPath(open.path, &error);
+      ASSERT_NE(stream, nullptr) << open.path;
+      EXPECT_EQ(ReadAll(*stream), open.bytes) << open.path;
+    }
+    EXPECT_EQ(storage_->OpenStreamAtPath(ann + "__substg1.0_3001001E/x", &error), nullptr)
+        << "a stream is no storage, after its storage was found";
+    EXPECT_EQ(storage_->OpenStreamAtPath(ann + "nothing", &error), nullptr);
+  }
+  std::unique_ptr<Stream> first = storage_->OpenStreamAtPath(bob + "__substg1.0_3003001E", &error);
+  std::unique_ptr<Stream> second = storage_->OpenStreamAtPath(bob + "__substg1.0_3003001E", &error);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  char four[4];
+  std::size_t count = 0;
+  ASSERT_TRUE(first->Read(four, sizeof four, &count));
+  EXPECT_EQ(std::string(four, count), "bob@");
+  EXPECT_EQ(ReadAll(*second), std::string("bob@example.com") + '\0');
+  EXPECT_EQ(ReadAll(*first), std::string("example.com") + '\0');
+  EXPECT_EQ(error.kind, msgview::ErrorKind::kNone);
+}
+
 TEST_P(NestedStorage, RefusesWhatIsNotThereAndMalformedPaths) {
   msgview::Error error;
   EXPECT_EQ(storage_->OpenStorage("__substg1.0_0037001E", &error), nullptr) << "a stream";

@@ -125,7 +125,14 @@ class Stream {
  private:
   friend class detail::Image;
   std::shared_ptr<const detail::Image> image_;
-  std::vector<detail::Extent> extents_;
+  // Where the stream lies in the file. A short stream's extents are kept
+  // with the image (extent_count_ of them from first_extent_ in *extents_),
+  // made when the stream was first opened, so that opening it again walks
+  // nothing; a long one's (or when the image keeps enough) are its own.
+  const std::vector<detail::Extent> *extents_ = nullptr;
+  std::size_t first_extent_ = 0;
+  std::size_t extent_count_ = 0;
+  std::vector<detail::Extent> own_extents_;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   mutable std::size_t hint_ = 0;  // extent of the last read
