@@ -179,8 +179,11 @@ WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, cons
 }
 
 // Renders on for about `budget` bytes of output (0: to the end). Returns 1
-// when the message is complete, 0 when another step is needed, -1 when it
-// failed (render_error() tells why; the output so far is to be dropped).
+// when the message is complete, 0 when another step is needed, 2 when it
+// ended on damage part-way (the output closes with the damage line after
+// what was rendered, as msgview writes it; render_error() gives the line),
+// -1 when it failed (render_error() tells why; the output so far is to be
+// dropped).
 int render_step(WebRender *render, std::size_t budget) {
   g_error.clear();
   if (!render->done) {
@@ -190,13 +193,15 @@ int render_step(WebRender *render, std::size_t budget) {
     render->session->Read();
   }
   if (!render->done) return 0;
-  render->session->Finish();
   const std::string damage = render->session->Damage();
-  if (!damage.empty()) {
-    g_error = msgview::Describe(msgview::Error{msgview::ErrorKind::kDamaged, damage});
-    return -1;
+  if (damage.empty()) {
+    render->session->Finish();
+    return 1;
   }
-  return 1;
+  const std::string line = msgview::Describe(msgview::Error{msgview::ErrorKind::kDamaged, damage});
+  render->session->FinishWithError(line);
+  g_error = line;
+  return 2;
 }
 
 // The output written since the previous call, and its size in bytes; valid

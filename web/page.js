@@ -220,10 +220,13 @@
         const at = m._render_output(render, sizeAt);
         const size = m.HEAPU32[sizeAt >> 2];
         parts.push(decoder.decode(m.HEAPU8.subarray(at, at + size), { stream: status === 0 }));
-        if (status === 1) {
+        if (status === 1 || status === 2) {
+          // 2: damaged part-way; the output ends with the damage line after
+          // what was rendered, and msgview's error line goes with it.
           const html = parts.join('');
+          const damage = status === 2 ? `${file.name}: ${m.UTF8ToString(m._render_error())}` : null;
           timing.render += performance.now() - started;
-          return { html, attachments: attachmentsOf(m, render, sizeAt) };
+          return { html, attachments: attachmentsOf(m, render, sizeAt), damage };
         }
         timing.render += performance.now() - started;
         await nextTurn();
@@ -351,10 +354,17 @@
     }
   }
 
+  // The line as msgview prints it: control characters as \xHH, so that a
+  // file name cannot break the line.
+  function printable(line) {
+    return line.replace(/[\x00-\x1f\x7f]/g,
+      (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0')}`);
+  }
+
   function showError(section, line) {
     const p = document.createElement('p');
     p.className = 'error';
-    p.textContent = line;
+    p.textContent = printable(line);
     section.append(p);
   }
 
@@ -377,14 +387,15 @@
       } catch (error) {
         throw new Error(`${file.name}: the viewer could not start: ${error.message || error}`);
       }
-      const { html, attachments } = await renderMessage(m, job, timing);
+      const { html, attachments, damage } = await renderMessage(m, job, timing);
       section.dataset.ms = (performance.now() - start).toFixed(2);
       section.dataset.renderMs = timing.render.toFixed(3);
       return () => {
         const shown = html.length > LARGE_OUTPUT ? showLarge(section, html) : show(section, html);
         shown.then(() => {
           showAttachments(section, file, attachments);
-          section.dataset.state = 'done';
+          if (damage !== null) showError(section, damage);
+          section.dataset.state = damage !== null ? 'damaged' : 'done';
         }, failedWith);
       };
     } catch (error) {

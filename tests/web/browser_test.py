@@ -8,7 +8,8 @@ page works opened from disk as well as from a static server.
 
   python3 browser_test.py --page WASM_BUILD/web --msgview BUILD/cli/msgview \\
       --msgfixture BUILD/tools/msgfixture/msgfixture \\
-      --source-dir REPO --corpus REPO/../shared/corpus [--report times.json]
+      --source-dir REPO --corpus REPO/../shared/corpus [--report times.json] \\
+      [--badfiles-writer BUILD/tests/badfiles/badfiles_write]
 """
 
 import argparse
@@ -59,7 +60,7 @@ FRAME_TEXT = """JSON.stringify(((doc) => ({
   document.querySelectorAll('section.message')[%d].querySelector('iframe').contentDocument))"""
 SETTLED = ("document.querySelectorAll('section.message').length === %d && "
            "Array.from(document.querySelectorAll('section.message')).every("
-           "s => s.dataset.state === 'error' || s.dataset.state === 'done')")
+           "s => ['error', 'damaged', 'done'].includes(s.dataset.state))")
 WATCH = """window.__violations = [];
 document.addEventListener('securitypolicyviolation',
     e => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
@@ -140,6 +141,7 @@ class PageTest(unittest.TestCase):
         cls.plain_server = Server(ARGS.page)
         cls.browser = cdp.Browser(chromium_command(cls.tmp, "--window-size=1000,800"))
         cls.bad = cls.make_bad_files(cls.tmp / "bad")
+        cls.matrix_good, cls.matrix_bad = cls.write_matrix(cls.tmp / "matrix")
 
     @classmethod
     def tearDownClass(cls):
@@ -161,6 +163,15 @@ class PageTest(unittest.TestCase):
         for name, data in files.items():
             (folder / name).write_bytes(data)
         return sorted(folder / name for name in files)
+
+    @staticmethod
+    def write_matrix(folder: Path) -> tuple[list[Path], list[Path]]:
+        """The bad-file matrix's files (tests/badfiles), good and bad, as
+        badfiles_write leaves them; none without --badfiles-writer."""
+        if ARGS.badfiles_writer is None:
+            return [], []
+        subprocess.run([str(ARGS.badfiles_writer), str(folder)], check=True, timeout=60)
+        return (sorted((folder / "good").iterdir()), sorted((folder / "bad").iterdir()))
 
     def open_page(self, url: str, before: str = "") -> cdp.Page:
         page = cdp.Page(self.browser)
@@ -200,6 +211,13 @@ class PageTest(unittest.TestCase):
                     rows = [html.unescape(r) for r in re.findall(
                         r"<tr><th>Attachment</th><td>(.*?)</td></tr>", out.decode("utf-8"), re.S)]
                     self.assertEqual([a["text"] for a in section["attachments"]], rows)
+                elif out:
+                    # Damaged part-way: what msgview rendered up to the
+                    # damage, closed with its line, and its error line.
+                    self.assertEqual(section["state"], "damaged", section["error"])
+                    self.assertEqual(section["html"].encode("utf-8"), out)
+                    self.assertIn(b'<p class="error">', out)
+                    self.assertEqual(section["error"], err)
                 else:
                     self.assertEqual(section["state"], "error")
                     self.assertIsNone(section["html"])
@@ -275,6 +293,38 @@ class PageTest(unittest.TestCase):
             if section["error"] is not None:
                 self.assertEqual(section["error"].count("\n"), 0)
                 self.assertTrue(section["error"].startswith(section["name"] + ": "))
+
+    def test_the_bad_file_matrix_in_one_batch(self):
+        """Every file of the bad-file matrix in one batch, each bad one
+        between good messages (the matrix's own, the samples and a couple of
+        corpus files): one error line per bad file, msgview's; for a file
+        damaged part-way, the part msgview renders with its damage line; the
+        good ones rendered as msgview renders them; and nothing fetched but
+        the page's own files."""
+        if ARGS.badfiles_writer is None:
+            self.skipTest("needs --badfiles-writer")
+        self.assertGreaterEqual(len(self.matrix_bad), 15)
+        corpus = sorted(ARGS.corpus.rglob("*.msg"))[:2] if ARGS.corpus.is_dir() else []
+        goods = (self.matrix_good + sorted((ARGS.source_dir / "examples").glob("*.msg"))
+                 + corpus)
+        files = []
+        for i, bad in enumerate(self.matrix_bad):
+            files += [goods[i % len(goods)], bad]
+        files.append(goods[len(self.matrix_bad) % len(goods)])
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, files)
+        self.assert_like_msgview(files, sections)
+        for path, section in zip(files, sections):
+            with self.subTest(file=path.name):
+                if path not in self.matrix_bad:
+                    self.assertEqual(section["state"], "done", section["error"])
+                    continue
+                self.assertIn(section["state"], ("error", "damaged"))
+                self.assertIsNotNone(section["error"])
+                self.assertEqual(section["error"].count("\n"), 0)
+        # At least one file of the matrix renders part of the message first.
+        self.assertIn("damaged", [s["state"] for s in sections])
+        self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
 
     def test_from_disk(self):
         url = (ARGS.page / "index.html").resolve().as_uri()
@@ -439,6 +489,8 @@ def main():
     parser.add_argument("--peer", action="store_true", default=None,
                         help="also time @kenjiuno/msgreader (npm ci in tests/web/peer first)")
     parser.add_argument("--report", type=Path)
+    parser.add_argument("--badfiles-writer", type=Path,
+                        help="badfiles_write, to feed the whole bad-file matrix")
     ARGS, rest = parser.parse_known_args()
     ARGS.msgview = ARGS.msgview.resolve()
     if shutil.which("chromium") is None:
