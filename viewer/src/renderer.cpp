@@ -48,6 +48,7 @@ int32_t OnSectionFormat(uint32_t format, VwWord user1, VwWord) {
 }
 int32_t OnLabel(uint32_t label, VwWord user1, VwWord) {
   Renderer::FromUser(user1)->Settle();
+  Renderer::FromUser(user1)->attachments().Label();
   Renderer::FromUser(user1)->Label(label);
   return 0;
 }

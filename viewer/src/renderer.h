@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "attachment_entries.h"
+#include "attachments/attachment_entries.h"
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
@@ -110,14 +110,17 @@ class Renderer {
   virtual void Attachment(const AttachmentRecord * /*record*/) {}
   virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
   virtual void Part(const PartRecord * /*record*/) {}
-  // Routine 103: the format's Notice, then the notice sink.
+  // Routine 103: the attachment entries, the format's Notice, then the
+  // notice sink.
   void NoticeCall(uint32_t kind, uint32_t index) {
+    attachments_.Notice(kind, index);
     Notice(kind, index);
     if (notices_) notices_(kind, index);
   }
 
   // The attachments announced so far, whatever the format shows of them:
-  // the trampolines of routines 1, 100, 101 and 102 feed it.
+  // the trampolines of routines 1, 100, 101, 102 and 103 feed it, and that
+  // of the labels where the format takes them.
   AttachmentEntries &attachments() { return attachments_; }
   const AttachmentEntries &attachments() const { return attachments_; }
 

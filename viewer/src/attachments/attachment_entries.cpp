@@ -1,0 +1,92 @@
+#include "attachment_entries.h"
+
+#include <utility>
+
+#include "../render/escape.h"
+
+namespace msgview {
+
+void AttachmentEntries::Record(const AttachmentRecord *record) {
+  if (open_) Close();
+  if (record == nullptr) return;
+  AttachmentEntry entry;
+  entry.record = *record;
+  // The paths end within their room, whatever the filter left there.
+  entry.record.storage[VW_ATTACH_PATH_SIZE - 1] = '\0';
+  entry.record.data[VW_ATTACH_PATH_SIZE - 1] = '\0';
+  entries_.push_back(std::move(entry));
+  subjects_.emplace_back();
+  open_ = true;
+}
+
+void AttachmentEntries::SpanBegin(uint32_t kind) {
+  if (!open_) return;
+  FlushField();
+  if (depth_ == 0) outer_ = kind;
+  if (depth_ == 1) inner_ = kind;
+  ++depth_;
+  Aim();
+}
+
+void AttachmentEntries::SpanEnd(uint32_t /*kind*/) {
+  if (!open_ || depth_ == 0) return;
+  FlushField();
+  --depth_;
+  if (depth_ == 0 && outer_ == VW_SPAN_ATTACHMENT) return Close();
+  Aim();
+}
+
+void AttachmentEntries::Label() {
+  if (open_) Close();
+}
+
+void AttachmentEntries::Notice(uint32_t kind, uint32_t index) {
+  if (kind == VW_NOTICE_ATTACHMENT) damaged_.push_back(index);
+  if (kind == VW_NOTICE_ATTACHMENTS_CUT) cutAfter_ = index;
+}
+
+const std::string &AttachmentEntries::FileName(std::size_t i) const {
+  return IsOpen(i) ? fileName_ : entries_.at(i).fileName;
+}
+
+const std::string &AttachmentEntries::Subject(std::size_t i) const {
+  return IsOpen(i) ? subject_ : subjects_.at(i);
+}
+
+void AttachmentEntries::Take(uint32_t unit) {
+  textJoiner_.Unit(unit, [this](uint32_t code) { AppendUtf8(&text_, code); });
+  if (field_ != nullptr) {
+    fieldJoiner_.Unit(unit, [this](uint32_t code) { AppendUtf8(field_, code); });
+  }
+}
+
+void AttachmentEntries::FlushField() {
+  // Only the field's units reach its joiner, so what waits there is the
+  // field's.
+  if (field_ != nullptr) fieldJoiner_.Flush([this](uint32_t code) { AppendUtf8(field_, code); });
+}
+
+void AttachmentEntries::Aim() {
+  inEntry_ = depth_ != 0 && outer_ == VW_SPAN_ATTACHMENT;
+  field_ = nullptr;
+  if (!inEntry_ || depth_ != 2) return;
+  if (inner_ == VW_SPAN_FILE_NAME) field_ = &fileName_;
+  if (inner_ == VW_SPAN_SUBJECT) field_ = &subject_;
+}
+
+void AttachmentEntries::Close() {
+  FlushField();
+  textJoiner_.Flush([this](uint32_t code) { AppendUtf8(&text_, code); });
+  AttachmentEntry &entry = entries_.back();
+  entry.text = std::move(text_);
+  entry.fileName = std::move(fileName_);
+  subjects_.back() = std::move(subject_);
+  text_.clear();
+  fileName_.clear();
+  subject_.clear();
+  field_ = nullptr;
+  depth_ = outer_ = inner_ = 0;
+  open_ = inEntry_ = false;
+}
+
+}  // namespace msgview
