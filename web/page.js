@@ -80,6 +80,8 @@
   // first; a module that cannot start is reported with each message.
   const ready = modulePromise.then(async (m) => {
     await warmUp(m);
+    // For whoever drives the page: the warm-up is over.
+    window.msgviewWarmedUp = true;
     return m;
   });
   const jobs = [];

@@ -21,6 +21,7 @@ import json
 import re
 import shutil
 import socketserver
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,12 @@ from chromium_test import chromium_command, ink_bands, read_png  # noqa: E402
 import cdp  # noqa: E402
 
 ARGS: argparse.Namespace | None = None
+# Rounds of the timing against the peer: each side renders every file once a
+# round, the two taking turns.
+TIMED_ROUNDS = 3
+# Seconds between a page being ready and its files coming, as a person picks
+# them.
+PICKING_S = 0.5
 PAGE_FILES = {"index.html", "page.js", "msgview-module.js", "msgview-wasm.js"}
 
 # What the page reports of each message it was given.
@@ -240,43 +247,70 @@ class PageTest(unittest.TestCase):
         sections = self.feed(page, files)
         self.assert_like_msgview(files, sections)
         self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
-        if ARGS.report:
-            report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
-            report["messages"] = {
-                str(f.relative_to(f.parents[1])):
-                    {"total_ms": s["ms"], "render_ms": s["renderMs"], "bytes": f.stat().st_size}
-                for f, s in zip(files, sections)}
-            ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
 
-    def test_peer_on_the_same_messages(self):
-        """@kenjiuno/msgreader in the same browser, on the same files, timed
-        from the bytes in hand to its parsed message (tests/web/peer)."""
-        if ARGS.peer is None:
-            self.skipTest("needs --peer")
-        folder = self.tmp / "peer"
-        folder.mkdir()
-        peer_dir = Path(__file__).resolve().parent / "peer"
-        subprocess.run(["node", str(peer_dir / "bundle.js"), str(folder / "msgreader-peer.js")],
-                       check=True)
-        for name in ("index.html", "peer.js"):
-            shutil.copy(peer_dir / name, folder / name)
-        server = Server(folder, isolated=True)
+    def test_timed_against_the_peer(self):
+        """The page's module and @kenjiuno/msgreader (tests/web/peer) in the
+        same browser run on the same files, each from the bytes in hand to
+        its output (the page) or its parsed message (the peer). Each side
+        loads afresh and renders every file once per round, the rounds
+        alternating between the two, so that a slow spell of the machine
+        falls on both; a file's time is its median over the rounds."""
+        corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
+        files = sorted((ARGS.source_dir / "examples").glob("*.msg")) + corpus
+        peer_server = None
+        if ARGS.peer is not None:
+            folder = self.tmp / "peer"
+            folder.mkdir()
+            peer_dir = Path(__file__).resolve().parent / "peer"
+            subprocess.run(["node", str(peer_dir / "bundle.js"),
+                            str(folder / "msgreader-peer.js")], check=True)
+            for name in ("index.html", "peer.js"):
+                shutil.copy(peer_dir / name, folder / name)
+            peer_server = Server(folder, isolated=True)
+        ours: list[list[dict]] = []
+        theirs: list[list[dict]] = []
         try:
-            corpus = sorted(ARGS.corpus.rglob("*.msg")) if ARGS.corpus.is_dir() else []
-            files = sorted((ARGS.source_dir / "examples").glob("*.msg")) + corpus
-            page = self.open_page(server.url)
-            document = page.send("DOM.getDocument")["root"]["nodeId"]
-            picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#picker"})
-            page.send("DOM.setFileInputFiles",
-                      {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
-            times = page.wait_until("window.peerTimes", timeout=300)
+            for _ in range(TIMED_ROUNDS):
+                page = self.open_page(self.server.url)
+                self.assertIs(page.evaluate("crossOriginIsolated"), True)
+                # As a person picks files: some time after the page has
+                # loaded and warmed up, the same time on both sides.
+                page.wait_until("window.msgviewWarmedUp", timeout=60)
+                time.sleep(PICKING_S)
+                sections = self.feed(page, files)
+                self.assertEqual([s["state"] for s in sections], ["done"] * len(files))
+                ours.append(sections)
+                page.close()
+                if peer_server is None:
+                    continue
+                page = self.open_page(peer_server.url)
+                time.sleep(PICKING_S)
+                document = page.send("DOM.getDocument")["root"]["nodeId"]
+                picker = page.send("DOM.querySelector",
+                                   {"nodeId": document, "selector": "#picker"})
+                page.send("DOM.setFileInputFiles",
+                          {"nodeId": picker["nodeId"], "files": [str(f.resolve()) for f in files]})
+                times = page.wait_until("window.peerTimes", timeout=300)
+                self.assertEqual([t["name"] for t in times], [f.name for f in files])
+                theirs.append(times)
+                page.close()
         finally:
-            server.close()
-        self.assertEqual([t["name"] for t in times], [f.name for f in files])
+            if peer_server is not None:
+                peer_server.close()
         if ARGS.report:
             report = json.loads(ARGS.report.read_text()) if ARGS.report.exists() else {}
-            report["peer"] = {str(f.relative_to(f.parents[1])): {"ms": t["ms"], "error": t["error"]}
-                              for f, t in zip(files, times)}
+            names = [str(f.relative_to(f.parents[1])) for f in files]
+            report["messages"] = {
+                name: {"total_ms": statistics.median(r[i]["ms"] for r in ours),
+                       "render_ms": statistics.median(r[i]["renderMs"] for r in ours),
+                       "bytes": f.stat().st_size}
+                for i, (name, f) in enumerate(zip(names, files))}
+            if theirs:
+                report["peer"] = {
+                    name: {"ms": statistics.median(r[i]["ms"] for r in theirs),
+                           "error": theirs[0][i]["error"]}
+                    for i, name in enumerate(names)}
+            report["rounds"] = TIMED_ROUNDS
             ARGS.report.write_text(json.dumps(report, indent=1) + "\n")
 
     def test_bad_files_between_good_ones(self):

@@ -91,13 +91,17 @@ class Page:
 
     def __init__(self, browser: Browser):
         self.browser = browser
-        target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = browser.send("Target.attachToTarget",
-                                    {"targetId": target, "flatten": True})["sessionId"]
+                                    {"targetId": self.target, "flatten": True})["sessionId"]
         self.seen: list[dict] = []
 
     def send(self, method: str, params: dict | None = None, timeout: float = 60) -> dict:
         return self.browser.send(method, params, self.session, timeout)
+
+    def close(self):
+        """Closes the tab (its events are no longer kept)."""
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
 
     def drain(self):
         while True:
