@@ -588,6 +588,34 @@ TEST_F(ExtendedTest, SessionListsTheAttachmentsAndReadsTheirData) {
   EXPECT_TRUE(embedded->Attachments().empty());
 }
 
+// The attachments a session lists do not depend on the format it renders in:
+// every format's character path feeds them (text's too, which has its own).
+TEST_F(ExtendedTest, EveryFormatListsTheSameAttachments) {
+  const std::string path = Write("note.msg", Note());
+  const auto list = [&](Format format) {
+    StringSink sink;
+    msgview::Error error;
+    auto session =
+        msgview::Session::Open(*filter_, path, RenderOptions{format, "n.msg"}, sink, &error);
+    EXPECT_NE(session, nullptr) << error;
+    std::vector<std::pair<std::string, std::string>> texts;
+    if (session == nullptr) return texts;
+    session->Section();
+    session->Read();
+    for (const msgview::AttachmentEntry &entry : session->Attachments()) {
+      texts.emplace_back(entry.text, entry.fileName);
+    }
+    return texts;
+  };
+  const auto html = list(Format::kHtml);
+  ASSERT_EQ(html.size(), 3u);
+  EXPECT_EQ(html[0].second, "figures.xlsx");
+  for (Format format : {Format::kText, Format::kJson, Format::kTrace, Format::kEml}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    EXPECT_EQ(list(format), html);
+  }
+}
+
 // A classic document announces no attachment.
 TEST_F(ExtendedTest, ClassicSessionListsNoAttachments) {
   StringSink sink;
