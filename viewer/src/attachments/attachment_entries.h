@@ -35,6 +35,8 @@ class AttachmentEntries {
   // Routine 103: the notices about attachments are kept, the others not.
   void Notice(uint32_t kind, uint32_t index);
   // A code unit of the text (routine 1); inline, as the per-character path.
+  // Whether the characters now are an entry's (and Unit would keep them).
+  bool TakesUnits() const { return inEntry_; }
   void Unit(uint32_t unit) {
     if (inEntry_) Take(unit);
   }

@@ -49,12 +49,12 @@ class TextRenderer final : public Renderer {
  private:
   // Routine 1: straight into the buffer, without a virtual call. The common
   // case needs no stack frame; everything else (a full buffer, a character
-  // that is not plain) leaves through one tail call. The attachment entries
-  // take their units first, as the shared trampoline feeds them.
+  // that is not plain, an attachment entry's character, which the entries
+  // take first as the shared trampoline feeds them) leaves through one tail
+  // call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    self->attachments().Unit(ch);
-    if (TextEscape::IsPlain(ch) && self->joiner_.Passes(ch) &&
+    if (TextEscape::IsPlain(ch) && !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
         self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
@@ -62,6 +62,7 @@ class TextRenderer final : public Renderer {
     return self->SlowChar(ch);
   }
   [[gnu::noinline]] int32_t SlowChar(uint32_t ch) {
+    attachments().Unit(ch);
     Unit(ch);
     return 0;
   }
