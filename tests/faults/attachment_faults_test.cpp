@@ -1,4 +1,4 @@
-// Fault injection for --attachments: the storage under the saver (and each
+// Fault injection for --attachments (faulty_storage.h): the storage under the saver (and each
 // storage opened below it, as an embedded message's render opens its own)
 // fails its k-th open, fails its k-th read, ends a stream early at its k-th
 // read, or delivers half of what its k-th read asked for, for every k of a
@@ -19,6 +19,7 @@
 
 #include "attachments/embedded_writer.h"
 #include "attachments/saver.h"
+#include "faulty_storage.h"
 #include "msgfixture/builder.h"
 #include "msgview/attachments.h"
 #include "temp_registry.h"
@@ -30,98 +31,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using faults::Counter;
+using faults::FaultyStorage;
+using faults::Strike;
+using faults::StrikeName;
 using msgview::Error;
-using msgview::Storage;
-using msgview::Stream;
-
-enum class Strike { kFailOpen, kFailRead, kEndEarly, kShortHalf };
-
-const char *StrikeName(Strike strike) {
-  switch (strike) {
-    case Strike::kFailOpen:
-      return "fail_open";
-    case Strike::kFailRead:
-      return "fail_read";
-    case Strike::kEndEarly:
-      return "end_early";
-    case Strike::kShortHalf:
-      return "short_half";
-  }
-  return "?";
-}
-
-// What the saver's calls met: opens and reads counted from 1.
-struct Counter {
-  Strike strike = Strike::kFailOpen;
-  int k = 0;  // 0: nothing strikes
-  int opens = 0;
-  int reads = 0;
-  bool struck = false;
-};
-
-class FaultyStream final : public Stream {
- public:
-  FaultyStream(std::unique_ptr<Stream> inner, Counter &counter)
-      : inner_(std::move(inner)), counter_(counter) {}
-  bool Read(void *buffer, size_t size, size_t *count) override {
-    const bool strike = ++counter_.reads == counter_.k && counter_.strike != Strike::kFailOpen;
-    if (!strike) return inner_->Read(buffer, size, count);
-    counter_.struck = true;
-    switch (counter_.strike) {
-      case Strike::kFailRead:
-        *count = 0;
-        return false;
-      case Strike::kEndEarly:
-        *count = 0;
-        return true;
-      default:
-        return inner_->Read(buffer, size > 1 ? size / 2 : size, count);
-    }
-  }
-  bool Seek(uint64_t offset) override { return inner_->Seek(offset); }
-  uint64_t Tell() const override { return inner_->Tell(); }
-  uint64_t Size() const override { return inner_->Size(); }
-
- private:
-  std::unique_ptr<Stream> inner_;
-  Counter &counter_;
-};
-
-class FaultyStorage final : public Storage {
- public:
-  FaultyStorage(std::unique_ptr<Storage> inner, Counter &counter)
-      : inner_(std::move(inner)), counter_(counter) {}
-  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
-    return Struck(error) ? nullptr : Wrap(inner_->OpenStream(name, error));
-  }
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
-    std::unique_ptr<Storage> child = inner_->OpenStorage(name, error);
-    if (child == nullptr) return nullptr;
-    return std::make_unique<FaultyStorage>(std::move(child), counter_);
-  }
-  bool ListChildren(std::vector<msgview::StorageEntry> *children, Error *error) override {
-    return inner_->ListChildren(children, error);
-  }
-  std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
-    return Struck(error) ? nullptr : Wrap(inner_->OpenStreamAtPath(path, error));
-  }
-
- private:
-  // Counts an open; true when it is the one that fails.
-  bool Struck(Error *error) {
-    if (++counter_.opens != counter_.k || counter_.strike != Strike::kFailOpen) return false;
-    counter_.struck = true;
-    if (error != nullptr) *error = {msgview::ErrorKind::kDamaged, "injected"};
-    return true;
-  }
-  std::unique_ptr<Stream> Wrap(std::unique_ptr<Stream> stream) {
-    if (stream == nullptr) return nullptr;
-    return std::make_unique<FaultyStream>(std::move(stream), counter_);
-  }
-
-  std::unique_ptr<Storage> inner_;
-  Counter &counter_;
-};
 
 struct Attached {
   std::string name;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_storage.h"
 #include "msgfixture/builder.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
@@ -25,106 +26,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using faults::Counter;
+using faults::FaultyStorage;
+using faults::Strike;
+using faults::StrikeName;
 using msgview::Error;
 using msgview::ErrorKind;
 using msgview::Storage;
-using msgview::Stream;
-
-enum class Strike { kFailOpen, kFailRead, kEndEarly, kShortHalf };
-
-const char *StrikeName(Strike strike) {
-  switch (strike) {
-    case Strike::kFailOpen:
-      return "fail_open";
-    case Strike::kFailRead:
-      return "fail_read";
-    case Strike::kEndEarly:
-      return "end_early";
-    case Strike::kShortHalf:
-      return "short_half";
-  }
-  return "?";
-}
-
-// What the render's calls met: opens (of streams and storages, at any depth)
-// and reads, counted from 1.
-struct Counter {
-  Strike strike = Strike::kFailOpen;
-  int k = 0;  // 0: nothing strikes
-  int opens = 0;
-  int reads = 0;
-  bool struck = false;
-
-  bool atEnd = false;  // the struck read was at its stream's end
-
-  bool StrikesOpen() {
-    if (++opens != k || strike != Strike::kFailOpen) return false;
-    struck = true;
-    return true;
-  }
-};
-
-class FaultyStream final : public Stream {
- public:
-  FaultyStream(std::unique_ptr<Stream> inner, Counter &counter)
-      : inner_(std::move(inner)), counter_(counter) {}
-  bool Read(void *buffer, size_t size, size_t *count) override {
-    if (++counter_.reads != counter_.k || counter_.strike == Strike::kFailOpen) {
-      return inner_->Read(buffer, size, count);
-    }
-    counter_.struck = true;
-    counter_.atEnd = inner_->Tell() >= inner_->Size();
-    switch (counter_.strike) {
-      case Strike::kFailRead:
-        *count = 0;
-        return false;
-      case Strike::kEndEarly:
-        *count = 0;
-        return true;
-      default:
-        return inner_->Read(buffer, size > 1 ? size / 2 : size, count);
-    }
-  }
-  bool Seek(uint64_t offset) override { return inner_->Seek(offset); }
-  uint64_t Tell() const override { return inner_->Tell(); }
-  uint64_t Size() const override { return inner_->Size(); }
-
- private:
-  std::unique_ptr<Stream> inner_;
-  Counter &counter_;
-};
-
-// Every storage below it is faulty too; a path is walked through them (the
-// base class's OpenStreamAtPath), so that each step can be struck.
-class FaultyStorage final : public Storage {
- public:
-  FaultyStorage(std::unique_ptr<Storage> inner, Counter &counter)
-      : inner_(std::move(inner)), counter_(counter) {}
-  std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) override {
-    if (counter_.StrikesOpen()) return Refuse(error);
-    std::unique_ptr<Stream> stream = inner_->OpenStream(name, error);
-    if (stream == nullptr) return nullptr;
-    return std::make_unique<FaultyStream>(std::move(stream), counter_);
-  }
-  std::unique_ptr<Storage> OpenStorage(std::string_view name, Error *error) override {
-    if (counter_.StrikesOpen()) return Refuse(error);
-    std::unique_ptr<Storage> storage = inner_->OpenStorage(name, error);
-    if (storage == nullptr) return nullptr;
-    return std::make_unique<FaultyStorage>(std::move(storage), counter_);
-  }
-  bool ListChildren(std::vector<msgview::StorageEntry> *children, Error *error) override {
-    return inner_->ListChildren(children, error);
-  }
-
- private:
-  static std::nullptr_t Refuse(Error *error) {
-    if (error != nullptr) *error = {ErrorKind::kDamaged, "injected"};
-    return nullptr;
-  }
-
-  std::unique_ptr<Storage> inner_;
-  Counter &counter_;
-};
 
 msgfixture::MessageBuilder FileAttachment(const std::string &name, const std::string &bytes) {
   msgfixture::MessageBuilder attachment;
