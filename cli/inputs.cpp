@@ -12,6 +12,8 @@
 #include <istream>
 #include <unordered_map>
 
+#include "printable.h"
+
 namespace msgview::cli {
 namespace {
 
@@ -50,6 +52,7 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     std::string name;
     bool isFolder;
     bool isRegular;
+    std::string linkError;  // why a link named like a message leads nowhere
   };
   std::vector<Entry> entries;
   while (const dirent *entry = readdir(dir)) {
@@ -58,24 +61,31 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     // The entry's type as the folder tells it saves a stat per message; links
     // and file systems that do not tell are asked.
     if (entry->d_type == DT_REG) {
-      if (HasMsgExtension(name)) entries.push_back({name, false, true});
+      if (HasMsgExtension(name)) entries.push_back({name, false, true, ""});
       continue;
     }
     if (entry->d_type == DT_DIR) {
-      entries.push_back({name, true, false});
+      entries.push_back({name, true, false, ""});
       continue;
     }
     const std::string path = JoinPath(shown, name);
     struct stat info;
     bool isFolder = false;
     bool isFile = false;
+    std::string linkError;
     if (lstat(path.c_str(), &info) != 0) continue;  // vanished meanwhile
     if (S_ISDIR(info.st_mode)) {
       isFolder = true;
     } else if (S_ISLNK(info.st_mode)) {
       // A link to a message is taken; a link to a folder is not followed, so
-      // that a loop of links cannot run the walk forever.
-      isFile = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+      // that a loop of links cannot run the walk forever. A link named like a
+      // message that leads nowhere (its target missing, or links in a loop)
+      // is a failure of its own.
+      if (stat(path.c_str(), &info) == 0) {
+        isFile = !S_ISDIR(info.st_mode);
+      } else if (HasMsgExtension(name)) {
+        linkError = errno == ENOENT ? "broken symbolic link" : std::strerror(errno);
+      }
     } else {
       isFile = true;
     }
@@ -83,8 +93,8 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     // reader forever and a device such as /dev/zero never ends. They are
     // named as failures, not opened.
     const bool isRegular = isFile && S_ISREG(info.st_mode);
-    if (isFolder || (isFile && HasMsgExtension(name))) {
-      entries.push_back({name, isFolder, isRegular});
+    if (isFolder || (isFile && HasMsgExtension(name)) || !linkError.empty()) {
+      entries.push_back({name, isFolder, isRegular, std::move(linkError)});
     }
   }
   closedir(dir);
@@ -96,6 +106,9 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     const std::string path = JoinPath(shown, entry.name);
     if (entry.isFolder) {
       found += Walk(path, stemPrefix + entry.name + "/", inputs);
+    } else if (!entry.linkError.empty()) {
+      inputs->push_back({path, "", Error{ErrorKind::kIo, entry.linkError}});
+      ++found;
     } else if (!entry.isRegular) {
       inputs->push_back({path, "", Error{ErrorKind::kNotRegularFile, ""}});
       ++found;
@@ -158,8 +171,8 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = Error{ErrorKind::kOutputTaken,
-                          name + " is already written for " + (*inputs)[it->second].path};
+      input.error = Error{ErrorKind::kOutputTaken, ShownName(name) + " is already written for " +
+                                                       ShownName((*inputs)[it->second].path)};
     }
   }
 }
@@ -170,7 +183,7 @@ bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Erro
   if (file != "-") {
     stream.open(file, std::ios::binary);
     if (!stream) {
-      *error = Error{ErrorKind::kIo, file + ": " + std::strerror(errno)};
+      *error = Error{ErrorKind::kIo, ShownName(file) + ": " + std::strerror(errno)};
       return false;
     }
     in = &stream;
@@ -180,8 +193,8 @@ bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Erro
     if (!line.empty()) paths->push_back(line);
   }
   if (in->bad()) {
-    *error = Error{ErrorKind::kIo,
-                   (file == "-" ? std::string("standard input") : file) + ": read error"};
+    *error = Error{ErrorKind::kIo, (file == "-" ? std::string("standard input") : ShownName(file)) +
+                                       ": read error"};
     return false;
   }
   return true;

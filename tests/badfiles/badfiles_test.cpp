@@ -276,6 +276,30 @@ TEST_F(BadFileMatrix, PipeWithAWriterIsRead) {
   std::filesystem::remove_all(Path("pipes"));
 }
 
+// A link named like a message in a walked folder that leads nowhere (its
+// target missing, or links in a loop) is named with its reason; a link to a
+// message is followed, and a link to a folder is not.
+TEST_F(BadFileMatrix, LinksThatLeadNowhereAreNamed) {
+  std::filesystem::create_directories(Path("links/folder"));
+  std::filesystem::copy_file(Path("good/note.msg"), Path("links/folder/inside.msg"));
+  std::filesystem::create_symlink("gone.msg", Path("links/dangling.msg"));
+  std::filesystem::create_symlink("loop-b.msg", Path("links/loop-a.msg"));
+  std::filesystem::create_symlink("loop-a.msg", Path("links/loop-b.msg"));
+  std::filesystem::create_symlink("../good/note.msg", Path("links/note.msg"));
+  std::filesystem::create_symlink("folder", Path("links/linked-folder"));
+  std::filesystem::create_symlink("gone", Path("links/dangling-other"));
+  const e2e::Result r = Msgview({"-q", "links"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "links/dangling.msg: broken symbolic link\n"
+            "links/loop-a.msg: Too many levels of symbolic links\n"
+            "links/loop-b.msg: Too many levels of symbolic links\n");
+  const std::string note = Msgview({"good/note.msg"}).out;
+  EXPECT_EQ(r.out,
+            "==> links/folder/inside.msg <==\n" + note + "\n==> links/note.msg <==\n" + note);
+  std::filesystem::remove_all(Path("links"));
+}
+
 // A link to an endless device, named like a message, in a folder: it is
 // named as a failure without being read, and the batch goes on. Run with a
 // capped address space where the build allows it, so that reading it whole
