@@ -1,15 +1,14 @@
 #include "inputs.h"
 
+#include <cfb/open_file.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <istream>
 #include <unordered_map>
 
 #include "printable.h"
@@ -120,6 +119,27 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
   return found;
 }
 
+// Appends the lines of `fd` after `start` to *paths, "\n"-separated, empty
+// lines skipped. False on a read error.
+bool ReadLines(int fd, std::string start, std::vector<std::string> *paths) {
+  std::string pending = std::move(start);
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t from = 0;
+    for (size_t end; (end = pending.find('\n', from)) != std::string::npos; from = end + 1) {
+      if (end > from) paths->push_back(pending.substr(from, end - from));
+    }
+    pending.erase(0, from);
+  }
+  if (!pending.empty()) paths->push_back(pending);
+  return true;
+}
+
 }  // namespace
 
 bool HasMsgExtension(std::string_view name) {
@@ -178,23 +198,26 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
 }
 
 bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Error *error) {
-  std::ifstream stream;
-  std::istream *in = &std::cin;
+  const std::string shown = file == "-" ? std::string("standard input") : ShownName(file);
+  int fd = STDIN_FILENO;
+  std::string first;
   if (file != "-") {
-    stream.open(file, std::ios::binary);
-    if (!stream) {
-      *error = Error{ErrorKind::kIo, ShownName(file) + ": " + std::strerror(errno)};
+    // Opened as messages are: a named pipe that nothing writes to fails at
+    // once rather than holding msgview before it starts.
+    const cfb::OpenedFile opened = cfb::OpenForReading(file);
+    if (opened.fd < 0) {
+      *error = Error{
+          ErrorKind::kIo,
+          shown + ": " + (opened.noWriter ? cfb::kNoWriterText : std::strerror(opened.error))};
       return false;
     }
-    in = &stream;
+    fd = opened.fd;
+    if (opened.firstByte >= 0) first.assign(1, static_cast<char>(opened.firstByte));
   }
-  std::string line;
-  while (std::getline(*in, line)) {
-    if (!line.empty()) paths->push_back(line);
-  }
-  if (in->bad()) {
-    *error = Error{ErrorKind::kIo, (file == "-" ? std::string("standard input") : ShownName(file)) +
-                                       ": read error"};
+  const bool read = ReadLines(fd, std::move(first), paths);
+  if (fd != STDIN_FILENO) close(fd);
+  if (!read) {
+    *error = Error{ErrorKind::kIo, shown + ": read error"};
     return false;
   }
   return true;

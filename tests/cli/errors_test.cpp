@@ -1,4 +1,5 @@
 // What a person sees when a message cannot be rendered, and the exit status.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,11 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
   const RunResult run = Msgview({"--files-from", "missing-list.txt"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "msgview: missing-list.txt: No such file or directory\n");
+  // A list on a named pipe that nothing writes to is not waited for.
+  ASSERT_EQ(mkfifo(Path("list-pipe").c_str(), 0644), 0);
+  const RunResult pipe = Msgview({"--files-from", "list-pipe"});
+  EXPECT_EQ(pipe.exitCode, 2);
+  EXPECT_EQ(pipe.err, "msgview: list-pipe: no writer on the pipe\n");
 }
 
 TEST_F(Errors, HelpAndVersion) {
