@@ -22,10 +22,11 @@ constexpr size_t kSlotMemoryMin = 16 << 10;
 // A detail of the storage library, one line per line of its text, each
 // naming the file.
 void PrintDetail(Progress &progress, const std::string &path, std::string_view detail) {
+  const std::string shown = ShownName(path);
   while (!detail.empty()) {
     const size_t end = detail.find('\n');
     const std::string_view line = detail.substr(0, end);
-    if (!line.empty()) progress.PrintLine(path + ": " + std::string(line));
+    if (!line.empty()) progress.PrintLine(shown + ": " + std::string(line));
     if (end == std::string_view::npos) break;
     detail.remove_prefix(end + 1);
   }
@@ -126,7 +127,7 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
     // In JSON Lines every input has its line: a message that failed before
     // it wrote anything gets one naming its error.
     if (!slot.rendered && options_.format == Format::kJson && !slot.out->wrote()) {
-      slot.out->Write(JsonErrorLine(inputs_[index].path, slot.error));
+      slot.out->Write(JsonErrorLine(ShownName(inputs_[index].path), slot.error));
     }
     slot.out->Finish(slot.rendered);
     // On standard output a message counts as rendered once its bytes are
@@ -153,8 +154,8 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
     std::lock_guard progressLock(progressMutex_);
     if (!slot.rendered) {
       ++failed_;
-      progress_->PrintLine(
-          ErrorLine(slot.subject.empty() ? inputs_[index].path : slot.subject, slot.error));
+      progress_->PrintLine(ErrorLine(
+          slot.subject.empty() ? ShownName(inputs_[index].path) : slot.subject, slot.error));
     }
     for (const std::string &detail : slot.details)
       PrintDetail(*progress_, inputs_[index].path, detail);

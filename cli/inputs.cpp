@@ -1,16 +1,17 @@
 #include "inputs.h"
 
+#include <cfb/open_file.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <istream>
 #include <unordered_map>
+
+#include "printable.h"
 
 namespace msgview::cli {
 namespace {
@@ -50,6 +51,7 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     std::string name;
     bool isFolder;
     bool isRegular;
+    std::string linkError;  // why a link named like a message leads nowhere
   };
   std::vector<Entry> entries;
   while (const dirent *entry = readdir(dir)) {
@@ -58,24 +60,31 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     // The entry's type as the folder tells it saves a stat per message; links
     // and file systems that do not tell are asked.
     if (entry->d_type == DT_REG) {
-      if (HasMsgExtension(name)) entries.push_back({name, false, true});
+      if (HasMsgExtension(name)) entries.push_back({name, false, true, ""});
       continue;
     }
     if (entry->d_type == DT_DIR) {
-      entries.push_back({name, true, false});
+      entries.push_back({name, true, false, ""});
       continue;
     }
     const std::string path = JoinPath(shown, name);
     struct stat info;
     bool isFolder = false;
     bool isFile = false;
+    std::string linkError;
     if (lstat(path.c_str(), &info) != 0) continue;  // vanished meanwhile
     if (S_ISDIR(info.st_mode)) {
       isFolder = true;
     } else if (S_ISLNK(info.st_mode)) {
       // A link to a message is taken; a link to a folder is not followed, so
-      // that a loop of links cannot run the walk forever.
-      isFile = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+      // that a loop of links cannot run the walk forever. A link named like a
+      // message that leads nowhere (its target missing, or links in a loop)
+      // is a failure of its own.
+      if (stat(path.c_str(), &info) == 0) {
+        isFile = !S_ISDIR(info.st_mode);
+      } else if (HasMsgExtension(name)) {
+        linkError = errno == ENOENT ? "broken symbolic link" : std::strerror(errno);
+      }
     } else {
       isFile = true;
     }
@@ -83,8 +92,8 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     // reader forever and a device such as /dev/zero never ends. They are
     // named as failures, not opened.
     const bool isRegular = isFile && S_ISREG(info.st_mode);
-    if (isFolder || (isFile && HasMsgExtension(name))) {
-      entries.push_back({name, isFolder, isRegular});
+    if (isFolder || (isFile && HasMsgExtension(name)) || !linkError.empty()) {
+      entries.push_back({name, isFolder, isRegular, std::move(linkError)});
     }
   }
   closedir(dir);
@@ -96,6 +105,9 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     const std::string path = JoinPath(shown, entry.name);
     if (entry.isFolder) {
       found += Walk(path, stemPrefix + entry.name + "/", inputs);
+    } else if (!entry.linkError.empty()) {
+      inputs->push_back({path, "", Error{ErrorKind::kIo, entry.linkError}});
+      ++found;
     } else if (!entry.isRegular) {
       inputs->push_back({path, "", Error{ErrorKind::kNotRegularFile, ""}});
       ++found;
@@ -105,6 +117,27 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     }
   }
   return found;
+}
+
+// Appends the lines of `fd` after `start` to *paths, "\n"-separated, empty
+// lines skipped. False on a read error.
+bool ReadLines(int fd, std::string start, std::vector<std::string> *paths) {
+  std::string pending = std::move(start);
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t from = 0;
+    for (size_t end; (end = pending.find('\n', from)) != std::string::npos; from = end + 1) {
+      if (end > from) paths->push_back(pending.substr(from, end - from));
+    }
+    pending.erase(0, from);
+  }
+  if (!pending.empty()) paths->push_back(pending);
+  return true;
 }
 
 }  // namespace
@@ -158,30 +191,33 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = Error{ErrorKind::kOutputTaken,
-                          name + " is already written for " + (*inputs)[it->second].path};
+      input.error = Error{ErrorKind::kOutputTaken, ShownName(name) + " is already written for " +
+                                                       ShownName((*inputs)[it->second].path)};
     }
   }
 }
 
 bool ReadPathList(const std::string &file, std::vector<std::string> *paths, Error *error) {
-  std::ifstream stream;
-  std::istream *in = &std::cin;
+  const std::string shown = file == "-" ? std::string("standard input") : ShownName(file);
+  int fd = STDIN_FILENO;
+  std::string first;
   if (file != "-") {
-    stream.open(file, std::ios::binary);
-    if (!stream) {
-      *error = Error{ErrorKind::kIo, file + ": " + std::strerror(errno)};
+    // Opened as messages are: a named pipe that nothing writes to fails at
+    // once rather than holding msgview before it starts.
+    const cfb::OpenedFile opened = cfb::OpenForReading(file);
+    if (opened.fd < 0) {
+      *error = Error{
+          ErrorKind::kIo,
+          shown + ": " + (opened.noWriter ? cfb::kNoWriterText : std::strerror(opened.error))};
       return false;
     }
-    in = &stream;
+    fd = opened.fd;
+    if (opened.firstByte >= 0) first.assign(1, static_cast<char>(opened.firstByte));
   }
-  std::string line;
-  while (std::getline(*in, line)) {
-    if (!line.empty()) paths->push_back(line);
-  }
-  if (in->bad()) {
-    *error = Error{ErrorKind::kIo,
-                   (file == "-" ? std::string("standard input") : file) + ": read error"};
+  const bool read = ReadLines(fd, std::move(first), paths);
+  if (fd != STDIN_FILENO) close(fd);
+  if (!read) {
+    *error = Error{ErrorKind::kIo, shown + ": read error"};
     return false;
   }
   return true;

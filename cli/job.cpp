@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include "attachments/attachments_job.h"
+#include "printable.h"
 
 namespace msgview::cli {
 
@@ -13,7 +14,8 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   if (options.attachments) return SaveAttachmentsJob(options, filter, *folder, worker, input, slot);
   RenderOptions renderOptions;
   renderOptions.format = options.format;
-  renderOptions.displayName = input.path;
+  // json's "file" names the message as its error lines do.
+  renderOptions.displayName = options.format == Format::kJson ? ShownName(input.path) : input.path;
   renderOptions.storage = options.storage;
   renderOptions.classic = options.classic;
   renderOptions.bcc = options.bcc;

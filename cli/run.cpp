@@ -62,7 +62,7 @@ int Run(int argc, const char *const *argv) {
   if (folderPath) {
     folder = OutputFolder::Open(*folderPath, &error);
     if (!folder) {
-      PrintError(ErrorLine("msgview: " + *folderPath, error));
+      PrintError(ErrorLine("msgview: " + ShownName(*folderPath), error));
       return kExitFailed;
     }
   }

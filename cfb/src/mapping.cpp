@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cfb/open_file.h>
 #endif
 
 namespace cfb::detail {
@@ -61,10 +63,11 @@ Error Mapping::Load(const std::string &path) {
 #else
 
 Error Mapping::Load(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{Status::kIoError, std::strerror(errno)};
-  const int code = LoadFrom(fd);
-  close(fd);
+  const OpenedFile opened = OpenForReading(path);
+  if (opened.noWriter) return Error{Status::kIoError, kNoWriterText};
+  if (opened.fd < 0) return Error{Status::kIoError, std::strerror(opened.error)};
+  const int code = LoadFrom(opened.fd, opened.firstByte);
+  close(opened.fd);
   if (code != 0) {
     size_ = 0;
     return Error{Status::kIoError, std::strerror(code)};
@@ -72,8 +75,9 @@ Error Mapping::Load(const std::string &path) {
   return Error{};
 }
 
-// Returns 0 or the errno value.
-int Mapping::LoadFrom(int fd) {
+// Returns 0 or the errno value. `firstByte` (or -1) was read from a pipe
+// before: it comes first.
+int Mapping::LoadFrom(int fd, int firstByte) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
@@ -91,6 +95,7 @@ int Mapping::LoadFrom(int fd) {
   std::size_t room = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
   copy_.reset(new std::uint8_t[room]);
   std::size_t have = 0;
+  if (firstByte >= 0) copy_[have++] = static_cast<std::uint8_t>(firstByte);
   while (true) {
     if (have == room) {
       if (room >= kMaxUnmapped) return EFBIG;

@@ -1,6 +1,7 @@
 // The one loader of a file's bytes: a regular file up to kReadLimit bytes is
 // read into memory, a larger one mapped read-only; a file that cannot be
-// mapped (a pipe, a device) is read to its end, up to kMaxUnmapped bytes.
+// mapped (a pipe, a device) is read to its end, up to kMaxUnmapped bytes; a
+// named pipe without a writer is not waited for (open_file.h).
 // Or bytes the caller owns, borrowed.
 #ifndef MSGFILTER_CFB_MAPPING_H
 #define MSGFILTER_CFB_MAPPING_H
@@ -45,7 +46,7 @@ class Mapping {
 
  private:
 #ifndef _WIN32
-  int LoadFrom(int fd);
+  int LoadFrom(int fd, int firstByte);
 #endif
 
   const std::uint8_t *data_ = nullptr;

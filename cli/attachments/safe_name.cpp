@@ -3,53 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace msgview::cli {
 namespace {
 
 // Longer tails after the last dot are not taken for an extension.
 constexpr size_t kMaxExtensionBytes = 32;
-
-// The next code point of `text` at *pos, which advances; -1 for a byte that
-// does not begin a well-formed UTF-8 sequence (then *pos advances by one).
-int32_t NextCodePoint(std::string_view text, size_t *pos) {
-  const auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
-  const uint8_t lead = byte(*pos);
-  if (lead < 0x80) {
-    ++*pos;
-    return lead;
-  }
-  size_t length = 0;
-  int32_t code = 0;
-  int32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    ++*pos;
-    return -1;
-  }
-  if (*pos + length > text.size()) {
-    ++*pos;
-    return -1;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t next = byte(*pos + k);
-    if ((next & 0xC0) != 0x80) {
-      ++*pos;
-      return -1;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    ++*pos;
-    return -1;
-  }
-  *pos += length;
-  return code;
-}
 
 bool Dropped(int32_t code) {
   // -1 (a byte that is not UTF-8) is below 0x20 too.
@@ -107,14 +67,20 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// Windows opens a device for these names, whatever follows the first dot.
+// Windows opens a device for these names, whatever follows the first dot:
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT with one digit, 0 to
+// 9 or a superscript one, two or three (U+00B9, U+00B2, U+00B3).
 bool ReservedOnWindows(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   const std::string lower = Lower(stem);
-  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
-  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) &&
-         lower[3] >= '1' && lower[3] <= '9';
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || lower == "conin$" ||
+      lower == "conout$")
+    return true;
+  if (!lower.starts_with("com") && !lower.starts_with("lpt")) return false;
+  const std::string_view digit = std::string_view(lower).substr(3);
+  if (digit.size() == 1) return digit[0] >= '0' && digit[0] <= '9';
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 // Where the extension of `name` begins: its last dot, unless that is the
@@ -160,13 +126,21 @@ std::string SafeFileName(std::string_view name, std::string_view extension,
 }
 
 std::string NameSet::Claim(const std::string &name) {
-  if (taken_.insert(Lower(name)).second) return name;
+  std::string key = Lower(name);
+  if (taken_.insert(key).second) return name;
+  // The numbered names of one name, compared as taken_ compares them, are
+  // the same sequence for every spelling of it, and a name once taken stays
+  // taken: the search goes on from the number after the last one given.
+  unsigned &next = nextNumber_.try_emplace(std::move(key), 2).first->second;
   const size_t dot = ExtensionStart(name);
   const std::string_view stem = std::string_view(name).substr(0, dot);
   const std::string_view extension = std::string_view(name).substr(dot);
-  for (unsigned number = 2;; ++number) {
-    std::string candidate = Fit(stem, " (" + std::to_string(number) + ")", extension);
-    if (taken_.insert(Lower(candidate)).second) return candidate;
+  for (;; ++next) {
+    std::string candidate = Fit(stem, " (" + std::to_string(next) + ")", extension);
+    if (taken_.insert(Lower(candidate)).second) {
+      ++next;
+      return candidate;
+    }
   }
 }
 

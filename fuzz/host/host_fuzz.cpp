@@ -13,7 +13,10 @@
 // It also saves the attachments as msgview --attachments does, into a folder
 // of its own: every file written has a safe name and exactly the bytes of
 // the stream the filter named, and nothing else is left there (no
-// temporary file, no partial one).
+// temporary file, no partial one), and no two names differ in ASCII case
+// alone. Every attachment's name, and the input's first bytes taken for a
+// file name, show as msgview shows names: printable UTF-8 that reads back
+// into the same bytes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +40,9 @@
 #include "msgview/embedded_message.h"
 #include "msgview/viewer.h"
 #include "output_dir.h"
+#include "printable.h"
 #include "temp_registry.h"
+#include "utf8.h"
 
 #ifndef MSGFILTER_LIBRARY_PATH
 #error "MSGFILTER_LIBRARY_PATH must name the built filter library"
@@ -318,6 +324,39 @@ bool SafeName(const std::string &name) {
   return msgview::cli::SafeFileName(name, "", "x") == name;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// `name` as msgview shows it: well-formed UTF-8 without a control byte, in
+// which "\\" and "\xHH" read back into exactly the bytes of `name`.
+void CheckShownName(std::string_view name) {
+  const std::string shown = msgview::cli::ShownName(name);
+  std::string back;
+  for (size_t pos = 0; pos < shown.size();) {
+    const size_t start = pos;
+    const int32_t code = msgview::cli::NextCodePoint(shown, &pos);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) Fail("a shown name holds \"" + shown + "\"");
+    if (code != '\\') {
+      back.append(shown, start, pos - start);
+      continue;
+    }
+    if (pos < shown.size() && shown[pos] == '\\') {
+      back += '\\';
+      ++pos;
+    } else if (pos + 2 < shown.size() && shown[pos] == 'x' && HexDigit(shown[pos + 1]) >= 0 &&
+               HexDigit(shown[pos + 2]) >= 0) {
+      back += static_cast<char>(HexDigit(shown[pos + 1]) * 16 + HexDigit(shown[pos + 2]));
+      pos += 3;
+    } else {
+      Fail("a lone backslash in the shown name \"" + shown + "\"");
+    }
+  }
+  if (back != name) Fail("the shown name \"" + shown + "\" does not read back");
+}
+
 std::string ReadAll(msgview::Stream &stream) {
   std::string bytes;
   char buffer[4096];
@@ -343,11 +382,17 @@ void SaveAttachments(msgview::StorageKind storage) {
   msgview::cli::SaveAttachments(message, "m", *g_folder, 0,
                                 msgview::cli::MakeEmlWriter(*g_filter, options, nullptr), &result);
   if (result.written.size() != result.saved) Fail("saved and written disagree");
+  for (const msgview::AttachmentInfo &attachment : message.attachments)
+    CheckShownName(attachment.fileName);
   std::vector<std::string> expected;
+  std::set<std::string> folded;
   for (const auto &[relative, position] : result.written) {
     const msgview::AttachmentInfo &attachment = message.attachments.at(position);
     const std::string name = relative.substr(2);
     if (!relative.starts_with("m/") || !SafeName(name)) Fail("unsafe name \"" + relative + "\"");
+    std::string lower = name;
+    for (char &c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!folded.insert(lower).second) Fail("two names differ in case alone: \"" + name + "\"");
     std::string bytes;
     if (attachment.method == VW_ATTACH_EMBEDDED_MESSAGE) {
       // An embedded message: its eml, rendered once more the same.
@@ -410,6 +455,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb);
   RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb);
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
+  CheckShownName(
+      std::string_view(reinterpret_cast<const char *>(data), std::min<size_t>(size, 255)));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <msgfixture/builder.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -218,6 +219,85 @@ TEST_F(BadFileMatrix, FifoInAFolderDoesNotHang) {
   EXPECT_EQ(r.err, "fifo/waits.msg: not a regular file\n");
   EXPECT_NE(r.out.find(kNoteText), std::string::npos) << r.out;
   std::filesystem::remove_all(Path("fifo"));
+}
+
+// A named pipe given by name, as an operand or in a --files-from list, is
+// opened without waiting for a writer: with none it fails at once and the
+// rest of the batch renders (through either reader).
+TEST_F(BadFileMatrix, FifoWithoutAWriterFailsAtOnce) {
+  std::filesystem::create_directories(Path("pipes"));
+  ASSERT_EQ(mkfifo(Path("pipes/operand.msg").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(Path("pipes/listed.msg").c_str(), 0644), 0);
+  e2e::WriteFile(Path("pipes/list"), "good/note.msg\npipes/listed.msg\ngood/note.msg\n");
+  for (const char *storage : {"cfb", "gsf"}) {
+    SCOPED_TRACE(storage);
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::Result r = e2e::Run({MSGVIEW_EXE, "-q", "-j", "1", "--storage", storage,
+                                    "pipes/operand.msg", "--files-from", "pipes/list"},
+                                   dir_->path(), 20);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_LT(took.count(), 10.0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "pipes/operand.msg: no writer on the pipe\n"
+              "pipes/listed.msg: no writer on the pipe\n");
+    const std::string note = Msgview({"good/note.msg"}).out;
+    EXPECT_EQ(r.out, "==> good/note.msg <==\n" + note + "\n==> good/note.msg <==\n" + note);
+  }
+  std::filesystem::remove_all(Path("pipes"));
+}
+
+// A pipe with a writer is read as before: a shell's <(...), and a named
+// pipe whose writer starts in the background just before msgview.
+TEST_F(BadFileMatrix, PipeWithAWriterIsRead) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
+  const std::string note = Msgview({"good/note.msg"}).out;
+  std::filesystem::create_directories(Path("pipes"));
+  ASSERT_EQ(mkfifo(Path("pipes/named.msg").c_str(), 0644), 0);
+  for (const char *storage : {"cfb", "gsf"}) {
+    SCOPED_TRACE(storage);
+    const e2e::Result substituted =
+        e2e::Run({"/bin/bash", "-c", "exec \"$0\" --classic --storage $1 <(cat good/note.msg)",
+                  MSGVIEW_EXE, storage},
+                 dir_->path(), 20);
+    EXPECT_FALSE(substituted.timedOut);
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_EQ(substituted.out, note);
+    const e2e::Result named = e2e::Run(
+        {"/bin/bash", "-c",
+         "cat good/note.msg > pipes/named.msg & \"$0\" --classic --storage $1 pipes/named.msg",
+         MSGVIEW_EXE, storage},
+        dir_->path(), 20);
+    EXPECT_FALSE(named.timedOut);
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out, note);
+  }
+  std::filesystem::remove_all(Path("pipes"));
+}
+
+// A link named like a message in a walked folder that leads nowhere (its
+// target missing, or links in a loop) is named with its reason; a link to a
+// message is followed, and a link to a folder is not.
+TEST_F(BadFileMatrix, LinksThatLeadNowhereAreNamed) {
+  std::filesystem::create_directories(Path("links/folder"));
+  std::filesystem::copy_file(Path("good/note.msg"), Path("links/folder/inside.msg"));
+  std::filesystem::create_symlink("gone.msg", Path("links/dangling.msg"));
+  std::filesystem::create_symlink("loop-b.msg", Path("links/loop-a.msg"));
+  std::filesystem::create_symlink("loop-a.msg", Path("links/loop-b.msg"));
+  std::filesystem::create_symlink("../good/note.msg", Path("links/note.msg"));
+  std::filesystem::create_symlink("folder", Path("links/linked-folder"));
+  std::filesystem::create_symlink("gone", Path("links/dangling-other"));
+  const e2e::Result r = Msgview({"-q", "links"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "links/dangling.msg: broken symbolic link\n"
+            "links/loop-a.msg: Too many levels of symbolic links\n"
+            "links/loop-b.msg: Too many levels of symbolic links\n");
+  const std::string note = Msgview({"good/note.msg"}).out;
+  EXPECT_EQ(r.out,
+            "==> links/folder/inside.msg <==\n" + note + "\n==> links/note.msg <==\n" + note);
+  std::filesystem::remove_all(Path("links"));
 }
 
 // A link to an endless device, named like a message, in a folder: it is

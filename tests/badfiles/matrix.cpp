@@ -162,6 +162,8 @@ void WriteMatrix(const e2e::ScratchDir &ws, std::vector<GoodFile> *goods,
   }
   bads->push_back({"bad/missing.msg", "No such file or directory"});
   bad("bad/" + kOddStem + ".msg", "", "empty file");
+  // The byte that is not UTF-8 is shown as \xHH.
+  bads->back().shownPath = "bad/it's a \"quoted\" n\xC3\xA4me \\xe9.msg";
   bad("bad/two\nlines\x1b[31m.msg", "", "empty file");
   bads->back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
 }

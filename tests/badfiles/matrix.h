@@ -26,7 +26,8 @@ struct BadFile {
   // is being rendered (then the fields before it; -o still writes nothing).
   std::string partial = "";
   // The path as standard error shows it, when that differs: control bytes
-  // as \xHH, so that a name cannot break the line or drive the terminal.
+  // and bytes that are not UTF-8 as \xHH, a backslash as \\, so that a
+  // name cannot break the line or drive the terminal, nor look like another.
   std::string shownPath = "";
   std::string Shown() const { return shownPath.empty() ? path : shownPath; }
 };

@@ -1,4 +1,5 @@
 // What a person sees when a message cannot be rendered, and the exit status.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,11 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
   const RunResult run = Msgview({"--files-from", "missing-list.txt"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "msgview: missing-list.txt: No such file or directory\n");
+  // A list on a named pipe that nothing writes to is not waited for.
+  ASSERT_EQ(mkfifo(Path("list-pipe").c_str(), 0644), 0);
+  const RunResult pipe = Msgview({"--files-from", "list-pipe"});
+  EXPECT_EQ(pipe.exitCode, 2);
+  EXPECT_EQ(pipe.err, "msgview: list-pipe: no writer on the pipe\n");
 }
 
 TEST_F(Errors, HelpAndVersion) {
@@ -276,7 +282,7 @@ TEST_F(Errors, JsonHasALineForEveryInput) {
                   "{\"file\": \"missing.msg\", \"error\": \"No such file or directory\"}\n"
                   "{\"file\": \"no-messages\", \"error\": \"is a directory with no .msg "
                   "files\"}\n"
-                  "{\"file\": \"odd \\\"name\\\"\\u0001.msg\", \"error\": \"empty file\"}\n" +
+                  "{\"file\": \"odd \\\"name\\\"\\\\x01.msg\", \"error\": \"empty file\"}\n" +
                   good)
         << jobs;
     EXPECT_EQ(run.err,
@@ -296,6 +302,70 @@ TEST_F(Errors, JsonHasALineForEveryInput) {
   EXPECT_EQ(folder.out, "");
   EXPECT_EQ(folder.err, "empty.msg: empty file\n");
   EXPECT_EQ(ListTree(Path("out")), std::vector<std::string>{"good.json"});
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// A name has one shown form, the same on standard error and, once JSON's own
+// escaping is undone, in the JSON "file" string: a byte that is not UTF-8
+// as \xHH, a backslash as \\, control characters as \xHH, all else as it
+// is. So a stray byte 0xFF is not a real 'ÿ', nor the four characters
+// "\xff". Python's json reads the lines back, and reverses the form.
+TEST_F(Errors, NamesAreShownLosslessly) {
+  const char *python = "/usr/bin/python3";
+  if (access(python, X_OK) != 0) GTEST_SKIP() << "needs " << python;
+  struct Name {
+    std::string file;
+    std::string shown;
+  };
+  const std::vector<Name> names = {
+      {"latin\xFF.msg", "latin\\xff.msg"},
+      {"latin\xC3\xBF.msg", "latin\xC3\xBF.msg"},
+      {"latin\\xff.msg", "latin\\\\xff.msg"},
+      {"back\\slash.msg", "back\\\\slash.msg"},
+      {"ctl\x01\x7F\xC2\x9B\xC3.msg", "ctl\\x01\\x7f\\xc2\\x9b\\xc3.msg"},
+  };
+  std::vector<std::string> args = {"-q", "-f", "json", "-j", "1"};
+  std::string err;
+  for (const Name &name : names) {
+    WriteBytes(name.file, "");
+    args.push_back(name.file);
+    err += name.shown + ": empty file\n";
+  }
+  // A message that renders: its "file" comes from the host's json format.
+  WriteMessage("good\xFF\\.msg", SmallNote("Hi", "Hello"));
+  args.push_back("good\xFF\\.msg");
+  const RunResult run = Msgview(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, err);
+  ASSERT_EQ(run.out.rfind("{\"file\": \"latin\\\\xff.msg\", \"error\": \"empty file\"}\n"
+                          "{\"file\": \"latin\\u00ff.msg\", \"error\": \"empty file\"}\n"
+                          "{\"file\": \"latin\\\\\\\\xff.msg\", \"error\": \"empty file\"}\n",
+                          0),
+            0u)
+      << run.out;
+
+  // Each line's "file" as Python reads it, then that text read back into
+  // the name's bytes, each on a line of its own.
+  RunSpec spec;
+  spec.argv = {python, "-c",
+               "import json, re, sys\n"
+               "for line in sys.stdin.buffer:\n"
+               "    shown = json.loads(line)['file'].encode('utf-8')\n"
+               "    name = re.sub(rb'\\\\(\\\\|x([0-9a-f]{2}))', lambda m: bytes([int(m[2], 16)])"
+               " if m[2] else b'\\\\', shown)\n"
+               "    sys.stdout.buffer.write(shown + b'\\n' + name + b'\\n')\n"};
+  spec.input = run.out;
+  const RunResult parsed = RunProgram(spec);
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+  std::string expected;
+  for (const Name &name : names) expected += name.shown + "\n" + name.file + "\n";
+  expected += "good\\xff\\\\.msg\ngood\xFF\\.msg\n";
+  EXPECT_EQ(parsed.out, expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,21 @@ TEST(SafeFileName, Table) {
       {"reserved any case, two extensions", "Com7.tar.gz", "", "_Com7.tar.gz"},
       {"reserved before spaces", "aux .txt", "", "_aux .txt"},
       {"reserved lpt", "LPT9", "", "_LPT9"},
-      {"not reserved", "COM0.txt", "", "COM0.txt"},
+      {"reserved com0", "COM0.txt", "", "_COM0.txt"},
+      {"reserved lpt0", "lpt0", "", "_lpt0"},
+      {"reserved console input", "CONIN$", "", "_CONIN$"},
+      {"reserved console output, any case", "conOut$.log", "", "_conOut$.log"},
+      {"reserved com superscript one", "COM\xC2\xB9", "", "_COM\xC2\xB9"},
+      {"reserved com superscript two, lower case", "com\xC2\xB2.txt", "", "_com\xC2\xB2.txt"},
+      {"reserved com superscript three", "COM\xC2\xB3.a.b", "", "_COM\xC2\xB3.a.b"},
+      {"reserved lpt superscript one", "Lpt\xC2\xB9.txt", "", "_Lpt\xC2\xB9.txt"},
+      {"reserved lpt superscript two", "LPT\xC2\xB2", "", "_LPT\xC2\xB2"},
+      {"reserved lpt superscript three", "lpt\xC2\xB3 .txt", "", "_lpt\xC2\xB3 .txt"},
+      {"reserved conin$ with extension given", "conin$", ".eml", "_conin$.eml"},
+      {"not reserved", "COM10.txt", "", "COM10.txt"},
+      {"not reserved: superscript four", "COM\xE2\x81\xB4", "", "COM\xE2\x81\xB4"},
+      {"not reserved: superscript beyond LPT", "LPT\xC2\xB9x", "", "LPT\xC2\xB9x"},
+      {"not reserved: CONIN without $", "CONIN.txt", "", "CONIN.txt"},
       {"not reserved either", "console.txt", "", "console.txt"},
       {"reserved after cleaning", ".prn.", "", "_prn"},
       {"too long keeps extension", longStem + ".pdf", "", std::string(251, 'a') + ".pdf"},
@@ -105,6 +120,45 @@ TEST(NameSet, NumberedNameStaysWithinTheLimit) {
   const std::string second = names.Claim(longName);
   EXPECT_EQ(second, std::string(247, 'a') + " (2).pdf");
   EXPECT_EQ(second.size(), kMaxFileNameBytes);
+}
+
+// One long name many times: each claim resumes at the number after the last
+// one, so thousands of copies are numbered in a moment (a search from 2 each
+// time took seconds).
+TEST(NameSet, ManyCopiesOfOneLongName) {
+  constexpr unsigned kCopies = 8192;
+  const std::string name = std::string(250, 'n') + ".txt";  // 254 bytes
+  NameSet names;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> given;
+  given.reserve(kCopies);
+  for (unsigned i = 0; i < kCopies; ++i) given.push_back(names.Claim(name));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0) << "seconds for " << kCopies << " claims";
+  ASSERT_EQ(given.size(), kCopies);
+  EXPECT_EQ(given[0], name);
+  for (unsigned i = 1; i < kCopies; ++i) {
+    const std::string insert = " (" + std::to_string(i + 1) + ")";
+    ASSERT_EQ(given[i], std::string(251 - insert.size(), 'n') + insert + ".txt") << i;
+  }
+  // The same name in another case goes on where the numbers are free.
+  EXPECT_EQ(names.Claim(std::string(250, 'N') + ".TXT"), std::string(244, 'N') + " (8193).TXT");
+  // A numbered name given again is cut to the same stem as the copies: its
+  // numbers run through theirs.
+  EXPECT_EQ(names.Claim(given[1]), std::string(244, 'n') + " (8194).txt");
+}
+
+// Numbers taken by names given earlier are skipped, and a name's count goes
+// on after them.
+TEST(NameSet, NumbersTakenByOtherNamesAreSkipped) {
+  NameSet names;
+  EXPECT_EQ(names.Claim("a (2).txt"), "a (2).txt");
+  EXPECT_EQ(names.Claim("a (3).txt"), "a (3).txt");
+  EXPECT_EQ(names.Claim("a.txt"), "a.txt");
+  EXPECT_EQ(names.Claim("A.TXT"), "A (4).TXT");
+  EXPECT_EQ(names.Claim("a (5).txt"), "a (5).txt");
+  EXPECT_EQ(names.Claim("a.txt"), "a (6).txt");
+  EXPECT_EQ(names.Claim("a (2).txt"), "a (2) (2).txt");
 }
 
 }  // namespace

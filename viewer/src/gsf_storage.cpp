@@ -1,4 +1,5 @@
 // The host's storage over libgsf's compound-file reader.
+#include <cfb/open_file.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -8,6 +9,7 @@
 #include <gsf/gsf-shared-memory.h>
 #include <gsf/gsf-utils.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,11 +176,22 @@ Error Fail(ErrorKind kind, std::string detail) { return Error{kind, std::move(de
 std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   RegisterTypesOnce();
   *error = {};
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = Fail(ErrorKind::kIo, std::strerror(errno));
+  // Opened as our own reader opens files: a named pipe without a writer
+  // fails at once instead of holding the open.
+  const cfb::OpenedFile opened = cfb::OpenForReading(path);
+  if (opened.fd < 0) {
+    *error =
+        Fail(ErrorKind::kIo, opened.noWriter ? cfb::kNoWriterText : std::strerror(opened.error));
     return nullptr;
   }
+  std::FILE *file = fdopen(opened.fd, "rb");
+  if (file == nullptr) {
+    const int code = errno;
+    close(opened.fd);
+    *error = Fail(ErrorKind::kIo, std::strerror(code));
+    return nullptr;
+  }
+  if (opened.firstByte >= 0) std::ungetc(opened.firstByte, file);
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
     const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;

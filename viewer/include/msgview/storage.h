@@ -94,8 +94,9 @@ std::unique_ptr<Storage> OpenStorageAtPath(Storage &root, std::string_view path,
 void SortByName(std::vector<StorageEntry> *children);
 
 // Opens the compound file at `path` with libgsf. On failure returns null and
-// fills *error: kIo (the system's reason), kEmptyFile, kNotCompoundFile or
-// kDamaged.
+// fills *error: kIo (the system's reason; "no writer on the pipe" for a
+// named pipe that no program writes to, which is not waited for:
+// cfb/open_file.h), kEmptyFile, kNotCompoundFile or kDamaged.
 std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error);
 
 // The same with our own compound-file reader (cfb/): the file is read or
