@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "mime/kept_headers.h"
+
 namespace msgview::mime {
 namespace {
 
