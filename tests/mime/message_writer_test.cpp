@@ -135,7 +135,8 @@ TEST(KeptHeaders, EveryLineEndSplitsAndEachHeaderIsFiltered) {
       {"Subject: a\0b\r\nX\0-N: c\r\n\0\0\r\nX-Z: after\r\n"s, "Subject: ab\nX-N: c\n"},
       // Not header lines, left out with their continuations; a continuation
       // of nothing.
-      {" lead\r\nno colon\r\n cont\r\n: no name\r\nX\x01Y: c\r\nX\xC3\xA9: c\r\nX Y: c\r\nX-K: k\r\n",
+      {" lead\r\nno colon\r\n cont\r\n: no name\r\nX\x01Y: c\r\nX\xC3\xA9: c\r\nX Y: c\r\nX-K: "
+       "k\r\n",
        "X-K: k\n"},
       // Ids: kept as stored when they are ids only, else written again from
       // the ids they hold, or left out.

@@ -11,10 +11,10 @@ namespace {
 
 enum class Rule {
   kKeep,
-  kDrop,    // written again by the message writer, or never kept
-  kBcc,     // kept with --bcc only
-  kOneId,   // a single msg-id
-  kIds,     // msg-ids
+  kDrop,   // written again by the message writer, or never kept
+  kBcc,    // kept with --bcc only
+  kOneId,  // a single msg-id
+  kIds,    // msg-ids
 };
 
 struct NameRule {
@@ -24,14 +24,10 @@ struct NameRule {
 };
 
 constexpr NameRule kRules[] = {
-    {"mime-version", false, Rule::kDrop},
-    {"content-", true, Rule::kDrop},
-    {"bcc", false, Rule::kBcc},
-    {"resent-bcc", false, Rule::kBcc},
-    {"message-id", false, Rule::kOneId},
-    {"resent-message-id", false, Rule::kOneId},
-    {"in-reply-to", false, Rule::kIds},
-    {"references", false, Rule::kIds},
+    {"mime-version", false, Rule::kDrop}, {"content-", true, Rule::kDrop},
+    {"bcc", false, Rule::kBcc},           {"resent-bcc", false, Rule::kBcc},
+    {"message-id", false, Rule::kOneId},  {"resent-message-id", false, Rule::kOneId},
+    {"in-reply-to", false, Rule::kIds},   {"references", false, Rule::kIds},
 };
 
 Rule RuleOf(std::string_view name) {
