@@ -236,6 +236,7 @@ void CheckEmlHeaders(std::string_view head, bool bcc) {
     const std::size_t end = head.find('\n', start);
     const std::string_view line = head.substr(start, end - start);
     start = end + 1;
+    if (line.empty()) Fail("the eml headers hold an empty line", head);
     if (line.find('\0') != std::string_view::npos) Fail("an eml header holds a NUL byte", head);
     if (line.front() == ' ' || line.front() == '\t') {
       if (fields.empty()) Fail("the eml headers begin with a continuation", head);

@@ -169,6 +169,10 @@ TEST(KeptHeaders, LinesBeyond998FoldedAtWhiteSpaceElseTheHeaderLeftOut) {
   const std::string word(999, 'w');
   EXPECT_EQ(KeptHeaders("X-A: a\r\nX-W: " + word + "\r\n next\r\nX-B: b\r\n"), "X-A: a\nX-B: b\n");
   EXPECT_EQ(KeptHeaders("X-A: a\r\nX-W: short\r\n " + word + "\r\nX-B: b\r\n"), "X-A: a\nX-B: b\n");
+  // A continuation of white space only, too long: left out, never an empty
+  // line that would end the headers.
+  EXPECT_EQ(KeptHeaders("X-A: a\r\n" + std::string(1000, ' ') + "\r\nX-B: b\r\n"),
+            "X-A: a\nX-B: b\n");
   // 998 octets is a line still.
   const std::string full = "X-F: " + std::string(993, 'f');
   EXPECT_EQ(KeptHeaders(full + "\r\n"), full + "\n");

@@ -7,6 +7,8 @@
 namespace msgview::mime {
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
   std::string input;
   std::string expected;
@@ -240,7 +242,7 @@ TEST(MessageIds, MsgIdsOnlyEachWrittenAgain) {
       {"<a@b>", {"<a@b>"}, true},
       {"<a@b> <c.d@e.f>", {"<a@b>", "<c.d@e.f>"}, true},
       {"<a@b>\r\n\t<c@d>", {"<a@b>", "<c@d>"}, true},
-      {"<a@b><c@d>\0", {"<a@b>", "<c@d>"}, true},
+      {"<a@b><c@d>\0"s, {"<a@b>", "<c@d>"}, true},
       {"<x@[10.0.0.1]>", {"<x@[10.0.0.1]>"}, true},
       // A bare id gets its brackets.
       {" a@b\r\n", {"<a@b>"}, false},

@@ -66,6 +66,9 @@ std::string NextLine(std::string_view *rest) {
 bool AppendFolded(std::string_view line, std::string *out) {
   if (line.size() > kMaxHeaderLine) {
     while (!line.empty() && IsWhiteSpace(line.back())) line.remove_suffix(1);
+    // A continuation of white space only: nothing to keep (an empty line
+    // would end the headers).
+    if (line.empty()) return true;
   }
   std::string folded;
   while (line.size() > kMaxHeaderLine) {
@@ -132,7 +135,8 @@ std::string KeptHeaders(std::string_view stored, bool bcc) {
       continue;
     }
     if (!header.empty()) out += Kept(header, bcc);
-    header.assign(1, std::move(line));
+    header.clear();
+    header.push_back(std::move(line));
   }
   if (!header.empty()) out += Kept(header, bcc);
   return out;
