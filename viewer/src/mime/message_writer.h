@@ -34,7 +34,7 @@ struct MessageParts {
   std::string date;                  // RFC 3339 UTC, or ""
   std::string messageId, inReplyTo;  // as stored, or ""
   // The original internet headers as stored, or "": written instead of the
-  // rebuilt ones when `keepHeaders`.
+  // rebuilt ones when `keepHeaders` (as KeptHeaders keeps them).
   std::string transportHeaders;
   std::string body;  // the text body, UTF-8, lines ending with LF
   // The HTML body's bytes as stored and their charset, when it has one.
@@ -45,6 +45,7 @@ struct MessageParts {
 struct WriteOptions {
   bool bcc = false;          // write Bcc:
   bool keepHeaders = false;  // the stored transport headers, when present
+                             // (their Bcc too with `bcc`)
 };
 
 // The message as pieces to write one after the other, each ending at a line
@@ -56,11 +57,6 @@ Pieces WriteMessagePieces(MessageParts message, const WriteOptions &options);
 // HTML body (multipart/alternative; multipart/related around the HTML and the
 // inline parts with content ids) or attachments (multipart/mixed).
 std::string WriteMessage(const MessageParts &message, const WriteOptions &options);
-
-// The stored transport headers without their MIME-Version and Content-*
-// fields (continuation lines included) and without what follows the first
-// empty line, with LF line ends; "" when nothing is left.
-std::string KeptHeaders(std::string_view stored);
 
 }  // namespace msgview::mime
 
