@@ -3,30 +3,22 @@
 #include <initializer_list>
 
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "../render/render.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "property_records.h"
+#include "text_output.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
-constexpr uint32_t kRecipientHeaderSize = 8;
 constexpr uint32_t kTagRecipientType = 0x0C150003u;
 constexpr uint32_t kRecipientTypeMask = 0x0FFFFFFFu;
 constexpr uint16_t kRecipientName = 0x3001;
 constexpr uint16_t kRecipientSmtp = 0x39FE;
 constexpr uint16_t kRecipientAddress = 0x3003;
-// The display strings a message without a recipient table keeps.
-constexpr uint16_t kDisplayOf[] = {0, 0x0E04, 0x0E03, 0x0E02};
-
-struct SenderIds {
-  uint16_t name, smtp, address;
-};
-constexpr SenderIds kRepresenting{0x0042, 0x5D02, 0x0065};
-constexpr SenderIds kSender{0x0C1A, 0x5D01, 0x0C1F};
-
 void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
                  const Presence *presence) {
   if (HasText(proc, base, ids.smtp, &party->addressType, presence)) {
@@ -41,7 +33,7 @@ void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party
 bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence *presence) {
   if (!OpenProperties(proc, base)) return false;
   *type = 0;
-  ForEachEntry(proc, kRecipientHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
+  ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     // The low bits are the type; above them MAPI keeps flags (a resent
     // message's recipients, one already submitted).
     if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value) & kRecipientTypeMask;
@@ -68,7 +60,7 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
 
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
-  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+  for (const SenderIds *ids : {&kRepresentingIds, &kSenderIds}) {
     if (HasText(proc, base, ids->name, &party.nameType, presence)) {
       party.nameId = ids->name;
       FindAddress(proc, base, *ids, &party, presence);
@@ -76,7 +68,7 @@ Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
     }
   }
   // No name: an address alone still tells who sent it.
-  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+  for (const SenderIds *ids : {&kRepresentingIds, &kSenderIds}) {
     FindAddress(proc, base, *ids, &party, presence);
     if (party.addressType != 0) return party;
   }
@@ -116,7 +108,7 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
   bool any = false;
   for (uint32_t id = 0;; ++id) {
     Path base;
-    base.Under(kRecipientPrefix, id);
+    base.Under(layout::kRecipientPrefix, id);
     if (id >= kMaxRecipients) {
       // Told only when there is one more to leave out.
       if (notify && OpenProperties(proc, base)) {

@@ -3,9 +3,27 @@
 #ifndef MSGFILTER_SRC_EXTENDED_PARTIES_H
 #define MSGFILTER_SRC_EXTENDED_PARTIES_H
 
-#include "child_text.h"
+#include <msgfilter/instance.h>
+
+#include <cstdint>
+
+#include "path.h"
+#include "string_open.h"
 
 namespace msgfilter::extended {
+
+// Where a message keeps one of the two parties that sent it: its name, its
+// SMTP address and its stored address (of its address type).
+struct SenderIds {
+  uint16_t name, smtp, address;
+};
+// The party the message was sent on behalf of, and the one who sent it.
+inline constexpr SenderIds kRepresentingIds{0x0042, 0x5D02, 0x0065};
+inline constexpr SenderIds kSenderIds{0x0C1A, 0x5D01, 0x0C1F};
+
+// The display strings of the To, Cc and Bcc lists, by role, that a message
+// without a recipient table keeps.
+inline constexpr uint16_t kDisplayOf[] = {0, 0x0E04, 0x0E03, 0x0E02};
 
 // Where a party's two texts are: property ids and the types that hold text
 // (0 for none).
