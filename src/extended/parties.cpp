@@ -1,10 +1,12 @@
 #include "parties.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "../host/file_ops.h"
 #include "../layout.h"
 #include "../render/render.h"
+#include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
 #include "property_records.h"
@@ -19,6 +21,10 @@ constexpr uint32_t kRecipientTypeMask = 0x0FFFFFFFu;
 constexpr uint16_t kRecipientName = 0x3001;
 constexpr uint16_t kRecipientSmtp = 0x39FE;
 constexpr uint16_t kRecipientAddress = 0x3003;
+// An entry id or a search key longer than half the buffer is no id this
+// compares: the two are held in the buffer side by side.
+constexpr uint32_t kMaxIdBytes = VW_BUFFER_SIZE / 2;
+
 void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
                  const Presence *presence) {
   if (HasText(proc, base, ids.smtp, &party->addressType, presence)) {
@@ -26,6 +32,53 @@ void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party
   } else if (HasText(proc, base, ids.address, &party->addressType, presence)) {
     party->addressId = ids.address;
   }
+}
+
+// Reads the binary property `id` under `base` into `out` (kMaxIdBytes):
+// its length, or 0 when it is absent or empty, longer than kMaxIdBytes, or
+// its stream gives fewer bytes than its size.
+uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence,
+                uint8_t *out) {
+  // What the property stream lists, as OpenString asks it.
+  uint16_t listed = kTypeUnknown;
+  if (base.length() == 0) {
+    listed = PresentType(proc, id);
+  } else if (presence != nullptr) {
+    listed = presence->TypeOf(id);
+  }
+  if (listed != kTypeUnknown && listed != layout::kTypeBinary) return 0;
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(id, layout::kTypeBinary), name);
+  if (!OpenChild(proc, proc->storage, name)) return 0;
+  const uint32_t size = proc->position.childSize;
+  uint32_t fill = 0;
+  if (size <= kMaxIdBytes) {
+    // Hosts may deliver short reads: gather the whole id.
+    while (fill < size) {
+      uint16_t count = 0;
+      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
+      if (count == 0) break;
+      fill += count;
+    }
+  }
+  EndChild(proc);
+  return fill == size ? size : 0;
+}
+
+// Whether the two binary properties under `base` hold the same bytes.
+bool SameId(FilterProc *proc, const Path &base, uint16_t first, uint16_t second,
+            const Presence *presence) {
+  uint8_t *const a = proc->buffer;
+  uint8_t *const b = proc->buffer + kMaxIdBytes;
+  const uint32_t size = ReadId(proc, base, first, presence, a);
+  if (size == 0) return false;
+  return ReadId(proc, base, second, presence, b) == size && std::memcmp(a, b, size) == 0;
+}
+
+// Whether the sent-representing party is the sender, by what names them.
+bool RepresentsSelf(FilterProc *proc, const Path &base, const Presence *presence) {
+  return SameId(proc, base, kRepresentingIds.entryId, kSenderIds.entryId, presence) ||
+         SameId(proc, base, kRepresentingIds.searchKey, kSenderIds.searchKey, presence);
 }
 
 // Reads the recipient's property stream: its type (0 when not stored) and
@@ -64,6 +117,11 @@ Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
     if (HasText(proc, base, ids->name, &party.nameType, presence)) {
       party.nameId = ids->name;
       FindAddress(proc, base, *ids, &party, presence);
+      // A message sent in its sender's own name may keep that name only.
+      if (ids == &kRepresentingIds && party.addressType == 0 &&
+          RepresentsSelf(proc, base, presence)) {
+        FindAddress(proc, base, kSenderIds, &party, presence);
+      }
       return party;
     }
   }

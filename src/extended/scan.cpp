@@ -51,8 +51,8 @@ constexpr ByName kByName[] = {
 
 // Calls `note(id)` for each string or binary property of the message's own
 // storage that a step of the sequence reads (an id may come more than once):
-// a field's string and what it falls back to, the sender's texts, the
-// display lists and the parts. The named ones
+// a field's string and what it falls back to, the sender's texts and what
+// names the two parties, the display lists and the parts. The named ones
 // (0x8000 up) are the map's, looked up apart.
 template <typename Note>
 constexpr void ForEachShownString(Note &&note) {
@@ -74,7 +74,9 @@ constexpr void ForEachShownString(Note &&note) {
         break;
       case Step::kFrom:
         for (const SenderIds &ids : {kRepresentingIds, kSenderIds}) {
-          for (const uint16_t id : {ids.name, ids.smtp, ids.address}) note(id);
+          for (const uint16_t id : {ids.name, ids.smtp, ids.address, ids.entryId, ids.searchKey}) {
+            note(id);
+          }
         }
         break;
       case Step::kRecipients:
