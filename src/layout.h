@@ -56,10 +56,6 @@ inline constexpr uint32_t kEntryTag = 0;
 inline constexpr uint32_t kEntryFlags = 4;
 inline constexpr uint32_t kEntryValue = 8;  // 8 bytes: a fixed-size value, or a size
 
-// An embedded message's storage below its attachment's:
-// "__substg1.0_3701000D/".
-inline constexpr uint32_t kTagEmbeddedMessage = 0x3701000Du;
-
 // A tag is a property id in the high 16 bits and its type in the low.
 inline constexpr uint16_t IdOf(uint32_t tag) { return static_cast<uint16_t>(tag >> 16); }
 inline constexpr uint16_t TypeOf(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFFu); }
@@ -77,6 +73,10 @@ inline constexpr uint16_t kTypeTime = 0x0040;
 inline constexpr uint16_t kTypeBinary = 0x0102;
 inline constexpr uint16_t kTypeMultiString8 = 0x101E;
 inline constexpr uint16_t kTypeMultiUnicode = 0x101F;
+
+// An embedded message's storage below its attachment's:
+// "__substg1.0_3701000D/".
+inline constexpr uint32_t kTagEmbeddedMessage = TagOf(0x3701, kTypeObject);
 
 inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Le32(const uint8_t *p) {

@@ -1,4 +1,4 @@
-// VwStreamRead for an extended document: passes over the extended sequence.
+// The extended read: passes over the extended sequence (sequence.h).
 // Each step is one header line (or none, when its value is empty), taken up
 // whole; a pass stops before the next step once the host has answered a line
 // break with a nonzero value, as in the classic sequence.

@@ -7,8 +7,7 @@
 
 namespace msgfilter::extended {
 
-static_assert(kHeaderCopySize <= layout::kEmbeddedHeaderSize &&
-              layout::kHeaderAttachmentCount + 4 <= kHeaderCopySize);
+static_assert(layout::kHeaderAttachmentCount + 4 <= kHeaderCopySize);
 
 bool OpenProperties(FilterProc *proc, const Path &base) {
   char name[kPathRoom];

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "../layout.h"
 #include "child_block.h"
 #include "path.h"
 
@@ -16,9 +17,9 @@ namespace msgfilter::extended {
 // Opens the property stream under `base`; false when it does not open.
 bool OpenProperties(FilterProc *proc, const Path &base);
 
-// The bytes of a message's header that ForEachEntry copies out: both message
-// headers hold the declared counts within them.
-inline constexpr uint32_t kHeaderCopySize = 24;
+// The bytes of a message's header that ForEachEntry copies out: as many as
+// the shorter message header holds, the declared counts among them.
+inline constexpr uint32_t kHeaderCopySize = layout::kEmbeddedHeaderSize;
 
 // Calls `entry(tag, value)` for each 16-byte entry of the open property
 // stream after its `headerSize` bytes, then closes the stream. `header`, when

@@ -187,10 +187,10 @@ void ScanFixedValues(FilterProc *proc) {
       if (t.tag == tag) Keep(state, t.slot, value);
     }
     NotePresent(state, tag, &listing);
-    if ((tag >> 16) < 0x8000u) return;
+    if (layout::IdOf(tag) < 0x8000u) return;
     for (const ByName &n : kByName) {
-      const uint32_t id = state->namedId[n.named];
-      if (id != 0 && tag == (id << 16 | n.type)) Keep(state, n.slot, value);
+      const uint16_t id = state->namedId[n.named];
+      if (id != 0 && tag == layout::TagOf(id, n.type)) Keep(state, n.slot, value);
     }
   });
   // A writer that lists no string at all has left them out of the stream,

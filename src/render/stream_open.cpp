@@ -47,7 +47,7 @@ uint32_t KindOfClass(const uint8_t *bytes, uint16_t count) {
 uint32_t ClassUnit(const uint8_t *bytes, uint16_t count, uint16_t index) {
   const uint32_t low = 2u * index;
   if (count < low + 2) return 0;
-  return bytes[low] | (static_cast<uint32_t>(bytes[low + 1]) << 8);
+  return layout::Le16(bytes + low);
 }
 
 // A wide class stream: the same table over code units. A unit whose high
