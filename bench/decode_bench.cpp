@@ -1,4 +1,4 @@
-// The code-page decoder's loop (src/text/codepage.h), linked from the
+// The code-page decoder's loop (src/codepages/codepage.h), linked from the
 // filter's static build:
 //   Decode/<page>/step    a large text through Decode() in 2048-byte windows,
 //                         the way the rule engine walks its buffer (a cut
@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "codepages/codepage.h"
 #include "counting.h"
-#include "text/codepage.h"
 
 namespace {
 
-using msgfilter::text::CodePage;
-using msgfilter::text::Decode;
-using msgfilter::text::DecodedChar;
-using msgfilter::text::FindCodePage;
+using msgfilter::codepages::CodePage;
+using msgfilter::codepages::Decode;
+using msgfilter::codepages::DecodedChar;
+using msgfilter::codepages::FindCodePage;
 
 constexpr std::size_t kWindow = 2048;
 
@@ -70,7 +70,7 @@ const Text &Text932() {
           trail = static_cast<std::uint8_t>(0x40 + next() % 0xBD);
           const std::uint8_t pair[2] = {lead, trail};
           d = Decode(page, pair, 2, true);
-        } while (d.consumed != 2 || d.unit[0] == msgfilter::text::kReplacement);
+        } while (d.consumed != 2 || d.unit[0] == msgfilter::codepages::kReplacement);
         t.bytes.push_back(lead);
         t.bytes.push_back(trail);
       } else if (pick < 80) {
@@ -161,7 +161,7 @@ __attribute__((noinline)) void Floor932(const CodePage &page, const std::vector<
   const std::uint8_t *bytes = text.data();
   const std::size_t size = text.size();
   const std::uint16_t *high = page.high;
-  const msgfilter::text::LeadRange *leads = page.leads;
+  const msgfilter::codepages::LeadRange *leads = page.leads;
   const std::uint16_t *pairs = page.pairs;
   for (std::size_t i = 0; i < size;) {
     const std::uint8_t b = bytes[i];
@@ -172,7 +172,7 @@ __attribute__((noinline)) void Floor932(const CodePage &page, const std::vector<
       sink(high[b - 0x80], user, 0);
       ++i;
     } else {
-      const msgfilter::text::LeadRange r = leads[b - 0x80];
+      const msgfilter::codepages::LeadRange r = leads[b - 0x80];
       sink(pairs[r.offset + bytes[i + 1] - r.first], user, 0);
       i += 2;
     }

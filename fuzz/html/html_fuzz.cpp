@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "text/html_text.h"
+#include "html/html_text.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   }
 
   CheckingSink sink;
-  msgfilter::text::HtmlText<CheckingSink> html(sink);
+  msgfilter::html::HtmlText<CheckingSink> html(sink);
   for (const uint16_t unit : units) html.Feed(unit);
   html.Finish();
   Check(sink.calls);

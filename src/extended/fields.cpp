@@ -1,4 +1,4 @@
-// VwStreamRead for an extended document: passes over the extended sequence.
+// The extended read: passes over the extended sequence (sequence.h).
 // Each step is one header line (or none, when its value is empty), taken up
 // whole; a pass stops before the next step once the host has answered a line
 // break with a nonzero value, as in the classic sequence.
@@ -6,111 +6,24 @@
 
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
+#include "../layout.h"
 #include "../render/render.h"
 #include "attachments.h"
-#include "child_text.h"
 #include "extended.h"
 #include "extended_calls.h"
 #include "html_body.h"
 #include "parties.h"
 #include "parts.h"
+#include "path.h"
+#include "sequence.h"
+#include "string_open.h"
+#include "text_output.h"
 #include "time_text.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-enum class Step : uint8_t {
-  kFrom,
-  kRecipients,  // arg: role
-  kTime,        // arg: Fixed slot
-  kString,      // arg: property id
-  kNamed,       // arg: Named slot
-  kWebPage,
-  kFullName,
-  kImportance,
-  kSensitivity,
-  kFlagStatus,
-  kCategories,
-  kAllDay,
-  kTaskStatus,
-  kPercent,
-  kAttachments,
-  kParts,
-  kBody,
-};
-
-// Which message kinds a step applies to, as bits of VW_XKIND_*.
-constexpr uint32_t Bit(uint32_t kind) { return 1u << kind; }
-constexpr uint32_t kAll = 0xFFFFFFFFu;
-constexpr uint32_t kSchedule = Bit(VW_XKIND_APPOINTMENT) | Bit(VW_XKIND_MEETING_REQUEST);
-constexpr uint32_t kTasks = Bit(VW_XKIND_TASK) | Bit(VW_XKIND_TASK_REQUEST);
-constexpr uint32_t kContact = Bit(VW_XKIND_CONTACT);
-constexpr uint32_t kNotContact = ~kContact;
-constexpr uint32_t kSubjectKinds = ~(kContact | Bit(VW_XKIND_STICKY_NOTE));
-constexpr uint32_t kNotTask = ~kTasks;
-
-struct Row {
-  Step step;
-  uint32_t kinds;
-  uint32_t label;
-  uint32_t arg;
-};
-
-// clang-format off
-constexpr Row kSequence[] = {
-  {Step::kFrom,        kNotContact,  VW_XLABEL_FROM,             0},
-  {Step::kRecipients,  kNotContact,  VW_LABEL_TO,                VW_ROLE_TO},
-  {Step::kRecipients,  kNotContact,  VW_LABEL_CC,                VW_ROLE_CC},
-  {Step::kRecipients,  kNotContact,  VW_XLABEL_BCC,              VW_ROLE_BCC},
-  {Step::kTime,        kNotContact,  VW_XLABEL_SENT,             kFixedSent},
-  {Step::kTime,        kNotContact,  VW_XLABEL_RECEIVED,         kFixedReceived},
-  {Step::kString,      kSubjectKinds, VW_LABEL_SUBJECT,          0x0037},
-  {Step::kImportance,  kAll,         VW_LABEL_IMPORTANCE,        0},
-  {Step::kSensitivity, kAll,         VW_LABEL_SENSITIVITY,       0},
-  {Step::kNamed,       kAll,         VW_LABEL_FOLLOW_UP,         kNamedFlagRequest},
-  {Step::kFlagStatus,  kAll,         VW_LABEL_FLAG_STATUS,       0},
-  {Step::kCategories,  kNotTask,     VW_LABEL_CATEGORIES,        0},
-  {Step::kNamed,       kSchedule,    VW_LABEL_LOCATION,          kNamedLocation},
-  {Step::kTime,        kSchedule,    VW_XLABEL_START,            kFixedStart},
-  {Step::kTime,        kSchedule,    VW_XLABEL_END,              kFixedEnd},
-  {Step::kAllDay,      kSchedule,    VW_XLABEL_ALL_DAY,          0},
-  {Step::kNamed,       kSchedule,    VW_XLABEL_RECURRENCE,       kNamedRecurrenceText},
-  {Step::kTime,        kTasks,       VW_XLABEL_DUE,              kFixedTaskDue},
-  {Step::kTaskStatus,  kTasks,       VW_XLABEL_STATUS,           0},
-  {Step::kPercent,     kTasks,       VW_XLABEL_PERCENT_COMPLETE, 0},
-  {Step::kFullName,    kContact,     VW_LABEL_FULL_NAME,         0x3001},
-  {Step::kString,      kContact,     VW_XLABEL_GIVEN_NAME,       0x3A06},
-  {Step::kString,      kContact,     VW_XLABEL_MIDDLE_NAME,      0x3A44},
-  {Step::kString,      kContact,     VW_XLABEL_SURNAME,          0x3A11},
-  {Step::kString,      kContact,     VW_XLABEL_TITLE,            0x3A45},
-  {Step::kString,      kContact,     VW_XLABEL_NICKNAME,         0x3A4F},
-  {Step::kString,      kAll,         VW_LABEL_JOB_TITLE,         0x3A17},
-  {Step::kString,      kAll,         VW_LABEL_COMPANY,           0x3A16},
-  {Step::kString,      kContact,     VW_XLABEL_DEPARTMENT,       0x3A18},
-  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL1,           kNamedEmail1},
-  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL2,           kNamedEmail2},
-  {Step::kNamed,       kContact,     VW_XLABEL_EMAIL3,           kNamedEmail3},
-  {Step::kString,      kContact,     VW_LABEL_BUSINESS_PHONE,    0x3A08},
-  {Step::kString,      kContact,     VW_LABEL_HOME_PHONE,        0x3A09},
-  {Step::kString,      kContact,     VW_XLABEL_MOBILE_PHONE,     0x3A1C},
-  {Step::kString,      kContact,     VW_XLABEL_BUSINESS_FAX,     0x3A24},
-  {Step::kNamed,       kContact,     VW_XLABEL_WORK_ADDRESS,     kNamedWorkAddress},
-  {Step::kNamed,       kContact,     VW_XLABEL_HOME_ADDRESS,     kNamedHomeAddress},
-  {Step::kWebPage,     kAll,         VW_LABEL_WEB_PAGE,          0},
-  {Step::kNamed,       kAll,         VW_LABEL_FILE_AS,           kNamedFileUnder},
-  {Step::kTime,        kContact,     VW_XLABEL_BIRTHDAY,         kFixedBirthday},
-  {Step::kAttachments, kAll,         VW_XLABEL_ATTACHMENT,       0},
-  {Step::kParts,       kAll,         0,                          0},
-  {Step::kBody,        kAll,         0,                          0x1000},
-};
-// clang-format on
-
-constexpr uint32_t kSteps = sizeof kSequence / sizeof kSequence[0];
-static_assert(kSteps < VW_EXTENDED_FINISHED);
-
-constexpr uint16_t kWebPageId = 0x3A51;
-constexpr uint16_t kSubjectId = 0x0037;
 constexpr uint32_t kMaxListValues = 4096;
 
 void EndLine(FilterProc *proc, uint16_t &stop) { stop = SoBreak(proc, VW_BREAK_LINE); }
@@ -153,9 +66,11 @@ void CategoriesField(FilterProc *proc, uint32_t label, uint16_t &stop) {
     char name[kPathRoom];
     const uint32_t length = CopyNameSlot(name, proc->listValuePrefix, VW_NAME_SLOT_SIZE);
     AppendHex(i, name + length, 8);
-    const uint16_t type = (name[19] == 'F') ? kTypeUnicode : kTypeString8;
+    // The list's type ends its name: 101F for wide values, 101E for 8-bit.
+    const bool wide = name[layout::kSubstgNameLength - 1] == 'F';
+    const uint16_t type = wide ? layout::kTypeUnicode : layout::kTypeString8;
     if (!OpenChild(proc, proc->storage, name)) continue;
-    if (proc->position.childSize <= (type == kTypeUnicode ? 2u : 1u)) {
+    if (proc->position.childSize <= (wide ? 2u : 1u)) {
       CloseChild(proc);
       continue;
     }
@@ -311,7 +226,7 @@ void TakeUpStep(FilterProc *proc, uint16_t &stop) {
 
 }  // namespace
 
-uint16_t ReadExtendedPass(HostFile, FilterProc *proc) {
+uint16_t ReadExtendedPass(FilterProc *proc) {
   ReadPosition &pos = proc->position;
   uint16_t stop = 0;
   while (pos.fieldState < kSteps && stop == 0) TakeUpStep(proc, stop);

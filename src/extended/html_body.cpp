@@ -1,19 +1,21 @@
 #include "html_body.h"
 
+#include "../codepages/codepage.h"
+#include "../codepages/iso2022jp.h"
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
-#include "../text/codepage.h"
-#include "../text/html_text.h"
-#include "../text/iso2022jp.h"
-#include "child_text.h"
+#include "../html/html_text.h"
+#include "../layout.h"
+#include "child_block.h"
 #include "extended.h"
-#include "extended_text.h"
+#include "path.h"
+#include "string_open.h"
+#include "text_decoders.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr uint16_t kHtmlBodyId = 0x1013;
 constexpr uint32_t kFallbackCodePage = 1252;
 
 // The converter's output as output calls. The body opening (a break and the
@@ -51,7 +53,7 @@ class BodySink {
 // Feeds the open child's bytes, decoded by `decode`, to `html`, block by
 // block; a sequence cut by a block's end is carried to the next.
 template <typename Decode>
-void FeedChild(FilterProc *proc, text::HtmlText<BodySink> &html, Decode &&decode) {
+void FeedChild(FilterProc *proc, html::HtmlText<BodySink> &html, Decode &&decode) {
   ReadPosition &pos = proc->position;
   uint8_t *const buffer = proc->buffer;
   uint32_t carry = 0;
@@ -80,7 +82,7 @@ void FeedChild(FilterProc *proc, text::HtmlText<BodySink> &html, Decode &&decode
 
 bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
   char name[kPathRoom];
-  Path().WithTag(static_cast<uint32_t>(kHtmlBodyId) << 16 | kTypeBinary, name);
+  Path().WithTag(layout::TagOf(kHtmlBodyId, layout::kTypeBinary), name);
   uint32_t codePage = 0;
   bool wide = false;
   if (PresentType(proc, kHtmlBodyId) == kTypeAbsent) return false;
@@ -91,37 +93,37 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
   } else {
     const uint16_t type = OpenString(proc, Path(), kHtmlBodyId);
     if (type == 0) return false;
-    wide = type == kTypeUnicode;
+    wide = type == layout::kTypeUnicode;
     codePage = AreaOf(proc)->codePage;
   }
   BodySink sink(proc, stop);
-  text::HtmlText<BodySink> html(sink);
+  html::HtmlText<BodySink> html(sink);
   if (wide) {
     FeedChild(proc, html,
               [](const uint8_t *p, uint32_t available, bool, uint16_t *units, uint16_t *count) {
                 if (available < 2) return 0u;
-                units[0] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+                units[0] = layout::Le16(p);
                 *count = 1;
                 return 2u;
               });
-  } else if (text::IsIso2022JpCodePage(codePage)) {
-    text::Iso2022JpState state;
+  } else if (codepages::IsIso2022JpCodePage(codePage)) {
+    codepages::Iso2022JpState state;
     FeedChild(
         proc, html,
         [&state](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
-          const text::DecodedChar c = text::DecodeIso2022Jp(state, p, available, end);
+          const codepages::DecodedChar c = codepages::DecodeIso2022Jp(state, p, available, end);
           units[0] = c.unit[0];
           units[1] = c.unit[1];
           *count = c.units;
           return static_cast<uint32_t>(c.consumed);
         });
   } else {
-    const text::CodePage *page = text::FindCodePage(codePage);
-    if (page == nullptr) page = text::FindCodePage(kFallbackCodePage);
+    const codepages::CodePage *page = codepages::FindCodePage(codePage);
+    if (page == nullptr) page = codepages::FindCodePage(kFallbackCodePage);
     FeedChild(
         proc, html,
         [page](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
-          const text::DecodedChar c = text::Decode(*page, p, available, end);
+          const codepages::DecodedChar c = codepages::Decode(*page, p, available, end);
           units[0] = c.unit[0];
           units[1] = c.unit[1];
           *count = c.units;

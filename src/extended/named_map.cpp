@@ -4,18 +4,16 @@
 #include <cstring>
 
 #include "../host/file_ops.h"
-#include "child_text.h"
+#include "../layout.h"
+#include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "property_records.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr char kGuidStream[] = "__nameid_version1.0/__substg1.0_00020102";
-constexpr char kEntryStream[] = "__nameid_version1.0/__substg1.0_00030102";
-constexpr uint32_t kGuidSize = 16;
-constexpr uint32_t kEntrySize = 8;
 constexpr uint32_t kFirstStreamGuid = 3;  // 1 PS_MAPI, 2 PS_PUBLIC_STRINGS
 constexpr uint32_t kNamedBase = 0x8000;
 constexpr uint32_t kLastPropertyIndex = 0x7FFE;
@@ -69,25 +67,26 @@ void ResolveNamedMap(FilterProc *proc) {
   uint32_t guidIndex[kSetCount] = {};
   uint32_t guids = 0;
   bool damaged = false;
-  if (!OpenChild(proc, proc->storage, kGuidStream)) return;  // no map: nothing is named
+  // No map: nothing is named.
+  if (!OpenChild(proc, proc->storage, layout::kNamedGuidStream)) return;
   const uint32_t guidBytes = proc->position.childSize;
   StartRecords(proc);
-  for (const uint8_t *g = NextRecord(proc, kGuidSize); g != nullptr;
-       g = NextRecord(proc, kGuidSize)) {
+  for (const uint8_t *g = NextRecord(proc, layout::kNamedGuidSize); g != nullptr;
+       g = NextRecord(proc, layout::kNamedGuidSize)) {
     const uint32_t set = SetOf(g);
     if (set < kSetCount && guidIndex[set] == 0) guidIndex[set] = kFirstStreamGuid + guids;
     ++guids;
   }
-  if (guidBytes % kGuidSize != 0) damaged = true;
+  if (guidBytes % layout::kNamedGuidSize != 0) damaged = true;
   EndChild(proc);
 
-  if (OpenChild(proc, proc->storage, kEntryStream)) {
-    if (proc->position.childSize % kEntrySize != 0) damaged = true;
+  if (OpenChild(proc, proc->storage, layout::kNamedEntryStream)) {
+    if (proc->position.childSize % layout::kNamedEntrySize != 0) damaged = true;
     StartRecords(proc);
-    for (const uint8_t *e = NextRecord(proc, kEntrySize); e != nullptr;
-         e = NextRecord(proc, kEntrySize)) {
-      const uint32_t first = LoadU32(e);
-      const uint32_t second = LoadU32(e + 4);
+    for (const uint8_t *e = NextRecord(proc, layout::kNamedEntrySize); e != nullptr;
+         e = NextRecord(proc, layout::kNamedEntrySize)) {
+      const uint32_t first = layout::Le32(e + layout::kNamedEntryName);
+      const uint32_t second = layout::Le32(e + layout::kNamedEntryIndex);
       if ((second & 1u) != 0) continue;  // a string name
       const uint32_t guid = (second >> 1) & 0x7FFFu;
       const uint32_t index = second >> 16;

@@ -1,31 +1,29 @@
 #include "parties.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "../render/render.h"
+#include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "property_records.h"
+#include "text_output.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
-constexpr uint32_t kRecipientHeaderSize = 8;
 constexpr uint32_t kTagRecipientType = 0x0C150003u;
 constexpr uint32_t kRecipientTypeMask = 0x0FFFFFFFu;
 constexpr uint16_t kRecipientName = 0x3001;
 constexpr uint16_t kRecipientSmtp = 0x39FE;
 constexpr uint16_t kRecipientAddress = 0x3003;
-// The display strings a message without a recipient table keeps.
-constexpr uint16_t kDisplayOf[] = {0, 0x0E04, 0x0E03, 0x0E02};
-
-struct SenderIds {
-  uint16_t name, smtp, address;
-};
-constexpr SenderIds kRepresenting{0x0042, 0x5D02, 0x0065};
-constexpr SenderIds kSender{0x0C1A, 0x5D01, 0x0C1F};
+// An entry id or a search key longer than half the buffer is no id this
+// compares: the two are held in the buffer side by side.
+constexpr uint32_t kMaxIdBytes = VW_BUFFER_SIZE / 2;
 
 void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
                  const Presence *presence) {
@@ -36,12 +34,59 @@ void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party
   }
 }
 
+// Reads the binary property `id` under `base` into `out` (kMaxIdBytes):
+// its length, or 0 when it is absent or empty, longer than kMaxIdBytes, or
+// its stream gives fewer bytes than its size.
+uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence,
+                uint8_t *out) {
+  // What the property stream lists, as OpenString asks it.
+  uint16_t listed = kTypeUnknown;
+  if (base.length() == 0) {
+    listed = PresentType(proc, id);
+  } else if (presence != nullptr) {
+    listed = presence->TypeOf(id);
+  }
+  if (listed != kTypeUnknown && listed != layout::kTypeBinary) return 0;
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(id, layout::kTypeBinary), name);
+  if (!OpenChild(proc, proc->storage, name)) return 0;
+  const uint32_t size = proc->position.childSize;
+  uint32_t fill = 0;
+  if (size <= kMaxIdBytes) {
+    // Hosts may deliver short reads: gather the whole id.
+    while (fill < size) {
+      uint16_t count = 0;
+      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
+      if (count == 0) break;
+      fill += count;
+    }
+  }
+  EndChild(proc);
+  return fill == size ? size : 0;
+}
+
+// Whether the two binary properties under `base` hold the same bytes.
+bool SameId(FilterProc *proc, const Path &base, uint16_t first, uint16_t second,
+            const Presence *presence) {
+  uint8_t *const a = proc->buffer;
+  uint8_t *const b = proc->buffer + kMaxIdBytes;
+  const uint32_t size = ReadId(proc, base, first, presence, a);
+  if (size == 0) return false;
+  return ReadId(proc, base, second, presence, b) == size && std::memcmp(a, b, size) == 0;
+}
+
+// Whether the sent-representing party is the sender, by what names them.
+bool RepresentsSelf(FilterProc *proc, const Path &base, const Presence *presence) {
+  return SameId(proc, base, kRepresentingIds.entryId, kSenderIds.entryId, presence) ||
+         SameId(proc, base, kRepresentingIds.searchKey, kSenderIds.searchKey, presence);
+}
+
 // Reads the recipient's property stream: its type (0 when not stored) and
 // which strings it holds. False when the stream does not open.
 bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence *presence) {
   if (!OpenProperties(proc, base)) return false;
   *type = 0;
-  ForEachEntry(proc, kRecipientHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
+  ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     // The low bits are the type; above them MAPI keeps flags (a resent
     // message's recipients, one already submitted).
     if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value) & kRecipientTypeMask;
@@ -68,15 +113,20 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
 
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
-  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+  for (const SenderIds *ids : {&kRepresentingIds, &kSenderIds}) {
     if (HasText(proc, base, ids->name, &party.nameType, presence)) {
       party.nameId = ids->name;
       FindAddress(proc, base, *ids, &party, presence);
+      // A message sent in its sender's own name may keep that name only.
+      if (ids == &kRepresentingIds && party.addressType == 0 &&
+          RepresentsSelf(proc, base, presence)) {
+        FindAddress(proc, base, kSenderIds, &party, presence);
+      }
       return party;
     }
   }
   // No name: an address alone still tells who sent it.
-  for (const SenderIds *ids : {&kRepresenting, &kSender}) {
+  for (const SenderIds *ids : {&kRepresentingIds, &kSenderIds}) {
     FindAddress(proc, base, *ids, &party, presence);
     if (party.addressType != 0) return party;
   }
@@ -116,7 +166,7 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
   bool any = false;
   for (uint32_t id = 0;; ++id) {
     Path base;
-    base.Under(kRecipientPrefix, id);
+    base.Under(layout::kRecipientPrefix, id);
     if (id >= kMaxRecipients) {
       // Told only when there is one more to leave out.
       if (notify && OpenProperties(proc, base)) {

@@ -3,9 +3,28 @@
 #ifndef MSGFILTER_SRC_EXTENDED_PARTIES_H
 #define MSGFILTER_SRC_EXTENDED_PARTIES_H
 
-#include "child_text.h"
+#include <msgfilter/instance.h>
+
+#include <cstdint>
+
+#include "path.h"
+#include "string_open.h"
 
 namespace msgfilter::extended {
+
+// Where a message keeps one of the two parties that sent it: its name, its
+// SMTP address, its stored address (of its address type), and what names it
+// as stored (an entry id and a search key, binary).
+struct SenderIds {
+  uint16_t name, smtp, address, entryId, searchKey;
+};
+// The party the message was sent on behalf of, and the one who sent it.
+inline constexpr SenderIds kRepresentingIds{0x0042, 0x5D02, 0x0065, 0x0041, 0x003B};
+inline constexpr SenderIds kSenderIds{0x0C1A, 0x5D01, 0x0C1F, 0x0C19, 0x0C1D};
+
+// The display strings of the To, Cc and Bcc lists, by role, that a message
+// without a recipient table keeps.
+inline constexpr uint16_t kDisplayOf[] = {0, 0x0E04, 0x0E03, 0x0E02};
 
 // Where a party's two texts are: property ids and the types that hold text
 // (0 for none).
@@ -19,7 +38,9 @@ struct Party {
 
 // The sender of the message under `base`: the sent-representing party when it
 // has a name, else the sender; the SMTP address when stored, else the stored
-// one.
+// one. A sent-representing party with a name but no address that is the
+// sender (the same entry id or search key, as stored) has the sender's
+// address.
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence = nullptr);
 
 // Emits the party as a VW_SPAN_PARTY of `role`.

@@ -3,28 +3,18 @@
 #include <cstring>
 
 #include "../host/file_ops.h"
-#include "child_text.h"
+#include "../layout.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "path.h"
+#include "string_open.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-struct PartSource {
-  uint32_t kind;
-  uint16_t id;
-  bool binary;  // stored as bytes in the internet code page, or as a string
-};
-
-constexpr PartSource kParts[] = {
-    {VW_PART_HTML_BODY, 0x1013, true},          {VW_PART_RTF_BODY, 0x1009, true},
-    {VW_PART_TRANSPORT_HEADERS, 0x007D, false}, {VW_PART_MESSAGE_ID, 0x1035, false},
-    {VW_PART_IN_REPLY_TO, 0x1042, false},
-};
-
 bool OpenTyped(FilterProc *proc, uint16_t id, uint16_t type, char *name) {
-  Path().WithTag(static_cast<uint32_t>(id) << 16 | type, name);
+  Path().WithTag(layout::TagOf(id, type), name);
   return OpenChild(proc, proc->storage, name);
 }
 
@@ -39,19 +29,19 @@ void EmitParts(FilterProc *proc) {
     char name[kPathRoom];
     uint16_t type = 0;
     if (PresentType(proc, source.id) == kTypeAbsent) continue;
-    if (source.binary && OpenTyped(proc, source.id, kTypeBinary, name)) {
-      type = kTypeBinary;
+    if (source.binary && OpenTyped(proc, source.id, layout::kTypeBinary, name)) {
+      type = layout::kTypeBinary;
     } else {
       type = OpenString(proc, Path(), source.id);
-      if (type != 0) Path().WithTag(static_cast<uint32_t>(source.id) << 16 | type, name);
+      if (type != 0) Path().WithTag(layout::TagOf(source.id, type), name);
     }
     if (type == 0) continue;
     record.dataSize = proc->position.childSize;
     CloseChild(proc);
     if (record.dataSize == 0) continue;
-    if (type == kTypeUnicode) {
+    if (type == layout::kTypeUnicode) {
       record.flags = VW_PART_WIDE;
-    } else if (type == kTypeString8) {
+    } else if (type == layout::kTypeString8) {
       record.codePage = AreaOf(proc)->codePage;
     } else if (source.kind == VW_PART_HTML_BODY && HasFixed(proc, kFixedInternetCodePage)) {
       record.codePage = static_cast<uint32_t>(state->fixed[kFixedInternetCodePage]);

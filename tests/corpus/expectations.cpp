@@ -158,9 +158,21 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
   const auto representingAddress = First({r.Line(0x5D02), r.Line(0x0065)});
   const auto senderAddress = First({r.Line(0x5D01), r.Line(0x0C1F)});
   const auto name = First({representing, sender});
-  const auto address = representing ? representingAddress
-                       : sender     ? senderAddress
-                                    : First({representingAddress, senderAddress});
+  auto address = representing ? representingAddress
+                 : sender     ? senderAddress
+                              : First({representingAddress, senderAddress});
+  // A party is the same as another when its entry id or its search key is,
+  // byte for byte: then a representing name without an address takes the
+  // sender's.
+  const auto same = [&r](uint16_t first, uint16_t second) {
+    const auto a = r.props().Bytes(first, kTypeBinary);
+    const auto b = r.props().Bytes(second, kTypeBinary);
+    return a && b && !a->empty() && *a == *b;
+  };
+  if (representing && !representingAddress && (same(0x0041, 0x0C19) || same(0x003B, 0x0C1D))) {
+    notes->push_back("the sent-representing party, without an address, is the sender");
+    address = senderAddress;
+  }
   if (!name && !address) return Null();
   return PartyOf(name, address);
 }

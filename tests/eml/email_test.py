@@ -299,6 +299,19 @@ class EmailTest(unittest.TestCase):
             with self.subTest(path.name):
                 self.check_file(path)
 
+    def test_corpus_sender_in_its_own_name(self):
+        """A message sent on behalf of its own sender keeps the name only
+        under sent-representing: the address is the sender's, the name the
+        one stored, as the message was sent."""
+        path = ARGS.corpus / "outlook-message-parser" / "Test at sign in personal From header.msg"
+        if not path.is_file():
+            self.skipTest(f"no {path}")
+        data = msgview("-f", "eml", str(path))
+        self.assertIn(b'\nFrom: "bogus@acme.com" <bogus@domain.com>\n', b"\n" + data)
+        message = email.message_from_bytes(data, policy=email.policy.default)
+        self.assertEqual(parties(message["from"]),
+                         [{"name": "bogus@acme.com", "address": "bogus@domain.com"}])
+
 
 def main():
     global ARGS

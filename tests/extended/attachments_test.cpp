@@ -91,6 +91,32 @@ TEST(ExtendedAttachments, AnEmbeddedMessageWithSubjectAndSender) {
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
+// An embedded message sent on behalf of its own sender, its representing
+// name kept alone: the sender's address, as at the top level. Its property
+// stream lists its streams.
+TEST(ExtendedAttachments, AnEmbeddedMessageSentInItsSendersOwnName) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(0, 1));
+  PutAttachment(storage, 0, Props(8).Value(kTagAttachMethod, 5));
+  const std::string message = Base(0) + kEmbedded + "/";
+  const std::string id = "SMTP:ANN@X.ORG";
+  storage.Put(message + kProps, Props(24)
+                                    .Value(0x0042001Fu, 12)
+                                    .Value(0x0C1A001Fu, 8)
+                                    .Value(0x0C1F001Fu, 20)
+                                    .Value(0x003B0102u, id.size())
+                                    .Value(0x0C1D0102u, id.size()));
+  storage.Put(Str(0x0042, 0x001F, message), W(u"Ann S"));
+  storage.Put(Str(0x0C1A, 0x001F, message), W(u"Ann"));
+  storage.Put(Str(0x0C1F, 0x001F, message), W(u"ann@x.org"));
+  storage.Put(Str(0x003B, 0x0102, message), id);
+  storage.Put(Str(0x0C1D, 0x0102, message), id);
+  const Calls expected =
+      Line(Attachment(0, 5, VW_ATTACH_HAS_DATA, 0, Attach(0), Base(0) + kEmbedded), 0,
+           Units(u"(message from ") + Party(VW_ROLE_FROM, u"Ann S", u"ann@x.org") + Units(u")"));
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
 TEST(ExtendedAttachments, AnEmbeddedMessageRendersAsADocumentOfItsOwn) {
   MemStorage storage;
   // The embedded message alone, with its 24-byte header and a recipient.

@@ -1,7 +1,7 @@
 // HtmlText on a table of inputs, each with the exact text it gives: line
 // breaks are "\n", Tab() is "\t", a control unit passed to Char() would show
 // as "<Cxx>" and a lone surrogate as "<Dxxx>".
-#include "text/html_text.h"
+#include "html/html_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using msgfilter::text::HtmlText;
+using msgfilter::html::HtmlText;
 
 struct RecordingSink {
   std::u16string units;  // LineBreak as '\n', Tab as '\t'

@@ -7,12 +7,12 @@
                                        from what this script generates
 
 Writes
-    src/text/codepage_tables.cpp     the tables of every supported page
-    tests/text/codepage_golden.inc   per page: a hash of the decoding of every
-                                     single byte and every lead/trail pair
-                                     (UTF-8: of every 1- and 2-byte sequence
-                                     and a sample of the longer ones), and
-                                     the set of lead bytes
+    src/codepages/codepage_tables.cpp  the tables of every supported page
+    tests/text/codepage_golden.inc     per page: a hash of the decoding of every
+                                       single byte and every lead/trail pair
+                                       (UTF-8: of every 1- and 2-byte sequence
+                                       and a sample of the longer ones), and
+                                       the set of lead bytes
 
 The mappings come from Python's codecs, with these changes towards what
 Windows' MultiByteToWideChar gives (see DEVIATIONS):
@@ -27,7 +27,7 @@ The golden's expected decodings are computed from the codecs and the rules
 below directly, not from the packed tables, so a packing or lookup fault in
 the C++ shows as a hash mismatch.
 
-Decoding rules (the C++ in src/text/codepage.h follows them):
+Decoding rules (the C++ in src/codepages/codepage.h follows them):
   - every page decodes 0x00..0x7F as U+0000..U+007F;
   - single-byte page: a byte the page does not define is U+FFFD;
   - double-byte page: a lead byte and a trail byte that form a defined pair
@@ -284,7 +284,7 @@ def tables_source(pages):
 
 #include "codepage.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 // clang-format off
 namespace {
@@ -324,7 +324,7 @@ namespace {
     out.append("extern const CodePage kCodePages[] = {\n%s\n};" % "\n".join(entries))
     out.append("extern const std::size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];")
     out.append("// clang-format on")
-    out.append("\n}  // namespace msgfilter::text\n")
+    out.append("\n}  // namespace msgfilter::codepages\n")
     return "\n".join(out)
 
 
@@ -379,7 +379,7 @@ def main():
     args = parser.parse_args()
     pages = build_pages()
     files = {
-        os.path.join("src", "text", "codepage_tables.cpp"): tables_source(pages),
+        os.path.join("src", "codepages", "codepage_tables.cpp"): tables_source(pages),
         os.path.join("tests", "text", "codepage_golden.inc"): golden_source(pages),
     }
     status = 0

@@ -52,13 +52,13 @@
 //   - At the end of the body an unfinished tag or comment is dropped; a '<'
 //     or '</' is text, and an unfinished reference ends there (`&amp` is
 //     "&", `&#38` is "&", `&am` is "&am").
-#ifndef MSGFILTER_SRC_TEXT_HTML_TEXT_H
-#define MSGFILTER_SRC_TEXT_HTML_TEXT_H
+#ifndef MSGFILTER_SRC_HTML_HTML_TEXT_H
+#define MSGFILTER_SRC_HTML_HTML_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace msgfilter::text {
+namespace msgfilter::html {
 
 // The element kinds the converter acts on; any other tag is kInline.
 enum class HtmlTag : uint8_t {
@@ -670,6 +670,6 @@ void HtmlText<Sink>::Finish() {
   s_ = HtmlTextState{};
 }
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::html
 
-#endif  // MSGFILTER_SRC_TEXT_HTML_TEXT_H
+#endif  // MSGFILTER_SRC_HTML_HTML_TEXT_H

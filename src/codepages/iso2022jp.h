@@ -2,15 +2,15 @@
 // switched between ASCII, JIS X 0201 and JIS X 0208 by escape sequences.
 // A two-byte JIS X 0208 character is decoded through the 932 table, which
 // holds the same characters under their Shift_JIS bytes.
-#ifndef MSGFILTER_TEXT_ISO2022JP_H
-#define MSGFILTER_TEXT_ISO2022JP_H
+#ifndef MSGFILTER_SRC_CODEPAGES_ISO2022JP_H
+#define MSGFILTER_SRC_CODEPAGES_ISO2022JP_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "codepage.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 inline constexpr bool IsIso2022JpCodePage(uint32_t id) { return id >= 50220 && id <= 50222; }
 
@@ -26,6 +26,6 @@ struct Iso2022JpState {
 DecodedChar DecodeIso2022Jp(Iso2022JpState &state, const uint8_t *bytes, std::size_t available,
                             bool endOfStream);
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::codepages
 
 #endif

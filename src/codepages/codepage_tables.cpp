@@ -21,7 +21,7 @@
 
 #include "codepage.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 // clang-format off
 namespace {
@@ -6326,4 +6326,4 @@ extern const CodePage kCodePages[] = {
 extern const std::size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
 // clang-format on
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::codepages

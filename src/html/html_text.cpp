@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace msgfilter::text {
+namespace msgfilter::html {
 namespace {
 
 // A tag name of up to 10 letters as two integers that order as the name.
@@ -215,4 +215,4 @@ HtmlRefMatch MatchHtmlRef(const char *name, std::size_t len, bool semicolon) {
   return {0, 0, false};
 }
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::html

@@ -1,15 +1,14 @@
-// The extended rendering's text: the rule engine (../render/text) with the
-// extended policy, over UTF-16LE with its surrogates checked, or over the
-// 8-bit code page of the document.
-#ifndef MSGFILTER_SRC_EXTENDED_EXTENDED_TEXT_H
-#define MSGFILTER_SRC_EXTENDED_EXTENDED_TEXT_H
-
-#include <msgfilter/instance.h>
+// What the rule engine (../render/text/rule_engine.h) is given for the
+// extended rendering's text: the extended policy, and the unit decoders of
+// UTF-16LE with its surrogates checked and of an 8-bit code page.
+#ifndef MSGFILTER_SRC_EXTENDED_TEXT_DECODERS_H
+#define MSGFILTER_SRC_EXTENDED_TEXT_DECODERS_H
 
 #include <cstdint>
 
+#include "../codepages/codepage.h"
+#include "../layout.h"
 #include "../render/text/unit_decoders.h"
-#include "../text/codepage.h"
 
 namespace msgfilter::extended {
 
@@ -31,32 +30,28 @@ struct CheckedUtf16LeDecoder {
 
   text::Decoded Decode(const uint8_t *p, uint32_t available) const {
     if (available < 2) return {0, 0, {0, 0}};
-    const auto unit = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const uint16_t unit = layout::Le16(p);
     if (unit < 0xD800 || unit > 0xDFFF) return {2, 1, {unit, 0}};
     if (unit >= 0xDC00) return {2, 1, {kReplacement, 0}};
     if (available < 4) return {0, 0, {0, 0}};
-    const auto next = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    const uint16_t next = layout::Le16(p + 2);
     if (next < 0xDC00 || next > 0xDFFF) return {2, 1, {kReplacement, 0}};
     return {4, 2, {unit, next}};
   }
 };
 
-// 8-bit text in a code page (../text/codepage.h).
+// 8-bit text in a code page (../codepages/codepage.h).
 struct CodePageDecoder {
-  static constexpr uint32_t kMaxSequence = text::kMaxSequenceBytes;
-  const text::CodePage *page;
+  static constexpr uint32_t kMaxSequence = codepages::kMaxSequenceBytes;
+  const codepages::CodePage *page;
 
   text::Decoded Decode(const uint8_t *p, uint32_t available) const {
-    const text::DecodedChar c = text::Decode(*page, p, available, false);
+    const codepages::DecodedChar c = codepages::Decode(*page, p, available, false);
     // One unit, or a surrogate pair.
     const uint32_t count = c.units < 2 ? c.units : 2;
     return {c.consumed, count, {c.unit[0], count == 2 ? c.unit[1] : uint16_t{0}}};
   }
 };
-
-// Emit the open child's text, from the block in the buffer to its end.
-void EmitWideText(FilterProc *proc, uint16_t &stop);
-void EmitCodePageText(FilterProc *proc, uint32_t codePage, uint16_t &stop);
 
 }  // namespace msgfilter::extended
 

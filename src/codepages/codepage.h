@@ -36,13 +36,13 @@
 //   }
 //
 // A cut sequence is at most kMaxSequenceBytes - 1 bytes long.
-#ifndef MSGFILTER_TEXT_CODEPAGE_H
-#define MSGFILTER_TEXT_CODEPAGE_H
+#ifndef MSGFILTER_SRC_CODEPAGES_CODEPAGE_H
+#define MSGFILTER_SRC_CODEPAGES_CODEPAGE_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 constexpr std::size_t kMaxSequenceBytes = 4;
 constexpr std::uint16_t kReplacement = 0xFFFD;
@@ -142,6 +142,6 @@ std::uint32_t AnsiCodePageOfLcid(std::uint32_t lcid);
 // iso-8859-11 -> 874; gb2312 -> 936; euc-kr, ks_c_5601-1987 -> 949).
 std::uint32_t CodePageOfCharset(const char *label, std::size_t length);
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::codepages
 
-#endif  // MSGFILTER_TEXT_CODEPAGE_H
+#endif  // MSGFILTER_SRC_CODEPAGES_CODEPAGE_H

@@ -1,6 +1,6 @@
 #include "iso2022jp.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 namespace {
 
@@ -85,4 +85,4 @@ DecodedChar DecodeIso2022Jp(Iso2022JpState &state, const uint8_t *bytes, std::si
   }
 }
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::codepages

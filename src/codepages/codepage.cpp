@@ -2,7 +2,7 @@
 // charset-label mappings. The tables are in codepage_tables.cpp.
 #include "codepage.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 extern const CodePage kCodePages[];
 extern const std::size_t kCodePageCount;
@@ -348,4 +348,4 @@ std::uint32_t CodePageOfCharset(const char *label, std::size_t length) {
   return 0;
 }
 
-}  // namespace msgfilter::text
+}  // namespace msgfilter::codepages
