@@ -58,6 +58,11 @@ struct Field {
   std::string href;
 };
 
+// Twips to CSS pixels, rounded.
+std::int64_t Pixels(std::int32_t twips) {
+  return (static_cast<std::int64_t>(twips) + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
 bool IsDestination(Kw kind) {
   switch (kind) {
     case Kw::kSkipDestination:
@@ -769,13 +774,10 @@ void Converter::EndPicture() {
   AppendBase64(&out_.text, picture_data_);
   out_.text.push_back('"');
   if (picture_width_ > 0) {
-    out_.text.append(" width=\"" +
-                     std::to_string((picture_width_ + kTwipsPerPixel / 2) / kTwipsPerPixel) + "\"");
+    out_.text.append(" width=\"" + std::to_string(Pixels(picture_width_)) + "\"");
   }
   if (picture_height_ > 0) {
-    out_.text.append(" height=\"" +
-                     std::to_string((picture_height_ + kTwipsPerPixel / 2) / kTwipsPerPixel) +
-                     "\"");
+    out_.text.append(" height=\"" + std::to_string(Pixels(picture_height_)) + "\"");
   }
   out_.text.append(" alt=\"\">");
   picture_data_.clear();
