@@ -194,6 +194,46 @@ TEST(DeEncapsulate, ThePublicInputs) {
        "instructions on screen.\n> \n"},
   };
   int read = 0;
+  if (const auto rtf = rtf_test::SharedRtf("multiple-encodings.rtf")) {
+    ++read;
+    // Chinese and Hebrew in \uN with U+FFFD and literal "=AD" "=96" between;
+    // ten <div> tag groups, each closed by its own tag group.
+    std::string expected =
+        "<div dir=\"ltr\">這是一個文本\xEF\xBF\xBD=AD\xEF\xBF\xBD符串<br>"
+        "זהו מחרו\xEF\xBF\xBD=96ת טקסט.<br clear=\"all\"><div><br></div>"
+        "<div dir=\"ltr\" class=\"gmail_signature\" data-smartmail=\"gmail_signature\">"
+        "<div dir=\"ltr\"><div><div dir=\"ltr\"><div><div dir=\"ltr\"><div dir=\"ltr\">"
+        "<div style=\"font-size:12.8px\">This is your third encoding.... maybe?";
+    for (int i = 0; i < 9; ++i) expected += "</div>";
+    expected += "\n";
+    const Converted out = DeEncapsulate(*rtf);
+    EXPECT_EQ(out.text, expected);
+  }
+  // The long ones by their ends: a line end (\par in a tag group) before
+  // <html>; an emoji pair inside a span; \~ as U+00A0 in the last
+  // paragraphs.
+  if (const auto rtf = rtf_test::SharedRtf("surrogates.rtf")) {
+    ++read;
+    const Converted out = DeEncapsulate(*rtf);
+    EXPECT_TRUE(out.text.starts_with("\n<html xmlns:v=\"urn:schemas-microsoft-com:vml\""));
+    EXPECT_TRUE(out.text.ends_with(
+        "<body lang=EN-US link=blue vlink=purple style='word-wrap:break-word'><div "
+        "class=WordSection1><p class=MsoNormal><span style='font-size:12.0pt;font-family:\"Segoe "
+        "UI Emoji\",sans-serif'>\xF0\x9F\x98\x8A</span><o:p></o:p></p></div></body></html>"))
+        << out.text.substr(out.text.size() - 300);
+  }
+  if (const auto rtf = rtf_test::SharedRtf("control_chars.rtf")) {
+    ++read;
+    const Converted out = DeEncapsulate(*rtf);
+    EXPECT_TRUE(
+        out.text.starts_with("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=iso-8859-1\">"));
+    EXPECT_TRUE(out.text.ends_with(
+        "<o:p>\xC2\xA0</o:p></Span></P><p class=\"MsoNormal\"><o:p>\xC2\xA0</o:p></P></Div>"
+        "</Body></Html>"))
+        << out.text.substr(out.text.size() - 300);
+    EXPECT_TRUE(out.notices.empty());
+  }
   for (const SharedCase &c : cases) {
     const auto rtf = rtf_test::SharedRtf(c.file);
     if (!rtf) continue;

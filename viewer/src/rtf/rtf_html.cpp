@@ -197,6 +197,9 @@ class Converter {
         instruction_writer_(&instruction_, Escape::kNone),
         list_writer_(&list_text_, Escape::kNone) {
     out_.kind = BodyKind::kRtf;
+    // The HTML is about as long as the RTF: one allocation, not a doubling
+    // chain of copies (bounded by the input, which is in memory already).
+    if (html) out_.text.reserve(rtf.size() < bound_ ? rtf.size() : bound_);
   }
 
   Converted Run(bool document);
