@@ -100,6 +100,8 @@ TEST(DeEncapsulate, TheRules) {
        "<a href=\"y\">z"},
       {"binary data is not text", "{\\rtf1\\fromhtml1 a\\bin3 {}\\}", "a"},
       {"text after the document is not read", "{\\rtf1\\fromhtml1 a}b", "a"},
+      {"ISO-2022-JP by \\ansicpg", "{\\rtf1\\ansi\\ansicpg50220\\fromtext \\'1b$B$\"\\'1b(Bx}",
+       "\xE3\x81\x82x"},
       {"encapsulated text", "{\\rtf1\\ansi\\fromtext \\f0 line one\\par line two\\par}",
        "line one\nline two\n"},
   };
@@ -137,7 +139,10 @@ TEST(DeEncapsulate, BadInputGivesANoticeAndTheRest) {
   EXPECT_EQ(bad_hex.notices[0], "RTF: a \\' without two hex digits is left out");
 
   // \binN beyond the end takes what there is.
-  EXPECT_EQ(DeEncapsulate("{\\rtf1\\fromhtml1 a\\bin2147483647 xyz}").text, "a");
+  const Converted bin = DeEncapsulate("{\\rtf1\\fromhtml1 a\\bin2147483647 xyz}");
+  EXPECT_EQ(bin.text, "a");
+  ASSERT_EQ(bin.notices.size(), 1u);
+  EXPECT_EQ(bin.notices[0], "RTF: a \\bin asks for more bytes than there are");
   EXPECT_EQ(DeEncapsulate("{\\rtf1\\fromhtml1 a\\bin-5 xyz}").text, "axyz");
 
   const Converted cut =

@@ -203,7 +203,10 @@ TEST(RtfToHtml, BadInputGivesANoticeAndWellFormedHtml) {
   ASSERT_EQ(many.notices.size(), 1u);
   EXPECT_EQ(many.notices[0], "RTF: fields nested deeper than 32 are shown without their links");
 
-  EXPECT_EQ(RtfToHtml("{\\rtf1 a\\bin2147483647 xyz}").text, "<p>a</p>");
+  const Converted bin = RtfToHtml("{\\rtf1 a\\bin2147483647 xyz}");
+  EXPECT_EQ(bin.text, "<p>a</p>");
+  ASSERT_EQ(bin.notices.size(), 1u);
+  EXPECT_EQ(bin.notices[0], "RTF: a \\bin asks for more bytes than there are");
   EXPECT_EQ(RtfToHtml("{\\rtf1 \\uc99999999\\u-1 abc}").text, "<p>\xEF\xBF\xBF</p>");
 
   HtmlOptions small;

@@ -64,6 +64,7 @@ class DeEncapsulator {
   bool group_start_ = false;
   bool star_ = false;
   bool bad_hex_ = false;
+  bool bin_cut_ = false;
 };
 
 Converted DeEncapsulator::Run() {
@@ -117,7 +118,8 @@ Converted DeEncapsulator::Run() {
         bad_hex_ = true;
         break;
       case TokenKind::kBin:
-        skip_ = 0;  // binary data is never text
+        skip_ = 0;
+        bin_cut_ = bin_cut_ || token.cut;  // binary data is never text
         break;
       case TokenKind::kSymbol:
         if (token.symbol == '*' && at_start) {
@@ -160,6 +162,7 @@ Converted DeEncapsulator::Run() {
                            " are left out");
   }
   if (bad_hex_) out_.notices.push_back("RTF: a \\' without two hex digits is left out");
+  if (bin_cut_) out_.notices.push_back("RTF: a \\bin asks for more bytes than there are");
   return std::move(out_);
 }
 

@@ -280,6 +280,7 @@ class Converter {
   bool group_start_ = false;
   bool star_ = false;
   bool bad_hex_ = false;
+  bool bin_cut_ = false;
 
   // Colours: 0xRRGGBB, or -1 for "auto".
   std::vector<std::int32_t> colors_;
@@ -304,7 +305,9 @@ class Converter {
   const char *picture_type_ = nullptr;
   std::int32_t picture_width_ = 0;
   std::int32_t picture_height_ = 0;
-  std::string picture_data_;
+  std::string picture_data_;  // at most picture_room_ bytes
+  std::size_t picture_room_ = 0;
+  bool picture_overflow_ = false;
   int nibble_ = -1;
   bool picture_dropped_ = false;
 
@@ -380,9 +383,14 @@ Converted Converter::Run(bool document) {
         break;
       case TokenKind::kBin:
         skip_ = 0;
+        bin_cut_ = bin_cut_ || token.cut;
         if (groups_.top().dest == Dest::kPicture && picture_type_ != nullptr) {
           nibble_ = -1;
-          picture_data_.append(token.text);
+          if (token.text.size() > picture_room_ - picture_data_.size()) {
+            picture_overflow_ = true;
+          } else {
+            picture_data_.append(token.text);
+          }
         }
         break;
       case TokenKind::kSymbol:
@@ -439,6 +447,7 @@ Converted Converter::Run(bool document) {
     out_.notices.push_back("RTF: a picture larger than the output's bound is left out");
   }
   if (bad_hex_) out_.notices.push_back("RTF: a \\' without two hex digits is left out");
+  if (bin_cut_) out_.notices.push_back("RTF: a \\bin asks for more bytes than there are");
   return std::move(out_);
 }
 
@@ -467,6 +476,9 @@ void Converter::Text(std::string_view text) {
       }
       if (nibble_ < 0) {
         nibble_ = v;
+      } else if (picture_data_.size() >= picture_room_) {
+        picture_overflow_ = true;
+        return;
       } else {
         picture_data_.push_back(static_cast<char>(nibble_ << 4 | v));
         nibble_ = -1;
@@ -750,6 +762,10 @@ void Converter::StartPicture() {
   picture_height_ = 0;
   picture_data_.clear();
   nibble_ = -1;
+  // The bytes whose base64 still fits in what the bound leaves.
+  const std::size_t room = out_.text.size() < bound_ ? bound_ - out_.text.size() : 0;
+  picture_room_ = room / 4 * 3;
+  picture_overflow_ = false;
 }
 
 void Converter::EndPicture() {
@@ -759,7 +775,7 @@ void Converter::EndPicture() {
     return;
   }
   const std::size_t room = out_.text.size() < bound_ ? bound_ - out_.text.size() : 0;
-  if (picture_data_.size() / 3 * 4 + 128 > room) {
+  if (picture_overflow_ || picture_data_.size() / 3 * 4 + 128 > room) {
     picture_dropped_ = true;
     picture_data_.clear();
     return;

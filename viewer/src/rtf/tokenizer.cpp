@@ -98,7 +98,10 @@ Token Tokenizer::Next() {
   if (token.name == "bin") {
     std::size_t count = 0;
     if (token.has_param && token.param > 0) count = static_cast<std::size_t>(token.param);
-    if (count > size - at_) count = size - at_;
+    if (count > size - at_) {
+      count = size - at_;
+      token.cut = true;
+    }
     token.kind = TokenKind::kBin;
     token.text = rtf_.substr(at_, count);
     at_ += count;

@@ -7,7 +7,8 @@
 //     is read whole and given as the unknown name "" so no row matches);
 //   - its number keeps its sign and saturates at the int32 range (the
 //     digits are read whole, as RTF readers do);
-//   - \binN takes min(N, the bytes left) bytes; N < 0 takes none;
+//   - \binN takes min(N, the bytes left) bytes (Token::cut when N was
+//     more); N < 0 takes none;
 //   - \' with no two hex digits after it is a kBadHex token.
 #ifndef MSGVIEW_RTF_TOKENIZER_H
 #define MSGVIEW_RTF_TOKENIZER_H
@@ -35,6 +36,7 @@ enum class TokenKind : std::uint8_t {
 struct Token {
   TokenKind kind = TokenKind::kEnd;
   bool has_param = false;
+  bool cut = false;  // kBin: N was more than the bytes left
   char symbol = 0;
   std::uint8_t byte = 0;
   std::int32_t param = 0;
