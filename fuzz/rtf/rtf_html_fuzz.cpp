@@ -16,8 +16,9 @@ namespace {
 
 bool IsVoid(std::string_view name) { return name == "br" || name == "img"; }
 bool IsKnown(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"p",  "br", "b",  "i",     "u",  "s",  "span", "a",
-                                                "ul", "ol", "li", "table", "tr", "td", "img"};
+  static constexpr std::string_view kNames[] = {"p",    "br", "b",   "i",   "u",  "s",
+                                                "span", "a",  "ul",  "ol",  "li", "table",
+                                                "tr",   "td", "img", "sup", "sub"};
   for (const std::string_view known : kNames) {
     if (name == known) return true;
   }

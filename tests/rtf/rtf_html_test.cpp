@@ -35,6 +35,12 @@ TEST(RtfToHtml, TheSubset) {
        "<p><span style=\"font-size:10pt\">small </span><span "
        "style=\"font-size:10pt;color:#ff0000\">red</span><span style=\"color:#0080ff\"> "
        "blue</span><span style=\"font-size:10.5pt\"> half</span></p>"},
+      {"highlight, superscript and subscript",
+       "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}\\highlight1 h\\highlight0 "
+       "x\\super 2\\nosupersub  H\\sub 2\\sub0 O}",
+       "<p><span style=\"background-color:#ffff00\">h</span>x<sup>2</sup> "
+       "H<sub>2</sub>O</p>"},
+      {"hidden text is not shown", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d}", "<p>abd</p>"},
       {"an auto colour or one not in the table is no colour",
        "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf0 a\\cf7 b}", "<p>ab</p>"},
       {"a hyperlink",

@@ -55,6 +55,11 @@ enum class Kw : std::uint8_t {
   kColor,
   kUnicode,
   kUnicodeSkip,
+  kHidden,
+  kHighlight,
+  kSuperscript,
+  kSubscript,
+  kNoSuperSub,
   // Breaks.
   kPar,
   kLine,

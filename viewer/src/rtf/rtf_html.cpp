@@ -36,8 +36,10 @@ struct Format {
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  std::int8_t script = 0;  // 1 superscript, -1 subscript
   std::int32_t size = kDefaultSize;
   std::int32_t color = 0;
+  std::int32_t highlight = 0;
   bool operator==(const Format &) const = default;
 };
 
@@ -46,6 +48,7 @@ struct State {
   Format format;
   std::uint16_t uc = 1;
   bool in_table = false;
+  bool hidden = false;  // \v: text not shown
   std::int32_t font = -1;
   std::uint32_t link = 0;  // the serial of the field whose result this is
 };
@@ -234,6 +237,7 @@ class Converter {
         }
         return list_text_.size() < kMaxListText ? &list_writer_ : nullptr;
       case Dest::kNormal:
+        if (groups_.top().hidden) return nullptr;
         EnsureContent();
         return &writer_;
       default:
@@ -248,6 +252,15 @@ class Converter {
   }
   void EnsureContent();
   void EnsureInline();
+  bool HasColor(std::int32_t index) const {
+    return index > 0 && static_cast<std::size_t>(index) < colors_.size() && colors_[index] >= 0;
+  }
+  void AppendColor(std::int32_t index) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::int32_t rgb = colors_[index];
+    out_.text.push_back('#');
+    for (int shift = 20; shift >= 0; shift -= 4) out_.text.push_back(kDigits[rgb >> shift & 0xF]);
+  }
   void CloseInline();
   void CloseLink();
   void CloseBlock();  // the paragraph or list item
@@ -658,6 +671,26 @@ void Converter::Word(const Token &token) {
       writer_.Flush();
       state.format.strike = on;
       break;
+    case Kw::kHidden:
+      writer_.Flush();
+      state.hidden = on;
+      break;
+    case Kw::kHighlight:
+      writer_.Flush();
+      state.format.highlight = param < 0 ? 0 : param;
+      break;
+    case Kw::kSuperscript:
+      writer_.Flush();
+      state.format.script = on ? 1 : 0;
+      break;
+    case Kw::kSubscript:
+      writer_.Flush();
+      state.format.script = on ? -1 : 0;
+      break;
+    case Kw::kNoSuperSub:
+      writer_.Flush();
+      state.format.script = 0;
+      break;
     case Kw::kFontSize:
       writer_.Flush();
       state.format.size = token.has_param && param > 0 && param <= 3276 ? param : kDefaultSize;
@@ -898,27 +931,30 @@ void Converter::EnsureInline() {
   if (format.italic) out_.text.append("<i>");
   if (format.underline) out_.text.append("<u>");
   if (format.strike) out_.text.append("<s>");
+  if (format.script != 0) out_.text.append(format.script > 0 ? "<sup>" : "<sub>");
   const bool sized = format.size != kDefaultSize;
-  const bool coloured = format.color > 0 &&
-                        static_cast<std::size_t>(format.color) < colors_.size() &&
-                        colors_[format.color] >= 0;
-  if (sized || coloured) {
+  const bool coloured = HasColor(format.color);
+  const bool highlighted = HasColor(format.highlight);
+  if (sized || coloured || highlighted) {
     out_.text.append("<span style=\"");
     if (sized) {
       out_.text.append("font-size:" + std::to_string(format.size / 2));
       if (format.size % 2) out_.text.append(".5");
       out_.text.append("pt");
-      if (coloured) out_.text.push_back(';');
+      if (coloured || highlighted) out_.text.push_back(';');
     }
     if (coloured) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      const std::int32_t rgb = colors_[format.color];
-      out_.text.append("color:#");
-      for (int shift = 20; shift >= 0; shift -= 4) out_.text.push_back(kDigits[rgb >> shift & 0xF]);
+      out_.text.append("color:");
+      AppendColor(format.color);
+      if (highlighted) out_.text.push_back(';');
+    }
+    if (highlighted) {
+      out_.text.append("background-color:");
+      AppendColor(format.highlight);
     }
     out_.text.append("\">");
   }
-  inline_spans_ = sized || coloured;
+  inline_spans_ = sized || coloured || highlighted;
 }
 
 void Converter::CloseInline() {
@@ -926,6 +962,7 @@ void Converter::CloseInline() {
   writer_.Flush();
   const Format &format = inline_format_;
   if (inline_spans_) out_.text.append("</span>");
+  if (format.script != 0) out_.text.append(format.script > 0 ? "</sup>" : "</sub>");
   if (format.strike) out_.text.append("</s>");
   if (format.underline) out_.text.append("</u>");
   if (format.italic) out_.text.append("</i>");

@@ -3,10 +3,11 @@
 // HTML (UTF-8, every text escaped, every element closed, attributes quoted):
 //   - paragraphs <p>, \line <br>, \tab a tab character; an empty paragraph
 //     is <p><br></p>;
-//   - \b \i \ul (and its kinds) \strike as <b> <i> <u> <s>; \fsN other than
-//     the default 24 and \cfN (a colour of \colortbl) as <span style=
-//     "font-size:Npt;color:#rrggbb">, opened in that order and closed
-//     together whenever the formatting changes;
+//   - \b \i \ul (and its kinds) \strike \super \sub as <b> <i> <u> <s>
+//     <sup> <sub>; \fsN other than the default 24, \cfN and \highlightN
+//     (\cbN) (colours of \colortbl) as <span style="font-size:Npt;
+//     color:#rrggbb;background-color:#rrggbb">, opened in that order and
+//     closed together whenever the formatting changes; \v text is hidden;
 //   - HYPERLINK fields as <a href="URL"> around their result, the URL as the
 //     field gives it (with "#" and its \l anchor) when it is http(s):,
 //     mailto:, cid: or a relative reference; any other URL leaves the
