@@ -288,7 +288,7 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
     msgview::Error failure;
-    std::vector<std::string> details;
+    msgview::Diagnostics details;
     const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &failure, &details);
     const std::string error = ok ? "" : msgview::Describe(failure);
     if (i == 0) {

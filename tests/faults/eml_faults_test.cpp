@@ -101,7 +101,7 @@ class EmlFaults : public ::testing::Test {
     msgview::RenderOptions options;
     options.format = msgview::Format::kEml;
     msgview::StringSink sink;
-    std::vector<std::string> details;
+    msgview::Diagnostics details;
     outcome.rendered = msgview::RenderMessage(
         *filter_, std::make_unique<FaultyStorage>(std::move(storage), counter), options, sink,
         &outcome.error, &details);

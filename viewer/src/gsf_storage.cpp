@@ -16,7 +16,9 @@
 #include <mutex>
 #include <vector>
 
+#include "captured_storage.h"
 #include "gsf_guard.h"
+#include "log_capture.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -169,9 +171,8 @@ void RegisterTypesOnce() {
 
 Error Fail(ErrorKind kind, std::string detail) { return Error{kind, std::move(detail)}; }
 
-}  // namespace
-
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
+// OpenGsfStorage without the capture of what libgsf logs meanwhile.
+std::unique_ptr<Storage> OpenUncaptured(const std::string &path, Error *error) {
   RegisterTypesOnce();
   *error = {};
   std::FILE *file = std::fopen(path.c_str(), "rb");
@@ -250,6 +251,25 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   }
   if (gerror != nullptr) g_error_free(gerror);
   return std::make_unique<GsfStorage>(root);
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error,
+                                        Diagnostics *warnings) {
+  auto lines = std::make_shared<std::vector<std::string>>();
+  std::unique_ptr<Storage> storage;
+  {
+    LogCapture capture(lines.get());
+    storage = OpenUncaptured(path, error);
+  }
+  if (storage == nullptr) {
+    if (warnings != nullptr) {
+      for (std::string &line : *lines) warnings->StorageWarning(std::move(line));
+    }
+    return nullptr;
+  }
+  return CaptureLogs(std::move(storage), std::move(lines));
 }
 
 }  // namespace msgview

@@ -31,10 +31,9 @@ struct AttachmentInfo {
 
 struct MessageAttachments {
   // The message, open, for reading the data of its attachments. What the
-  // storage library logs while it is read goes to `warnings`, not to
-  // standard error.
+  // storage library logs while it is read stays with it (TakeWarnings), not
+  // on standard error.
   std::unique_ptr<Storage> storage;
-  std::shared_ptr<std::vector<std::string>> warnings;
   std::vector<AttachmentInfo> attachments;  // in the order the message lists them
   // Attachment storages the filter left out as damaged (VW_NOTICE_ATTACHMENT).
   std::vector<uint32_t> damaged;
@@ -47,10 +46,10 @@ struct MessageAttachments {
 // with *error as RenderMessage gives it when the message does not open. A
 // stream found damaged part-way sets *damage (kDamaged) and still gives what
 // was announced. The storage library's warnings and the notices go to
-// *details when given.
+// *diagnostics when given.
 bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind storage,
                      MessageAttachments *out, Error *error, Error *damage,
-                     std::vector<std::string> *details = nullptr);
+                     Diagnostics *diagnostics = nullptr);
 
 }  // namespace msgview
 

@@ -174,7 +174,9 @@ class EmlFormat final : public DocumentEvents {
   void BodyText(uint32_t code) override { AppendUtf8(&message_.body, code); }
   void DocumentError(std::string_view /*error*/) override { damaged_ = true; }
   void DocumentEnd(bool /*hadBody*/) override {
-    if (damaged_) return;
+    // The last field's attachment is read only now, when the document has
+    // no body: its damage fails the message as well.
+    if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
