@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli_error.h"
 #include "printable.h"
 #include "run.h"
 #include "temp_registry.h"

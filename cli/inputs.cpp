@@ -12,6 +12,8 @@
 #include <istream>
 #include <unordered_map>
 
+#include "cli_error.h"
+
 namespace msgview::cli {
 namespace {
 
@@ -97,7 +99,7 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
     if (entry.isFolder) {
       found += Walk(path, stemPrefix + entry.name + "/", inputs);
     } else if (!entry.isRegular) {
-      inputs->push_back({path, "", Error{ErrorKind::kNotRegularFile, ""}});
+      inputs->push_back({path, "", CliError(CliErrorKind::kNotRegularFile)});
       ++found;
     } else {
       inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), Error()});
@@ -144,7 +146,7 @@ void ExpandOperand(const std::string &operand, std::vector<Input> *inputs) {
   }
   const size_t before = inputs->size();
   if (Walk(operand, "", inputs) == 0 && inputs->size() == before) {
-    inputs->push_back({operand, "", Error{ErrorKind::kNoMessages, ""}});
+    inputs->push_back({operand, "", CliError(CliErrorKind::kNoMessages)});
   }
 }
 
@@ -158,8 +160,8 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = Error{ErrorKind::kOutputTaken,
-                          name + " is already written for " + (*inputs)[it->second].path};
+      input.error = CliError(CliErrorKind::kOutputTaken,
+                             name + " is already written for " + (*inputs)[it->second].path);
     }
   }
 }

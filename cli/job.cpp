@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include "attachments/attachments_job.h"
+#include "cli_error.h"
 
 namespace msgview::cli {
 
@@ -63,7 +64,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
         },
         &rendered, &name, &writeError);
     if (!writeError.empty()) {
-      slot.error = Error{ErrorKind::kWrite, folder->path() + "/tmp: " + writeError};
+      slot.error = CliError(CliErrorKind::kWrite, folder->path() + "/tmp: " + writeError);
     } else if (!rendered) {
       slot.error = reason;
     }

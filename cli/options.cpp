@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli_error.h"
+
 namespace msgview::cli {
 namespace {
 
@@ -51,7 +53,7 @@ constexpr OptionSpec kOptions[] = {
 
 // A usage error: false, and *error set to `text`.
 bool Usage(Error *error, std::string text) {
-  *error = Error{ErrorKind::kUsage, std::move(text)};
+  *error = CliError(CliErrorKind::kUsage, text);
   return false;
 }
 

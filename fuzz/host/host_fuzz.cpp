@@ -349,7 +349,7 @@ void SaveAttachments(msgview::StorageKind storage) {
     const std::string name = relative.substr(2);
     if (!relative.starts_with("m/") || !SafeName(name)) Fail("unsafe name \"" + relative + "\"");
     std::string bytes;
-    if (attachment.method == VW_ATTACH_EMBEDDED_MESSAGE) {
+    if (attachment.method == msgview::AttachMethod::kEmbeddedMessage) {
       // An embedded message: its eml, rendered once more the same.
       if (!name.ends_with(".eml")) Fail("an embedded message saved as \"" + name + "\"");
       msgview::RenderOptions eml;
