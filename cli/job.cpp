@@ -52,7 +52,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
     return;
   }
 
-  if (options.format == Format::kEml && folder->maildir() != nullptr) {
+  if (TraitsOf(options.format).maildir && folder->maildir() != nullptr) {
     // A Maildir: one message in new/ under a unique name.
     std::string name;
     std::string writeError;

@@ -14,8 +14,8 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
   // With -v only, all of them: the message's, then those of the embedded
   // messages' renders and of the reads while saving.
   Diagnostics read;
-  const bool opened = ReadAttachments(filter, input.path, options.storage, &message, &slot.error,
-                                      &damage, &read);
+  const bool opened =
+      ReadAttachments(filter, input.path, options.storage, &message, &slot.error, &damage, &read);
   if (options.verbose) AddDiagnostics(read, true, &slot.details);
   if (!opened) return;
   Diagnostics saving;

@@ -12,7 +12,7 @@ EmbeddedWriter MakeEmlWriter(const Filter &filter, const Options &options,
   eml.bcc = options.bcc;
   eml.keepHeaders = options.keepHeaders;
   return [&filter, eml, diagnostics](Storage &document, const AttachmentInfo &attachment,
-                                 OutputSink &out, std::string *reason) {
+                                     OutputSink &out, std::string *reason) {
     Error error;
     if (RenderEmbeddedMessage(filter, document, attachment.dataPath, eml, out, &error,
                               diagnostics)) {

@@ -173,7 +173,7 @@ class EmlBadFiles : public ::testing::Test {
   static e2e::ScratchDir *dir_;
   static std::vector<std::string> goods_;
   static std::vector<BadFile> bads_;
-  static std::vector<std::string> lastField_;  // the bad ones damaged in their last field
+  static std::vector<std::string> lastField_;        // the bad ones damaged in their last field
   static std::map<std::string, std::string> alone_;  // each good message's eml, alone
 };
 

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "embedded.h"
-#include "render/formats.h"
 #include "host_file.h"
 #include "msgfilter/extended.h"
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
 #include "notices.h"
 #include "read_stream.h"
+#include "render/formats.h"
 #include "renderer.h"
 #include "session_access.h"
 #include "storage_access.h"
@@ -143,9 +143,8 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Render
   impl->renderer->Register(rtns, impl->proc, extended);
   if (extended) {
     Impl *self = impl.get();
-    impl->renderer->SetNoticeSink([self](uint32_t kind, uint32_t index) {
-      self->context.Notice(NoticeText(kind, index));
-    });
+    impl->renderer->SetNoticeSink(
+        [self](uint32_t kind, uint32_t index) { self->context.Notice(NoticeText(kind, index)); });
     impl->renderer->SetEmbeddedRender(
         [self](const AttachmentRecord &record) -> std::optional<std::string> {
           const std::string_view path = PathOf(record.data);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,36 @@ namespace msgview {
 
 enum class Format { kText, kHtml, kJson, kTrace, kEml };
 
+// What goes between the outputs of several messages on one stream.
+enum class Separator {
+  kNone,
+  // A "==> PATH <==" line before each message, and an empty line between
+  // messages, as tail does for several files.
+  kPath,
+  // An mbox: a "From " line before each message, an empty line between.
+  kMbox,
+};
+
+// What sets a format apart beside its renderer: one row of the format table
+// (render/formats.cpp) each, in the order of Format.
+struct FormatTraits {
+  Format format;
+  std::string_view name;       // as -f and the page choose it: "text"
+  std::string_view extension;  // of an output file: "txt"
+  // Between several messages on standard output (json: none, a line each).
+  Separator separator;
+  // A message that fails before it wrote anything still has its line in
+  // the output ({"file", "error"}: json lines).
+  bool failureLine;
+  // Made of what only the extended rendering tells (not with --classic).
+  bool needsExtended;
+  // Its messages can be delivered into a Maildir.
+  bool maildir;
+};
+
+// Every format, in the order of Format.
+std::span<const FormatTraits> Formats();
+const FormatTraits &TraitsOf(Format format);
 // "text", "html", "json", "trace", "eml"; anything else gives nullopt.
 std::optional<Format> ParseFormat(std::string_view name);
 // "txt", "html", "json", "trace", "eml".
