@@ -25,7 +25,12 @@ std::optional<std::string> RenderEmbedded(const RenderContext &context, Storage 
     if (error.kind == ErrorKind::kDamaged) context.Damage(error.detail);
     return std::nullopt;
   }
-  RenderOptions embedded = options != nullptr ? *options : RenderOptions{Format::kJson};
+  RenderOptions embedded;
+  if (options != nullptr) {
+    embedded = *options;
+  } else {
+    embedded.format = Format::kJson;
+  }
   embedded.classic = false;
   embedded.embedded = true;
   StringSink sink;

@@ -61,7 +61,7 @@ void CallDecoder::SpanEnd(uint32_t kind) {
 
 void CallDecoder::Attachment(const AttachmentRecord *record) {
   if (mode_ != Mode::kField || record == nullptr) return;
-  if (value_.collecting()) value_.Attachment(*record);
+  if (value_.collecting()) value_.Attachment();
   events_.Attachment(*record);
 }
 

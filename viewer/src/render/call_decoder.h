@@ -153,7 +153,10 @@ class DecodingRenderer final : public Renderer {
   using MakeFormat = std::unique_ptr<DocumentEvents> (*)(OutputBuffer &out,
                                                          const RenderOptions &options);
   DecodingRenderer(OutputSink &sink, const RenderOptions &options, MakeFormat make)
-      : Renderer(sink), format_(make(out_, options)), decoder_(*format_, value_) {
+      : Renderer(sink),
+        value_(attachments_),
+        format_(make(out_, options)),
+        decoder_(*format_, value_) {
     format_->SetMessage(&value_);
   }
 

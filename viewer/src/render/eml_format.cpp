@@ -109,7 +109,7 @@ class EmlFormat final : public DocumentEvents {
   void FieldEnd() override {
     const MessageField &field = value_->field();
     if (field.label == VW_XLABEL_ATTACHMENT) {
-      if (field.attachment) AddAttachment(*field.attachment);
+      if (field.entry) AddAttachment(value_->attachments(), *field.entry);
       return;
     }
     const std::string value = Trimmed(field.text);
@@ -193,18 +193,19 @@ class EmlFormat final : public DocumentEvents {
     return bytes;
   }
 
-  void AddAttachment(const MessageAttachment &attached) {
-    const AttachmentRecord &record = attached.record;
+  // Entry `at` of `entries` as a part.
+  void AddAttachment(const AttachmentEntries &entries, std::size_t at) {
+    const AttachmentRecord &record = entries.entries()[at].record;
     mime::MessageAttachment part;
-    part.fileName = Trimmed(attached.name);
-    part.mimeType = Trimmed(attached.mime);
-    part.contentId = Trimmed(attached.contentId);
+    part.fileName = Trimmed(entries.FileName(at));
+    part.mimeType = Trimmed(entries.MimeType(at));
+    part.contentId = Trimmed(entries.ContentId(at));
     part.isInline = (record.flags & VW_ATTACH_INLINE) != 0;
     const bool hasData = (record.flags & VW_ATTACH_HAS_DATA) != 0 && access_ != nullptr;
     const std::string_view data = PathOf(record.data);
     if (record.method == VW_ATTACH_EMBEDDED_MESSAGE) {
       // Named by its subject when it has no file name, as json names it.
-      if (part.fileName.empty()) part.fileName = Trimmed(attached.subject);
+      if (part.fileName.empty()) part.fileName = Trimmed(entries.Subject(at));
       if (!hasData || data.empty()) return;
       std::optional<std::string> message = access_->RenderEmbedded(data, limit_ - used_);
       if (!message) return;  // left out, with the access's warning

@@ -151,7 +151,7 @@ void JsonKeys::FieldEnd(const MessageField &field) {
   std::optional<std::string> message = std::move(message_);
   message_.reset();
   if (field.label == VW_XLABEL_ATTACHMENT) {
-    if (field.attachment) messages_.push_back(std::move(message));
+    if (field.entry) attachments_.push_back({*field.entry, std::move(message)});
     return;
   }
   const std::string_view value = Trim(field.text);
@@ -225,7 +225,7 @@ void JsonKeys::FieldEnd(const MessageField &field) {
 }
 
 std::string JsonKeys::Json(const MessageValue &value) const {
-  const std::vector<MessageAttachment> &attachments = value.attachments();
+  const AttachmentEntries &entries = value.attachments();
   std::string json = "\"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
@@ -246,27 +246,28 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     }
     emit(i);
   }
-  if (!attachments.empty()) {
+  if (!attachments_.empty()) {
     json += ", \"attachments\": [";
-    for (std::size_t a = 0; a < attachments.size(); ++a) {
-      const MessageAttachment &item = attachments[a];
-      const AttachmentRecord &r = item.record;
+    for (std::size_t a = 0; a < attachments_.size(); ++a) {
+      const std::size_t at = attachments_[a].entry;
+      const AttachmentRecord &r = entries.entries()[at].record;
       std::string object;
       auto add = [&object](std::string_view key, const std::string &value) {
         object += object.empty() ? "{" : ", ";
         object += "\"" + std::string(key) + "\": " + value;
       };
       // An embedded message's entry shows its subject in place of its name.
-      const std::string &name = item.name.empty() ? item.subject : item.name;
+      const std::string &fileName = entries.FileName(at);
+      const std::string &name = fileName.empty() ? entries.Subject(at) : fileName;
       if (!name.empty()) add("name", JsonString(name));
       if ((r.flags & VW_ATTACH_HAS_DATA) != 0 && r.method != VW_ATTACH_EMBEDDED_MESSAGE) {
         add("size", std::to_string(r.dataSize));
       }
-      if (!item.mime.empty()) add("mime", JsonString(item.mime));
-      if (!item.contentId.empty()) add("content_id", JsonString(item.contentId));
+      if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
+      if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
       add("inline", (r.flags & VW_ATTACH_INLINE) != 0 ? "true" : "false");
-      if (a < messages_.size() && messages_[a]) add("message", *messages_[a]);
+      if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
     }
     json += "]";

@@ -25,16 +25,21 @@ class JsonKeys {
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
   // "kind" and the keys found, joined by ", " in a fixed order, without
-  // braces; the attachments are those of `value`.
+  // braces; the attachments' texts are the entries of `value`.
   std::string Json(const MessageValue &value) const;
 
  private:
+  // An attachment field's entry and its embedded message's object.
+  struct Attached {
+    std::size_t entry;
+    std::optional<std::string> message;
+  };
+
   void Set(int key, std::string json);
 
   uint32_t kind_ = VW_XKIND_MESSAGE;
   std::optional<std::string> message_;
-  // The objects of the embedded messages, beside the value's attachments.
-  std::vector<std::optional<std::string>> messages_;
+  std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
