@@ -55,7 +55,7 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // A usage error: false, and *error set to `text`.
-bool Usage(Error *error, std::string text) {
+bool Usage(Error *error, const std::string &text) {
   *error = CliError(CliErrorKind::kUsage, text);
   return false;
 }
