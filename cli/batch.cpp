@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli_error.h"
 #include "printable.h"
 #include "run.h"
 #include "temp_registry.h"
@@ -124,9 +125,10 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
   if (slot.out) {
     // A message finished before it reached the head still holds its bytes.
     slot.out->MakeHead();
-    // In JSON Lines every input has its line: a message that failed before
-    // it wrote anything gets one naming its error.
-    if (!slot.rendered && options_.format == Format::kJson && !slot.out->wrote()) {
+    // In JSON Lines (a format with a failure line) every input has its
+    // line: a message that failed before it wrote anything gets one naming
+    // its error.
+    if (!slot.rendered && TraitsOf(options_.format).failureLine && !slot.out->wrote()) {
       slot.out->Write(JsonErrorLine(ShownName(inputs_[index].path), slot.error));
     }
     slot.out->Finish(slot.rendered);

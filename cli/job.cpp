@@ -2,8 +2,20 @@
 
 #include "attachments/attachments_job.h"
 #include "printable.h"
+#include "cli_error.h"
 
 namespace msgview::cli {
+
+void AddDiagnostics(const Diagnostics &diagnostics, bool verbose,
+                    std::vector<std::string> *details) {
+  for (const Diagnostics::Line &line : diagnostics.lines) {
+    if (line.kind == Diagnostics::Kind::kNotice) {
+      details->push_back("notice: " + line.text);
+    } else if (verbose) {
+      details->push_back(line.text);
+    }
+  }
+}
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
                const Input &input, Slot &slot) {
@@ -23,19 +35,14 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   Error reason;
   // The notices of the extended rendering are for everyone; the storage
   // library's warnings only for -v.
-  std::vector<std::string> all;
-  std::vector<std::string> *details = options.verbose ? &slot.details : &all;
-  struct KeepNotices {
-    std::vector<std::string> &all;
-    std::vector<std::string> &kept;
+  Diagnostics found;
+  Diagnostics *details = &found;
+  struct Keep {
+    const Diagnostics &found;
+    Slot &slot;
     bool verbose;
-    ~KeepNotices() {
-      if (verbose) return;
-      for (std::string &line : all) {
-        if (line.starts_with(kNoticePrefix)) kept.push_back(std::move(line));
-      }
-    }
-  } keep{all, slot.details, options.verbose};
+    ~Keep() { AddDiagnostics(found, verbose, &slot.details); }
+  } keep{found, slot, options.verbose};
 
   if (folder == nullptr) {
     slot.rendered = RenderMessage(filter, input.path, renderOptions, *slot.out, &reason, details);
@@ -47,7 +54,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
     return;
   }
 
-  if (options.format == Format::kEml && folder->maildir() != nullptr) {
+  if (TraitsOf(options.format).maildir && folder->maildir() != nullptr) {
     // A Maildir: one message in new/ under a unique name.
     std::string name;
     std::string writeError;
@@ -59,7 +66,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
         },
         &rendered, &name, &writeError);
     if (!writeError.empty()) {
-      slot.error = Error{ErrorKind::kWrite, folder->path() + "/tmp: " + writeError};
+      slot.error = CliError(CliErrorKind::kWrite, folder->path() + "/tmp: " + writeError);
     } else if (!rendered) {
       slot.error = reason;
     }

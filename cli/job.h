@@ -27,6 +27,12 @@ struct Slot {
   std::vector<std::string> details;
 };
 
+// The lines of `diagnostics` that the batch reports after a message: the
+// notices ("notice: " and the text) and, with `verbose`, the storage
+// library's warnings as well, in the order they came.
+void AddDiagnostics(const Diagnostics &diagnostics, bool verbose,
+                    std::vector<std::string> *details);
+
 // Renders `input` into `slot`: into slot.out when `folder` is null, else into
 // its file in `folder`. `worker` is the worker's own slot in the
 // TempRegistry. A failure leaves its reason in slot.error.

@@ -5,16 +5,17 @@
 namespace msgview::cli {
 
 EmbeddedWriter MakeEmlWriter(const Filter &filter, const Options &options,
-                             std::vector<std::string> *details) {
+                             Diagnostics *diagnostics) {
   RenderOptions eml;
   eml.format = Format::kEml;
   eml.storage = options.storage;
   eml.bcc = options.bcc;
   eml.keepHeaders = options.keepHeaders;
-  return [&filter, eml, details](Storage &document, const AttachmentInfo &attachment,
-                                 OutputSink &out, std::string *reason) {
+  return [&filter, eml, diagnostics](Storage &document, const AttachmentInfo &attachment,
+                                     OutputSink &out, std::string *reason) {
     Error error;
-    if (RenderEmbeddedMessage(filter, document, attachment.dataPath, eml, out, &error, details)) {
+    if (RenderEmbeddedMessage(filter, document, attachment.dataPath, eml, out, &error,
+                              diagnostics)) {
       return true;
     }
     *reason = error.kind == ErrorKind::kDamaged ? error.detail : "it does not open as a message";

@@ -377,7 +377,7 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
     msgview::Error failure;
-    std::vector<std::string> details;
+    msgview::Diagnostics details;
     const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &failure, &details);
     const std::string error = ok ? "" : msgview::Describe(failure);
     if (i == 0) {
@@ -477,7 +477,7 @@ void SaveAttachments(msgview::StorageKind storage) {
     for (char &c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     if (!folded.insert(lower).second) Fail("two names differ in case alone: \"" + name + "\"");
     std::string bytes;
-    if (attachment.method == VW_ATTACH_EMBEDDED_MESSAGE) {
+    if (attachment.method == msgview::AttachMethod::kEmbeddedMessage) {
       // An embedded message: its eml, rendered once more the same.
       if (!name.ends_with(".eml")) Fail("an embedded message saved as \"" + name + "\"");
       msgview::RenderOptions eml;

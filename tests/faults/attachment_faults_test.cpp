@@ -105,7 +105,7 @@ class AttachmentFaults : public ::testing::Test {
   // `counter` under the storage; the embedded message's notices go to
   // *notices.
   msgview::cli::SaveResult Save(const std::string &out, Counter &counter,
-                                std::vector<std::string> *notices) {
+                                msgview::Diagnostics *notices) {
     msgview::MessageAttachments message;
     Error error;
     Error damage;
@@ -146,9 +146,10 @@ msgview::Filter *AttachmentFaults::filter_ = nullptr;
 
 TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
   Counter clean;
-  std::vector<std::string> cleanNotices;
-  const msgview::cli::SaveResult baseline = Save("clean", clean, &cleanNotices);
+  msgview::Diagnostics cleanDiagnostics;
+  const msgview::cli::SaveResult baseline = Save("clean", clean, &cleanDiagnostics);
   ASSERT_TRUE(baseline.failures.empty()) << baseline.failures.front();
+  const std::vector<std::string> cleanNotices = cleanDiagnostics.Notices();
   ASSERT_TRUE(cleanNotices.empty()) << cleanNotices.front();
   // The attachments as their lines name them, and their files.
   std::vector<std::pair<std::string, std::string>> saved;
@@ -170,8 +171,9 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
       SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
       Counter counter{strike, k};
       const std::string out = "out" + std::to_string(++run);
-      std::vector<std::string> notices;
-      const msgview::cli::SaveResult result = Save(out, counter, &notices);
+      msgview::Diagnostics diagnostics;
+      const msgview::cli::SaveResult result = Save(out, counter, &diagnostics);
+      const std::vector<std::string> notices = diagnostics.Notices();
       EXPECT_TRUE(counter.struck);
       std::map<std::string, std::string> files = Files(out);
       size_t failed = 0;
@@ -186,7 +188,7 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
           if (file->second != expected.at(path)) {
             EXPECT_EQ(path, std::string("m/") + kEmbeddedFile) << "differs";
             ASSERT_EQ(notices.size(), 1u) << path << " differs without a notice";
-            EXPECT_TRUE(notices[0].starts_with("notice: left out attachment ")) << notices[0];
+            EXPECT_TRUE(notices[0].starts_with("left out attachment ")) << notices[0];
           }
           EXPECT_FALSE(named) << name;
           files.erase(file);

@@ -2,7 +2,9 @@
 // reads, and the eml format's own copies of attachment data and embedded
 // messages) fails its k-th open, fails its k-th read, ends a stream early at
 // its k-th read, or delivers half of what its k-th read asked for, for every
-// k of a clean run of a message with attachments and an embedded message.
+// k of a clean run of a message with attachments and an embedded message,
+// with a body and without one (its attachments are then read as the render
+// ends).
 // Whatever strikes, the render either gives the whole message, byte for
 // byte, or fails as damaged having written nothing: never a message cut
 // short reported as rendered.
@@ -43,8 +45,8 @@ msgfixture::MessageBuilder FileAttachment(const std::string &name, const std::st
 }
 
 // A note with a small and a large attachment (read in several pieces) and an
-// embedded note that has an attachment of its own.
-msgfixture::MessageBuilder Fixture() {
+// embedded note that has an attachment of its own; with `body`, a body.
+msgfixture::MessageBuilder Fixture(bool body) {
   msgfixture::MessageBuilder inner;
   inner.SetClass("IPM.Note")
       .AddString(msgfixture::kSubject, "Inner")
@@ -55,15 +57,15 @@ msgfixture::MessageBuilder Fixture() {
   msgfixture::MessageBuilder message;
   message.SetClass("IPM.Note")
       .AddString(msgfixture::kDisplayTo, "Ann Smith")
-      .AddString(msgfixture::kSubject, "Faults")
-      .AddString(msgfixture::kBody, std::string(6000, 'b') + "\r\nend")
-      .AddAttachment(FileAttachment("a.txt", "alpha"))
+      .AddString(msgfixture::kSubject, "Faults");
+  if (body) message.AddString(msgfixture::kBody, std::string(6000, 'b') + "\r\nend");
+  message.AddAttachment(FileAttachment("a.txt", "alpha"))
       .AddAttachment(FileAttachment("big.bin", std::string(150000, 'g')))
       .AddAttachment(embedded);
   return message;
 }
 
-class EmlFaults : public ::testing::Test {
+class EmlFaults : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() {
     Error error;
@@ -73,7 +75,9 @@ class EmlFaults : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = new fs::path(pattern);
     std::string writeError;
-    ASSERT_TRUE(Fixture().Write(Message(), &writeError)) << writeError;
+    for (bool body : {true, false}) {
+      ASSERT_TRUE(Fixture(body).Write(Message(body), &writeError)) << writeError;
+    }
   }
   static void TearDownTestSuite() {
     delete filter_;
@@ -83,7 +87,9 @@ class EmlFaults : public ::testing::Test {
     root_ = nullptr;
   }
 
-  static std::string Message() { return (*root_ / "m.msg").string(); }
+  static std::string Message(bool body) {
+    return (*root_ / (body ? "m.msg" : "bodiless.msg")).string();
+  }
 
   struct Outcome {
     bool rendered = false;
@@ -92,16 +98,17 @@ class EmlFaults : public ::testing::Test {
   };
 
   // Renders the message as eml with `counter` under the storage.
-  static Outcome Render(Counter &counter) {
+  static Outcome Render(Counter &counter) { return Render(counter, GetParam()); }
+  static Outcome Render(Counter &counter, bool body) {
     Outcome outcome;
     Error openError;
-    std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(), &openError);
+    std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(body), &openError);
     EXPECT_NE(storage, nullptr) << openError;
     if (storage == nullptr) return outcome;
     msgview::RenderOptions options;
     options.format = msgview::Format::kEml;
     msgview::StringSink sink;
-    std::vector<std::string> details;
+    msgview::Diagnostics details;
     outcome.rendered = msgview::RenderMessage(
         *filter_, std::make_unique<FaultyStorage>(std::move(storage), counter), options, sink,
         &outcome.error, &details);
@@ -116,16 +123,17 @@ class EmlFaults : public ::testing::Test {
 msgview::Filter *EmlFaults::filter_ = nullptr;
 fs::path *EmlFaults::root_ = nullptr;
 
-TEST_F(EmlFaults, EveryOpenAndReadStruckInTurn) {
+TEST_P(EmlFaults, EveryOpenAndReadStruckInTurn) {
   Counter clean;
   const Outcome baseline = Render(clean);
   ASSERT_TRUE(baseline.rendered) << baseline.error;
   EXPECT_FALSE(clean.struck);
   // The whole message: both attachments, the embedded one with its own.
   for (const char *part : {"filename=\"a.txt\"", "filename=\"big.bin\"", "filename=\"inner.txt\"",
-                           "Content-Type: message/rfc822", "Subject: Inner\n", "\nend\n"}) {
+                           "Content-Type: message/rfc822", "Subject: Inner\n"}) {
     EXPECT_NE(baseline.out.find(part), std::string::npos) << part;
   }
+  EXPECT_EQ(baseline.out.find("\nend\n") != std::string::npos, GetParam());
   ASSERT_GT(clean.opens, 20);
   ASSERT_GT(clean.reads, 20);
 
@@ -168,5 +176,10 @@ TEST_F(EmlFaults, EveryOpenAndReadStruckInTurn) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BodyOrNot, EmlFaults, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "WithBody" : "AttachmentsLast");
+                         });
 
 }  // namespace

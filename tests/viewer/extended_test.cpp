@@ -112,7 +112,7 @@ class ExtendedTest : public ::testing::Test {
   }
   // The render of `path`; true when it rendered.
   bool Render(const std::string &path, Format format, std::string *out,
-              std::string *error = nullptr, std::vector<std::string> *details = nullptr) {
+              std::string *error = nullptr, msgview::Diagnostics *details = nullptr) {
     StringSink sink;
     msgview::Error why;
     const bool rendered =
@@ -245,10 +245,11 @@ TEST_F(ExtendedTest, AMissingAttachmentIsANoticeInTheDetails) {
   StorageNode root = Note();
   root.storages.erase(Attachment(1));
   std::string text;
-  std::vector<std::string> details;
+  msgview::Diagnostics details;
   ASSERT_TRUE(Render(Write("gap.msg", root), Format::kText, &text, nullptr, &details));
-  EXPECT_EQ(details, std::vector<std::string>{
-                         "notice: skipped attachment 1: its storage is missing or damaged"});
+  EXPECT_EQ(details.lines, (std::vector<msgview::Diagnostics::Line>{
+                               {msgview::Diagnostics::Kind::kNotice,
+                                "skipped attachment 1: its storage is missing or damaged"}}));
   EXPECT_NE(text.find("Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n\n"),
             std::string::npos)
       << "the list ends at the gap: " << text;

@@ -125,6 +125,39 @@ TEST(RendererTest, FormatNamesAndExtensions) {
   EXPECT_EQ(msgview::FileExtension(Format::kTrace), "trace");
 }
 
+// The format table: one row per format, in the order of Format, each found
+// by its name, with the traits the program builds its lists and choices on.
+TEST(RendererTest, TheFormatTableHasEachFormatsTraits) {
+  using msgview::Separator;
+  struct Row {
+    Format format;
+    const char *name;
+    Separator separator;
+    bool failureLine, needsExtended, maildir;
+  };
+  const Row rows[] = {
+      {Format::kText, "text", Separator::kPath, false, false, false},
+      {Format::kHtml, "html", Separator::kPath, false, false, false},
+      {Format::kJson, "json", Separator::kNone, true, false, false},
+      {Format::kTrace, "trace", Separator::kPath, false, false, false},
+      {Format::kEml, "eml", Separator::kMbox, false, true, true},
+  };
+  ASSERT_EQ(msgview::Formats().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const msgview::FormatTraits &traits = msgview::Formats()[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(traits.format, rows[i].format);
+    EXPECT_EQ(&msgview::TraitsOf(rows[i].format), &traits);
+    EXPECT_EQ(traits.name, rows[i].name);
+    EXPECT_EQ(msgview::ParseFormat(rows[i].name), rows[i].format);
+    EXPECT_EQ(traits.extension, msgview::FileExtension(rows[i].format));
+    EXPECT_EQ(traits.separator, rows[i].separator);
+    EXPECT_EQ(traits.failureLine, rows[i].failureLine);
+    EXPECT_EQ(traits.needsExtended, rows[i].needsExtended);
+    EXPECT_EQ(traits.maildir, rows[i].maildir);
+  }
+}
+
 TEST(RendererTest, BreaksAreAnsweredZeroThenOneUnlessTheCallerDecides) {
   Rendered r(Format::kText);
   EXPECT_EQ(r.renderer->AnswerBreak(VW_BREAK_LINE), 0);

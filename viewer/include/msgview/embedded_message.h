@@ -25,10 +25,10 @@ namespace msgview {
 // False with *error when it cannot be rendered: kNotAMessage when the
 // storage does not open or the filter refuses it, kDamaged when one of its
 // streams was found unreadable part-way (nothing is written to `out` then).
-// Its notices, naming the path, join *details when given.
+// Its notices, naming the path, join *diagnostics when given.
 bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
                            const RenderOptions &options, OutputSink &out, Error *error,
-                           std::vector<std::string> *details = nullptr);
+                           Diagnostics *diagnostics = nullptr);
 
 }  // namespace msgview
 

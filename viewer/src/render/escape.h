@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "msgview/json_text.h"
 #include "output_buffer.h"
 
 namespace msgview {
@@ -20,8 +21,7 @@ void AppendUtf8(std::string *out, uint32_t code);
 void AppendHtmlEscaped(std::string *out, uint32_t code);
 void AppendJsonEscaped(std::string *out, uint32_t code);
 // Bytes of `text` as UTF-8 where valid, else Latin-1, escaped for json (in
-// quotes) or for html text.
-std::string JsonString(std::string_view text);
+// quotes: msgview/json_text.h) or for html text.
 std::string HtmlText(std::string_view text);
 
 // Which of the 128 ASCII code points a rule lets pass as their own byte.

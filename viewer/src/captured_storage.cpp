@@ -1,6 +1,6 @@
 #include "captured_storage.h"
 
-#include "../log_capture.h"
+#include "log_capture.h"
 
 namespace msgview {
 namespace {
@@ -9,6 +9,12 @@ class CapturedStream final : public Stream {
  public:
   CapturedStream(std::unique_ptr<Stream> inner, LogLines lines)
       : inner_(std::move(inner)), lines_(std::move(lines)) {}
+  ~CapturedStream() override {
+    LogCapture capture(lines_.get());
+    inner_.reset();
+  }
+  CapturedStream(const CapturedStream &) = delete;
+  CapturedStream &operator=(const CapturedStream &) = delete;
   bool Read(void *buffer, std::size_t size, std::size_t *count) override {
     LogCapture capture(lines_.get());
     return inner_->Read(buffer, size, count);
@@ -53,6 +59,13 @@ class CapturedStorage final : public Storage {
   std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
     LogCapture capture(lines_.get());
     return Wrap(inner_->OpenStreamAtPath(path, error));
+  }
+  void TakeWarnings(Diagnostics *diagnostics) override {
+    for (std::string &line : *lines_) {
+      if (diagnostics->lines.size() >= kMaxDiagnosticLines) break;
+      diagnostics->StorageWarning(std::move(line));
+    }
+    lines_->clear();
   }
 
  private:
