@@ -1,7 +1,8 @@
-// The one set of visited numbers the reader keeps: sectors of a chain, mini
-// sectors, directory entries of a tree. A bitmap, sized once for the largest
-// number it can hold; a walk that marks numbers clears them again when it is
-// done (Clear), or starts from an empty set (Reset).
+// The one set of numbers the reader keeps: sectors of a chain, mini sectors,
+// directory entries of a tree, and the sectors that a stream or the file's
+// own structure has claimed. A bitmap, sized once for the largest number it
+// can hold; a walk that marks numbers clears them again when it is done
+// (Clear), or starts from an empty set (Reset).
 #ifndef MSGFILTER_CFB_VISIT_SET_H
 #define MSGFILTER_CFB_VISIT_SET_H
 
@@ -30,6 +31,11 @@ class VisitSet {
   }
   bool Test(std::uint32_t n) const { return (bits_[n >> 6] >> (n & 63)) & 1u; }
   void Clear(std::uint32_t n) { bits_[n >> 6] &= ~(std::uint64_t{1} << (n & 63)); }
+  // Marks every number `other` marks (room for them reserved here first).
+  void Merge(const VisitSet &other) {
+    if (bits_.size() < other.bits_.size()) bits_.resize(other.bits_.size(), 0);
+    for (std::size_t i = 0; i < other.bits_.size(); ++i) bits_[i] |= other.bits_[i];
+  }
 
  private:
   std::vector<std::uint64_t> bits_;

@@ -51,6 +51,9 @@ struct Comparison {
   // libgsf read a stream whose chain ends before its size (and warned),
   // ours refused it as damaged.
   int libgsf_read_short_chain = 0;
+  // libgsf read a stream whose chain reaches a sector that another stream
+  // (or the directory, the FAT, the mini stream) holds; ours refused it.
+  int libgsf_read_shared = 0;
 };
 
 // What the two readers must agree on.
@@ -75,8 +78,9 @@ using StreamMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 
 // Compares our reader with libgsf's view of the same file. A stream libgsf
 // reads must read the same through ours; our reader may refuse nothing that
-// libgsf reads, but a stream whose chain ends before its size: libgsf warns
-// and makes up the rest, ours refuses it. `match` says how the lists of
+// libgsf reads, but a stream whose chain ends before its size (libgsf warns
+// and makes up the rest, ours refuses it) and, in damaged files, a stream
+// whose chain reaches a sector that something else holds. `match` says how the lists of
 // children compare.
 // For a damaged copy of a good file, `truth` holds each stream as the good
 // file lays it out, read from the damaged bytes: where the readers disagree
@@ -127,6 +131,12 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
       if (match != Match::kExact && child.warned && stream.status() == cfb::Status::kDamaged &&
           stream.error().detail.find(" chain ") != std::string::npos) {
         ++result.libgsf_read_short_chain;
+        continue;
+      }
+      if (match != Match::kExact && stream.status() == cfb::Status::kDamaged &&
+          stream.error().detail.find(" chain reaches ") != std::string::npos &&
+          stream.error().detail.ends_with(" holds")) {
+        ++result.libgsf_read_shared;
         continue;
       }
       result.disagreements.push_back(child.name +
