@@ -58,6 +58,15 @@ struct Error {
   std::string Message() const;
 };
 
+// Whether `error` is the damage of sharing: a directory entry that lies in
+// the trees of two storages (or a storage in its own tree), or a sector
+// that two streams use, or a stream and the directory, the FAT, the DIFAT,
+// the mini FAT or the mini stream. A file's streams, each reached by one
+// path and holding sectors of its own, add up to at most what the file
+// holds; a reader that allowed sharing could give the same bytes any number
+// of times.
+bool IsSharing(const Error &error);
+
 // Either a value or an Error.
 template <class T>
 class Result {
