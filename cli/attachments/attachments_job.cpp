@@ -15,11 +15,12 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
                        details)) {
     return;
   }
-  // The notices of the embedded messages' renders, shown with the others.
+  // The notices of the embedded messages' renders, shown with the others:
+  // kept only when they are shown.
   std::vector<std::string> notices;
   SaveResult result;
   SaveAttachments(message, input.outputStem, folder, worker,
-                  MakeEmlWriter(filter, options, &notices), &result);
+                  MakeEmlWriter(filter, options, options.verbose ? &notices : nullptr), &result);
   // A message damaged part-way still gives the attachments that are whole.
   if (damage.failed()) result.failures.insert(result.failures.begin(), damage);
   if (!result.failures.empty()) {

@@ -53,9 +53,8 @@ std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &docum
                    damage != nullptr ? damage : &unused);
     renderer->SetDocumentAccess(&*access);
   }
-  renderer->SetNoticeSink([&](uint32_t kind, uint32_t index) {
-    if (details != nullptr) details->push_back(NoticeText(kind, index) + in);
-  });
+  renderer->SetNoticeSink(
+      [&](uint32_t kind, uint32_t index) { AddNotice(details, NoticeText(kind, index) + in); });
   Storage &inner = *storage;
   renderer->SetEmbeddedRender([&rtns, &inner, depth, budget, details](
                                   const AttachmentRecord &record) -> std::optional<std::string> {

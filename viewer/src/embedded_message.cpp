@@ -7,20 +7,24 @@
 
 namespace msgview {
 
+static_assert(EmbeddedBudget{}.renders == kMaxEmbeddedMessages);
+
 bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
                            const RenderOptions &options, OutputSink &out, Error *error,
-                           std::vector<std::string> *details) {
+                           std::vector<std::string> *details, EmbeddedBudget *budget) {
   *error = Error{};
   if (path.empty() || path.size() >= VW_ATTACH_PATH_SIZE) {
     *error = Error{ErrorKind::kNotAMessage, ""};
     return false;
   }
-  // An attachment of the top message, with the whole budget of one.
-  int budget = kMaxEmbeddedMessages;
+  // An attachment of the top message: out of the message's budget, or the
+  // whole budget of one.
+  EmbeddedBudget own;
+  int *renders = budget != nullptr ? &budget->renders : &own.renders;
   std::string damage;
   const std::string terminated(path);
   std::optional<std::string> text =
-      RenderEmbedded(filter.rtns(), document, terminated.c_str(), 1, &budget, details, &options,
+      RenderEmbedded(filter.rtns(), document, terminated.c_str(), 1, renders, details, &options,
                      kDocumentSizeLimit, &damage);
   if (!damage.empty()) {
     // The caller names the attachment: damage in the message itself needs

@@ -1,9 +1,19 @@
 #include "notices.h"
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
 #include "msgfilter/extended.h"
 #include "msgview/viewer.h"
 
 namespace msgview {
+namespace {
+
+constexpr std::string_view kOneLeftOut = " more notice left out";
+constexpr std::string_view kMoreLeftOut = " more notices left out";
+
+}  // namespace
 
 std::string NoticeText(uint32_t kind, uint32_t index) {
   const std::string n = std::to_string(index);
@@ -33,6 +43,33 @@ std::string NoticeText(uint32_t kind, uint32_t index) {
       break;
   }
   return std::string(kNoticePrefix) + text;
+}
+
+void AddNotice(std::vector<std::string> *details, std::string line) {
+  if (details == nullptr) return;
+  if (details->size() < kMaxNotices) {
+    details->push_back(std::move(line));
+    return;
+  }
+  // The count line, when it is the last one: its number, then one more.
+  std::size_t count = 0;
+  if (details->size() > kMaxNotices) {
+    const std::string &last = details->back();
+    std::size_t at = kNoticePrefix.size();
+    std::size_t number = 0;
+    while (last.starts_with(kNoticePrefix) && at < last.size() && last[at] >= '0' &&
+           last[at] <= '9') {
+      number = number * 10 + static_cast<std::size_t>(last[at++] - '0');
+    }
+    const std::string_view rest = std::string_view(last).substr(std::min(at, last.size()));
+    if (number > 0 && (rest == kOneLeftOut || rest == kMoreLeftOut)) {
+      count = number;
+      details->pop_back();
+    }
+  }
+  ++count;
+  details->push_back(std::string(kNoticePrefix) + std::to_string(count) +
+                     std::string(count == 1 ? kOneLeftOut : kMoreLeftOut));
 }
 
 }  // namespace msgview

@@ -131,7 +131,7 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Filter
   if (extended) {
     Impl *self = impl.get();
     impl->renderer->SetNoticeSink([self](uint32_t kind, uint32_t index) {
-      self->details.push_back(NoticeText(kind, index));
+      AddNotice(&self->details, NoticeText(kind, index));
     });
     impl->renderer->SetEmbeddedRender(
         [self](const AttachmentRecord &record) -> std::optional<std::string> {

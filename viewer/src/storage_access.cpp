@@ -2,6 +2,7 @@
 #include "read_stream.h"
 
 #include "embedded.h"
+#include "notices.h"
 
 namespace msgview {
 
@@ -48,7 +49,7 @@ void StorageAccess::NoteDamage(const std::string &what) {
 }
 
 void StorageAccess::Warn(std::string text) {
-  if (details_ != nullptr) details_->push_back(std::string(kNoticePrefix) + text + where_);
+  AddNotice(details_, std::string(kNoticePrefix) + text + where_);
 }
 
 }  // namespace msgview
