@@ -397,7 +397,9 @@ TEST(Reader, RefusesStreamsThatShareSectors) {
       ASSERT_FALSE(second.ok());
       EXPECT_EQ(second.error().Message(), "damaged compound file: " + c.detail(b));
     }
-    if (!c.first.empty()) EXPECT_TRUE(reader.OpenStream(c.first).ok());
+    if (!c.first.empty()) {
+      EXPECT_TRUE(reader.OpenStream(c.first).ok());
+    }
   }
   // In a sound file every stream opens, each twice, in any order.
   Built sound = cfbtest::Write(Shapes());
