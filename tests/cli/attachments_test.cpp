@@ -266,6 +266,67 @@ TEST_F(Attachments, EmbeddedMessagesKeepTheDepthBound) {
   EXPECT_EQ(saved.find("Subject: Level 9\n"), std::string::npos);
 }
 
+// The embedded renders of one message come out of one budget of 256,
+// whichever attachment they are saved under, as in -f eml: the first
+// attachment's file holds 255 messages of its 300, and the second is
+// written without the one embedded in it. Each left out has its notice.
+TEST_F(Attachments, EmbeddedMessagesShareOneBudgetPerMessage) {
+  MessageBuilder first = SmallNote("First", "many");
+  for (int i = 0; i < 300; ++i)
+    first.AddAttachment(Embedded(SmallNote("n" + std::to_string(i), "")));
+  MessageBuilder second = SmallNote("Second", "one");
+  second.AddAttachment(Embedded(SmallNote("Last", "")));
+  MessageBuilder message = SmallNote("Top", "two");
+  message.AddAttachment(Embedded(first)).AddAttachment(Embedded(second));
+  WriteMessage("budget.msg", message);
+
+  const RunResult run = Msgview({"-q", "-v", "-a", "att", "budget.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListTree(Path("att")), (Tree{"budget/", "budget/First.eml", "budget/Second.eml"}));
+  const std::string firstEml = ReadFile(Path("att/budget/First.eml"));
+  EXPECT_EQ(Rfc822Parts(firstEml).size(), 255u);
+  const std::string secondEml = ReadFile(Path("att/budget/Second.eml"));
+  EXPECT_NE(secondEml.find("\nSubject: Second\n"), std::string::npos) << secondEml;
+  EXPECT_EQ(Rfc822Parts(secondEml).size(), 0u);
+  size_t leftOut = 0;
+  for (size_t at = 0;
+       (at = run.err.find(": more than 256 embedded messages", at)) != std::string::npos; ++at) {
+    ++leftOut;
+  }
+  EXPECT_EQ(leftOut, 45u + 1u) << run.err;
+  // -f eml spends the same budget the same way: its one part is the file.
+  const std::vector<std::string> parts = Rfc822Parts(Msgview({"-f", "eml", "budget.msg"}).out);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0], firstEml);
+}
+
+// The notices of one message are held to 1000 lines; one more line counts
+// those past them.
+TEST_F(Attachments, NoticesAreBoundedAndCounted) {
+  MessageBuilder many = SmallNote("Many", "");
+  for (int i = 0; i < 1300; ++i)
+    many.AddAttachment(Embedded(SmallNote("n" + std::to_string(i), "")));
+  MessageBuilder message = SmallNote("Top", "");
+  message.AddAttachment(Embedded(many));
+  WriteMessage("notices.msg", message);
+  const RunResult run = Msgview({"-q", "-v", "-a", "att", "notices.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  size_t notices = 0;
+  std::string last;
+  for (size_t at = 0, end; at < run.err.size(); at = end + 1) {
+    end = run.err.find('\n', at);
+    if (end == std::string::npos) end = run.err.size();
+    const std::string line = run.err.substr(at, end - at);
+    if (line.starts_with("notices.msg: notice: ")) {
+      ++notices;
+      last = line;
+    }
+  }
+  // 1 + 255 rendered of 1301; 1045 left out, 1000 of them shown.
+  EXPECT_EQ(notices, 1001u) << run.err.substr(0, 2000);
+  EXPECT_EQ(last, "notices.msg: notice: 45 more notices left out");
+}
+
 TEST_F(Attachments, MessageWithoutAttachmentsWritesNothing) {
   WriteMessage("plain.msg", SmallNote("Plain", "nothing attached"));
   const RunResult run = Msgview({"-q", "-a", "att", "plain.msg"});

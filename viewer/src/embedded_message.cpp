@@ -18,9 +18,12 @@ bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_
     return false;
   }
   // An attachment of the top message: out of the message's budget, or the
-  // whole budget of one.
+  // whole budget of one. The attachment itself is rendered even when the
+  // budget is spent (each is one storage of the file); the messages embedded
+  // in it then are left out.
   EmbeddedBudget own;
   int *renders = budget != nullptr ? &budget->renders : &own.renders;
+  if (*renders <= 0) *renders = 1;
   std::string damage;
   const std::string terminated(path);
   std::optional<std::string> text =

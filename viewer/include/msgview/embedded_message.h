@@ -35,7 +35,8 @@ struct EmbeddedBudget {
 // Its notices, naming the path, join *details when given (at most 1000
 // lines, then one that counts the rest). Its renders come out of *budget
 // when given (the budget of the message it belongs to), else out of a
-// budget of its own.
+// budget of its own; the message itself is rendered even when the budget is
+// spent, without the messages embedded in it.
 bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
                            const RenderOptions &options, OutputSink &out, Error *error,
                            std::vector<std::string> *details = nullptr,
