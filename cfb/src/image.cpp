@@ -409,21 +409,19 @@ Error Image::OpenChain(std::uint32_t id, const std::uint8_t *entry, std::uint64_
   // extents are made in the one pass. The chain's end is checked before a
   // sector's place: a short chain is the damage reported, even when one of
   // its sectors lies outside its space too.
+  //
+  // The set of claimed sectors is the walk's visited set too: a stream
+  // opened for the first time marks each sector it reaches, and a sector
+  // marked already is either one of its own (a loop) or another's (sharing),
+  // told apart afterwards. A stream that opens keeps its marks as its claim;
+  // one that does not takes them back. A stream opened again walks the same
+  // chain, which held no loop: it needs no marks.
   constexpr bool kFat = table == Table::kFat;
-  VisitSet &visited = kFat ? visited_sectors_ : visited_mini_sectors_;
+  VisitSet &claimed = kFat ? claimed_sectors_ : claimed_mini_sectors_;
   const std::uint64_t count =
       kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
-  visited.Reserve(count);
-  // A stream opened for the first time checks that no other holds its
-  // sectors, and claims them once it has opened.
-  VisitSet &claimed = kFat ? claimed_sectors_ : claimed_mini_sectors_;
   const bool claim = !claimed_streams_.Test(id);
   if (claim) claimed.Reserve(count);
-  // The marks are cleared one by one from the list of the chain's sectors,
-  // or, for a chain that holds a good part of its space, all at once.
-  const bool listed = wanted < count / 64;
-  std::vector<std::uint32_t> &chain = scratch_;
-  chain.clear();
   std::vector<Extent> &extents = *out;
   const std::size_t first_extent = extents.size();
   TableSpan span;
@@ -438,15 +436,10 @@ Error Image::OpenChain(std::uint32_t id, const std::uint8_t *entry, std::uint64_
       walk = {sector == kEndOfChain ? ChainEnd::kEndOfChain : ChainEnd::kBadSector, sector};
       break;
     }
-    if (visited.TestAndSet(sector)) {
-      walk = {ChainEnd::kLoop, sector};
-      break;
-    }
-    if (claim && claimed.Test(sector)) {
+    if (claim && claimed.TestAndSet(sector)) {
       walk = {ChainEnd::kShared, sector};
       break;
     }
-    if (listed) chain.push_back(sector);
     const std::uint64_t logical = collected << unit_shift;
     const std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
     ++collected;
@@ -471,19 +464,18 @@ Error Image::OpenChain(std::uint32_t id, const std::uint8_t *entry, std::uint64_
     }
     sector = *next;
   }
-  const bool whole = collected == wanted && !misplaced;
-  if (claim && whole) {
-    if (listed) {
-      for (std::uint32_t s : chain) claimed.TestAndSet(s);
-    } else {
-      claimed.Merge(visited);
-    }
+  if (claim && collected == wanted && !misplaced) {
     claimed_streams_.TestAndSet(id);
-  }
-  if (listed) {
-    for (std::uint32_t s : chain) visited.Clear(s);
-  } else {
-    visited.Reset(count);
+  } else if (claim) {
+    // Refused: the same chain again, its sectors' marks taken back; the
+    // sector it stopped at was a loop when the chain had reached it before.
+    TableSpan again;
+    std::uint32_t at = start;
+    for (std::uint64_t i = 0; i < collected; ++i) {
+      if (walk.end == ChainEnd::kShared && at == walk.at) walk.end = ChainEnd::kLoop;
+      claimed.Clear(at);
+      if (i + 1 < collected) at = Next<table>(at, &again).value_or(kEndOfChain);
+    }
   }
   if (collected < wanted) {
     if (walk.end == ChainEnd::kShared) {

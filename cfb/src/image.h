@@ -238,13 +238,14 @@ class Image {
   // is refused: no two streams, and no stream and the directory, the FAT or
   // the mini stream, share a sector, so that what a message's streams give
   // is at most what the file holds. A stream opened again claims nothing
-  // new and is not refused by its own sectors.
+  // new and is not refused by its own sectors. A stream's first walk marks
+  // its sectors here as it goes, in place of a visited set (OpenChain); the
+  // visited sets serve the walks of the file's structure.
   VisitSet claimed_sectors_;
   VisitSet claimed_mini_sectors_;
   VisitSet claimed_streams_;
   VisitSet visited_entries_;
   std::vector<PendingEntry> index_stack_;
-  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace cfb::detail

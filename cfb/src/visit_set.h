@@ -31,11 +31,6 @@ class VisitSet {
   }
   bool Test(std::uint32_t n) const { return (bits_[n >> 6] >> (n & 63)) & 1u; }
   void Clear(std::uint32_t n) { bits_[n >> 6] &= ~(std::uint64_t{1} << (n & 63)); }
-  // Marks every number `other` marks (room for them reserved here first).
-  void Merge(const VisitSet &other) {
-    if (bits_.size() < other.bits_.size()) bits_.resize(other.bits_.size(), 0);
-    for (std::size_t i = 0; i < other.bits_.size(); ++i) bits_[i] |= other.bits_[i];
-  }
 
  private:
   std::vector<std::uint64_t> bits_;
