@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,52 @@ TEST_F(Attachments, NoticesAreBoundedAndCounted) {
   // 1 + 255 rendered of 1301; 1045 left out, 1000 of them shown.
   EXPECT_EQ(notices, 1001u) << run.err.substr(0, 2000);
   EXPECT_EQ(last, "notices.msg: notice: 45 more notices left out");
+}
+
+// What one message writes is bounded by what its file holds: each
+// attachment is a part of the file of its own, written once. The cases that
+// grow most: UTF-16 text of three-byte characters (quoted-printable, encoded
+// words) inside an embedded message, at most 4.5 bytes for each stored; and
+// file names, which its parts give twice, percent-encoded (RFC 2231), at
+// most about 5.7 for each stored, twice. By-value data is written as stored.
+TEST_F(Attachments, WhatOneMessageWritesIsBoundedByItsFile) {
+  const std::string wide = "\xE4\xB8\x80";  // U+4E00
+  struct Case {
+    int nameCharacters;
+    int attachments;
+    uint64_t times;
+  } cases[] = {{80, 20, 5}, {20000, 3, 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nameCharacters);
+    std::string name, body;
+    for (int i = 0; i < c.nameCharacters; ++i) name += wide;
+    for (int i = 0; i < 2000; ++i) body += wide;
+    MessageBuilder inner;
+    inner.SetClass("IPM.Note")
+        .AddUnicodeString(0x0037001F, body.substr(0, 600))
+        .AddUnicodeString(0x1000001F, body);
+    for (int i = 0; i < c.attachments; ++i) {
+      MessageBuilder file;
+      file.AddInt32(msgfixture::kAttachMethod, 1)
+          .AddUnicodeString(kAttachUnicodeFilename, name + std::to_string(i) + ".txt")
+          .AddBinary(msgfixture::kAttachData, std::string(100, 'b'));
+      inner.AddAttachment(file);
+    }
+    MessageBuilder message = SmallNote("Outer", "one");
+    message.AddAttachment(Embedded(inner))
+        .AddAttachment(ByValue("data.bin", std::string(5000, 'd')));
+    WriteMessage("bound.msg", message);
+    std::filesystem::remove_all(Path("att"));
+    const RunResult run = Msgview({"-q", "-a", "att", "bound.msg"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    uint64_t written = 0;
+    for (const std::string &entry : ListTree(Path("att"))) {
+      if (!entry.ends_with("/")) written += ReadFile(Path("att/" + entry)).size();
+    }
+    const uint64_t file = ReadFile(Path("bound.msg")).size();
+    EXPECT_GT(written, file) << "the case grows";
+    EXPECT_LE(written, c.times * file) << written << " bytes from a file of " << file;
+  }
 }
 
 TEST_F(Attachments, MessageWithoutAttachmentsWritesNothing) {
