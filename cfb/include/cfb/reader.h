@@ -9,7 +9,11 @@
 // Every byte of the file is untrusted. Each sector number is checked against
 // the size of the file, each chain walk stops at a sector it has seen before,
 // each tree walk is bounded, storages nest at most 64 deep, and a stream
-// whose size its chain cannot hold is refused. Errors come back as an Error:
+// whose size its chain cannot hold is refused. A directory entry that lies
+// in the trees of two storages, and a sector that two streams (or a stream
+// and the file's own structure) use, are damage (IsSharing), found when the
+// second storage or stream is first opened: the streams a file gives, each
+// reached by one path, add up to at most its size. Errors come back as an Error:
 // a Status saying what kind of failure and a short detail of what was wrong;
 // nothing throws (except std::bad_alloc) and nothing reads outside the file.
 //
