@@ -318,6 +318,8 @@ TEST(NestedDamage, StoragesThatShareATreeAreDamage) {
             "damaged compound file: storage \"C\": directory tree reaches entry " +
                 std::to_string(y) + ", which lies in the tree of storage \"A\"");
   EXPECT_EQ(reader->ListChildren(*reader->FindChild("B")).status(), Status::kDamaged);
+  EXPECT_TRUE(cfb::IsSharing(reader->FindPath("B/x").error()));
+  EXPECT_FALSE(cfb::IsSharing(cfb::Error{Status::kNotFound, "x: directory tree reaches entry \""}));
   // A still reads; and whichever storage is looked up first keeps the tree.
   EXPECT_TRUE(reader->OpenStreamAtPath("A/x").ok());
   auto fresh = Reader::OpenMemory(b.bytes.data(), b.bytes.size());

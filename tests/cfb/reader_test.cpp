@@ -41,6 +41,7 @@ void ExpectDamaged(const Reader &reader, const std::string &name, const std::str
   ASSERT_FALSE(s.ok()) << name;
   EXPECT_EQ(s.status(), Status::kDamaged) << s.error().Message();
   EXPECT_NE(s.error().detail.find(words), std::string::npos) << s.error().Message();
+  EXPECT_FALSE(cfb::IsSharing(s.error())) << s.error().Message();
 }
 
 std::vector<ChildSpec> Shapes() {
@@ -396,6 +397,7 @@ TEST(Reader, RefusesStreamsThatShareSectors) {
       auto second = reader.OpenStream(c.second);
       ASSERT_FALSE(second.ok());
       EXPECT_EQ(second.error().Message(), "damaged compound file: " + c.detail(b));
+      EXPECT_TRUE(cfb::IsSharing(second.error()));
     }
     if (!c.first.empty()) {
       EXPECT_TRUE(reader.OpenStream(c.first).ok());
