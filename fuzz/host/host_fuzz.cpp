@@ -25,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -467,6 +469,28 @@ void SaveAttachments(msgview::StorageKind storage) {
   if (result.written.size() != result.saved) Fail("saved and written disagree");
   for (const msgview::AttachmentInfo &attachment : message.attachments)
     CheckShownName(attachment.fileName);
+  // Each embedded message rendered once more, in the order the saver renders
+  // them and out of one budget for the message, as the saver's are.
+  msgview::RenderOptions eml;
+  eml.format = msgview::Format::kEml;
+  eml.storage = storage;
+  msgview::EmbeddedBudget budget;
+  std::map<size_t, std::optional<std::string>> again;
+  for (size_t position = 0; position < message.attachments.size(); ++position) {
+    const msgview::AttachmentInfo &attachment = message.attachments[position];
+    if (attachment.method != msgview::AttachMethod::kEmbeddedMessage ||
+        (attachment.flags & msgview::kAttachHasData) == 0 || attachment.dataPath.empty()) {
+      continue;
+    }
+    msgview::StringSink sink;
+    msgview::Error failure;
+    if (msgview::RenderEmbeddedMessage(*g_filter, *message.storage, attachment.dataPath, eml, sink,
+                                       &failure, nullptr, &budget)) {
+      again[position] = std::move(sink.str());
+    } else {
+      again[position] = std::nullopt;
+    }
+  }
   std::vector<std::string> expected;
   std::set<std::string> folded;
   for (const auto &[relative, position] : result.written) {
@@ -480,16 +504,11 @@ void SaveAttachments(msgview::StorageKind storage) {
     if (attachment.method == msgview::AttachMethod::kEmbeddedMessage) {
       // An embedded message: its eml, rendered once more the same.
       if (!name.ends_with(".eml")) Fail("an embedded message saved as \"" + name + "\"");
-      msgview::RenderOptions eml;
-      eml.format = msgview::Format::kEml;
-      eml.storage = storage;
-      msgview::StringSink again;
-      msgview::Error failure;
-      if (!msgview::RenderEmbeddedMessage(*g_filter, *message.storage, attachment.dataPath, eml,
-                                          again, &failure)) {
+      const auto rendered = again.find(position);
+      if (rendered == again.end() || !rendered->second) {
         Fail("saved an embedded message that does not render again");
       }
-      bytes = std::move(again.str());
+      bytes = *rendered->second;
     } else {
       std::unique_ptr<msgview::Stream> data =
           message.storage->OpenStreamAtPath(attachment.dataPath, nullptr);

@@ -1,3 +1,10 @@
+// badfiles_write --shared K DIR [SIZE]: writes instead the two shapes of
+// sharing in DIR, K attachments each, for measuring what they cost and as
+// the host fuzzer's seeds: shared-storage-K.msg (the embedded messages'
+// storages hold the root's children) and shared-stream-K.msg (the data
+// streams hold the sectors of one stream of SIZE bytes, 1,000,000 unless
+// given).
+//
 // badfiles_write DIR: writes the bad-file matrix into DIR as plain files,
 // for tests that feed it to something other than msgview (the browser
 // page): the good messages below DIR/good/, the damaged ones below
@@ -80,8 +87,17 @@ bool Copy(const e2e::ScratchDir &ws, const std::string &dir, const std::string &
 }  // namespace
 
 int main(int argc, char **argv) {
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--shared") {
+    const int count = std::stoi(argv[2]);
+    const std::string dir = argv[3];
+    const size_t size = argc == 5 ? std::stoul(argv[4]) : 1000000;
+    const std::string k = std::to_string(count);
+    e2e::WriteFile(dir + "/shared-storage-" + k + ".msg", badfiles::SharedStorageNote(count));
+    e2e::WriteFile(dir + "/shared-stream-" + k + ".msg", badfiles::SharedStreamNote(count, size));
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: badfiles_write DIR\n";
+    std::cerr << "usage: badfiles_write DIR | badfiles_write --shared K DIR [SIZE]\n";
     return 2;
   }
   const std::string dir = argv[1];
