@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "properties.h"
 #include "text.h"
@@ -147,6 +148,51 @@ Value PartyOf(const std::optional<std::string> &name, const std::optional<std::s
   return party;
 }
 
+// Where the streams give a party no internet address: the address of a
+// mailbox in the transport headers' (0x007D) From, Sender, To or Cc that
+// shows the same name ("Name <address>", the name maybe quoted), when
+// they show that name with one address only.
+std::optional<std::string> AddressInHeaders(const Reader &r, const std::optional<std::string> &name,
+                                            const std::optional<std::string> &address) {
+  if (address && address->find('@') != std::string::npos && address->front() != '/') {
+    return address;
+  }
+  const auto headers = r.props().Text(0x007D, 1252);  // internet headers are ASCII
+  if (!name || !headers) return address;
+  // Unfolded: a line that begins with white space continues the one before.
+  std::vector<std::string> lines;
+  std::string text = Utf8(*headers);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    if (line.empty()) break;
+    if ((line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
+      lines.back() += line;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  std::set<std::string> found;
+  for (const std::string &line : lines) {
+    std::string lower = line.substr(0, line.find(':'));
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "from" && lower != "sender" && lower != "to" && lower != "cc") continue;
+    for (const std::string &shown : {"\"" + *name + "\" <", "'" + *name + "' <", *name + " <"}) {
+      for (std::size_t at = line.find(shown); at != std::string::npos;
+           at = line.find(shown, at + 1)) {
+        const std::size_t open = at + shown.size();
+        const std::size_t close = line.find('>', open);
+        if (close != std::string::npos) found.insert(line.substr(open, close - open));
+      }
+    }
+  }
+  if (found.size() == 1) return *found.begin();
+  return address;
+}
+
 Value FromOf(const Reader &r, std::vector<std::string> *notes) {
   const auto representing = r.Line(0x0042);
   const auto sender = r.Line(0x0C1A);
@@ -174,7 +220,7 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
     address = senderAddress;
   }
   if (!name && !address) return Null();
-  return PartyOf(name, address);
+  return PartyOf(name, AddressInHeaders(r, name, address));
 }
 
 uint32_t CodePageOf(const Properties &props, uint32_t fallback, const char *what,
@@ -220,7 +266,7 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
                        ", in no list");
       continue;
     }
-    byType[*type - 1].push_back(PartyOf(name, address));
+    byType[*type - 1].push_back(PartyOf(name, AddressInHeaders(Reader(top, codePage), name, address)));
   }
 }
 

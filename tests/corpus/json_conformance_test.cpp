@@ -22,6 +22,9 @@
 //    else the sender (0x0C1A); the address is that party's own: its SMTP
 //    address (0x5D02, 0x5D01) when stored, else its stored address (0x0065,
 //    0x0C1F). Without either name, the first address of the two parties.
+//  - A party (from, a recipient) whose address is not an internet one takes
+//    the address the transport headers (0x007D) show beside its name in
+//    From, Sender, To or Cc, when they show one address for it.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and

@@ -16,6 +16,7 @@
 #include "document_access.h"
 #include "escape.h"
 #include "formats.h"
+#include "mime/header_fields.h"
 #include "mime/message_writer.h"
 #include "mime/mime.h"
 #include "msgfilter/output.h"
@@ -28,33 +29,6 @@ std::string Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t\n");
   return std::string(text.substr(first, last - first + 1));
-}
-
-// UTF-16LE bytes as UTF-8 (a lone surrogate as U+FFFD, an odd last byte
-// dropped).
-std::string Utf8OfUtf16(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  uint32_t high = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const uint32_t unit = static_cast<unsigned char>(bytes[i]) |
-                          (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (high != 0) AppendUtf8(&out, 0xFFFD);
-      high = unit;
-      continue;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-      AppendUtf8(&out, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
-      high = 0;
-      continue;
-    }
-    if (high != 0) AppendUtf8(&out, 0xFFFD);
-    high = 0;
-    AppendUtf8(&out, unit);
-  }
-  if (high != 0) AppendUtf8(&out, 0xFFFD);
-  return out;
 }
 
 std::string_view PathOf(const char *path) { return {path, strnlen(path, VW_ATTACH_PATH_SIZE)}; }
@@ -153,6 +127,7 @@ class EmlFormat final : public DocumentEvents {
     // no body: its damage fails the message as well.
     if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
     message_.date = !sent_.empty() ? sent_ : received_;
+    ResolveAddresses();
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
       out_.Write(piece);
@@ -178,6 +153,22 @@ class EmlFormat final : public DocumentEvents {
       if (!name.empty()) list->emplace_back(std::move(name), std::string());
       if (at == std::string_view::npos) break;
       rest.remove_prefix(at + 1);
+    }
+  }
+
+  // The parties without an internet address take the one the transport
+  // headers give the same person, where they give one.
+  void ResolveAddresses() {
+    if (message_.transportHeaders.empty()) return;
+    const std::vector<mime::HeaderField> headers = mime::HeaderFields(message_.transportHeaders);
+    const auto resolve = [&headers](mime::Party &party) {
+      if (mime::IsInternetAddress(party.second)) return;
+      std::string found = mime::AddressFromHeaders(headers, party.first, party.second);
+      if (!found.empty()) party.second = std::move(found);
+    };
+    if (message_.from) resolve(*message_.from);
+    for (std::vector<mime::Party> *list : {&message_.to, &message_.cc, &message_.bcc}) {
+      for (mime::Party &party : *list) resolve(party);
     }
   }
 

@@ -4,9 +4,11 @@
 // the keys of its header lines and attachments (json_keys.cpp), which come
 // before "fields": the fields are held back until the body opens (or up to
 // kHeldLimit bytes), then the body is streamed.
+#include <cstring>
 #include <string>
 
 #include "call_decoder.h"
+#include "document_access.h"
 #include "escape.h"
 #include "formats.h"
 #include "json_keys.h"
@@ -27,6 +29,21 @@ class JsonFormat : public DocumentEvents {
 
   void SetEmbeddedRender(const Renderer::EmbeddedRender &render) override { embedded_ = render; }
   void SetMessage(MessageValue *value) override { value_ = value; }
+  void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
+  // The ids and the transport headers, read before the keys are written.
+  void Part(const PartRecord &record) override {
+    if (!extended_ || headWritten_ || access_ == nullptr) return;
+    if (record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
+        record.kind != VW_PART_TRANSPORT_HEADERS) {
+      return;
+    }
+    const std::string_view path(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+    // Headers beyond kPartLimit are left out (HeaderFields bounds the rest).
+    std::optional<std::string> bytes = access_->ReadStream(path, kPartLimit);
+    if (!bytes) return;
+    if ((record.flags & VW_PART_WIDE) != 0) *bytes = Utf8OfUtf16(*bytes);
+    keys_.Part(record.kind, std::move(*bytes));
+  }
 
   void Area(const VwExtendedArea &area) override {
     if (!begun_) {
@@ -144,6 +161,8 @@ class JsonFormat : public DocumentEvents {
   // A header beyond this many bytes is written out early, with the keys
   // known by then; the rest of the fields stream.
   static constexpr std::size_t kHeldLimit = 1 << 20;
+  // The most bytes of a stored part read for the keys.
+  static constexpr std::size_t kPartLimit = 4 << 20;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).
   static constexpr std::size_t kMaxEscaped = 12;
 
@@ -156,6 +175,7 @@ class JsonFormat : public DocumentEvents {
   JsonKeys keys_;
   MessageValue *value_ = nullptr;
   Renderer::EmbeddedRender embedded_;
+  DocumentAccess *access_ = nullptr;
   bool begun_ = false;
   bool extended_ = false;
   bool headWritten_ = false;

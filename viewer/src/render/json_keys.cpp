@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "escape.h"
+#include "mime/header_fields.h"
+#include "mime/mime.h"
 #include "msgfilter/output.h"
 
 namespace msgview {
@@ -173,26 +175,18 @@ void JsonKeys::FieldEnd(const MessageField &field) {
       }
       case Type::kParty:
         if (!parties.empty()) {
-          Set(i, PartyJson(parties.front().name, parties.front().address));
+          parties_.emplace(i, std::vector<MessageParty>{parties.front()});
         } else if (!value.empty()) {
-          Set(i, PartyJson(value, {}));
+          parties_.emplace(i, std::vector<MessageParty>{{std::string(value), {}}});
         }
         break;
       case Type::kParties: {
-        std::string list;
-        if (!parties.empty()) {
-          for (const MessageParty &party : parties) {
-            list += list.empty() ? "" : ", ";
-            list += PartyJson(party.name, party.address);
-          }
-        } else {
+        std::vector<MessageParty> list = parties;
+        if (list.empty()) {
           // A message without a recipient table: its display string.
-          for (std::string_view name : Split(value, ";")) {
-            list += list.empty() ? "" : ", ";
-            list += PartyJson(name, {});
-          }
+          for (std::string_view name : Split(value, ";")) list.push_back({std::string(name), {}});
         }
-        if (!list.empty()) Set(i, "[" + list + "]");
+        if (!list.empty()) parties_.emplace(i, std::move(list));
         break;
       }
       case Type::kList: {
@@ -224,14 +218,54 @@ void JsonKeys::FieldEnd(const MessageField &field) {
   }
 }
 
+void JsonKeys::Part(uint32_t kind, std::string text) {
+  switch (kind) {
+    case VW_PART_MESSAGE_ID:
+      messageId_ = std::move(text);
+      break;
+    case VW_PART_IN_REPLY_TO:
+      inReplyTo_ = std::move(text);
+      break;
+    case VW_PART_TRANSPORT_HEADERS:
+      transportHeaders_ = std::move(text);
+      break;
+    default:
+      break;
+  }
+}
+
 std::string JsonKeys::Json(const MessageValue &value) const {
   const AttachmentEntries &entries = value.attachments();
+  const std::vector<mime::HeaderField> headers = mime::HeaderFields(transportHeaders_);
+  // A party's internet address: its own, else the one the transport
+  // headers give the same person, else what the message stores.
+  auto partyJson = [&headers](const MessageParty &party) {
+    std::string address = party.address;
+    if (!mime::IsInternetAddress(Trim(address))) {
+      std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
+      if (!found.empty()) address = std::move(found);
+    }
+    return PartyJson(party.name, address);
+  };
   std::string json = "\"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
     if (kKeys[i].type == Type::kEmail && emailsAt == kKeyCount) emailsAt = i;
   }
   auto emit = [&](int i) {
+    if (const auto it = parties_.find(i); it != parties_.end()) {
+      json += ", \"" + std::string(kKeys[i].name) + "\": ";
+      if (kKeys[i].type == Type::kParty) {
+        json += partyJson(it->second.front());
+        return;
+      }
+      json += "[";
+      for (std::size_t p = 0; p < it->second.size(); ++p) {
+        json += (p == 0 ? "" : ", ") + partyJson(it->second[p]);
+      }
+      json += "]";
+      return;
+    }
     const auto it = keys_.find(i);
     if (it == keys_.end()) return;
     json += ", \"" + std::string(kKeys[i].name) + "\": " + it->second;
@@ -245,6 +279,15 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       json += "]";
     }
     emit(i);
+  }
+  // The ids, written as eml writes them.
+  if (std::vector<std::string> ids = mime::MessageIds(messageId_); !ids.empty()) {
+    json += ", \"message_id\": " + JsonString(ids.front());
+  }
+  if (std::vector<std::string> ids = mime::MessageIds(inReplyTo_); !ids.empty()) {
+    std::string joined;
+    for (const std::string &id : ids) joined += (joined.empty() ? "" : " ") + id;
+    json += ", \"in_reply_to\": " + JsonString(joined);
   }
   if (!attachments_.empty()) {
     json += ", \"attachments\": [";
@@ -269,6 +312,15 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       add("inline", (r.flags & VW_ATTACH_INLINE) != 0 ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
+    }
+    json += "]";
+  }
+  if (!headers.empty()) {
+    json += ", \"headers\": [";
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+      json += h == 0 ? "{" : ", {";
+      json += "\"name\": " + JsonString(headers[h].name) +
+              ", \"value\": " + JsonString(headers[h].value) + "}";
     }
     json += "]";
   }

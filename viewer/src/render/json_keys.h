@@ -1,7 +1,8 @@
-// The keys of an extended document's json object that its header lines and
-// attachments give (docs/json.md): "kind", "subject", "from", the
-// recipients, the kind's own keys and "attachments", read from the message
-// value (message_value.h) as each field ends.
+// The keys of an extended document's json object that its header lines,
+// attachments and stored parts give (docs/json.md): "kind", "subject",
+// "from", the recipients, the kind's own keys, the ids, "attachments" and
+// "headers", read from the message value (message_value.h) as each field
+// ends and from the parts' streams.
 #ifndef MSGVIEW_RENDER_JSON_KEYS_H
 #define MSGVIEW_RENDER_JSON_KEYS_H
 
@@ -24,6 +25,9 @@ class JsonKeys {
   void SetMessage(std::optional<std::string> message) { message_ = std::move(message); }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
+  // A stored part's text (UTF-8 or the bytes as stored): the message id,
+  // the id it replies to, the transport headers (VW_PART_*).
+  void Part(uint32_t kind, std::string text);
   // "kind" and the keys found, joined by ", " in a fixed order, without
   // braces; the attachments' texts are the entries of `value`.
   std::string Json(const MessageValue &value) const;
@@ -41,6 +45,10 @@ class JsonKeys {
   std::optional<std::string> message_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
+  // The parties of the party keys, by key index, written at the end, when
+  // the transport headers may give their addresses.
+  std::map<int, std::vector<MessageParty>> parties_;
+  std::string messageId_, inReplyTo_, transportHeaders_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
 };
