@@ -183,6 +183,67 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
 
 namespace {
 
+// A reply whose sender and a recipient are stored with Exchange addresses
+// only, its ids stored with junk around them, and the transport headers
+// (UTF-16, folded, encoded words) that name both.
+StorageNode Reply() {
+  StorageNode root;
+  Properties(32)
+      .Counts(2, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Re: plans")
+      .String(0x0042001E, "Bob Jones")
+      .String(0x0065001E, "/O=EXAMPLE/CN=BOB")
+      .String(0x1035001E, " <id-1@example.com> trailing")
+      .String(0x1042001E, "see <a@x> and <b@y>, bad <=?q?>")
+      .Unicode(0x007D001F,
+               u"Received: from a\r\n by b\r\n"
+               u"From: \"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\r\n"
+               u"To: =?utf-8?q?Ann_Sm=C3=AFth?= <ann@example.com>,\r\n\t\"Carol White\" <carol@example.com>\r\n"
+               u"Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?b?w6k=?=\r\n"
+               u"\r\n"
+               u"Ignored: body\r\n")
+      .String(0x1000001E, "Thanks.")
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "Carol White")
+      .String(0x3003001E, "/O=EXAMPLE/CN=CAROL")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Dora")
+      .String(0x3003001E, "/O=EXAMPLE/CN=DORA")
+      .Into(root.Sub(Recipient(1)));
+  return root;
+}
+
+TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
+  std::string json;
+  ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kJson, &json));
+  EXPECT_EQ(
+      json.substr(0, json.find(", \"fields\"")),
+      R"j({"file": "in/note.msg", "kind": "note", "subject": "Re: plans", )j"
+      R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com"}, )j"
+      R"j("to": [{"name": "Carol White", "address": "carol@example.com"}], )j"
+      R"j("cc": [{"name": "Dora", "address": "/O=EXAMPLE/CN=DORA"}], )j"
+      R"j("message_id": "<id-1@example.com>", "in_reply_to": "<a@x> <b@y>", )j"
+      R"j("headers": [{"name": "Received", "value": "from a by b"}, )j"
+      R"j({"name": "From", "value": "\"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>"}, )j"
+      R"j({"name": "To", "value": "Ann Sm\u00efth <ann@example.com>, \"Carol White\" <carol@example.com>"}, )j"
+      R"j({"name": "Subject", "value": "caf\u00e9\u00e9"}])j");
+
+  std::string eml;
+  ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kEml, &eml));
+  EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")),
+            "From: Bob Jones <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
+            "To: Carol White <carol@example.com>\n"
+            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>\n"
+            "Subject: Re: plans\n"
+            "Message-ID: <id-1@example.com>\n"
+            "In-Reply-To: <a@x> <b@y>\n");
+}
+
 TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   StorageNode root = Note("<script>alert(1)</script>");
   std::string html;
