@@ -147,6 +147,37 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "See attached.\n");
 }
 
+// A value of several lines keeps its label's shape: each further line is
+// indented by a tab. The classic rendering writes the breaks as they come.
+TEST_F(ExtendedTest, TextIndentsTheContinuationLinesOfAValue) {
+  StorageNode contact;
+  Properties(32)
+      .String(0x001A001E, "IPM.Contact")
+      .String(0x3001001E, "Ann\r\nSmith")
+      .String(0x0037001E, "Ann\r\nSmith")  // the classic full name
+      .String(0x8000001E, "1 Main St\r\nSpringfield\r\n\r\nUSA\r\n")
+      .String(0x1000001E, "Line one\r\n\r\nLine three")
+      .Into(contact);
+  viewertest::NamedMap(contact, {{0x04, 0x801B}});
+  const std::string path = Write("contact.msg", contact);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "Full name:\tAnn\n\tSmith\n"
+            // A break that ends the value is no continuation.
+            "Business address:\t1 Main St\n\tSpringfield\n\t\n\tUSA\n\n"
+            "\n"
+            "Line one\n"
+            "\n"
+            "Line three\n");
+
+  StringSink sink;
+  msgview::Error error;
+  ASSERT_TRUE(
+      RenderMessage(*filter_, path, RenderOptions{Format::kText, "c.msg", {}, true}, sink, &error));
+  EXPECT_EQ(sink.str(), "Full name:\tAnn\nSmith\n\nLine one\n\nLine three\n");
+}
+
 TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   std::string json;
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));

@@ -1,8 +1,10 @@
 // The text format: label text and ":", a tab, the characters, a newline per
 // line break, and a final newline at each closing break unless the output
-// already ends so. It transcribes the calls as they come (a break that ends a
-// field is a newline like any other), so it takes the calls themselves, not
-// the decoded fields.
+// already ends so. It transcribes the calls as they come, so it takes the
+// calls themselves, not the decoded fields. In an extended document a line
+// break within a field's value is a newline and a tab, so that every line of
+// the value stays under its label: a break is known to be one only when the
+// value goes on after it, so breaks in the header wait for the next call.
 #include <string>
 
 #include "escape.h"
@@ -16,17 +18,44 @@ class TextRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
 
-  void Char(uint32_t ch) override { Unit(ch); }
-  void Tab(uint32_t) override { Put("\t"); }
-  void Label(uint32_t label) override { Put(LabelText(label) + ":"); }
-  void SpanBegin(uint32_t, uint32_t) override { Join(); }
+  void Char(uint32_t ch) override {
+    Continue();
+    Unit(ch);
+  }
+  void Tab(uint32_t) override {
+    // The field header's tab follows its label at once.
+    if (!afterLabel_) Continue();
+    afterLabel_ = false;
+    Put("\t");
+  }
+  void Label(uint32_t label) override {
+    EndBreaks();
+    if (!inBody_) afterLabel_ = true;
+    Put(LabelText(label) + ":");
+  }
+  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
+    if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY && !inBody_) {
+      EndBreaks();
+      inBody_ = true;
+    }
+  }
+  void SpanBegin(uint32_t, uint32_t) override {
+    Continue();
+    Join();
+  }
   void SpanEnd(uint32_t, uint32_t) override { Join(); }
   void Break(uint32_t kind, uint32_t) override {
     Join();
+    afterLabel_ = false;
     if (kind == VW_BREAK_LINE) {
+      if (!inBody_ && Area().accepted != 0) {
+        ++breaks_;
+        return;
+      }
       Put("\n");
-    } else if (kind == VW_BREAK_PASS && last_ != '\n' && last_ != '\0') {
-      Put("\n");
+    } else if (kind == VW_BREAK_PASS) {
+      EndBreaks();
+      if (last_ != '\n' && last_ != '\0') Put("\n");
     }
   }
 
@@ -34,12 +63,16 @@ class TextRenderer final : public Renderer {
   // Damage found part-way: a last line of its own, in the host's voice.
   void WriteError(std::string_view error) override {
     Join();
+    EndBreaks();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
   }
-  void WriteEnd() override { Join(); }
+  void WriteEnd() override {
+    Join();
+    EndBreaks();
+  }
   std::vector<int16_t> HandledRoutines() const override {
-    return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL};
+    return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL, VW_SO_STYLE};
   }
   VwRoutine RoutineFor(int16_t number) const override {
     if (number == VW_SO_CHAR) return reinterpret_cast<VwRoutine>(static_cast<SoCharFn>(OnChar));
@@ -54,8 +87,8 @@ class TextRenderer final : public Renderer {
   // call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    if (TextEscape::IsPlain(ch) && !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
-        self->out_.TryWriteByte(static_cast<char>(ch))) {
+    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->attachments().TakesUnits() &&
+        self->joiner_.Passes(ch) && self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
     }
@@ -63,8 +96,18 @@ class TextRenderer final : public Renderer {
   }
   [[gnu::noinline]] int32_t SlowChar(uint32_t ch) {
     attachments().Unit(ch);
+    Continue();
     Unit(ch);
     return 0;
+  }
+  // The header's waiting breaks, before the value they are part of goes on:
+  // each a newline and the tab of a continuation line.
+  void Continue() {
+    for (; breaks_ > 0; --breaks_) Put("\n\t");
+  }
+  // The waiting breaks, before a new field, the body or the end: newlines.
+  void EndBreaks() {
+    for (; breaks_ > 0; --breaks_) Put("\n");
   }
   // A code unit: surrogates are joined into their character.
   void Unit(uint32_t unit) {
@@ -83,6 +126,10 @@ class TextRenderer final : public Renderer {
   }
 
   char last_ = '\0';
+  // Line breaks of an extended document's header not written yet.
+  uint32_t breaks_ = 0;
+  bool afterLabel_ = false;
+  bool inBody_ = false;
   std::string scratch_;
   Utf16Joiner joiner_;
 };
