@@ -117,8 +117,8 @@ enum class StorageKind { kCfb, kGsf };
 bool ParseStorageKind(std::string_view name, StorageKind *kind);
 std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error);
 
-// Compares two stream names as compound-file names compare: code point by
-// code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
+// Compares two stream names as compound-file names compare: UTF-16 unit by
+// unit after simple upper-casing (UTF-8 text; bytes that are not valid UTF-8
 // count as Latin-1).
 bool StreamNamesEqual(std::string_view a, std::string_view b);
 
