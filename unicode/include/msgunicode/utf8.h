@@ -81,9 +81,18 @@ constexpr std::size_t DecodeUtf8(std::string_view text, std::uint32_t *code) {
 // byte as Latin-1. Names and texts of unknown origin read this way, so that
 // a stray byte stands for a character of its own.
 constexpr std::uint32_t NextCodePointOrLatin1(std::string_view text, std::size_t *pos) {
+  const auto lead = static_cast<std::uint8_t>(text[*pos]);
+  if (lead < 0x80) {
+    ++*pos;
+    return lead;
+  }
   std::uint32_t code = 0;
-  const std::size_t length = DecodeUtf8(text.substr(*pos), &code);
-  if (length == 0) return static_cast<std::uint8_t>(text[(*pos)++]);
+  const std::size_t length =
+      DecodeUtf8(std::string_view(text.data() + *pos, text.size() - *pos), &code);
+  if (length == 0) {
+    ++*pos;
+    return lead;
+  }
   *pos += length;
   return code;
 }
