@@ -49,9 +49,9 @@ struct StorageEntry {
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Opens the stream `name`, a child of this storage (8-bit text, compared as
-  // compound-file names compare: case-insensitively, an exact match
-  // preferred). Null when there is no such stream or the name is a storage;
+  // Opens the stream `name`, a child of this storage (UTF-8, as ListChildren
+  // gives it, compared as StreamNamesEqual compares: case-insensitively, an
+  // exact match preferred). Null when there is no such stream or the name is a storage;
   // when the stream is listed but its data cannot be reached, also sets
   // *error (if given) to kDamaged and where.
   virtual std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) = 0;
