@@ -178,7 +178,7 @@ TEST(Sanitize, WholeDocument) {
   options.whole_document = true;
   EXPECT_EQ(SanitizeHtml("<html><body><p>x", options, nullptr),
             "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>x</p>"
-            "</body></html>\n");
+            "</body></html>");
 }
 
 TEST(Sanitize, StyleElementsAreCleaned) {
@@ -208,6 +208,13 @@ TEST(Sanitize, DeepNestingIsBounded) {
   EXPECT_EQ(report.notices, (std::vector<std::string>{
                                 "nesting deeper than 4 elements: deeper tags dropped, their text "
                                 "kept"}));
+
+  // At the bound an image's placeholder is its text: no element deeper.
+  EXPECT_EQ(SanitizeHtml("<div><div><div><div><img src=\"https://t/x\" alt=A></div></div></div>"
+                         "</div><img alt=B src=\"https://t/y\">",
+                         options, nullptr),
+            "<div><div><div><div>A</div></div></div></div>"
+            "<span class=\"msgview-remote-image\">B</span>");
 
   // A million deep: the default bound, every open element closed, the
   // text kept.

@@ -102,6 +102,7 @@ TEST(Tokenizer, CharacterReferences) {
       {"&#128;&#x9F;&#x81;", "\u20AC\u0178\u0081"},
       {"&# &#x &#; &unknown; & x", "&amp;# &amp;#x &amp;#; &amp;unknown; &amp; x"},
       {"&ampx", "&amp;x"},
+      {"a&#13;b&#x0D;", "a&#13;b&#13;"},  // a CR written as is would be read as LF
       // In an attribute a legacy name before '=' or a letter stays as it is.
       {"<a href=\"https://e/?a=1&copy=2&not3&notin;\">x</a>",
        "<a href=\"https://e/?a=1&amp;copy=2&amp;not3\u2209\" target=\"_blank\" "

@@ -97,6 +97,9 @@ void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
           out->push_back(c);
         }
         break;
+      case '\r':  // as written it would be read as a line feed
+        out->append("&#13;");
+        break;
       case '\0':
         break;
       default:
@@ -188,7 +191,7 @@ class Sanitizer {
     }
     if (in_style_) FinishStyle();
     PopTo(0);
-    if (options_.whole_document) out_.append("</body></html>\n");
+    if (options_.whole_document) out_.append("</body></html>");
     report_->css_urls_dropped += css_.urls_dropped;
     return std::move(out_);
   }
@@ -445,9 +448,11 @@ class Sanitizer {
       std::string shown = ImageSource(src);
       if (shown.empty()) {
         ++report_->images_blocked;
-        out_.append("<span class=\"msgview-remote-image\">");
+        // The placeholder is an element too: at the depth bound, its text.
+        const bool room = open_.size() < options_.max_depth;
+        if (room) out_.append("<span class=\"msgview-remote-image\">");
         AppendEscaped(&out_, alt, false);
-        out_.append("</span>");
+        if (room) out_.append("</span>");
         return;
       }
       attributes.append(" src=\"");

@@ -144,7 +144,6 @@ class Tokenizer {
   std::size_t pos_ = 0;
   std::size_t value_limit_;
   State state_ = State::kData;
-  State return_state_ = State::kData;  // of an attribute value's reference
   bool foreign_ = false;
 
   Token token_;  // the one handed out
