@@ -121,6 +121,12 @@ TEST(Tokenizer, InputStreamPreprocessing) {
   EXPECT_EQ(Clean("a\xC3\x28 \xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80 \xFF"),
             "a\uFFFD( \uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD \uFFFD");
   EXPECT_EQ(Clean("\xF0\x9F\x98\x80\xC3\xA9"), "\U0001F600\u00E9");
+  using msgview::html::NormalPrefix;
+  EXPECT_EQ(NormalPrefix("ab\xC3\xA9\xF0\x9F\x98\x80"), 8U);
+  EXPECT_EQ(NormalPrefix("ab\rc"), 2U);
+  EXPECT_EQ(NormalPrefix("ab\xC3"), 2U);
+  EXPECT_EQ(NormalPrefix("ab\xE0\x80\x80"), 2U);  // overlong
+  EXPECT_EQ(NormalPrefix("a\xF4\x8F\xBF\xBF\xF4\x90\x80\x80"), 5U);
 }
 
 TEST(Tokenizer, NumericReferenceReplacements) {

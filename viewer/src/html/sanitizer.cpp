@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "html/allow_list.h"
@@ -165,7 +166,13 @@ class Sanitizer {
       : options_(options), report_(report) {}
 
   std::string Run(std::string_view html) {
-    const std::string input = html::NormalizeInput(html);
+    // Most bodies are normal already: no copy of them.
+    std::string normalized;
+    std::string_view input = html;
+    if (html::NormalPrefix(html) < html.size()) {
+      normalized = html::NormalizeInput(html);
+      input = normalized;
+    }
     html::Tokenizer tokenizer(input, std::max(options_.max_attribute, options_.max_data_image));
     tokenizer_ = &tokenizer;
     out_.reserve(input.size() + input.size() / 8);
@@ -300,7 +307,10 @@ class Sanitizer {
       return;
     }
     WriteStartTag(*rule, token);
-    if (!rule->is_void) open_.push_back(rule);
+    if (!rule->is_void) {
+      open_.push_back(rule);
+      ++open_count_[rule->name];
+    }
   }
 
   void EndTag(const Token &token) {
@@ -331,6 +341,8 @@ class Sanitizer {
   template <std::size_t N>
   std::size_t FindOpen(std::string_view name, bool stop_at_edges,
                        const std::array<std::string_view, N> &edges) const {
+    const auto count = open_count_.find(name);
+    if (count == open_count_.end() || count->second == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
       const std::string_view open = open_[i]->name;
       if (open == name) return i;
@@ -345,6 +357,7 @@ class Sanitizer {
       out_.append("</");
       out_.append(open_.back()->name);
       out_.push_back('>');
+      --open_count_[open_.back()->name];
       open_.pop_back();
     }
   }
@@ -502,6 +515,8 @@ class Sanitizer {
   html::Tokenizer *tokenizer_ = nullptr;
   std::string out_;
   std::vector<const TagRule *> open_;
+  // How many of each name are open: most searches of the stack need none.
+  std::unordered_map<std::string_view, std::size_t> open_count_;
   // The element whose content is dropped, and how many of it are open.
   std::string drop_name_;
   std::size_t drop_depth_ = 0;

@@ -34,10 +34,49 @@ bool StartsWithNoCase(std::string_view text, std::string_view word) {
 
 }  // namespace
 
+std::size_t NormalPrefix(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      if (b == '\r') return i;
+      ++i;
+      continue;
+    }
+    std::size_t needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      needed = 2;
+      if (b == 0xE0) lower = 0xA0;
+      if (b == 0xED) upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      needed = 3;
+      if (b == 0xF0) lower = 0x90;
+      if (b == 0xF4) upper = 0x8F;
+    } else {
+      return i;
+    }
+    if (i + needed >= n) return i;  // cut off by the end
+    for (std::size_t k = 1; k <= needed; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if (c < lower || c > upper) return i;
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    i += needed + 1;
+  }
+  return n;
+}
+
 std::string NormalizeInput(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
+  std::size_t i = NormalPrefix(bytes);
+  out.append(bytes.substr(0, i));
   const std::size_t n = bytes.size();
   while (i < n) {
     const auto b = static_cast<unsigned char>(bytes[i]);

@@ -24,6 +24,9 @@ namespace msgview::html {
 // The input as the standard's input stream preprocessing leaves it: CR LF
 // and lone CR are LF, and each invalid UTF-8 sequence is U+FFFD.
 std::string NormalizeInput(std::string_view bytes);
+// How much of `bytes` from the start NormalizeInput leaves as it is: all of
+// it when the input has no CR and is valid UTF-8.
+std::size_t NormalPrefix(std::string_view bytes);
 
 enum class TokenKind : uint8_t { kText, kStartTag, kEndTag, kComment, kDoctype, kEnd };
 
@@ -107,7 +110,8 @@ class Tokenizer {
   static constexpr std::size_t kAttributeLimit = 256;
   static constexpr std::size_t kTextChunk = 64 * 1024;
 
-  // `input` must be NormalizeInput's output and outlive the tokenizer.
+  // `input` must be normal (NormalizeInput's output, or input that is all
+  // NormalPrefix) and outlive the tokenizer.
   Tokenizer(std::string_view input, std::size_t value_limit);
 
   // The next token; kEnd at the end of the input, and again after it. The
