@@ -160,7 +160,7 @@ TEST(Tokenizer, NamedReferenceTableIsSortedAndMatchesTheLongestName) {
 
 TEST(Tokenizer, TextComesInBoundedChunks) {
   const std::string input = msgview::html::NormalizeInput(std::string(200000, 'x') + "<b>");
-  msgview::html::Tokenizer tokenizer(input, 1024);
+  msgview::html::Tokenizer tokenizer(input, 1024, 1024);
   std::size_t text = 0;
   while (true) {
     const auto &token = tokenizer.Next();

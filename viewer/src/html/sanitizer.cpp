@@ -173,7 +173,7 @@ class Sanitizer {
       normalized = html::NormalizeInput(html);
       input = normalized;
     }
-    html::Tokenizer tokenizer(input, std::max(options_.max_attribute, options_.max_data_image));
+    html::Tokenizer tokenizer(input, options_.max_attribute, options_.max_data_image);
     tokenizer_ = &tokenizer;
     out_.reserve(input.size() + input.size() / 8);
     if (options_.whole_document) {

@@ -131,8 +131,8 @@ std::string NormalizeInput(std::string_view bytes) {
   return out;
 }
 
-Tokenizer::Tokenizer(std::string_view input, std::size_t value_limit)
-    : input_(input), value_limit_(value_limit) {}
+Tokenizer::Tokenizer(std::string_view input, std::size_t value_limit, std::size_t src_limit)
+    : input_(input), value_limit_(value_limit), src_limit_(src_limit) {}
 
 const Token &Tokenizer::Next() {
   if (!tag_ready_ && !ended_) Run();
@@ -213,7 +213,8 @@ void Tokenizer::AppendValue(char c) {
 void Tokenizer::AppendValue(std::string_view bytes) {
   if (attribute_dropped_) return;
   Attribute &attribute = tag_.attributes.back();
-  if (attribute.value.size() + bytes.size() > value_limit_) {
+  const std::size_t limit = attribute.name == "src" ? src_limit_ : value_limit_;
+  if (attribute.value.size() + bytes.size() > limit) {
     attribute.overlong = true;
     return;
   }

@@ -7,7 +7,7 @@
 //
 // Every byte is a stranger's. The input is read once, in linear time; what
 // a token keeps is bounded: names to kNameLimit bytes (a longer one is
-// marked and matches nothing), attribute values to the caller's limit (a
+// marked and matches nothing), attribute values to the caller's limits (a
 // longer one is marked), kAttributeLimit attributes a tag, and text handed
 // on in chunks of at most kTextChunk bytes.
 #ifndef MSGVIEW_HTML_TOKENIZER_H
@@ -112,7 +112,9 @@ class Tokenizer {
 
   // `input` must be normal (NormalizeInput's output, or input that is all
   // NormalPrefix) and outlive the tokenizer.
-  Tokenizer(std::string_view input, std::size_t value_limit);
+  // An attribute value is kept to `value_limit` bytes, a src attribute's
+  // (which may be a data: image) to `src_limit`.
+  Tokenizer(std::string_view input, std::size_t value_limit, std::size_t src_limit);
 
   // The next token; kEnd at the end of the input, and again after it. The
   // token is the tokenizer's own and valid until the next call.
@@ -147,6 +149,7 @@ class Tokenizer {
   std::string_view input_;
   std::size_t pos_ = 0;
   std::size_t value_limit_;
+  std::size_t src_limit_;
   State state_ = State::kData;
   bool foreign_ = false;
 
