@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       return url.size() % 2 == 0 ? "data:image/png;base64,AAAA" : "javascript:alert(1)";
     };
   }
+  if ((flags & 32) != 0) options.style_scope = "msgview-body";
   msgview::SanitizeReport report;
   const std::string once = msgview::SanitizeHtml(html, options, &report);
   if (!ValidUtf8(once)) abort();
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   // unwrapped: the second pass takes the fragment. What was kept may have
   // grown in its writing (a CSS '<' is "\3c "): the second pass has room.
   options.whole_document = false;
+  options.style_scope.clear();  // the rules scoped once stay as they are
   options.max_attribute = options.max_data_image = options.max_style_sheet = 1 << 30;
   std::string fragment = once;
   if ((flags & 8) != 0) {

@@ -100,6 +100,21 @@ TEST(Css, StyleSheets) {
   }
 }
 
+TEST(Css, SelectorsScoped) {
+  const std::vector<Case> cases = {
+      {"p.MsoNormal, li { margin: 0 }", ".msg p.MsoNormal, .msg li{margin:0}", 0},
+      {"body { color: red } html > body p { color: blue }", ".msg{color:red}.msg p{color:blue}", 0},
+      {"BODY,html{margin:0} body.x{margin:0} bodyx{margin:0}",
+       ".msg, .msg{margin:0}.msg body.x{margin:0}.msg bodyx{margin:0}", 0},
+      {"a:not(.b, .c) > i { color: red }", ".msg a:not(.b, .c) > i{color:red}", 0},
+      {"@media screen { * { margin: 0 } }", "@media screen{.msg *{margin:0}}", 0},
+  };
+  for (const Case &c : cases) {
+    CssCounts counts;
+    EXPECT_EQ(SanitizeStylesheet(c.input, &counts, "msg"), c.output) << "input: " << c.input;
+  }
+}
+
 TEST(Css, MediaBlocksNestBoundedly) {
   std::string sheet;
   for (int i = 0; i < 20; ++i) sheet.append("@media screen{");

@@ -198,6 +198,16 @@ TEST(Sanitize, StyleElementsAreCleaned) {
             "<style>p{font-family:\"\\3c /style\\3e \\3c b\\3e \"}</style>");
 }
 
+TEST(Sanitize, StyleScope) {
+  SanitizeOptions options;
+  options.style_scope = "msgview-body";
+  EXPECT_EQ(
+      SanitizeHtml("<style>body{margin:0}table td{padding:1px}</style><p style=\"margin:0\">x",
+                   options, nullptr),
+      "<style>.msgview-body{margin:0}.msgview-body table td{padding:1px}</style>"
+      "<p style=\"margin:0\">x</p>");
+}
+
 TEST(Sanitize, DeepNestingIsBounded) {
   SanitizeOptions options;
   options.max_depth = 4;

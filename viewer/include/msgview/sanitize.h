@@ -34,6 +34,11 @@ struct SanitizeOptions {
   // A document of its own (doctype, head with the charset, body) rather than
   // a fragment meant for the inside of a <div>.
   bool whole_document = false;
+  // A class name: the body's <style> rules then apply only inside an
+  // element of that class ("p.x" is ".SCOPE p.x", "body" is ".SCOPE"), so
+  // that they cannot restyle the page around the body, which the caller
+  // puts in such an element. Empty: the rules are written as they are.
+  std::string style_scope;
   // Elements open at once; a deeper start tag is dropped, its text kept.
   std::size_t max_depth = 256;
   // An attribute's value; a longer one is dropped. A data:image URL in an

@@ -670,7 +670,45 @@ std::string SanitizeDeclarations(std::string_view css, CssCounts *counts) {
   return out;
 }
 
-std::string SanitizeStylesheet(std::string_view css, CssCounts *counts) {
+// The selectors of a rule, each scoped to the elements inside `.SCOPE`: a
+// leading html or body (the document's, which a fragment does not have)
+// is the scope itself.
+void SerializeSelectors(std::string *out, const Tokens &tokens, std::size_t begin, std::size_t end,
+                        std::string_view scope) {
+  if (scope.empty()) {
+    SerializeRange(out, tokens, begin, end);
+    return;
+  }
+  bool first = true;
+  while (begin < end) {
+    std::size_t stop = FindTopLevel(tokens, begin, end, CssType::kComma, CssType::kComma);
+    std::size_t from = begin;
+    std::size_t to = stop;
+    Trim(tokens, &from, &to);
+    // "html", "body", "html > body": the scope.
+    while (from < to && tokens[from].type == CssType::kIdent &&
+           (Lower(tokens[from].value) == "html" || Lower(tokens[from].value) == "body") &&
+           (from + 1 == to || tokens[from + 1].type == CssType::kWhitespace ||
+            (tokens[from + 1].type == CssType::kDelim && tokens[from + 1].delim == '>'))) {
+      ++from;
+      while (from < to && (tokens[from].type == CssType::kWhitespace ||
+                           (tokens[from].type == CssType::kDelim && tokens[from].delim == '>'))) {
+        ++from;
+      }
+    }
+    if (!first) out->append(", ");
+    first = false;
+    out->push_back('.');
+    SerializeName(out, scope, true);
+    if (from < to) {
+      out->push_back(' ');
+      SerializeRange(out, tokens, from, to);
+    }
+    begin = stop + 1;
+  }
+}
+
+std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::string_view scope) {
   const Tokens tokens = CssLexer(css).Run();
   const std::size_t n = tokens.size();
   std::string out;
@@ -738,7 +776,7 @@ std::string SanitizeStylesheet(std::string_view css, CssCounts *counts) {
       std::string declarations;
       CleanDeclarations(tokens, stop + 1, body_end, &declarations, counts);
       if (!declarations.empty()) {
-        SerializeRange(&out, tokens, i, stop);
+        SerializeSelectors(&out, tokens, i, stop, scope);
         out.push_back('{');
         out.append(declarations);
         out.push_back('}');

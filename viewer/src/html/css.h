@@ -25,9 +25,12 @@ struct CssCounts {
 std::string SanitizeDeclarations(std::string_view css, CssCounts *counts);
 
 // A style sheet (a <style> element's text). @media nests at most
-// kCssBlockDepth deep; a deeper block is dropped.
+// kCssBlockDepth deep; a deeper block is dropped. With a `scope` (a class
+// name), every selector applies inside `.SCOPE` only: "p.x" is
+// ".SCOPE p.x", "body" is ".SCOPE".
 inline constexpr std::size_t kCssBlockDepth = 8;
-std::string SanitizeStylesheet(std::string_view css, CssCounts *counts);
+std::string SanitizeStylesheet(std::string_view css, CssCounts *counts,
+                               std::string_view scope = {});
 
 }  // namespace msgview::html
 

@@ -503,7 +503,7 @@ class Sanitizer {
       Note(Notice::kStyleSize);
       return;
     }
-    const std::string css = html::SanitizeStylesheet(style_text_, &css_);
+    const std::string css = html::SanitizeStylesheet(style_text_, &css_, options_.style_scope);
     if (css.empty()) return;
     out_.append("<style>");
     out_.append(css);  // holds no '<' (css.h)
