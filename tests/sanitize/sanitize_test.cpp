@@ -66,7 +66,11 @@ TEST(Sanitize, LinksKeepTheirSchemesOnTheList) {
       {"<a href=\" HTTPS://e/?q=1&amp;r=2 \">x</a>",
        ("<a href=\"HTTPS://e/?q=1&amp;r=2\"" + tail + ">x</a>").c_str()},
       {"<a href=\"mailto:a@e\">x</a>", ("<a href=\"mailto:a@e\"" + tail + ">x</a>").c_str()},
-      {"<a href=\"#part\">x</a>", "<a href=\"#part\">x</a>"},
+      // Ids and anchor names are the body's own: prefixed, with the links to them.
+      {"<a href=\"#part\">x</a><a name=part>y</a><h1 id=\"part\" name=n>z</h1><a href=#>w</a>"
+       "<b id=msgview-q>v</b>",
+       "<a href=\"#msgview-part\">x</a><a name=\"msgview-part\">y</a>"
+       "<h1 id=\"msgview-part\">z</h1><a href=\"#\">w</a><b id=\"msgview-q\">v</b>"},
       {"<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
       {"<a href=\"  JaVaScRiPt:alert(1)\">x</a>", "<a>x</a>"},
       {"<a href=\"java&#x09;script:alert(1)\">x</a>", "<a>x</a>"},
@@ -139,8 +143,8 @@ TEST(Sanitize, LayoutStays) {
        "<font color=\"red\" face=\"Arial\" size=\"2\">x</font><center>c</center>"},
       {"<p class=\"MsoNormal\" style=\"margin:0cm;font-size:11pt\" id=\"x\" name=\"y\" "
        "dir=ltr lang=en title='t\"'>x</p>",
-       "<p class=\"MsoNormal\" style=\"margin:0cm;font-size:11pt\" dir=\"ltr\" lang=\"en\" "
-       "title=\"t&quot;\">x</p>"},
+       "<p class=\"MsoNormal\" style=\"margin:0cm;font-size:11pt\" id=\"msgview-x\" dir=\"ltr\" "
+       "lang=\"en\" title=\"t&quot;\">x</p>"},
       {"<ul><li>a<li>b</ul><ol start=3><li value=5>c</ol><dl><dt>t<dd>d</dl>",
        "<ul><li>a</li><li>b</li></ul><ol start=\"3\"><li value=\"5\">c</li></ol>"
        "<dl><dt>t</dt><dd>d</dd></dl>"},
@@ -159,7 +163,7 @@ TEST(Sanitize, ImpliedAndMisnestedEndTags) {
       {"<li>a<b>b<li>c", "<li>a<b>b</b></li><li>c</li>"},
       {"<ul><li>a<ul><li>b</ul>c</ul>", "<ul><li>a<ul><li>b</li></ul>c</li></ul>"},
       {"<b><i>x</b>y</i>", "<b><i>x</i></b>y"},
-      {"<a href=#1>a<a href=#2>b", "<a href=\"#1\">a</a><a href=\"#2\">b</a>"},
+      {"<a href=#1>a<a href=#2>b", "<a href=\"#msgview-1\">a</a><a href=\"#msgview-2\">b</a>"},
       {"<table><tr><td>a<td>b<tr><td>c</table>",
        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>"},
       {"<table><tr><td><b>a</td>b</table>", "<table><tr><td><b>a</b></td>b</tr></table>"},

@@ -10,10 +10,11 @@
 // than http, https, mailto and fragments in links, and CSS that loads or
 // runs anything. Tables, inline styles, classes and <style> blocks (cleaned)
 // keep the sender's layout. A link opens in a new tab, without opener or
-// referrer. An image loads only from the message itself: a cid: reference
-// (or a relative URL, which an attachment's Content-Location may name) is
-// handed to `resolve_image`; a data:image URL stays; every other image is a
-// placeholder: <span class="msgview-remote-image">ALT</span>.
+// referrer; ids and anchor names are written after "msgview-", and so are
+// the links to them ("#part" is "#msgview-part"). An image loads only from the message itself: a
+// cid: reference (or a relative URL, which an attachment's Content-Location may name) is handed to
+// `resolve_image`; a data:image URL stays; every other image is a placeholder: <span
+// class="msgview-remote-image">ALT</span>.
 #ifndef MSGVIEW_SANITIZE_H
 #define MSGVIEW_SANITIZE_H
 

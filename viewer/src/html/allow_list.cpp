@@ -31,17 +31,19 @@ bool Contains(const std::array<std::string_view, N> &names, std::string_view nam
   return std::binary_search(names.begin(), names.end(), name);
 }
 
-// Every kept tag may have these. No id or name: the sender's names would
-// stand beside the page's own in its document.
-constexpr std::array<AttributeRule, 5> kGlobalAttributes = {{
+// Every kept tag may have these. An id (and a link's name) is written
+// with kNamePrefix before it, so that the sender's names never stand for
+// the page's own in its document.
+constexpr std::array<AttributeRule, 6> kGlobalAttributes = {{
     {"class", K::kText},
     {"dir", K::kText},
+    {"id", K::kName},
     {"lang", K::kText},
     {"style", K::kCss},
     {"title", K::kText},
 }};
 
-constexpr AttributeRule kLinkAttributes[] = {{"href", K::kLink}};
+constexpr AttributeRule kLinkAttributes[] = {{"href", K::kLink}, {"name", K::kName}};
 constexpr AttributeRule kImageAttributes[] = {
     {"align", K::kText},  {"alt", K::kText},  {"border", K::kText}, {"height", K::kText},
     {"hspace", K::kText}, {"src", K::kImage}, {"vspace", K::kText}, {"width", K::kText},

@@ -20,9 +20,14 @@ enum class TagAction : uint8_t {
 enum class AttributeKind : uint8_t {
   kText,   // written as it is (quoted, escaped)
   kCss,    // style: its declarations cleaned (css.h)
-  kLink,   // a URL followed when clicked: kLinkSchemes, or "#fragment"
+  kLink,   // a URL followed when clicked: kLinkSchemes, or "#fragment" (prefixed)
   kImage,  // an image's URL: cid:, data:image/..;base64, or a placeholder
+  kName,   // an id or an anchor's name: written after kNamePrefix
 };
+
+// Before the sender's ids and anchor names, and after the '#' of a link to
+// one of them.
+inline constexpr std::string_view kNamePrefix = "msgview-";
 
 struct AttributeRule {
   std::string_view name;

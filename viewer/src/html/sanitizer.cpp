@@ -160,6 +160,13 @@ bool SafeDataImage(std::string_view url) {
   return true;
 }
 
+// A name of the body's own: after kNamePrefix (once: a name that has it
+// is in the body's own names already).
+std::string Prefixed(std::string_view name) {
+  if (name.starts_with(html::kNamePrefix)) return std::string(name);
+  return std::string(html::kNamePrefix) + std::string(name);
+}
+
 class Sanitizer {
  public:
   Sanitizer(const SanitizeOptions &options, SanitizeReport *report)
@@ -443,8 +450,16 @@ class Sanitizer {
           break;
         case AttributeKind::kLink:
           value = CleanUrl(attribute.value);
-          if (!value.starts_with('#') && !html::IsLinkScheme(Scheme(value))) continue;
-          link = !value.starts_with('#');
+          if (value.starts_with('#')) {
+            if (value.size() > 1) value = "#" + Prefixed(value.substr(1));
+            break;
+          }
+          if (!html::IsLinkScheme(Scheme(value))) continue;
+          link = true;
+          break;
+        case AttributeKind::kName:
+          if (attribute.value.empty()) continue;
+          value = Prefixed(attribute.value);
           break;
         case AttributeKind::kImage:
           has_src = true;
