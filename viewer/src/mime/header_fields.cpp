@@ -7,6 +7,7 @@
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
 #include "mime.h"
+#include "msgunicode/utf8.h"
 
 namespace msgview::mime {
 namespace {
@@ -35,30 +36,13 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-void AppendUtf8(std::string *out, std::uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // A decoded character: controls as spaces, surrogate pairs joined.
 void Put(std::string *out, const text::DecodedChar &d) {
   std::uint32_t code = d.unit[0];
   if (d.units == 2) code = 0x10000 + ((code - 0xD800u) << 10) + (d.unit[1] - 0xDC00u);
   if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) code = ' ';
-  AppendUtf8(out, code);
+  msgunicode::AppendUtf8(out, code);
 }
 
 // `bytes` in code page `codePage` (ISO-2022-JP through its own decoder) as
@@ -80,15 +64,11 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
 }
 
 bool IsUtf8(std::string_view bytes) {
-  const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
-    if (data[at] < 0x80) {
-      ++at;
-      continue;
-    }
-    const text::DecodedChar d = text::DecodeUtf8Sequence(data + at, bytes.size() - at, true);
-    if (d.consumed == 0 || d.unit[0] == text::kReplacement) return false;
-    at += d.consumed;
+    std::uint32_t code = 0;
+    const std::size_t length = msgunicode::DecodeUtf8(bytes.substr(at), &code);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }

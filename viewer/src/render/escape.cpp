@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "msgunicode/utf8.h"
+
 namespace msgview {
 
 void AppendHtmlEscaped(std::string *out, uint32_t code) {
@@ -99,28 +101,12 @@ std::string JsonString(std::string_view text) {
 std::string HtmlText(std::string_view text) { return EscapeBytes(text, AppendHtmlEscaped); }
 
 std::string Utf8OfUtf16(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  uint32_t high = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const uint32_t unit = static_cast<unsigned char>(bytes[i]) |
-                          (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (high != 0) AppendUtf8(&out, 0xFFFD);
-      high = unit;
-      continue;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-      AppendUtf8(&out, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
-      high = 0;
-      continue;
-    }
-    if (high != 0) AppendUtf8(&out, 0xFFFD);
-    high = 0;
-    AppendUtf8(&out, unit);
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   }
-  if (high != 0) AppendUtf8(&out, 0xFFFD);
-  return out;
+  return msgunicode::Utf16ToUtf8(units);
 }
 
 }  // namespace msgview
