@@ -136,8 +136,8 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "To:\tAnn Sm\xC3\xAFth \xF0\x9F\x98\x80 <ann@example.com>\n"
             "Cc:\tCarol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>\n"
             "Bcc:\tDan Brown <dan@example.com>\n"
-            "Sent:\t2023-11-01T00:48:31Z\n"
-            "Received:\t2023-11-01T00:48:35Z\n"
+            "Sent:\tWed, 1 Nov 2023 00:48 (UTC)\n"
+            "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Subject:\tQuarterly report\n"
             "Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n"
             "Attachment:\tlogo.png (3 bytes, image/png, inline, cid:logo@example.com)\n"
@@ -286,6 +286,10 @@ TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
             std::string::npos);
   EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos) << "no locale: en";
+  // Times as people read them.
+  EXPECT_NE(html.find("<tr><th>Sent</th><td>Wed, 1 Nov 2023 00:48 (UTC)</td></tr>\n"),
+            std::string::npos)
+      << html;
 
   // The message locale (PR_MESSAGE_LOCALE_ID) names the page's language.
   Properties(32)

@@ -2,7 +2,8 @@
 // built from the decoded fields. The header fields are held back until the
 // body opens (the title, which comes first, is the subject), then the body is
 // streamed. A header beyond kHeadLimit bytes is written out early, titled with
-// what is known by then.
+// what is known by then. A time (sent, received, start, ...) is shown as
+// people read it (people_time.h).
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "escape.h"
 #include "formats.h"
 #include "languages.h"
+#include "people_time.h"
 
 namespace msgview {
 namespace {
@@ -31,7 +33,10 @@ class HtmlFormat final : public DocumentEvents {
     if (fileName_.empty()) fileName_ = "message";
   }
 
-  void Area(const VwExtendedArea &area) override { locale_ = area.locale; }
+  void Area(const VwExtendedArea &area) override {
+    locale_ = area.locale;
+    extended_ = area.accepted != 0;
+  }
   void DocumentError(std::string_view error) override {
     // After what was rendered, in the host's voice, not as message text.
     error_ = "<p class=\"error\">msgview: " + HtmlText(error) + "</p>\n";
@@ -46,8 +51,18 @@ class HtmlFormat final : public DocumentEvents {
     rows_ += "</th><td>";
     inSubject_ = label == VW_LABEL_SUBJECT && !subjectSeen_;
     subjectSeen_ = subjectSeen_ || inSubject_;
+    holding_ = extended_ && IsTimeLabel(label);
+    held_.clear();
   }
   void FieldText(uint32_t code) override {
+    if (holding_) {
+      // A time is short and ASCII: anything else ends the holding.
+      if (code < 0x80 && held_.size() < kMaxHeld) {
+        held_ += static_cast<char>(code);
+        return;
+      }
+      WriteHeld();
+    }
     if (inSubject_) {
       AppendHtmlEscaped(&subject_, code == '\n' || code == '\t' ? ' ' : code);
     }
@@ -60,6 +75,10 @@ class HtmlFormat final : public DocumentEvents {
     }
   }
   void FieldRun(const uint32_t *codes, std::size_t count) override {
+    if (holding_) {
+      for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
+      return;
+    }
     if (headWritten_) {
       WriteHeldRows();
       if (inSubject_) AppendSubject(codes, count);
@@ -75,6 +94,7 @@ class HtmlFormat final : public DocumentEvents {
     AppendEscapedRun<HtmlEscape>(&rows_, codes, count);
   }
   void FieldEnd() override {
+    WriteHeld();
     inSubject_ = false;
     rows_ += "</td></tr>\n";
     if (headWritten_) WriteHeldRows();
@@ -101,8 +121,19 @@ class HtmlFormat final : public DocumentEvents {
 
  private:
   static constexpr std::size_t kHeadLimit = 1 << 20;
+  static constexpr std::size_t kMaxHeld = 64;
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
+
+  // The held time as people read it, or as it came when it is none.
+  void WriteHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    const std::optional<std::string> shown = PeopleTime(held_);
+    const std::string text = shown ? *shown : held_;
+    held_.clear();
+    for (char c : text) FieldText(static_cast<unsigned char>(c));
+  }
 
   void AppendSubject(const uint32_t *codes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -149,6 +180,9 @@ class HtmlFormat final : public DocumentEvents {
   std::string subject_;
   std::string error_;
   uint32_t locale_ = 0;
+  std::string held_;
+  bool holding_ = false;
+  bool extended_ = false;
   bool inSubject_ = false;
   bool subjectSeen_ = false;
   bool headWritten_ = false;

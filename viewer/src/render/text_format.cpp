@@ -5,10 +5,13 @@
 // break within a field's value is a newline and a tab, so that every line of
 // the value stays under its label: a break is known to be one only when the
 // value goes on after it, so breaks in the header wait for the next call.
+// A time (sent, received, start, ...) is held until its field ends and shown
+// as people read it (people_time.h).
 #include <string>
 
 #include "escape.h"
 #include "formats.h"
+#include "people_time.h"
 #include "utf16.h"
 
 namespace msgview {
@@ -19,32 +22,44 @@ class TextRenderer final : public Renderer {
   using Renderer::Renderer;
 
   void Char(uint32_t ch) override {
+    if (Held(ch)) return;
     Continue();
     Unit(ch);
   }
   void Tab(uint32_t) override {
     // The field header's tab follows its label at once.
-    if (!afterLabel_) Continue();
+    if (!afterLabel_) {
+      WriteHeld();
+      Continue();
+    }
     afterLabel_ = false;
     Put("\t");
   }
   void Label(uint32_t label) override {
+    WriteHeld();
     EndBreaks();
     if (!inBody_) afterLabel_ = true;
     Put(LabelText(label) + ":");
+    holding_ = !inBody_ && IsTimeLabel(label) && Area().accepted != 0;
   }
   void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
     if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY && !inBody_) {
+      WriteHeld();
       EndBreaks();
       inBody_ = true;
     }
   }
   void SpanBegin(uint32_t, uint32_t) override {
+    WriteHeld();
     Continue();
     Join();
   }
-  void SpanEnd(uint32_t, uint32_t) override { Join(); }
+  void SpanEnd(uint32_t, uint32_t) override {
+    WriteHeld();
+    Join();
+  }
   void Break(uint32_t kind, uint32_t) override {
+    WriteHeld();
     Join();
     afterLabel_ = false;
     if (kind == VW_BREAK_LINE) {
@@ -62,12 +77,14 @@ class TextRenderer final : public Renderer {
  protected:
   // Damage found part-way: a last line of its own, in the host's voice.
   void WriteError(std::string_view error) override {
+    WriteHeld();
     Join();
     EndBreaks();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
   }
   void WriteEnd() override {
+    WriteHeld();
     Join();
     EndBreaks();
   }
@@ -87,7 +104,8 @@ class TextRenderer final : public Renderer {
   // call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->attachments().TakesUnits() &&
+    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ &&
+        !self->attachments().TakesUnits() &&
         self->joiner_.Passes(ch) && self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
@@ -96,6 +114,7 @@ class TextRenderer final : public Renderer {
   }
   [[gnu::noinline]] int32_t SlowChar(uint32_t ch) {
     attachments().Unit(ch);
+    if (Held(ch)) return 0;
     Continue();
     Unit(ch);
     return 0;
@@ -104,6 +123,26 @@ class TextRenderer final : public Renderer {
   // each a newline and the tab of a continuation line.
   void Continue() {
     for (; breaks_ > 0; --breaks_) Put("\n\t");
+  }
+  // A time's character, held while the field lasts (a time is short: one
+  // that is not ends the holding).
+  bool Held(uint32_t ch) {
+    if (!holding_) return false;
+    if (ch >= 0x80 || held_.size() >= kMaxHeld) {
+      WriteHeld();
+      return false;
+    }
+    held_ += static_cast<char>(ch);
+    return true;
+  }
+  // The held time as people read it, or as it came when it is none.
+  void WriteHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    const std::optional<std::string> shown = PeopleTime(held_);
+    const std::string text = shown ? *shown : held_;
+    held_.clear();
+    for (char c : text) Unit(static_cast<unsigned char>(c));
   }
   // The waiting breaks, before a new field, the body or the end: newlines.
   void EndBreaks() {
@@ -125,7 +164,11 @@ class TextRenderer final : public Renderer {
     last_ = bytes.back();
   }
 
+  static constexpr std::size_t kMaxHeld = 64;
+
   char last_ = '\0';
+  std::string held_;
+  bool holding_ = false;
   // Line breaks of an extended document's header not written yet.
   uint32_t breaks_ = 0;
   bool afterLabel_ = false;
