@@ -24,11 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using faults::Counter;
-using faults::FaultyStorage;
 using faults::Strike;
 using msgview::Error;
 using msgview::ErrorKind;
-using msgview::Storage;
 
 msgfixture::MessageBuilder FileAttachment(const std::string &name, const std::string &bytes) {
   msgfixture::MessageBuilder attachment;
@@ -90,7 +88,7 @@ class EmlFaults : public ::testing::Test {
   static Outcome Render(Counter &counter) {
     Outcome outcome;
     Error openError;
-    std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(), &openError);
+    std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorage(Message(), &openError);
     EXPECT_NE(storage, nullptr) << openError;
     if (storage == nullptr) return outcome;
     msgview::RenderOptions options;
@@ -98,8 +96,8 @@ class EmlFaults : public ::testing::Test {
     msgview::StringSink sink;
     std::vector<std::string> details;
     outcome.rendered = msgview::RenderMessage(
-        *filter_, std::make_unique<FaultyStorage>(std::move(storage), counter), options, sink,
-        &outcome.error, &details);
+        *filter_, std::make_unique<faults::FaultyStorage>(std::move(storage), counter), options,
+        sink, &outcome.error, &details);
     outcome.out = std::move(sink.str());
     return outcome;
   }

@@ -32,7 +32,6 @@
 
 namespace {
 
-using faults::CallKind;
 using faults::FaultKind;
 using faults::Fixture;
 using faults::Instance;
