@@ -52,6 +52,16 @@ enum Named : uint8_t {
   kNamedHomeAddress,
   kNamedWebPage,
   kNamedFlagRequest,
+  kNamedKeywords,  // PS_PUBLIC_STRINGS "Keywords", a string name
+  kNamedLocalBirthday,
+  kNamedLocalAnniversary,
+  kNamedRecurrence,
+  kNamedZone,
+  kNamedZoneText,
+  kNamedZoneStart,
+  kNamedZoneEnd,
+  kNamedVerbs,
+  kNamedVerbResponse,
   kNamedCount
 };
 
@@ -71,6 +81,11 @@ enum Fixed : uint8_t {
   kFixedTaskStatus,
   kFixedTaskPercent,
   kFixedTaskDue,
+  kFixedCreated,
+  kFixedModified,
+  kFixedAnniversary,
+  kFixedLocalBirthday,
+  kFixedLocalAnniversary,
   kFixedCount
 };
 

@@ -127,6 +127,7 @@ class Reader {
     return text ? BodyText(*text) : std::nullopt;
   }
   const Properties &props() const { return props_; }
+  uint32_t codePage() const { return codePage_; }
 
  private:
   const Properties &props_;
@@ -138,6 +139,37 @@ std::optional<std::string> First(std::initializer_list<std::optional<std::string
     if (v) return v;
   }
   return std::nullopt;
+}
+
+// The SMTP address inside a one-off entry id (flags, the one-off UID
+// 812B1FA4BEA310199D6E00DD010F5402, version, flags with 0x8000 for UTF-16,
+// then name, address type and address, each zero-terminated).
+std::optional<std::string> OneOffSmtp(const Properties &props, uint16_t id, uint32_t codePage) {
+  const auto bytes = props.Bytes(id, kTypeBinary);
+  static const std::string kUid("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02",
+                                16);
+  if (!bytes || bytes->size() < 24 || bytes->compare(4, 16, kUid) != 0) return std::nullopt;
+  const bool wide = (static_cast<uint8_t>((*bytes)[23]) & 0x80) != 0;
+  const std::size_t step = wide ? 2 : 1;
+  std::vector<std::string> strings;
+  std::size_t at = 24;
+  while (strings.size() < 3) {
+    std::size_t end = at;
+    while (end + step <= bytes->size() &&
+           !((*bytes)[end] == 0 && (!wide || (*bytes)[end + 1] == 0))) {
+      end += step;
+    }
+    if (end + step > bytes->size()) return std::nullopt;
+    strings.push_back(bytes->substr(at, end - at));
+    at = end + step;
+  }
+  const auto decode = [&](const std::string &raw) {
+    return wide ? std::optional<std::u32string>(FromUtf16(raw)) : FromCodePage(raw, codePage);
+  };
+  const auto type = decode(strings[1]);
+  const auto address = decode(strings[2]);
+  if (!type || !address || Utf8(*type) != "SMTP") return std::nullopt;
+  return OneLine(*address);
 }
 
 Value PartyOf(const std::optional<std::string> &name, const std::optional<std::string> &address) {
@@ -154,9 +186,12 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
     notes->push_back("sent-representing name \"" + *representing + "\" is not the sender's \"" +
                      *sender + "\"");
   }
-  // A party's own address: the SMTP one when stored, else the stored one.
-  const auto representingAddress = First({r.Line(0x5D02), r.Line(0x0065)});
-  const auto senderAddress = First({r.Line(0x5D01), r.Line(0x0C1F)});
+  // A party's own address: the SMTP one when stored, else that of its
+  // one-off entry id, else the stored one.
+  const auto representingAddress =
+      First({r.Line(0x5D02), OneOffSmtp(r.props(), 0x0041, r.codePage()), r.Line(0x0065)});
+  const auto senderAddress =
+      First({r.Line(0x5D01), OneOffSmtp(r.props(), 0x0C19, r.codePage()), r.Line(0x0C1F)});
   const auto name = First({representing, sender});
   auto address = representing ? representingAddress
                  : sender     ? senderAddress
@@ -213,7 +248,8 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
     const Reader r(props, codePage);
     const auto type = props.Fixed(0x0C15, kTypeLong);
     const auto name = r.Line(0x3001);
-    const auto address = First({r.Line(0x39FE), r.Line(0x3003)});
+    const auto address =
+        First({r.Line(0x39FE), OneOffSmtp(props, 0x0FFF, codePage), r.Line(0x3003)});
     if (!name && !address) notes->push_back(path + ": no name and no address");
     if (!type || *type < 1 || *type > 3) {
       notes->push_back(path + ": recipient type " + (type ? std::to_string(*type) : "absent") +

@@ -85,7 +85,7 @@ TEST(ExtendedAttachments, AnEmbeddedMessageWithSubjectAndSender) {
   const Calls expected =
       Line(Attachment(0, 5, VW_ATTACH_HAS_DATA, 0, Attach(0), Base(0) + kEmbedded), 0,
            Span(VW_SPAN_SUBJECT, 0, Units(u"Lunch?")) + Units(u" (message from ") +
-               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org") + Units(u")")) +
+               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org", VW_ADDRESS_SMTP) + Units(u")")) +
       Line(Attachment(1, 5, 0, 0, Attach(1), Base(1) + kEmbedded), 1,
            FileName(u"old.msg") + Units(u" (message)"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));

@@ -62,8 +62,10 @@ TEST(ExtendedNamed, AnAppointment) {
   storage.Put(Str(flag), W(u"Follow up"));
   const Calls expected =
       XField(VW_LABEL_SUBJECT, u"Review") + XField(VW_LABEL_FOLLOW_UP, u"Follow up") +
-      XField(VW_LABEL_LOCATION, u"Room 4") + XField(VW_XLABEL_START, u"2024-01-08T09:00:00Z") +
-      XField(VW_XLABEL_END, u"2024-01-09T00:00:00Z") + XField(VW_XLABEL_ALL_DAY, u"Yes") +
+      // An all-day event's start and end are days, of the nearest midnight
+      // when it stores no zone.
+      XField(VW_LABEL_LOCATION, u"Room 4") + XField(VW_XLABEL_START, u"2024-01-08") +
+      XField(VW_XLABEL_END, u"2024-01-09") + XField(VW_XLABEL_ALL_DAY, u"Yes") +
       XField(VW_XLABEL_RECURRENCE, u"every Monday");
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
@@ -180,7 +182,7 @@ TEST(ExtendedNamed, AContactsCard) {
       FieldHeader(VW_XLABEL_WORK_ADDRESS) + Units(u"1 Main St") + Calls{LineBreak()} +
       Units(u"Springfield") + Calls{LineBreak()} +
       XField(VW_LABEL_WEB_PAGE, u"http://ann.example") + XField(VW_LABEL_FILE_AS, u"Smith, Ann") +
-      XField(VW_XLABEL_BIRTHDAY, u"1970-01-01T00:00:00Z");
+      XField(VW_XLABEL_BIRTHDAY, u"1970-01-01");
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
