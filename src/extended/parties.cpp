@@ -312,7 +312,11 @@ void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop) {
     });
   };
   if (size != 0 && !each(false)) damaged = true;
-  if (damaged) SoNotice(proc, VW_NOTICE_REPLY_TO, 0);
+  if (damaged) {
+    // A list wrong in one place may be wrong in any: the names instead.
+    SoNotice(proc, VW_NOTICE_REPLY_TO, 0);
+    parties = 0;
+  }
   if (parties != 0) {
     EmitFieldHeader(proc, label);
     parties = 0;
