@@ -210,7 +210,9 @@ TEST(ExtendedNamed, AStringNameIsNotANumericOne) {
   MemStorage storage;
   NamedMap map;
   const uint16_t set = map.AddSet(NamedMap::kAppointment);
-  // The same LID as Location, but a string name (kind bit set).
+  // The same LID as Location, but a string name (kind bit set) at that
+  // offset of the string stream.
+  map.strings() = std::string(0x8208, '\0') + testhost::U32(4) + std::string("L\0o\0", 4);
   const uint16_t id = map.Raw(0x8208, 0u << 16 | static_cast<uint32_t>(set) << 1 | 1u);
   map.PutInto(storage);
   PutNote(storage, Props(), "IPM.Appointment");
@@ -262,6 +264,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](NamedMap &map, MemStorage &storage) {
                                    map.PutInto(storage);
                                    storage.Remove("__nameid_version1.0/__substg1.0_00030102");
+                                 }},
+                      DamageCase{"StringStreamCutShort",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.strings().resize(map.strings().size() - 4);
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNameLengthPastTheStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.strings()[0] = '\x7F';
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNameOffsetOutsideTheStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.Raw(64, 3u << 16 | 2u << 1 | 1u);
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNamesWithoutTheirStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.PutInto(storage);
+                                   storage.Remove("__nameid_version1.0/__substg1.0_00040102");
                                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 
