@@ -320,8 +320,8 @@ int main(int argc, char **argv) {
   };
   people.ext.people = std::string{x::kSenderOneOff | x::kRecipientOneOff | x::kReplyTo |
                                   x::kStrings | x::kKeywordValues} +
-                      blob(0, ann) + blob(1, bob) + std::string{2, 96, 0} + '\xFF' +
-                      blob(0, ann) + '\xFF' + blob(0, ann) + std::string(1, '\0');
+                      blob(0, ann) + blob(1, bob) + std::string{2, 96, 0} + '\xFF' + blob(0, ann) +
+                      '\xFF' + blob(0, ann) + std::string(1, '\0');
   seeds["ext-people"] = Seed({people}, kExtendedScenario);
 
   Message extFaults = ExtendedNote();

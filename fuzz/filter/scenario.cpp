@@ -41,7 +41,8 @@
 //               list), u8 GUID choice (bits 0-2: index 1 to 8; bit 3 string
 //               name), u32 value: a fixed entry for typed LIDs, else a string
 //             u16 HTML body length (bits 0-11), the bytes, repeated to it
-//             with extended::kPeople in the request, the people part: u8 mask (extended::kSenderOneOff
+//             with extended::kPeople in the request, the people part: u8 mask
+//             (extended::kSenderOneOff
 //               ...); a one-off (see OneOffBlob) for the sender and for
 //               recipient 0 as set; for kReplyTo u8 entries (bits 0-2), u16
 //               declared size, per entry u8 declared length and a one-off;

@@ -161,8 +161,7 @@ void CategoriesField(FilterProc *proc, uint32_t label, uint16_t &stop) {
     } else {
       EmitAscii(proc, ", ");
     }
-    EmitOpenChild(proc, EncodingOf(proc, wide ? layout::kTypeUnicode : layout::kTypeString8),
-                  stop);
+    EmitOpenChild(proc, EncodingOf(proc, wide ? layout::kTypeUnicode : layout::kTypeString8), stop);
   }
   if (any) EndLine(proc, stop);
 }

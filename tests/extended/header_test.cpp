@@ -86,8 +86,7 @@ TEST_P(ExtendedFrom, Line) {
   Calls expected;
   if (!GetParam().shownName.empty() || !GetParam().shownAddress.empty()) {
     expected = FieldHeader(VW_XLABEL_FROM) +
-               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress,
-                     GetParam().kind) +
+               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress, GetParam().kind) +
                Calls{LineBreak()};
   }
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
@@ -151,10 +150,10 @@ TEST_P(ExtendedFromSameParty, Address) {
       for (const auto &[id, bytes] : GetParam().ids) put(id, 0x0102, bytes);
       PutNote(storage, listed ? std::string(props) : std::string(Props()));
       storage.faults().shortReadMax = shortReads;
-      const Calls expected = FieldHeader(VW_XLABEL_FROM) +
-                             Party(VW_ROLE_FROM, u"Boss", GetParam().shownAddress,
-                                   GetParam().kind) +
-                             Calls{LineBreak()};
+      const Calls expected =
+          FieldHeader(VW_XLABEL_FROM) +
+          Party(VW_ROLE_FROM, u"Boss", GetParam().shownAddress, GetParam().kind) +
+          Calls{LineBreak()};
       EXPECT_TRUE(SameCalls(Extended(storage), expected))
           << (listed ? "listed" : "not listed") << ", short reads " << shortReads;
     }

@@ -11,7 +11,7 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
 constexpr uint64_t kTo1970 = 11644473600ull * kTicksPerSecond;
 constexpr uint64_t kDay = 86400ull * kTicksPerSecond;
-const uint64_t kMonday = kTo1970 + 1704672000ull * kTicksPerSecond;  // 2024-01-08
+const uint64_t kMonday = kTo1970 + 1704672000ull * kTicksPerSecond;     // 2024-01-08
 const uint64_t kMillennium = kTo1970 + 946684800ull * kTicksPerSecond;  // 2000-01-01
 
 uint32_t Tag(uint16_t id, uint16_t type) { return static_cast<uint32_t>(id) << 16 | type; }
@@ -52,8 +52,8 @@ TEST_P(ExtendedAddress, OfSenderAndRecipient) {
     Calls inner = Span(VW_SPAN_NAME, 0, Units(u"Ann")) + Units(u" <") +
                   Span(VW_SPAN_ADDRESS, c.kind, Units(c.shown)) + Units(u">");
     if (c.x500) {
-      inner += Calls{Part(VW_PART_X500, VW_PART_WIDE, 0,
-                          static_cast<uint32_t>(W(c.stored).size()), Str(ids.address, 0x001F, base))};
+      inner += Calls{Part(VW_PART_X500, VW_PART_WIDE, 0, static_cast<uint32_t>(W(c.stored).size()),
+                          Str(ids.address, 0x001F, base))};
     }
     const Calls expected = FieldHeader(recipient ? VW_LABEL_TO : VW_XLABEL_FROM) +
                            Span(VW_SPAN_PARTY, role, inner) + Calls{LineBreak()};
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 0x0050 as stored; a damaged list is told and gives the names.
 struct ReplyToCase {
   const char *name;
-  std::string entries;  // 0x004F, "" for none
+  std::string entries;   // 0x004F, "" for none
   std::u16string names;  // 0x0050
   Calls expected;
 };
@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyToCase{"TwoOneOffs", FlatEntryList({kAnnOneOff, kBobOneOff}), u"Ann Smith; Bob",
                     FieldHeader(VW_XLABEL_REPLY_TO) +
                         Party(VW_ROLE_REPLY_TO, u"Ann Smith", u"ann@x.org", VW_ADDRESS_SMTP) +
-                        Units(u"; ") + Party(VW_ROLE_REPLY_TO, u"Bob", u"bob@x.org", VW_ADDRESS_SMTP) +
+                        Units(u"; ") +
+                        Party(VW_ROLE_REPLY_TO, u"Bob", u"bob@x.org", VW_ADDRESS_SMTP) +
                         Calls{LineBreak()}},
         ReplyToCase{"AnAddressOnly", FlatEntryList({OneOff(u"", u"SMTP", u"ann@x.org")}), u"",
                     FieldHeader(VW_XLABEL_REPLY_TO) +
@@ -150,11 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                     testhost::U32(3) + FlatEntryList({kAnnOneOff}).substr(4), u"Ann Smith; Bob",
                     kDamaged},
         ReplyToCase{"AnEntryLongerThanTheList",
-                    FlatEntryList({kAnnOneOff}).substr(0, 8) + testhost::U32(4000) +
-                        kAnnOneOff,
+                    FlatEntryList({kAnnOneOff}).substr(0, 8) + testhost::U32(4000) + kAnnOneOff,
                     u"Ann Smith; Bob", kDamaged},
-        ReplyToCase{"EntriesLongerThanTheStream",
-                    FlatEntryList({kAnnOneOff}).substr(0, 20), u"Ann Smith; Bob", kDamaged},
+        ReplyToCase{"EntriesLongerThanTheStream", FlatEntryList({kAnnOneOff}).substr(0, 20),
+                    u"Ann Smith; Bob", kDamaged},
         ReplyToCase{"ShorterThanItsCounts", std::string(5, '\x01'), u"Ann Smith; Bob", kDamaged},
         ReplyToCase{"LongerThanAnyList", FlatEntryList({kAnnOneOff + std::string(2100, 'x')}),
                     u"Ann Smith; Bob", kDamaged}),
@@ -179,7 +179,8 @@ TEST_P(ExtendedCategories, FromKeywords) {
   map.AddSet(NamedMap::kCommon);
   uint16_t set = 2;
   if (c.guidInStream) {
-    map.guids() += std::string("\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+    map.guids() +=
+        std::string("\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
     set = static_cast<uint16_t>(3 + map.guids().size() / 16 - 1);
   }
   map.AddString(2, u"ExtractLanguage");  // Exchange's entity data
@@ -242,9 +243,10 @@ TEST(ExtendedTimes, CreatedAndModified) {
                 .Value(0x0E060040u, kMonday),
             klass);
     const bool contact = std::string_view(klass) == "IPM.Contact";
-    const Calls expected = (contact ? Calls{} : XField(VW_XLABEL_RECEIVED, u"2024-01-08T00:00:00Z")) +
-                           XField(VW_XLABEL_CREATED, u"2024-01-08T00:01:30Z") +
-                           XField(VW_XLABEL_MODIFIED, u"2024-01-09T00:00:00Z");
+    const Calls expected =
+        (contact ? Calls{} : XField(VW_XLABEL_RECEIVED, u"2024-01-08T00:00:00Z")) +
+        XField(VW_XLABEL_CREATED, u"2024-01-08T00:01:30Z") +
+        XField(VW_XLABEL_MODIFIED, u"2024-01-09T00:00:00Z");
     EXPECT_TRUE(SameCalls(Extended(storage), expected)) << klass;
   }
 }
@@ -305,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct EventCase {
   const char *name;
   bool allDay;
-  int32_t bias;  // minutes; INT32_MIN for no zone structure
+  int32_t bias;      // minutes; INT32_MIN for no zone structure
   std::string zone;  // the structure's bytes when not built from `bias`
   const char16_t *start, *end;
 };
@@ -331,14 +333,15 @@ TEST_P(ExtendedEventDays, StartAndEnd) {
               .Value(Tag(allDay, 0x000B), c.allDay ? 1 : 0),
           "IPM.Appointment");
   std::string bytes = c.zone;
-  if (c.bias != INT32_MIN) bytes = testhost::U32(static_cast<uint32_t>(c.bias)) + std::string(44, '\0');
+  if (c.bias != INT32_MIN)
+    bytes = testhost::U32(static_cast<uint32_t>(c.bias)) + std::string(44, '\0');
   if (!bytes.empty()) storage.Put(Str(zone, 0x0102), bytes);
   const Calls calls = Extended(storage);
   Calls expected = XField(VW_XLABEL_START, c.start) + XField(VW_XLABEL_END, c.end);
   if (c.allDay) expected += XField(VW_XLABEL_ALL_DAY, u"Yes");
   if (!bytes.empty()) {
-    expected += Calls{Part(VW_PART_TIME_ZONE, 0, 0, static_cast<uint32_t>(bytes.size()),
-                           Str(zone, 0x0102))};
+    expected += Calls{
+        Part(VW_PART_TIME_ZONE, 0, 0, static_cast<uint32_t>(bytes.size()), Str(zone, 0x0102))};
   }
   EXPECT_TRUE(SameCalls(calls, expected));
 }
@@ -350,11 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Without its zone the nearest midnight is half a day off.
         EventCase{"WithoutAZoneTheNearestMidnight", true, INT32_MIN, "", u"2024-01-07",
                   u"2024-01-08"},
-        EventCase{"AZoneCutShortIsNone", true, INT32_MIN, "\x0C\xFD", u"2024-01-07",
-                  u"2024-01-08"},
+        EventCase{"AZoneCutShortIsNone", true, INT32_MIN, "\x0C\xFD", u"2024-01-07", u"2024-01-08"},
         EventCase{"AnImpossibleBiasIsNone", true, 15 * 60, "", u"2024-01-07", u"2024-01-08"},
-        EventCase{"NotAllDay", false, -780, "", u"2024-01-07T11:00:00Z",
-                  u"2024-01-08T11:00:00Z"}),
+        EventCase{"NotAllDay", false, -780, "", u"2024-01-07T11:00:00Z", u"2024-01-08T11:00:00Z"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The structures a host decodes, each named by a part record after the

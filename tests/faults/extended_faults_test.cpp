@@ -159,7 +159,8 @@ Streams People() {
       {kProperties, Header(32, 1, 1) + Entry(0x30070040u, 133432733110000000ull) +
                         Entry(0x30080040u, 133432733120000000ull)},
       {"__nameid_version1.0/__substg1.0_00020102", Guid(0x08)},
-      {"__nameid_version1.0/__substg1.0_00030102", Named(0x8530, 3, 0) + U32(0) + U32(1u << 16 | 2u << 1 | 1u)},
+      {"__nameid_version1.0/__substg1.0_00030102",
+       Named(0x8530, 3, 0) + U32(0) + U32(1u << 16 | 2u << 1 | 1u)},
       {"__nameid_version1.0/__substg1.0_00040102", U32(16) + keywords},
       {SubstgName(0x8001101Fu), U32(8) + U32(10)},
       {SubstgName(0x8001101Fu) + "-00000000", Wide("Red")},
@@ -187,9 +188,8 @@ struct Fixture {
 };
 
 const std::vector<Fixture> &Fixtures() {
-  static const std::vector<Fixture> fixtures = {{"rich_note", RichNote()},
-                                                {"appointment", Appointment()},
-                                                {"people", People()}};
+  static const std::vector<Fixture> fixtures = {
+      {"rich_note", RichNote()}, {"appointment", Appointment()}, {"people", People()}};
   return fixtures;
 }
 
