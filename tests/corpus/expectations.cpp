@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "properties.h"
 #include "text.h"
@@ -425,6 +426,62 @@ void CompareAt(const Value &expected, const Value &actual, const std::string &wh
 
 }  // namespace
 
+// The categories: the values of the string-named property "Keywords" of
+// PS_PUBLIC_STRINGS (index 2, or its GUID in the GUID stream), found through
+// the named map's three streams; empty values left out.
+std::vector<Value> Categories(const corpus::GsfMessage &file, uint32_t codePage,
+                              std::vector<std::string> *notes) {
+  const auto guids = file.Stream("__nameid_version1.0/__substg1.0_00020102");
+  const auto entries = file.Stream("__nameid_version1.0/__substg1.0_00030102");
+  const auto names = file.Stream("__nameid_version1.0/__substg1.0_00040102");
+  if (!guids || !entries || !names) return {};
+  const auto le32 = [](const std::string &b, std::size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+      v = v << 8 | static_cast<uint8_t>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+  };
+  static const std::string kPublicStrings(
+      "\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  std::set<uint32_t> publicIndexes = {2};
+  for (std::size_t g = 0; g + 16 <= guids->size(); g += 16) {
+    if (guids->compare(g, 16, kPublicStrings) == 0)
+      publicIndexes.insert(static_cast<uint32_t>(3 + g / 16));
+  }
+  std::optional<uint16_t> id;
+  for (std::size_t e = 0; e + 8 <= entries->size() && !id; e += 8) {
+    const uint32_t offset = le32(*entries, e);
+    const uint32_t second = le32(*entries, e + 4);
+    if ((second & 1u) == 0 || publicIndexes.count(second >> 1 & 0x7FFFu) == 0) continue;
+    if (offset + 4 > names->size() || le32(*names, offset) != 16 || offset + 20 > names->size()) {
+      continue;
+    }
+    std::string name = Utf8(FromUtf16(names->substr(offset + 4, 16)));
+    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "KEYWORDS") id = static_cast<uint16_t>(0x8000 + (second >> 16));
+  }
+  if (!id) return {};
+  char tag[32];
+  std::vector<Value> values;
+  for (const uint16_t type : {uint16_t{0x101F}, uint16_t{0x101E}}) {
+    std::snprintf(tag, sizeof tag, "__substg1.0_%04X%04X", *id, type);
+    const auto lengths = file.Stream(tag);
+    if (!lengths) continue;
+    for (uint32_t i = 0; i < lengths->size() / 4; ++i) {
+      char value[48];
+      std::snprintf(value, sizeof value, "%s-%08X", tag, i);
+      const auto bytes = file.Stream(value);
+      if (!bytes) continue;
+      const auto text = type == 0x101F ? std::optional<std::u32string>(FromUtf16(*bytes))
+                                       : FromCodePage(*bytes, codePage);
+      if (const auto line = text ? OneLine(*text) : std::nullopt) values.push_back(Str(line));
+    }
+    notes->push_back("categories from Keywords, tag id " + std::to_string(*id));
+    break;
+  }
+  return values;
+}
+
 Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Expectation e;
   const Properties top(file, "", kTopHeader);
@@ -460,6 +517,9 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
     for (int i = 0; i < 3; ++i) Put(&m, lists[i], Arr(std::move(byType[i])));
   }
   Put(&m, "attachments", Arr(Attachments(file, top, codePage, &e.notes)));
+  // Exchange's entity data and any other multi-valued string are no
+  // categories.
+  Put(&m, "categories", Arr(Categories(file, codePage, &e.notes)));
 
   if (auto body = r.Body(0x1000)) {
     Put(&m, "body", Str(body));

@@ -24,6 +24,9 @@
 //    one-off entry id (0x0041, 0x0C19), else its stored address (0x0065,
 //    0x0C1F). Without either name, the first address of the two parties.
 //    A recipient's likewise: 0x39FE, its one-off entry id 0x0FFF, 0x3003.
+//  - `categories`: the values of the string-named property "Keywords" of
+//    PS_PUBLIC_STRINGS, found through the named map's streams; absent
+//    without it, whatever other multi-valued string the message holds.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and
