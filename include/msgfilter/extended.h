@@ -38,7 +38,9 @@
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
  *  - The streams a converting host copies as stored (the HTML body, the
- *    original headers, the message ids) are named by VW_SO_PART records.
+ *    original headers, the message ids, the references) and the structures
+ *    it decodes itself (the recurrence, the zones, the voting buttons) are
+ *    named by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
