@@ -38,7 +38,9 @@
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
  *  - The streams a converting host copies as stored (the HTML body, the
- *    original headers, the message ids) are named by VW_SO_PART records.
+ *    original headers, the message ids, the references) and the structures
+ *    it decodes itself (the recurrence, the zones, the voting buttons) are
+ *    named by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
@@ -157,7 +159,8 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 
 /*
  * Span kinds. Spans nest and always close, within the field that opened
- * them. VW_SPAN_PARTY's value is a VW_ROLE_*; VW_SPAN_ATTACHMENT's is the
+ * them. VW_SPAN_PARTY's value is a VW_ROLE_*; VW_SPAN_ADDRESS's is a
+ * VW_ADDRESS_*, what kind of address it holds; VW_SPAN_ATTACHMENT's is the
  * attachment's index (AttachmentRecord.index); the others pass 0.
  */
 #define VW_SPAN_PARTY 1      /* a sender or recipient: NAME, then ADDRESS */
@@ -174,6 +177,27 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ROLE_TO 1u
 #define VW_ROLE_CC 2u
 #define VW_ROLE_BCC 3u
+#define VW_ROLE_REPLY_TO 4u /* one of the addresses replies go to */
+
+/*
+ * Address kinds, the value of VW_SPAN_ADDRESS. A party's address is its SMTP
+ * address when the message gives one anywhere (the party's SMTP property,
+ * else the SMTP address inside its one-off entry id), else the address as
+ * stored, of its stored address type:
+ *   VW_ADDRESS_STORED  the stored address, whose type the message does not
+ *                      give (the value every address had before kinds)
+ *   VW_ADDRESS_SMTP    an internet address
+ *   VW_ADDRESS_EX      an Exchange party with no SMTP address anywhere: the
+ *                      text is its X.500 address ("/o=.../cn=...")
+ *   VW_ADDRESS_OTHER   another stored type (FAX, X400, ...)
+ * An Exchange party shown by its SMTP address names its X.500 address by a
+ * VW_SO_PART record of kind VW_PART_X500 inside its VW_SPAN_PARTY, after the
+ * address span.
+ */
+#define VW_ADDRESS_STORED 0u
+#define VW_ADDRESS_SMTP 1u
+#define VW_ADDRESS_EX 2u
+#define VW_ADDRESS_OTHER 3u
 
 /* Attachment methods (AttachmentRecord.method), as the message stores them. */
 #define VW_ATTACH_NONE 0u
@@ -223,14 +247,30 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_TRANSPORT_HEADERS 3 /* the original internet headers */
 #define VW_PART_MESSAGE_ID 4        /* the internet message id */
 #define VW_PART_IN_REPLY_TO 5       /* the message id it replies to */
+/* Kinds 6 to 15 are the bodies'. */
+#define VW_PART_REFERENCES 16 /* the message ids of the thread (0x1039), as stored */
+/* A party's X.500 address (its stored address of type EX) when the party is
+ * shown by its SMTP address: given inside its VW_SPAN_PARTY, not with the
+ * message's parts. */
+#define VW_PART_X500 17
+/* The structures of appointments, meetings and voting, binary unless WIDE,
+ * for the host to decode (docs/writing-a-host.md, "Calendar structures"). */
+#define VW_PART_RECURRENCE 18     /* PidLidAppointmentRecur: the recurrence pattern */
+#define VW_PART_TIME_ZONE 19      /* PidLidTimeZoneStruct: 48 bytes, bias and rules */
+#define VW_PART_TIME_ZONE_TEXT 20 /* PidLidTimeZoneDescription: the zone's name (a string) */
+#define VW_PART_ZONE_START 21     /* PidLidAppointmentTimeZoneDefinitionStartDisplay */
+#define VW_PART_ZONE_END 22       /* PidLidAppointmentTimeZoneDefinitionEndDisplay */
+#define VW_PART_VERBS 23          /* PidLidVerbStream: the voting buttons */
+#define VW_PART_VERB_RESPONSE 24  /* PidLidVerbResponse: the button chosen (a string) */
 
 /* PartRecord.flags. */
 #define VW_PART_WIDE 0x1u /* the stream holds UTF-16LE text, not bytes */
 
 /*
  * Passed by address to VW_SO_PART, once per stored part, after the header
- * fields and before the body; valid only during the call. No characters
- * belong to it: a host that shows the message ignores it.
+ * fields and before the body (VW_PART_X500: within its party); valid only
+ * during the call. No characters belong to it: a host that shows the message
+ * ignores it, and a host ignores a kind it does not know.
  */
 typedef struct PartRecord {
   uint32_t size;     /* sizeof(PartRecord) */
@@ -252,6 +292,8 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 #define VW_NOTICE_RECIPIENTS_CUT 4  /* more than <index> recipients: the rest left out */
 #define VW_NOTICE_ATTACHMENTS_CUT 5 /* more than <index> attachments: the rest left out */
 #define VW_NOTICE_TEXT 6 /* the text of field <index> (a label) could not be read whole */
+/* Kinds 7 to 15 are the bodies'. */
+#define VW_NOTICE_REPLY_TO 16 /* the reply-to entry list is damaged: its addresses left out */
 
 /*
  * Labels of the extended fields, passed to VW_SO_LABEL like the classic
@@ -284,9 +326,13 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 #define VW_XLABEL_BUSINESS_FAX 79523u
 #define VW_XLABEL_WORK_ADDRESS 79524u
 #define VW_XLABEL_HOME_ADDRESS 79525u
-#define VW_XLABEL_BIRTHDAY 79526u
+#define VW_XLABEL_BIRTHDAY 79526u    /* a date, YYYY-MM-DD */
+#define VW_XLABEL_REPLY_TO 79527u    /* parties of VW_ROLE_REPLY_TO, or the stored names */
+#define VW_XLABEL_CREATED 79528u     /* the item's creation time, RFC 3339 UTC */
+#define VW_XLABEL_MODIFIED 79529u    /* its last modification time, RFC 3339 UTC */
+#define VW_XLABEL_ANNIVERSARY 79530u /* a date, YYYY-MM-DD */
 #define VW_XLABEL_FIRST VW_XLABEL_FROM
-#define VW_XLABEL_LAST VW_XLABEL_BIRTHDAY
+#define VW_XLABEL_LAST VW_XLABEL_ANNIVERSARY
 
 /* The types of the extended routines. */
 typedef int32_t(VW_CDECL *SoSpanBeginFn)(uint32_t kind, uint32_t value, VwWord user1, VwWord user2);

@@ -20,8 +20,13 @@
 //    0x0E02) has a value is not checked, the others must be absent.
 //  - `from`: the sent-representing party (name 0x0042) when it has a name,
 //    else the sender (0x0C1A); the address is that party's own: its SMTP
-//    address (0x5D02, 0x5D01) when stored, else its stored address (0x0065,
+//    address (0x5D02, 0x5D01) when stored, else the SMTP address of its
+//    one-off entry id (0x0041, 0x0C19), else its stored address (0x0065,
 //    0x0C1F). Without either name, the first address of the two parties.
+//    A recipient's likewise: 0x39FE, its one-off entry id 0x0FFF, 0x3003.
+//  - `categories`: the values of the string-named property "Keywords" of
+//    PS_PUBLIC_STRINGS, found through the named map's streams; absent
+//    without it, whatever other multi-valued string the message holds.
 //  - A party (from, a recipient) whose address is not an internet one takes
 //    the address the transport headers (0x007D) show beside its name in
 //    From, Sender, To or Cc, when they show one address for it.
