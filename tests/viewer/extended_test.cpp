@@ -184,16 +184,16 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   EXPECT_EQ(
       json,
       R"j({"file": "in/note.msg", "kind": "note", "subject": "Quarterly report", )j"
-      R"j("from": {"name": "Bob Jones", "address": "bob@example.com"}, )j"
+      R"j("from": {"name": "Bob Jones", "address": "bob@example.com", "address_type": "SMTP"}, )j"
       R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
-      R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com"}], )j"
+      R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com", "address_type": "SMTP"}], )j"
       R"j("cc": [{"name": "Carol White", "address": "/O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL"}], )j"
       R"j("bcc": [{"name": "Dan Brown", "address": "dan@example.com"}], )j"
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": true}, )j"
       R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"kind": "note", "subject": "Inner", )j"
-      R"j("from": {"name": "Eve", "address": "eve@example.com"}, "fields": [)j"
+      R"j("from": {"name": "Eve", "address": "eve@example.com", "address_type": "SMTP"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
       R"j("fields": [{"id": 79500, "label": "From", "value": "Bob Jones <bob@example.com>"}, )j"
@@ -214,19 +214,44 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
 
 namespace {
 
+// A one-off entry id of 8-bit strings, in a flat entry list of one.
+std::string OneOffList(const std::string &name, const std::string &type,
+                       const std::string &address) {
+  std::string id(4, '\0');
+  id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+  id += std::string(4, '\0');
+  for (const std::string &text : {name, type, address}) id += text + '\0';
+  const auto u32 = [](std::size_t v) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  std::string body = u32(id.size()) + id;
+  body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+  return u32(1) + u32(body.size()) + body;
+}
+
 // A reply whose sender and a recipient are stored with Exchange addresses
 // only, its ids stored with junk around them, and the transport headers
-// (UTF-16, folded, encoded words) that name both.
+// (UTF-16, folded, encoded words) that name both; an Exchange recipient
+// with an SMTP address too, a reply-to party and the thread's references.
+// It was never sent: it is dated by its last change.
 StorageNode Reply() {
   StorageNode root;
   Properties(32)
-      .Counts(2, 0)
+      .Counts(3, 0)
       .String(0x001A001E, "IPM.Note")
       .String(0x0037001E, "Re: plans")
       .String(0x0042001E, "Bob Jones")
+      .String(0x0064001E, "EX")
       .String(0x0065001E, "/O=EXAMPLE/CN=BOB")
       .String(0x1035001E, " <id-1@example.com> trailing")
       .String(0x1042001E, "see <a@x> and <b@y>, bad <=?q?>")
+      .String(0x1039001E, "<r-1@x> <r-2@y>\r\n <id-0@z>")
+      .Binary(0x004F0102, OneOffList("Rita", "SMTP", "rita@example.com"))
+      .String(0x0050001E, "Rita")
+      .Time(0x30070040, kSent)
+      .Time(0x30080040, kReceived)
       .Unicode(0x007D001F,
                u"Received: from a\r\n by b\r\n"
                u"From: \"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\r\n"
@@ -244,8 +269,16 @@ StorageNode Reply() {
   Properties(8)
       .Int32(0x0C150003, 2)
       .String(0x3001001E, "Dora")
+      .String(0x3002001E, "EX")
       .String(0x3003001E, "/O=EXAMPLE/CN=DORA")
       .Into(root.Sub(Recipient(1)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Erin")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/O=EXAMPLE/CN=ERIN")
+      .String(0x39FE001E, "erin@example.com")
+      .Into(root.Sub(Recipient(2)));
   return root;
 }
 
@@ -255,10 +288,16 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   EXPECT_EQ(
       json.substr(0, json.find(", \"fields\"")),
       R"j({"file": "in/note.msg", "kind": "note", "subject": "Re: plans", )j"
-      R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com"}, )j"
+      R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", )j"
+      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=BOB"}, )j"
+      R"j("created": "2023-11-01T00:48:31Z", "modified": "2023-11-01T00:48:35Z", )j"
       R"j("to": [{"name": "Carol White", "address": "carol@example.com"}], )j"
-      R"j("cc": [{"name": "Dora", "address": "/O=EXAMPLE/CN=DORA"}], )j"
+      R"j("cc": [{"name": "Dora", "address": "/O=EXAMPLE/CN=DORA", "address_type": "EX", )j"
+      R"j("x500": "/O=EXAMPLE/CN=DORA"}, {"name": "Erin", "address": "erin@example.com", )j"
+      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=ERIN"}], )j"
+      R"j("reply_to": [{"name": "Rita", "address": "rita@example.com", "address_type": "SMTP"}], )j"
       R"j("message_id": "<id-1@example.com>", "in_reply_to": "<a@x> <b@y>", )j"
+      R"j("references": ["<r-1@x>", "<r-2@y>", "<id-0@z>"], )j"
       R"j("headers": [{"name": "Received", "value": "from a by b"}, )j"
       R"j({"name": "From", "value": "\"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>"}, )j"
       R"j({"name": "To", "value": "Ann Sm\u00efth <ann@example.com>, \"Carol White\" <carol@example.com>"}, )j"
@@ -269,10 +308,13 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")),
             "From: Bob Jones <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
             "To: Carol White <carol@example.com>\n"
-            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>\n"
+            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>, Erin <erin@example.com>\n"
+            "Reply-To: Rita <rita@example.com>\n"
             "Subject: Re: plans\n"
+            "Date: Wed, 01 Nov 2023 00:48:35 +0000\n"
             "Message-ID: <id-1@example.com>\n"
-            "In-Reply-To: <a@x> <b@y>\n");
+            "In-Reply-To: <a@x> <b@y>\n"
+            "References: <r-1@x> <r-2@y> <id-0@z>\n");
 }
 
 TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {

@@ -52,7 +52,13 @@ class EmlFormat final : public DocumentEvents {
   void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
-    if (access_ == nullptr || path.empty() || record.kind == VW_PART_RTF_BODY) return;
+    if (access_ == nullptr || path.empty()) return;
+    // Only the parts the message is written from are read.
+    if (record.kind != VW_PART_HTML_BODY && record.kind != VW_PART_TRANSPORT_HEADERS &&
+        record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
+        record.kind != VW_PART_REFERENCES) {
+      return;
+    }
     std::optional<std::string> bytes = Read(path, record.dataSize);
     if (!bytes) return;
     const bool wide = (record.flags & VW_PART_WIDE) != 0;
@@ -75,6 +81,9 @@ class EmlFormat final : public DocumentEvents {
         break;
       case VW_PART_IN_REPLY_TO:
         message_.inReplyTo = std::move(*bytes);
+        break;
+      case VW_PART_REFERENCES:
+        message_.references = std::move(*bytes);
         break;
       default:
         break;
@@ -101,11 +110,25 @@ class EmlFormat final : public DocumentEvents {
           }
         }
         break;
+      case VW_LABEL_FULL_NAME:
+      case VW_XLABEL_DISPLAY_NAME:
+        // An item that has no subject (a contact) is named by its name.
+        if (displayName_.empty()) displayName_ = value;
+        break;
       case VW_XLABEL_SENT:
         sent_ = value;
         break;
       case VW_XLABEL_RECEIVED:
         received_ = value;
+        break;
+      case VW_XLABEL_CREATED:
+        created_ = value;
+        break;
+      case VW_XLABEL_MODIFIED:
+        modified_ = value;
+        break;
+      case VW_XLABEL_REPLY_TO:
+        Recipients(value, parties, &message_.replyTo);
         break;
       case VW_LABEL_TO:
         Recipients(value, parties, &message_.to);
@@ -126,7 +149,12 @@ class EmlFormat final : public DocumentEvents {
     // The last field's attachment is read only now, when the document has
     // no body: its damage fails the message as well.
     if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
-    message_.date = !sent_.empty() ? sent_ : received_;
+    // An item never sent (a contact, a note, a draft) is dated by its last
+    // change, else its creation.
+    for (const std::string *date : {&sent_, &received_, &modified_, &created_}) {
+      if (message_.date.empty()) message_.date = *date;
+    }
+    if (message_.subject.empty()) message_.subject = displayName_;
     ResolveAddresses();
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
@@ -167,7 +195,8 @@ class EmlFormat final : public DocumentEvents {
       if (!found.empty()) party.second = std::move(found);
     };
     if (message_.from) resolve(*message_.from);
-    for (std::vector<mime::Party> *list : {&message_.to, &message_.cc, &message_.bcc}) {
+    for (std::vector<mime::Party> *list :
+         {&message_.to, &message_.cc, &message_.bcc, &message_.replyTo}) {
       for (mime::Party &party : *list) resolve(party);
     }
   }
@@ -224,7 +253,7 @@ class EmlFormat final : public DocumentEvents {
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
   mime::MessageParts message_;
-  std::string sent_, received_;
+  std::string sent_, received_, created_, modified_, displayName_;
   // The bytes the message may gather from its streams and embedded
   // messages, and those gathered: beyond the limit, parts are left out.
   std::size_t limit_ = 0;

@@ -34,7 +34,7 @@ class JsonFormat : public DocumentEvents {
   void Part(const PartRecord &record) override {
     if (!extended_ || headWritten_ || access_ == nullptr) return;
     if (record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
-        record.kind != VW_PART_TRANSPORT_HEADERS) {
+        record.kind != VW_PART_REFERENCES && record.kind != VW_PART_TRANSPORT_HEADERS) {
       return;
     }
     const std::string_view path(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
@@ -84,7 +84,20 @@ class JsonFormat : public DocumentEvents {
   }
   void FieldEnd() override {
     Put("\"}");
-    if (extended_) keys_.FieldEnd(value_->field());
+    if (!extended_) return;
+    bool x500 = false;
+    for (const MessageParty &party : value_->field().parties) x500 = x500 || !party.x500Path.empty();
+    if (!x500 || access_ == nullptr) return keys_.FieldEnd(value_->field());
+    // The X.500 addresses of the parties shown by their SMTP ones.
+    MessageField field = value_->field();
+    for (MessageParty &party : field.parties) {
+      if (party.x500Path.empty()) continue;
+      std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit);
+      if (!bytes) continue;
+      party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
+    }
+    keys_.FieldEnd(field);
   }
   void Attachment(const AttachmentRecord &record) override {
     if (!extended_ || headWritten_) return;
@@ -163,6 +176,8 @@ class JsonFormat : public DocumentEvents {
   static constexpr std::size_t kHeldLimit = 1 << 20;
   // The most bytes of a stored part read for the keys.
   static constexpr std::size_t kPartLimit = 4 << 20;
+  // The most bytes of a party's X.500 address read.
+  static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).
   static constexpr std::size_t kMaxEscaped = 12;
 

@@ -26,9 +26,12 @@ constexpr Key kKeys[] = {
   {"from",             VW_XLABEL_FROM,              Type::kParty},
   {"sent",             VW_XLABEL_SENT,              Type::kString},
   {"received",         VW_XLABEL_RECEIVED,          Type::kString},
+  {"created",          VW_XLABEL_CREATED,           Type::kString},
+  {"modified",         VW_XLABEL_MODIFIED,          Type::kString},
   {"to",               VW_LABEL_TO,                 Type::kParties},
   {"cc",               VW_LABEL_CC,                 Type::kParties},
   {"bcc",              VW_XLABEL_BCC,               Type::kParties},
+  {"reply_to",         VW_XLABEL_REPLY_TO,          Type::kParties},
   {"importance",       VW_LABEL_IMPORTANCE,         Type::kString},
   {"sensitivity",      VW_LABEL_SENSITIVITY,        Type::kString},
   {"categories",       VW_LABEL_CATEGORIES,         Type::kList},
@@ -63,6 +66,7 @@ constexpr Key kKeys[] = {
   {"home_address",     VW_XLABEL_HOME_ADDRESS,      Type::kString},
   {"web_page",         VW_LABEL_WEB_PAGE,           Type::kString},
   {"birthday",         VW_XLABEL_BIRTHDAY,          Type::kString},
+  {"anniversary",      VW_XLABEL_ANNIVERSARY,       Type::kString},
 };
 // clang-format on
 constexpr int kKeyCount = static_cast<int>(sizeof kKeys / sizeof kKeys[0]);
@@ -120,14 +124,33 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string PartyJson(std::string_view name, std::string_view address) {
-  std::string json = "{";
-  if (!name.empty()) json += "\"name\": " + JsonString(name);
-  if (!address.empty()) {
-    if (!name.empty()) json += ", ";
-    json += "\"address\": " + JsonString(address);
+std::string PartyJson(std::string_view name, std::string_view address,
+                      std::string_view type = {}, std::string_view x500 = {}) {
+  std::string json;
+  const auto add = [&json](std::string_view key, std::string_view value) {
+    if (value.empty()) return;
+    json += json.empty() ? "{" : ", ";
+    json += "\"" + std::string(key) + "\": " + JsonString(value);
+  };
+  add("name", name);
+  add("address", address);
+  add("address_type", type);
+  add("x500", x500);
+  return json.empty() ? "{}" : json + "}";
+}
+
+// The name of an address kind, "" for an address of no known type.
+std::string_view AddressTypeName(uint32_t kind) {
+  switch (kind) {
+    case VW_ADDRESS_SMTP:
+      return "SMTP";
+    case VW_ADDRESS_EX:
+      return "EX";
+    case VW_ADDRESS_OTHER:
+      return "other";
+    default:
+      return {};
   }
-  return json + "}";
 }
 
 // `text` split at `separator`, each piece trimmed, empty ones left out.
@@ -229,6 +252,9 @@ void JsonKeys::Part(uint32_t kind, std::string text) {
     case VW_PART_TRANSPORT_HEADERS:
       transportHeaders_ = std::move(text);
       break;
+    case VW_PART_REFERENCES:
+      references_ = std::move(text);
+      break;
     default:
       break;
   }
@@ -241,11 +267,20 @@ std::string JsonKeys::Json(const MessageValue &value) const {
   // headers give the same person, else what the message stores.
   auto partyJson = [&headers](const MessageParty &party) {
     std::string address = party.address;
+    std::string_view type = AddressTypeName(party.addressKind);
+    std::string x500 = party.x500;
     if (!mime::IsInternetAddress(Trim(address))) {
       std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
-      if (!found.empty()) address = std::move(found);
+      if (!found.empty()) {
+        // An Exchange party the headers give an SMTP address keeps its X.500
+        // one beside it.
+        if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+        if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
+        address = std::move(found);
+      }
     }
-    return PartyJson(party.name, address);
+    if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+    return PartyJson(party.name, address, type, x500);
   };
   std::string json = "\"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
@@ -288,6 +323,11 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     std::string joined;
     for (const std::string &id : ids) joined += (joined.empty() ? "" : " ") + id;
     json += ", \"in_reply_to\": " + JsonString(joined);
+  }
+  if (std::vector<std::string> ids = mime::MessageIds(references_); !ids.empty()) {
+    json += ", \"references\": [";
+    for (std::size_t r = 0; r < ids.size(); ++r) json += (r == 0 ? "" : ", ") + JsonString(ids[r]);
+    json += "]";
   }
   if (!attachments_.empty()) {
     json += ", \"attachments\": [";

@@ -48,7 +48,7 @@ class JsonKeys {
   // The parties of the party keys, by key index, written at the end, when
   // the transport headers may give their addresses.
   std::map<int, std::vector<MessageParty>> parties_;
-  std::string messageId_, inReplyTo_, transportHeaders_;
+  std::string messageId_, inReplyTo_, references_, transportHeaders_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
 };

@@ -34,6 +34,9 @@ bool IsTimeLabel(uint32_t label) {
     case VW_XLABEL_END:
     case VW_XLABEL_DUE:
     case VW_XLABEL_BIRTHDAY:
+    case VW_XLABEL_ANNIVERSARY:
+    case VW_XLABEL_CREATED:
+    case VW_XLABEL_MODIFIED:
       return true;
     default:
       return false;

@@ -13,7 +13,7 @@
 namespace msgview {
 
 // Whether a field of this label holds a time or a day (sent, received,
-// start, end, due, birthday).
+// created, modified, start, end, due, birthday, anniversary).
 bool IsTimeLabel(uint32_t label);
 
 // `value` (RFC 3339 UTC with seconds, an optional fraction and "Z"; or
