@@ -317,6 +317,56 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
             "References: <r-1@x> <r-2@y> <id-0@z>\n");
 }
 
+// An item that is never sent still has a Subject and a Date in eml: its
+// name, else its text's first line, and its last change, else its creation.
+TEST_F(ExtendedTest, EmlGivesEveryItemASubjectAndADate) {
+  struct Case {
+    const char *name;
+    StorageNode root;
+    std::string headers;
+  };
+  std::vector<Case> cases;
+  {
+    StorageNode contact;
+    Properties(32)
+        .String(0x001A001E, "IPM.Contact")
+        .String(0x3001001E, "Ann Smith")
+        .Time(0x30070040, kSent)
+        .Time(0x30080040, kReceived)
+        .Into(contact);
+    cases.push_back({"contact", std::move(contact),
+                     "Subject: Ann Smith\nDate: Wed, 01 Nov 2023 00:48:35 +0000\n"});
+  }
+  {
+    StorageNode sticky;
+    Properties(32)
+        .String(0x001A001E, "IPM.StickyNote")
+        .String(0x1000001E, "\r\n  Buy milk \r\nand bread")
+        .Time(0x30070040, kSent)
+        .Into(sticky);
+    cases.push_back({"sticky", std::move(sticky),
+                     "Subject: Buy milk\nDate: Wed, 01 Nov 2023 00:48:31 +0000\n"});
+  }
+  {
+    // Sent wins over every other time.
+    StorageNode note;
+    Properties(32)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "Hi")
+        .Time(0x00390040, kReceived)
+        .Time(0x30080040, kSent)
+        .Into(note);
+    cases.push_back(
+        {"note", std::move(note), "Subject: Hi\nDate: Wed, 01 Nov 2023 00:48:35 +0000\n"});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string eml;
+    ASSERT_TRUE(Render(Write(std::string(c.name) + ".msg", c.root), Format::kEml, &eml));
+    EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")), c.headers);
+  }
+}
+
 TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   StorageNode root = Note("<script>alert(1)</script>");
   std::string html;

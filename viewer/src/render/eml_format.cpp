@@ -31,6 +31,27 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// The first line of `text` that holds more than spaces, trimmed, at most
+// kMaxFirstLine bytes (cut at a character): a sticky note's subject.
+constexpr std::size_t kMaxFirstLine = 120;
+std::string FirstLine(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line = Trimmed(text.substr(0, end));
+    if (!line.empty()) {
+      if (line.size() > kMaxFirstLine) {
+        std::size_t at = kMaxFirstLine;
+        while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
+        line.resize(at);
+      }
+      return line;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
 std::string_view PathOf(const char *path) { return {path, strnlen(path, VW_ATTACH_PATH_SIZE)}; }
 
 class EmlFormat final : public DocumentEvents {
@@ -155,6 +176,7 @@ class EmlFormat final : public DocumentEvents {
       if (message_.date.empty()) message_.date = *date;
     }
     if (message_.subject.empty()) message_.subject = displayName_;
+    if (message_.subject.empty()) message_.subject = FirstLine(message_.body);
     ResolveAddresses();
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
