@@ -70,7 +70,10 @@ class EmlFormat final : public DocumentEvents {
     value_ = value;
     value_->Collect();
   }
-  void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
+  void Area(const VwExtendedArea &area) override {
+    codePage_ = area.codePage;
+    kind_ = area.kind;
+  }
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
     if (access_ == nullptr || path.empty()) return;
@@ -176,7 +179,10 @@ class EmlFormat final : public DocumentEvents {
       if (message_.date.empty()) message_.date = *date;
     }
     if (message_.subject.empty()) message_.subject = displayName_;
-    if (message_.subject.empty()) message_.subject = FirstLine(message_.body);
+    // A sticky note has its text only; a message without a subject has none.
+    if (message_.subject.empty() && kind_ == VW_XKIND_STICKY_NOTE) {
+      message_.subject = FirstLine(message_.body);
+    }
     ResolveAddresses();
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
@@ -274,6 +280,7 @@ class EmlFormat final : public DocumentEvents {
   mime::WriteOptions options_;
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
+  uint32_t kind_ = VW_XKIND_MESSAGE;
   mime::MessageParts message_;
   std::string sent_, received_, created_, modified_, displayName_;
   // The bytes the message may gather from its streams and embedded
