@@ -146,7 +146,9 @@ bool ReadLines(int fd, std::string start, std::vector<std::string> *paths) {
 bool HasMsgExtension(std::string_view name) {
   if (name.size() < 4) return false;
   const std::string_view tail = name.substr(name.size() - 4);
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   std::string ext;
   for (char c : tail) ext += lower(c);
   // An Outlook template is a message in the same format.

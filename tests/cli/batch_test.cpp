@@ -31,8 +31,8 @@ TEST_F(Batch, FolderWalkOrder) {
        it != std::sregex_iterator(); ++it) {
     headers.push_back((*it)[1]);
   }
-  EXPECT_EQ(headers, (std::vector<std::string>{"box/A.MSG", "box/a/z.Msg", "box/b.msg",
-                                               "box/form.OFT"}));
+  EXPECT_EQ(headers,
+            (std::vector<std::string>{"box/A.MSG", "box/a/z.Msg", "box/b.msg", "box/form.OFT"}));
   // A template's output name drops its extension as a message's does.
   EXPECT_EQ(Msgview({"-q", "-o", "out", "box"}).exitCode, 0);
   EXPECT_TRUE(fs::exists(Path("out/form.txt")));

@@ -274,7 +274,8 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
                        ", in no list");
       continue;
     }
-    byType[*type - 1].push_back(PartyOf(name, AddressInHeaders(Reader(top, codePage), name, address)));
+    byType[*type - 1].push_back(
+        PartyOf(name, AddressInHeaders(Reader(top, codePage), name, address)));
   }
 }
 

@@ -69,7 +69,8 @@ TEST(HeaderFields, UnfoldedDecodedInOrder) {
 
 TEST(HeaderFields, BoundedInCountAndSize) {
   std::string many;
-  for (std::size_t i = 0; i < kMaxHeaderFields + 10; ++i) many += "X-N: " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < kMaxHeaderFields + 10; ++i)
+    many += "X-N: " + std::to_string(i) + "\n";
   bool cut = false;
   EXPECT_EQ(HeaderFields(many, &cut).size(), kMaxHeaderFields);
   EXPECT_TRUE(cut);
@@ -95,7 +96,8 @@ TEST(HeaderFields, BoundedInCountAndSize) {
 TEST(HeaderMailboxes, NamesAddressesGroupsComments) {
   EXPECT_EQ(HeaderMailboxes("Ann Smith <ann@x.org>, bob@x.org"),
             (Mailboxes{{"Ann Smith", "ann@x.org"}, {"", "bob@x.org"}}));
-  EXPECT_EQ(HeaderMailboxes("\"Smith, Ann\" <ann@x.org>;"), (Mailboxes{{"Smith, Ann", "ann@x.org"}}));
+  EXPECT_EQ(HeaderMailboxes("\"Smith, Ann\" <ann@x.org>;"),
+            (Mailboxes{{"Smith, Ann", "ann@x.org"}}));
   EXPECT_EQ(HeaderMailboxes("team: a@x.org, \"B \\\"q\\\"\" <b@x.org>;, c@x.org (Carol (c))"),
             (Mailboxes{{"", "a@x.org"}, {"B \"q\"", "b@x.org"}, {"", "c@x.org"}}));
   // An encoded name is decoded after the list is split: its comma stays.
@@ -104,7 +106,8 @@ TEST(HeaderMailboxes, NamesAddressesGroupsComments) {
   // A bracket is no part of an encoded word: the last address is the one.
   EXPECT_EQ(HeaderMailboxes("=?utf-8?q?Smith=2C_Ann_<x@evil>?= <ann@x.org>"),
             (Mailboxes{{"Smith, Ann", "ann@x.org"}}));
-  EXPECT_EQ(HeaderMailboxes("  Ann \t  Smith   <ann@x.org>"), (Mailboxes{{"Ann Smith", "ann@x.org"}}));
+  EXPECT_EQ(HeaderMailboxes("  Ann \t  Smith   <ann@x.org>"),
+            (Mailboxes{{"Ann Smith", "ann@x.org"}}));
   EXPECT_EQ(HeaderMailboxes(""), Mailboxes{});
   EXPECT_EQ(HeaderMailboxes("<a@b"), (Mailboxes{{"", "a@b"}}));
   EXPECT_EQ(HeaderMailboxes(std::string(100000, '(')), Mailboxes{});

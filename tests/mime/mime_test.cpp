@@ -103,7 +103,8 @@ TEST(ExchangeAddress, SlashesAsUnderscoresTheRestOutsideAtextAsPlusHex) {
        "IMCEAEX-_O=ORG_OU=EXCHANGE+20ADMINISTRATIVE+20GROUP+20+28FYDIBOHF23SPDLT+29_CN="
        "RECIPIENTS_CN=ann@invalid"},
       // '+' itself, and the specials of an address.
-      {"/o=a+b/cn=x,y@z<>\"\\[]:;", "IMCEAEX-_o=a+2Bb_cn=x+2Cy+40z+3C+3E+22+5C+5B+5D+3A+3B@invalid"},
+      {"/o=a+b/cn=x,y@z<>\"\\[]:;",
+       "IMCEAEX-_o=a+2Bb_cn=x+2Cy+40z+3C+3E+22+5C+5B+5D+3A+3B@invalid"},
       // Every other atext character stays.
       {"/o=!#$%&'*-=?^_`{|}~", "IMCEAEX-_o=!#$%&'*-=?^_`{|}~@invalid"},
       // Bytes outside ASCII and controls, each byte.

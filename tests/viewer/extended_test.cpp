@@ -255,7 +255,8 @@ StorageNode Reply() {
       .Unicode(0x007D001F,
                u"Received: from a\r\n by b\r\n"
                u"From: \"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\r\n"
-               u"To: =?utf-8?q?Ann_Sm=C3=AFth?= <ann@example.com>,\r\n\t\"Carol White\" <carol@example.com>\r\n"
+               u"To: =?utf-8?q?Ann_Sm=C3=AFth?= <ann@example.com>,\r\n\t\"Carol White\" "
+               u"<carol@example.com>\r\n"
                u"Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?b?w6k=?=\r\n"
                u"\r\n"
                u"Ignored: body\r\n")

@@ -38,9 +38,9 @@ TEST(PeopleTime, AnythingElseIsNone) {
 }
 
 TEST(PeopleTime, TheLabelsOfTimes) {
-  for (uint32_t label : {VW_XLABEL_SENT, VW_XLABEL_RECEIVED, VW_XLABEL_START, VW_XLABEL_END,
-                         VW_XLABEL_DUE, VW_XLABEL_BIRTHDAY, VW_XLABEL_ANNIVERSARY,
-                         VW_XLABEL_CREATED, VW_XLABEL_MODIFIED}) {
+  for (uint32_t label :
+       {VW_XLABEL_SENT, VW_XLABEL_RECEIVED, VW_XLABEL_START, VW_XLABEL_END, VW_XLABEL_DUE,
+        VW_XLABEL_BIRTHDAY, VW_XLABEL_ANNIVERSARY, VW_XLABEL_CREATED, VW_XLABEL_MODIFIED}) {
     EXPECT_TRUE(IsTimeLabel(label)) << label;
   }
   for (uint32_t label : {VW_XLABEL_FROM, VW_LABEL_SUBJECT, VW_XLABEL_RECURRENCE, 0u}) {

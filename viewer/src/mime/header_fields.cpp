@@ -36,7 +36,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-
 // A decoded character: controls as spaces, surrogate pairs joined.
 void Put(std::string *out, const text::DecodedChar &d) {
   std::uint32_t code = d.unit[0];
@@ -54,8 +53,9 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
   text::Iso2022JpState state;
   const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
-    const text::DecodedChar d = jis ? text::DecodeIso2022Jp(state, data + at, bytes.size() - at, true)
-                                    : text::Decode(*page, data + at, bytes.size() - at, true);
+    const text::DecodedChar d =
+        jis ? text::DecodeIso2022Jp(state, data + at, bytes.size() - at, true)
+            : text::Decode(*page, data + at, bytes.size() - at, true);
     if (d.consumed == 0) break;
     at += d.consumed;
     if (d.units != 0) Put(out, d);
@@ -147,8 +147,7 @@ std::size_t EncodedWord(std::string_view text, std::string *out) {
   charset = charset.substr(0, charset.find('*'));  // RFC 2231 language
   const char encoding = Lower(text[q1 + 1]);
   std::string bytes;
-  if (encoding == 'q' ? !QDecode(payload, &bytes)
-                      : encoding != 'b' || !BDecode(payload, &bytes)) {
+  if (encoding == 'q' ? !QDecode(payload, &bytes) : encoding != 'b' || !BDecode(payload, &bytes)) {
     return 0;
   }
   // Japanese mail's own charset, which the labels of HTML do not name.
@@ -358,7 +357,8 @@ std::string AddressFromHeaders(const std::vector<HeaderField> &fields, std::stri
       }
       const std::size_t at = address.rfind('@');
       const bool sameName = !wanted.empty() && EqualsIgnoringCase(candidate, wanted);
-      const bool sameDn = !exchange.empty() && EqualsIgnoringCase(address.substr(0, at), exchange) &&
+      const bool sameDn = !exchange.empty() &&
+                          EqualsIgnoringCase(address.substr(0, at), exchange) &&
                           !EqualsIgnoringCase(address.substr(at + 1), "invalid");
       if (!sameName && !sameDn) continue;
       if (!found.empty() && !EqualsIgnoringCase(found, address)) return {};

@@ -286,7 +286,9 @@ bool NameIsAddress(std::string_view name, std::string_view addr) {
   addr = trim(addr);
   if (name.size() != addr.size() || addr.empty()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(name[i]) != lower(addr[i])) return false;
   }
   return true;

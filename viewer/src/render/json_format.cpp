@@ -86,7 +86,8 @@ class JsonFormat : public DocumentEvents {
     Put("\"}");
     if (!extended_) return;
     bool x500 = false;
-    for (const MessageParty &party : value_->field().parties) x500 = x500 || !party.x500Path.empty();
+    for (const MessageParty &party : value_->field().parties)
+      x500 = x500 || !party.x500Path.empty();
     if (!x500 || access_ == nullptr) return keys_.FieldEnd(value_->field());
     // The X.500 addresses of the parties shown by their SMTP ones.
     MessageField field = value_->field();

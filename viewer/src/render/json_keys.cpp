@@ -124,8 +124,8 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string PartyJson(std::string_view name, std::string_view address,
-                      std::string_view type = {}, std::string_view x500 = {}) {
+std::string PartyJson(std::string_view name, std::string_view address, std::string_view type = {},
+                      std::string_view x500 = {}) {
   std::string json;
   const auto add = [&json](std::string_view key, std::string_view value) {
     if (value.empty()) return;

@@ -105,8 +105,8 @@ class TextRenderer final : public Renderer {
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
     if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ &&
-        !self->attachments().TakesUnits() &&
-        self->joiner_.Passes(ch) && self->out_.TryWriteByte(static_cast<char>(ch))) {
+        !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
+        self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
     }
