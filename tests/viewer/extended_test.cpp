@@ -178,6 +178,46 @@ TEST_F(ExtendedTest, TextIndentsTheContinuationLinesOfAValue) {
   EXPECT_EQ(sink.str(), "Full name:\tAnn\nSmith\n\nLine one\n\nLine three\n");
 }
 
+// A party whose name is its address is shown once in text and html; json
+// keeps both as stored.
+TEST_F(ExtendedTest, ANameThatIsItsAddressIsShownOnce) {
+  StorageNode root;
+  Properties(32)
+      .Counts(2, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0042001E, "bob@example.com")
+      .String(0x5D02001E, "bob@example.com")
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "'Ann@Example.com'")
+      .String(0x39FE001E, "ann@example.com")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "ann@example.org")
+      .String(0x39FE001E, "ann@example.com")
+      .Into(root.Sub(Recipient(1)));
+  const std::string path = Write("same.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "From:\tbob@example.com\n"
+            "To:\tann@example.com; ann@example.org <ann@example.com>\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>From</th><td>bob@example.com</td></tr>\n"
+                      "<tr><th>To</th><td>ann@example.com; ann@example.org &lt;ann@example.com&gt;"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  std::string json;
+  ASSERT_TRUE(Render(path, Format::kJson, &json));
+  EXPECT_NE(json.find(R"j("from": {"name": "bob@example.com", "address": "bob@example.com", )j"),
+            std::string::npos)
+      << json;
+}
+
 TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   std::string json;
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));

@@ -303,7 +303,7 @@ std::string Mailbox(std::string_view name, std::string_view addr) {
     return Phrase(name, &encoded) + " <" + std::string(addr) + ">";
   }
   if (IsX500Address(addr) && addr.size() <= kMaxExchangeDn) {
-    const std::string exchange = ExchangeAddress(addr);
+    std::string exchange = ExchangeAddress(addr);
     if (!hasName) return exchange;
     return Phrase(name, &encoded) + " <" + exchange + ">";
   }

@@ -11,6 +11,7 @@
 #include "escape.h"
 #include "formats.h"
 #include "languages.h"
+#include "mime/mime.h"
 #include "people_time.h"
 
 namespace msgview {
@@ -54,7 +55,34 @@ class HtmlFormat final : public DocumentEvents {
     holding_ = extended_ && IsTimeLabel(label);
     held_.clear();
   }
+  void SpanBegin(uint32_t kind, uint32_t) override {
+    if (kind == VW_SPAN_PARTY && !headWritten_) {
+      inParty_ = true;
+      partyStart_ = rows_.size();
+      name_.clear();
+      address_.clear();
+    } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
+      partSpan_ = kind;
+    }
+  }
+  void SpanEnd(uint32_t kind) override {
+    if (kind == VW_SPAN_PARTY && inParty_) {
+      inParty_ = false;
+      // A name that is the address itself is shown once.
+      if (!address_.empty() && mime::NameIsAddress(name_, address_) && !headWritten_ &&
+          partyStart_ <= rows_.size()) {
+        rows_.resize(partyStart_);
+        rows_ += HtmlText(address_);
+      }
+    } else if (kind == partSpan_) {
+      partSpan_ = 0;
+    }
+  }
   void FieldText(uint32_t code) override {
+    if (inParty_ && partSpan_ != 0) {
+      std::string &part = partSpan_ == VW_SPAN_NAME ? name_ : address_;
+      if (part.size() < kMaxParty) AppendUtf8(&part, code);
+    }
     if (holding_) {
       // A time is short and ASCII: anything else ends the holding.
       if (code < 0x80 && held_.size() < kMaxHeld) {
@@ -75,7 +103,7 @@ class HtmlFormat final : public DocumentEvents {
     }
   }
   void FieldRun(const uint32_t *codes, std::size_t count) override {
-    if (holding_) {
+    if (holding_ || inParty_) {
       for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
       return;
     }
@@ -95,6 +123,8 @@ class HtmlFormat final : public DocumentEvents {
   }
   void FieldEnd() override {
     WriteHeld();
+    inParty_ = false;
+    partSpan_ = 0;
     inSubject_ = false;
     rows_ += "</td></tr>\n";
     if (headWritten_) WriteHeldRows();
@@ -122,6 +152,7 @@ class HtmlFormat final : public DocumentEvents {
  private:
   static constexpr std::size_t kHeadLimit = 1 << 20;
   static constexpr std::size_t kMaxHeld = 64;
+  static constexpr std::size_t kMaxParty = 4096;
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
 
@@ -182,6 +213,11 @@ class HtmlFormat final : public DocumentEvents {
   uint32_t locale_ = 0;
   std::string held_;
   bool holding_ = false;
+  // The party open now: where its row text began, its name and address.
+  std::string name_, address_;
+  std::size_t partyStart_ = 0;
+  uint32_t partSpan_ = 0;
+  bool inParty_ = false;
   bool extended_ = false;
   bool inSubject_ = false;
   bool subjectSeen_ = false;

@@ -11,6 +11,7 @@
 
 #include "escape.h"
 #include "formats.h"
+#include "mime/mime.h"
 #include "people_time.h"
 #include "utf16.h"
 
@@ -37,6 +38,8 @@ class TextRenderer final : public Renderer {
   }
   void Label(uint32_t label) override {
     WriteHeld();
+    Join();
+    WriteParty();
     EndBreaks();
     if (!inBody_) afterLabel_ = true;
     Put(LabelText(label) + ":");
@@ -49,18 +52,33 @@ class TextRenderer final : public Renderer {
       inBody_ = true;
     }
   }
-  void SpanBegin(uint32_t, uint32_t) override {
+  void SpanBegin(uint32_t kind, uint32_t) override {
     WriteHeld();
     Continue();
     Join();
+    if (kind == VW_SPAN_PARTY) {
+      WriteParty();
+      inParty_ = true;
+    } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
+      partSpan_ = kind;
+    }
   }
-  void SpanEnd(uint32_t, uint32_t) override {
+  void SpanEnd(uint32_t kind, uint32_t) override {
     WriteHeld();
     Join();
+    if (kind == VW_SPAN_PARTY) {
+      // A name that is the address itself is shown once.
+      const bool same = !address_.empty() && mime::NameIsAddress(name_, address_);
+      if (same) party_ = address_;
+      WriteParty();
+    } else if (kind == partSpan_) {
+      partSpan_ = 0;
+    }
   }
   void Break(uint32_t kind, uint32_t) override {
     WriteHeld();
     Join();
+    WriteParty();
     afterLabel_ = false;
     if (kind == VW_BREAK_LINE) {
       if (!inBody_ && Area().accepted != 0) {
@@ -79,6 +97,7 @@ class TextRenderer final : public Renderer {
   void WriteError(std::string_view error) override {
     WriteHeld();
     Join();
+    WriteParty();
     EndBreaks();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
@@ -86,6 +105,7 @@ class TextRenderer final : public Renderer {
   void WriteEnd() override {
     WriteHeld();
     Join();
+    WriteParty();
     EndBreaks();
   }
   std::vector<int16_t> HandledRoutines() const override {
@@ -104,7 +124,7 @@ class TextRenderer final : public Renderer {
   // call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ &&
+    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ && !self->inParty_ &&
         !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
         self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
@@ -156,19 +176,52 @@ class TextRenderer final : public Renderer {
   void Join() {
     joiner_.Flush([this](uint32_t code) { PutChar(code); });
   }
-  void PutChar(uint32_t ch) { last_ = WriteEscaped<TextEscape>(out_, scratch_, ch); }
+  void PutChar(uint32_t ch) {
+    if (inParty_) {
+      // A party is held until it ends: its name may be its address.
+      TextEscape::Append(&party_, ch);
+      if (partSpan_ == VW_SPAN_NAME) TextEscape::Append(&name_, ch);
+      if (partSpan_ == VW_SPAN_ADDRESS) TextEscape::Append(&address_, ch);
+      if (party_.size() > kMaxParty) WriteParty();
+      return;
+    }
+    last_ = WriteEscaped<TextEscape>(out_, scratch_, ch);
+  }
+  // The held party, as it came or as SpanEnd settled it.
+  void WriteParty() {
+    if (!inParty_) return;
+    inParty_ = false;
+    partSpan_ = 0;
+    std::string text = std::move(party_);
+    party_.clear();
+    name_.clear();
+    address_.clear();
+    if (text.empty()) return;
+    out_.Write(text);
+    last_ = text.back();
+  }
   void Put(std::string_view bytes) {
     Join();
     if (bytes.empty()) return;
+    if (inParty_) {
+      party_ += bytes;
+      return;
+    }
     out_.Write(bytes);
     last_ = bytes.back();
   }
 
   static constexpr std::size_t kMaxHeld = 64;
+  // A party longer than this is written as it comes.
+  static constexpr std::size_t kMaxParty = 4096;
 
   char last_ = '\0';
   std::string held_;
   bool holding_ = false;
+  // The party being held: its text, and its name's and address's.
+  std::string party_, name_, address_;
+  uint32_t partSpan_ = 0;
+  bool inParty_ = false;
   // Line breaks of an extended document's header not written yet.
   uint32_t breaks_ = 0;
   bool afterLabel_ = false;
