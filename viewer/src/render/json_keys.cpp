@@ -200,14 +200,19 @@ void JsonKeys::FieldEnd(const MessageField &field) {
         if (!parties.empty()) {
           parties_.emplace(i, std::vector<MessageParty>{parties.front()});
         } else if (!value.empty()) {
-          parties_.emplace(i, std::vector<MessageParty>{{std::string(value), {}}});
+          MessageParty named;
+          named.name = std::string(value);
+          parties_.emplace(i, std::vector<MessageParty>{std::move(named)});
         }
         break;
       case Type::kParties: {
         std::vector<MessageParty> list = parties;
         if (list.empty()) {
           // A message without a recipient table: its display string.
-          for (std::string_view name : Split(value, ";")) list.push_back({std::string(name), {}});
+          for (std::string_view name : Split(value, ";")) {
+            list.emplace_back();
+            list.back().name = std::string(name);
+          }
         }
         if (!list.empty()) parties_.emplace(i, std::move(list));
         break;
