@@ -35,6 +35,8 @@ class StorageAccess final : public DocumentAccess {
         damage_(damage) {}
 
   std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) override;
+  bool ReadStreamChunks(std::string_view path, std::size_t limit,
+                        const std::function<void(std::string_view)> &chunk) override;
   std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) override;
   bool Damaged() const override { return !damage_->empty(); }
   void Warn(std::string text) override;

@@ -177,9 +177,10 @@ class EmlFormat final : public DocumentEvents {
     if (damaged_) return;
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
-    for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
-      out_.Write(piece);
-    }
+    // An attachment's source that fails now has told its damage: the render
+    // fails, and what was written is dropped with it.
+    mime::WriteMessage(std::move(message_), options_,
+                       [this](std::string_view bytes) { out_.Write(bytes); });
   }
 
  private:
@@ -244,6 +245,30 @@ class EmlFormat final : public DocumentEvents {
     return bytes;
   }
 
+  // Read's checks and count for attached bytes that are not held: they are
+  // read through once here, and then in the writer (mime::MessageAttachment's
+  // source) for the boundary and for the lines. Their size, or nullopt as
+  // Read.
+  std::optional<std::uint64_t> Stream(std::string_view path, std::size_t size,
+                                      mime::MessageAttachment *part) {
+    if (size > limit_ - used_) {
+      access_->Warn("left out " + std::string(path) + ": the message would exceed " +
+                    std::to_string(limit_ >> 20) + " MiB");
+      return std::nullopt;
+    }
+    std::size_t count = 0;
+    if (!access_->ReadStreamChunks(path, limit_ - used_,
+                                   [&count](std::string_view bytes) { count += bytes.size(); })) {
+      return std::nullopt;
+    }
+    used_ += count;
+    part->source = [access = access_, path = std::string(path),
+                    count](const mime::ChunkSink &sink) {
+      return access->ReadStreamChunks(path, count, sink);
+    };
+    return count;
+  }
+
   void AddAttachment(const Attached &attached) {
     const AttachmentRecord &record = attached.record;
     mime::MessageAttachment part;
@@ -263,7 +288,7 @@ class EmlFormat final : public DocumentEvents {
       part.isMessage = true;
       part.data = std::move(*message);
     } else if (hasData && !data.empty()) {
-      std::optional<std::string> bytes = Read(data, record.dataSize);
+      std::optional<std::uint64_t> bytes = Stream(data, record.dataSize, &part);
       if (!bytes) {
         // Beyond the limit (Read told), damaged (the render fails), or not
         // a stream that reads whole.
@@ -273,7 +298,6 @@ class EmlFormat final : public DocumentEvents {
         }
         return;
       }
-      part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
   }
