@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "memory_budget.h"
 #include "printable.h"
 #include "run.h"
 #include "temp_registry.h"
@@ -55,8 +56,17 @@ void Batch::Work(size_t worker) {
     // made after the head reached its index is made the head here; one made
     // before, by the reporter that moves the head to it.
     const bool head = index == head_;
+    // An eml message on standard output is held whole until it rendered:
+    // its place in the budget's queue is taken in input order, so that the
+    // head of the order is never left waiting for memory that the messages
+    // behind it hold.
+    const bool whole = slot->out && options_.format == Format::kEml;
+    const std::uint64_t place = whole ? ProcessMemoryBudget().Queue() : 0;
     lock.unlock();
 
+    if (whole) {
+      slot->out->HoldWhole(ProcessMemoryBudget().Acquire(place, HeldBytes(inputs_[index])));
+    }
     if (head && slot->out) slot->out->MakeHead();
     RenderJob(options_, filter_, folder_, worker, inputs_[index], *slot);
 

@@ -1,9 +1,19 @@
 #include "job.h"
 
+#include <sys/stat.h>
+
 #include "attachments/attachments_job.h"
 #include "printable.h"
 
 namespace msgview::cli {
+
+std::uint64_t HeldBytes(const Input &input) {
+  struct stat info {};
+  if (input.error.failed() || stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return 0;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  return size + size / 3 + 4096;
+}
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
                const Input &input, Slot &slot) {

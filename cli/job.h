@@ -5,6 +5,7 @@
 #define MSGVIEW_CLI_JOB_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct Slot {
   std::string subject;  // what the error line names, when not the input
   std::vector<std::string> details;
 };
+
+// The bytes that the eml of `input` is expected to take, held whole on
+// standard output: its file's size and a third (base64), 0 when it has none.
+std::uint64_t HeldBytes(const Input &input);
 
 // Renders `input` into `slot`: into slot.out when `folder` is null, else into
 // its file in `folder`. `worker` is the worker's own slot in the

@@ -253,9 +253,12 @@ bool RenderOpened(std::unique_ptr<Session> session, const RenderOptions &options
   session->Section();
   session->Read();
   // A stream that exists but could not be read or opened means lost text.
-  const std::string damage = session->Damage();
+  std::string damage = session->Damage();
   if (damage.empty() || options.classic) {
     session->Finish();
+    // A stream that a format copies as it writes its output at the end
+    // (eml's attachments) may fail only then.
+    damage = session->Damage();
   } else {
     // The output says so too, after what was rendered.
     session->FinishWithError("damaged compound file: " + damage);

@@ -57,7 +57,7 @@ class StorageAccess final : public DocumentAccess {
 };
 
 // The bytes a top message may gather from its streams and embedded messages.
-inline constexpr std::size_t kDocumentSizeLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kDocumentSizeLimit = kMessageSizeLimit;
 
 }  // namespace msgview
 

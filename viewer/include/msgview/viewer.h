@@ -117,6 +117,11 @@ struct AttachmentEntry {
 // damaged". Unlike the storage library's warnings they are for everyone.
 inline constexpr std::string_view kNoticePrefix = "notice: ";
 
+// The bytes one message may gather from its streams and embedded messages
+// in a render (a part beyond is left out with a notice); msgview holds no
+// more of all its messages' bytes in memory at once.
+inline constexpr std::size_t kMessageSizeLimit = std::size_t{256} << 20;
+
 // Renders the message at `path` into `out`. Returns true when rendered.
 // Otherwise *error gets the reason, one of the kinds kIo (the strerror text
 // of the failed open, e.g. "No such file or directory"), kEmptyFile,

@@ -116,6 +116,7 @@ void Base64Writer::Write(std::string_view bytes) {
     bytes.remove_prefix(1);
   }
   if (pendingCount_ == 3) {
+    if (kBlock - block_.size() < kLineLimit + 1) Flush();
     pendingCount_ = 0;
     const std::string_view group(reinterpret_cast<const char *>(pending_), 3);
     // One group, through the whole-buffer encoder without its line end.
@@ -129,9 +130,12 @@ void Base64Writer::Write(std::string_view bytes) {
   // to the line's end, each through the whole-buffer encoder.
   constexpr std::size_t kGroupsPerLine = kLineLimit / 4;
   while (bytes.size() >= 3) {
+    // Room for a line at least, so that no block grows beyond kBlock.
+    if (kBlock - block_.size() < kLineLimit + 1) Flush();
     std::size_t take = 0;
     if (column_ == 0 && bytes.size() >= kLineBytes) {
-      take = std::min(bytes.size() / kLineBytes, kBlock / (kLineLimit + 1)) * kLineBytes;
+      const std::size_t lines = (kBlock - block_.size()) / (kLineLimit + 1);
+      take = std::min(bytes.size() / kLineBytes, lines) * kLineBytes;
       block_ += Base64Lines(bytes.substr(0, take));
     } else {
       take = std::min((kGroupsPerLine - column_) * 3, bytes.size() / 3 * 3);
@@ -145,12 +149,12 @@ void Base64Writer::Write(std::string_view bytes) {
       }
     }
     bytes.remove_prefix(take);
-    if (block_.size() >= kBlock) Flush();
   }
   for (char c : bytes) pending_[pendingCount_++] = static_cast<unsigned char>(c);
 }
 
 void Base64Writer::Finish() {
+  if (kBlock - block_.size() < kLineLimit + 1) Flush();
   if (pendingCount_ > 0) {
     std::string text =
         Base64Lines(std::string_view(reinterpret_cast<const char *>(pending_), pendingCount_));
