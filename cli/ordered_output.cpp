@@ -62,6 +62,9 @@ void OrderedSlot::HoldWhole(MemoryBudget::Share share) {
   std::lock_guard lock(mutex_);
   whole_ = true;
   memoryLimit_ = std::max({memoryLimit_, share.bytes(), kSpoolWindow});
+  // Room for the whole share at once: a string that grows by doubling would
+  // hold twice the message while it moves.
+  memory_.reserve(memoryLimit_);
   share_ = std::move(share);
 }
 
