@@ -30,6 +30,9 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.classic = options.classic;
   renderOptions.bcc = options.bcc;
   renderOptions.keepHeaders = options.keepHeaders;
+  // Standard output holds an eml message whole (OrderedSlot::HoldWhole),
+  // and a file in the output folder is kept only when it rendered.
+  renderOptions.sinkDropsFailed = options.format == Format::kEml;
   Error reason;
   // The notices of the extended rendering are for everyone; the storage
   // library's warnings only for -v.

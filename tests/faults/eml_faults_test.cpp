@@ -92,7 +92,7 @@ class EmlFaults : public ::testing::Test {
   };
 
   // Renders the message as eml with `counter` under the storage.
-  static Outcome Render(Counter &counter) {
+  static Outcome Render(Counter &counter, bool sinkDropsFailed = false) {
     Outcome outcome;
     Error openError;
     std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(), &openError);
@@ -100,6 +100,7 @@ class EmlFaults : public ::testing::Test {
     if (storage == nullptr) return outcome;
     msgview::RenderOptions options;
     options.format = msgview::Format::kEml;
+    options.sinkDropsFailed = sinkDropsFailed;
     msgview::StringSink sink;
     std::vector<std::string> details;
     outcome.rendered = msgview::RenderMessage(
@@ -166,6 +167,45 @@ TEST_F(EmlFaults, EveryOpenAndReadStruckInTurn) {
       EXPECT_GT(atEnd, 0);
       EXPECT_LT(atEnd, calls);
     }
+  }
+}
+
+// When the sink drops what a failed render wrote, the attachments are read
+// once more as they are written: a fault in those reads too fails the render
+// as damaged, and the message that renders is the one held above.
+TEST_F(EmlFaults, StreamedAttachmentsStruckInTurn) {
+  Counter held;
+  const Outcome baseline = Render(held);
+  ASSERT_TRUE(baseline.rendered) << baseline.error;
+  Counter clean;
+  const Outcome streamed = Render(clean, true);
+  ASSERT_TRUE(streamed.rendered) << streamed.error;
+  EXPECT_EQ(streamed.out, baseline.out);
+  // Each attachment's stream read twice more: its digest, then its lines.
+  EXPECT_GT(clean.reads, held.reads);
+
+  for (Strike strike : {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly}) {
+    const int calls = strike == Strike::kFailOpen ? clean.opens : clean.reads;
+    int late = 0;
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
+      Counter counter{strike, k};
+      const Outcome outcome = Render(counter, true);
+      EXPECT_TRUE(counter.struck);
+      if (outcome.rendered) {
+        EXPECT_EQ(outcome.out, baseline.out);
+      } else {
+        EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
+        late += outcome.out.empty() ? 0 : 1;
+      }
+      if (strike == Strike::kEndEarly) {
+        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
+      } else {
+        EXPECT_FALSE(outcome.rendered);
+      }
+    }
+    // Some faults struck as the message was being written.
+    EXPECT_GT(late, 0);
   }
 }
 

@@ -100,6 +100,12 @@ struct RenderOptions {
   // method 5, opened as its own storage): the extended rendering is asked
   // for with VW_EXTENDED_EMBEDDED. Ignored with `classic`.
   bool embedded = false;
+  // The sink drops all that a render wrote when it fails (msgview's slot
+  // that holds a message whole, its output files): the eml format then
+  // writes attachments as it reads them, so that it holds none of them, and
+  // a message damaged part-way may leave a part of itself in the sink.
+  // Without it, a damaged message writes nothing at all.
+  bool sinkDropsFailed = false;
 };
 
 // One attachment of an extended document, as the filter announced it: its

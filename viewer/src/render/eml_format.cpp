@@ -64,6 +64,7 @@ class EmlFormat final : public DocumentEvents {
   EmlFormat(OutputBuffer &out, const RenderOptions &options) : out_(out) {
     options_.bcc = options.bcc;
     options_.keepHeaders = options.keepHeaders;
+    streamed_ = options.sinkDropsFailed;
   }
 
   void SetDocumentAccess(DocumentAccess *access) override {
@@ -178,7 +179,7 @@ class EmlFormat final : public DocumentEvents {
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     // An attachment's source that fails now has told its damage: the render
-    // fails, and what was written is dropped with it.
+    // fails, and the sink drops what was written.
     mime::WriteMessage(std::move(message_), options_,
                        [this](std::string_view bytes) { out_.Write(bytes); });
   }
@@ -288,8 +289,12 @@ class EmlFormat final : public DocumentEvents {
       part.isMessage = true;
       part.data = std::move(*message);
     } else if (hasData && !data.empty()) {
-      std::optional<std::uint64_t> bytes = Stream(data, record.dataSize, &part);
-      if (!bytes) {
+      // Held, or read again as the message is written when the sink drops
+      // what a failed render wrote.
+      std::optional<std::string> bytes;
+      const bool read = streamed_ ? Stream(data, record.dataSize, &part).has_value()
+                                  : (bytes = Read(data, record.dataSize)).has_value();
+      if (!read) {
         // Beyond the limit (Read told), damaged (the render fails), or not
         // a stream that reads whole.
         if (record.dataSize <= limit_ - used_ && !access_->Damaged()) {
@@ -298,12 +303,14 @@ class EmlFormat final : public DocumentEvents {
         }
         return;
       }
+      if (bytes) part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
   }
 
   OutputBuffer &out_;
   mime::WriteOptions options_;
+  bool streamed_ = false;  // attachments read as they are written, not held
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
   mime::MessageParts message_;
