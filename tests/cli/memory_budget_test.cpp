@@ -51,8 +51,10 @@ TEST(MemoryBudget, SharesInQueueOrderWhenFree) {
   EXPECT_EQ(beyond.bytes(), 0u);
   EXPECT_EQ(budget.free(), 40u);
   {
+    // Moved, a share is given back once.
     MemoryBudget::Share moved = std::move(secondShare);
-    EXPECT_EQ(secondShare.bytes(), 0u);
+    EXPECT_EQ(moved.bytes(), 60u);
+    EXPECT_EQ(budget.free(), 40u);
   }
   EXPECT_EQ(budget.free(), 100u);
 }

@@ -115,8 +115,8 @@ TEST(EmlMemory, LargeAttachmentIsEncodedAsItIsRead) {
     const std::string bytes = Noise(kSize);
     WriteAttachmentMessage(dir / "big.msg", bytes);
   }
-  const e2e::Result folder = e2e::Run({MSGVIEW_EXE, "-q", "-f", "eml", "-o", "out", "big.msg"},
-                                      dir.path());
+  const e2e::Result folder =
+      e2e::Run({MSGVIEW_EXE, "-q", "-f", "eml", "-o", "out", "big.msg"}, dir.path());
   ASSERT_EQ(folder.exitCode, 0) << folder.err;
   EXPECT_EQ(folder.err, "");
   const e2e::Result held = MsgviewInto("big.eml", {"-f", "eml", "big.msg"}, dir.path());
@@ -125,7 +125,8 @@ TEST(EmlMemory, LargeAttachmentIsEncodedAsItIsRead) {
 
   const std::string eml = e2e::ReadFile(dir / "big.eml");
   EXPECT_EQ(eml, e2e::ReadFile(dir / "out/big.eml"));
-  EXPECT_TRUE(eml.starts_with("To: Ann:;\nSubject: Big\nMIME-Version: 1.0\n")) << eml.substr(0, 200);
+  EXPECT_TRUE(eml.starts_with("To: Ann:;\nSubject: Big\nMIME-Version: 1.0\n"))
+      << eml.substr(0, 200);
   EXPECT_TRUE(AttachmentOf(eml) == Noise(kSize)) << "the attachment does not decode to its bytes";
 
   RecordProperty("peak_rss_kib_folder", std::to_string(folder.maxRssKiB));
@@ -142,7 +143,8 @@ TEST(EmlMemory, ParallelMessagesShareOneBudget) {
   WriteAttachmentMessage(dir / "one.msg", Noise(std::size_t{48} << 20));
   std::filesystem::create_directory(dir / "mail");
   for (int i = 0; i < 5; ++i) {
-    std::filesystem::create_hard_link(dir / "one.msg", dir / ("mail/m" + std::to_string(i) + ".msg"));
+    std::filesystem::create_hard_link(dir / "one.msg",
+                                      dir / ("mail/m" + std::to_string(i) + ".msg"));
   }
   const e2e::Result parallel =
       MsgviewInto("parallel.mbox", {"-q", "-f", "eml", "-j", "4", "mail"}, dir.path());

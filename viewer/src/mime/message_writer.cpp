@@ -37,7 +37,8 @@ Pieces Multipart(std::string_view subtype, std::vector<Pieces> parts, std::uint6
                  std::string_view parameter = {}) {
   std::vector<PartDigest> all;
   for (const Pieces &part : parts) {
-    for (const Piece &piece : part) all.push_back(piece.source ? piece.digest : DigestOf(piece.text));
+    for (const Piece &piece : part)
+      all.push_back(piece.source ? piece.digest : DigestOf(piece.text));
   }
   const std::string boundary = BoundaryOf(all, counter);
   std::string head = "Content-Type: multipart/" + std::string(subtype) + ";";
