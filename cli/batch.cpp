@@ -73,6 +73,9 @@ void Batch::Work(size_t worker) {
     lock.lock();
     slot->done = true;
     ++doneCount_;
+    // Standard output is gone: the message is never written, and its share
+    // of the budget must not keep a waiting worker waiting.
+    if (stopped_ && slot->out) slot->out->Drop();
     // A reporter at work reports this message too, if it is next: it looks
     // for finished messages under the lock before it stops.
     if (reporting_ || stopped_ || index != head_) continue;
@@ -103,10 +106,16 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
       reported_.push_back(std::move(slots_[index]));
     }
     head_ = reported;
+    std::vector<OrderedSlot *> dropped;
     if (!written) {
-      // Take up no further messages.
+      // Take up no further messages; those finished already are dropped
+      // here, the others by their workers.
       stopped_ = true;
       next_ = std::max(next_, total);
+      for (size_t index = head_; index < total; ++index) {
+        if (slots_[index] != nullptr && slots_[index]->done && slots_[index]->out)
+          dropped.push_back(slots_[index]->out.get());
+      }
     }
     Slot *newHead = !stopped_ && head_ < total ? slots_[head_].get() : nullptr;
     // Waiting workers are woken together once the window has room for
@@ -116,6 +125,7 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
     const bool finished = Finished();
     lock.unlock();
     reported_.clear();
+    for (OrderedSlot *slot : dropped) slot->Drop();
     if (wake) workReady_.notify_all();
     if (finished) finished_.notify_one();
     // The next slot exists, so its worker left the head to us (see Work).

@@ -12,7 +12,8 @@ std::uint64_t HeldBytes(const Input &input) {
   if (input.error.failed() || stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return 0;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  return size + size / 3 + 4096;
+  // Base64 in lines of 76 is 1.351 times the bytes; the file holds them.
+  return size + size / 8 * 3 + 4096;
 }
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,

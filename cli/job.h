@@ -29,7 +29,8 @@ struct Slot {
 };
 
 // The bytes that the eml of `input` is expected to take, held whole on
-// standard output: its file's size and a third (base64), 0 when it has none.
+// standard output: its file's size and three eighths (base64 in lines),
+// 0 when it has none.
 std::uint64_t HeldBytes(const Input &input);
 
 // Renders `input` into `slot`: into slot.out when `folder` is null, else into

@@ -164,6 +164,14 @@ void OrderedSlot::Finish(bool rendered) {
   }
 }
 
+void OrderedSlot::Drop() {
+  std::lock_guard lock(mutex_);
+  if (spillFd_ >= 0) close(spillFd_);
+  spillFd_ = -1;
+  memory_ = std::string();
+  share_.Release();
+}
+
 void OrderedSlot::BeginOnce() {
   if (begun_) return;
   begun_ = true;

@@ -76,6 +76,9 @@ class OrderedSlot final : public OutputSink {
   // still gets its separator. A message held whole is written out now, or
   // dropped when it did not render.
   void Finish(bool rendered);
+  // After the render, instead of Finish: the message will never be
+  // written (standard output is gone). What it holds goes, and its share.
+  void Drop();
 
  private:
   void BeginOnce();     // with mutex_ held, only at the head

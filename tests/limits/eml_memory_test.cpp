@@ -7,7 +7,9 @@
 //     the peak is its base64 (4/3 of the attachment) and a constant;
 //   - four workers over five such messages of 48 MiB share that one budget
 //     (256 MiB) instead of each holding their own, and write the same bytes
-//     as one worker.
+//     as one worker;
+//   - when standard output cannot be written, the messages that will never
+//     be written give their shares back: a worker waiting for one ends.
 #include <gtest/gtest.h>
 
 #include <msgfixture/builder.h>
@@ -22,6 +24,9 @@
 #ifndef MSGVIEW_EXE
 #error "MSGVIEW_EXE must name the msgview binary"
 #endif
+#ifndef RSS_PROBE
+#error "RSS_PROBE must name tests/cli's rss_probe"
+#endif
 
 namespace {
 
@@ -29,6 +34,10 @@ constexpr long kMiB = 1024;  // in KiB
 // The program itself, its buffers and the mapped pages of its input.
 constexpr long kConstantKiB = 32 * kMiB;
 constexpr long kBudgetKiB = 256 * kMiB;
+// What each of four workers holds beside the budget while it renders: its
+// blocks, its mapped pages, the allocator's arenas (up to 263 MiB were
+// measured in all, against 204 MiB of shares).
+constexpr long kWorkersKiB = 64 * kMiB;
 
 bool Sanitized() {
 #ifdef MSGFILTER_LIMITS_SANITIZED
@@ -64,12 +73,18 @@ void WriteAttachmentMessage(const std::string &path, const std::string &bytes) {
   ASSERT_TRUE(note.Write(path, &error)) << error;
 }
 
-// msgview with its standard output into `out` (the test does not hold it).
+// msgview with its standard output into `out` (the test does not hold it),
+// its peak measured by rss_probe: a child forked from this large test
+// process would count the test's own memory as its peak.
 e2e::Result MsgviewInto(const std::string &out, std::vector<std::string> args,
-                        const std::string &dir) {
-  args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$OUT\"", MSGVIEW_EXE});
-  args.insert(args.begin(), {"/usr/bin/env", "OUT=" + out});
-  return e2e::Run(args, dir);
+                        const std::string &dir, int timeoutSeconds = 300) {
+  const std::string peak = dir + "/peak.txt";
+  args.insert(args.begin(), {RSS_PROBE, peak, "/usr/bin/env", "OUT=" + out, "/bin/sh", "-c",
+                             "exec \"$0\" \"$@\" > \"$OUT\"", MSGVIEW_EXE});
+  e2e::Result result = e2e::Run(args, dir, timeoutSeconds);
+  std::ifstream in(peak);
+  in >> result.maxRssKiB;
+  return result;
 }
 
 std::string DecodeBase64(std::string_view text) {
@@ -116,7 +131,7 @@ TEST(EmlMemory, LargeAttachmentIsEncodedAsItIsRead) {
     WriteAttachmentMessage(dir / "big.msg", bytes);
   }
   const e2e::Result folder =
-      e2e::Run({MSGVIEW_EXE, "-q", "-f", "eml", "-o", "out", "big.msg"}, dir.path());
+      MsgviewInto("/dev/null", {"-q", "-f", "eml", "-o", "out", "big.msg"}, dir.path());
   ASSERT_EQ(folder.exitCode, 0) << folder.err;
   EXPECT_EQ(folder.err, "");
   const e2e::Result held = MsgviewInto("big.eml", {"-f", "eml", "big.msg"}, dir.path());
@@ -162,7 +177,26 @@ TEST(EmlMemory, ParallelMessagesShareOneBudget) {
   }
   EXPECT_EQ(messages, 5u);
   RecordProperty("peak_rss_kib_j4", std::to_string(parallel.maxRssKiB));
-  EXPECT_LT(parallel.maxRssKiB, kBudgetKiB + kConstantKiB) << "peak resident memory in KiB, -j 4";
+  EXPECT_LT(parallel.maxRssKiB, kBudgetKiB + kWorkersKiB) << "peak resident memory in KiB, -j 4";
+}
+
+// The head fails to be written (standard output is /dev/full) while the
+// second message holds its share and the third waits for room beside it:
+// the second, never to be written, gives its share back when it finishes,
+// and the run ends instead of waiting for ever.
+TEST(EmlMemory, StandardOutputGoneReleasesTheBudget) {
+  if (Sanitized()) GTEST_SKIP() << "memory is not measured in sanitizer builds";
+  e2e::ScratchDir dir("limits-eml-gone");
+  std::filesystem::create_directory(dir / "mail");
+  WriteAttachmentMessage(dir / "mail/a.msg", Noise(std::size_t{16} << 20));
+  WriteAttachmentMessage(dir / "mail/b.msg", Noise(std::size_t{120} << 20));
+  WriteAttachmentMessage(dir / "mail/c.msg", Noise(std::size_t{70} << 20));
+  const e2e::Result run =
+      MsgviewInto("/dev/full", {"-q", "-f", "eml", "-j", "3", "mail"}, dir.path(), 60);
+  EXPECT_FALSE(run.timedOut) << "a worker waited for a share that was never given back";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("msgview: standard output: No space left on device"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace
