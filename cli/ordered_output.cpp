@@ -147,7 +147,8 @@ void OrderedSlot::WriteOutHeld() {
     spillFd_ = -1;
   }
   out_.Write(memory_);
-  memory_ = std::string();
+  // Swapped out: assigning an empty string keeps the capacity.
+  std::string().swap(memory_);
 }
 
 void OrderedSlot::Finish(bool rendered) {
@@ -159,7 +160,7 @@ void OrderedSlot::Finish(bool rendered) {
   if (whole_) {
     if (spillFd_ >= 0) close(spillFd_);
     spillFd_ = -1;
-    memory_ = std::string();
+    std::string().swap(memory_);
     share_.Release();
   }
 }
@@ -168,7 +169,7 @@ void OrderedSlot::Drop() {
   std::lock_guard lock(mutex_);
   if (spillFd_ >= 0) close(spillFd_);
   spillFd_ = -1;
-  memory_ = std::string();
+  std::string().swap(memory_);
   share_.Release();
 }
 

@@ -34,10 +34,6 @@ constexpr long kMiB = 1024;  // in KiB
 // The program itself, its buffers and the mapped pages of its input.
 constexpr long kConstantKiB = 32 * kMiB;
 constexpr long kBudgetKiB = 256 * kMiB;
-// What each of four workers holds beside the budget while it renders: its
-// blocks, its mapped pages, the allocator's arenas (up to 263 MiB were
-// measured in all, against 204 MiB of shares).
-constexpr long kWorkersKiB = 64 * kMiB;
 
 bool Sanitized() {
 #ifdef MSGFILTER_LIMITS_SANITIZED
@@ -177,7 +173,7 @@ TEST(EmlMemory, ParallelMessagesShareOneBudget) {
   }
   EXPECT_EQ(messages, 5u);
   RecordProperty("peak_rss_kib_j4", std::to_string(parallel.maxRssKiB));
-  EXPECT_LT(parallel.maxRssKiB, kBudgetKiB + kWorkersKiB) << "peak resident memory in KiB, -j 4";
+  EXPECT_LT(parallel.maxRssKiB, kBudgetKiB + kConstantKiB) << "peak resident memory in KiB, -j 4";
 }
 
 // The head fails to be written (standard output is /dev/full) while the
