@@ -26,8 +26,11 @@
  *  - VW_SO_CHAR carries one UTF-16 code unit (0x0020 to 0xFFFF): a character
  *    outside the Basic Multilingual Plane comes as its two surrogates, one
  *    call each; a character that could not be decoded comes as U+FFFD.
- *    TAB, CR and line breaks follow the classic rules; other control
- *    characters (U+0000 to U+001F, U+007F to U+009F) are not passed.
+ *    TAB follows the classic rule. CR LF, a lone CR and a lone LF are each
+ *    one line break (VW_SO_BREAK, VW_BREAK_LINE), also when a block's end
+ *    falls between the CR and the LF; a CR takes nothing else with it.
+ *    Other control characters (U+0000 to U+001F, U+007F to U+009F) are not
+ *    passed.
  *  - The header holds more fields, in reading order, each opened by the same
  *    five header calls as a classic field (see VW_XLABEL_* below for their
  *    labels). A field whose value is empty or only spaces has no line.
