@@ -204,9 +204,11 @@ struct Routines {
   static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_PART);
     ReadOnly(out, VW_SO_PART);
+    const bool body = p->kind == VW_PART_HTML_BODY || p->kind == VW_PART_RTF_BODY ||
+                      p->kind == VW_PART_PLAIN_BODY;
     if (p->size != sizeof(PartRecord) || p->kind < VW_PART_HTML_BODY ||
-        p->kind > VW_PART_IN_REPLY_TO || (p->flags & ~1u) != 0 || p->reserved != 0 ||
-        p->dataSize == 0) {
+        p->kind > VW_PART_PLAIN_BODY || (p->flags & ~(VW_PART_WIDE | VW_PART_SHOWN)) != 0 ||
+        ((p->flags & VW_PART_SHOWN) != 0 && !body) || p->reserved != 0 || p->dataSize == 0) {
       Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
     }
     if (!out.spans_.empty()) Fail("a part record inside a span");

@@ -226,9 +226,41 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_TRANSPORT_HEADERS 3 /* the original internet headers */
 #define VW_PART_MESSAGE_ID 4        /* the internet message id */
 #define VW_PART_IN_REPLY_TO 5       /* the message id it replies to */
+#define VW_PART_PLAIN_BODY 6        /* the plain-text body */
 
 /* PartRecord.flags. */
-#define VW_PART_WIDE 0x1u /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_WIDE 0x1u  /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_SHOWN 0x2u /* the body a reader sees: on the first body record */
+
+/*
+ * The bodies. A message may store its body in up to three forms: plain text
+ * (VW_PART_PLAIN_BODY), compressed RTF (VW_PART_RTF_BODY: native RTF, or
+ * HTML or text encapsulated in RTF) and HTML (VW_PART_HTML_BODY). Their
+ * records come first, in the order in which they are to be shown, the
+ * first with VW_PART_SHOWN:
+ *   1. the form the message names as its native body (0x1016: 1 plain,
+ *      2 RTF, 3 HTML), when it stores that form;
+ *   2. then the HTML body;
+ *   3. then the RTF body, except that a message without 0x1016 whose RTF is
+ *      marked out of step with its plain text (0x0E1F stored as false)
+ *      shows its plain body before it: a program that does not know RTF has
+ *      changed the text since;
+ *   4. then the plain body.
+ * A host that can show the first form shows it; one that cannot takes the
+ * next. A stream that is empty is no record.
+ *
+ * codePage, for a body in bytes:
+ *   HTML  the charset the document declares in its first 1024 bytes (a
+ *         byte-order mark, else a <meta> charset), else the message's
+ *         internet code page (0x3FDE), else the code page of its 8-bit
+ *         strings (VwExtendedArea.codePage); a UTF-16LE byte-order mark
+ *         gives VW_PART_WIDE instead;
+ *   RTF   the code page of its \'hh escapes where the RTF names none
+ *         (\ansicpg): that of the message's 8-bit strings;
+ *   plain the code page of the message's 8-bit strings.
+ * The body the characters of the rendering show is the plain one, else the
+ * text of the HTML one, whatever the order.
+ */
 
 /*
  * Passed by address to VW_SO_PART, once per stored part, after the header
@@ -238,7 +270,7 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 typedef struct PartRecord {
   uint32_t size;     /* sizeof(PartRecord) */
   uint32_t kind;     /* VW_PART_* */
-  uint32_t flags;    /* VW_PART_WIDE */
+  uint32_t flags;    /* VW_PART_WIDE | VW_PART_SHOWN */
   uint32_t codePage; /* the code page of its bytes, when it holds text in one; else 0 */
   uint32_t dataSize; /* bytes of the stream */
   uint32_t reserved;

@@ -16,7 +16,9 @@
 //   fields.cpp            the sequence's steps
 //   parties.cpp           sender and recipients
 //   attachments.cpp       one entry per attachment
-//   parts.cpp             the streams a converting host copies
+//   parts.cpp             the streams a converting host copies, the bodies
+//                         in the order they are shown
+//   html_charset.cpp      the HTML body's encoding, by its declaration first
 //   html_body.cpp         a body from the HTML one
 //   time_text.cpp         FILETIME as RFC 3339 text
 //
@@ -71,6 +73,8 @@ enum Fixed : uint8_t {
   kFixedTaskStatus,
   kFixedTaskPercent,
   kFixedTaskDue,
+  kFixedNativeBody,
+  kFixedRtfInSync,
   kFixedCount
 };
 

@@ -30,7 +30,8 @@ constexpr ByTag kByTag[] = {
     {0x00390040u, kFixedSent},       {0x0E060040u, kFixedReceived},
     {0x10900003u, kFixedFlagStatus}, {0x3FFD0003u, kFixedCodePage},
     {0x3FF10003u, kFixedLocale},     {0x3FDE0003u, kFixedInternetCodePage},
-    {0x3A420040u, kFixedBirthday},
+    {0x3A420040u, kFixedBirthday},   {0x10160003u, kFixedNativeBody},
+    {0x0E1F000Bu, kFixedRtfInSync},
 };
 
 struct ByName {

@@ -164,6 +164,15 @@ class ExtendedLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 
 Calls Body(const Calls &text) { return BodyOpening() + text; }
 
+// The calls without the bodies' PartRecords (body_parts_test.cpp has them).
+Calls BodyOf(const Calls &calls) {
+  Calls body;
+  for (const Call &call : calls) {
+    if (call.routine != VW_SO_PART) body.push_back(call);
+  }
+  return body;
+}
+
 TEST_P(ExtendedLineEnds, WideAndEightBitAlike) {
   for (const bool wide : {true, false}) {
     SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
@@ -172,7 +181,7 @@ TEST_P(ExtendedLineEnds, WideAndEightBitAlike) {
     std::string narrow;
     for (const char16_t unit : GetParam().stored) narrow += static_cast<char>(unit);
     storage.Put(Str(0x1000, wide ? 0x001F : 0x001E), wide ? W(GetParam().stored) : A(narrow));
-    EXPECT_TRUE(SameCalls(Extended(storage), Body(GetParam().shown)));
+    EXPECT_TRUE(SameCalls(BodyOf(Extended(storage)), Body(GetParam().shown)));
   }
 }
 
@@ -219,7 +228,8 @@ TEST_P(ExtendedLineEndAtTheBoundary, IsReadAsOne) {
   for (const char16_t unit : text) narrow += static_cast<char>(unit);
   storage.Put(Str(0x1000, c.wide ? 0x001F : 0x001E), c.wide ? W(text) : A(narrow));
   storage.faults().shortReadMax = c.shortReadMax;
-  EXPECT_TRUE(SameCalls(Extended(storage), Body(Units(std::u16string(before, u'a')) + c.shown)));
+  EXPECT_TRUE(
+      SameCalls(BodyOf(Extended(storage)), Body(Units(std::u16string(before, u'a')) + c.shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
