@@ -40,8 +40,9 @@
  *    host that ignores spans still shows a readable line.
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
- *  - The streams a converting host copies as stored (the HTML body, the
- *    original headers, the message ids) are named by VW_SO_PART records.
+ *  - The streams a converting host copies as stored (the bodies, in the
+ *    order they are shown, the original headers, the message ids) are named
+ *    by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
