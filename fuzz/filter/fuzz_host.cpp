@@ -212,6 +212,16 @@ struct Routines {
       Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
     }
     if (!out.spans_.empty()) Fail("a part record inside a span");
+    // The bodies come together within one read, the shown one first and
+    // only it flagged.
+    if (body) {
+      const Call *last = out.calls_.size() > out.callsAtEnter_ ? &out.calls_.back() : nullptr;
+      const bool follows =
+          last != nullptr && last->routine == VW_SO_PART &&
+          (last->args[1] == VW_PART_HTML_BODY || last->args[1] == VW_PART_RTF_BODY ||
+           last->args[1] == VW_PART_PLAIN_BODY);
+      if (((p->flags & VW_PART_SHOWN) != 0) == follows) Fail("the shown body is not the first");
+    }
     const uint32_t path = PathHash(p->path, sizeof p->path, false);
     out.calls_.push_back(
         Make(VW_SO_PART, {p->size, p->kind, p->flags, p->codePage, p->dataSize, path}));
