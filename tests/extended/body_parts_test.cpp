@@ -111,6 +111,18 @@ TEST(ExtendedHtmlBody, AWideStringIgnoresItsDeclaration) {
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
+TEST(ExtendedHtmlBody, AUtf16ByteOrderMarkInBytesIsWide) {
+  MemStorage storage;
+  PutNote(storage, Props().Value(kTagInternetCodePage, 1252));
+  std::string html = W(u"\uFEFF<body>caf\u00E9</body>");
+  html.resize(html.size() - 2);
+  storage.Put(kHtml, html);
+  const Calls expected = Calls{Part(VW_PART_HTML_BODY, VW_PART_WIDE | VW_PART_SHOWN, 0,
+                                    static_cast<uint32_t>(html.size()), kHtml)} +
+                         XBody(u"caf\u00E9");
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
 // Which body is shown: the records' order and the flag on the first.
 struct OrderCase {
   const char *name;

@@ -97,6 +97,9 @@ class ExtendedGenerator {
     if (Chance(60)) entry(0x0E060040u, Ticks());
     if (Chance(50)) entry(0x00170003u, Below(3));
     if (Chance(30)) entry(0x10900003u, 1 + Below(2));
+    // The native body and the RTF's sync, which order the bodies' records.
+    if (Chance(30)) entry(0x10160003u, Below(4));
+    if (Chance(20)) entry(0x0E1F000Bu, Below(2));
     uint16_t index = 0;
     for (const Lid &lid : kLids) {
       if (!Chance(70)) continue;
@@ -120,6 +123,7 @@ class ExtendedGenerator {
       if (Chance(55)) String(m, "", id);
     }
     if (Chance(30)) m.streams.push_back({SubstgName(0x10130102u), NarrowValue()});
+    if (Chance(30)) m.streams.push_back({SubstgName(0x10090102u), std::string(1 + Below(60), 'r')});
     for (uint32_t r = 0; r < recipients; ++r) {
       if (Chance(5)) break;  // a gap below the count
       const std::string base = Hex8("__recip_version1.0_#", r);
