@@ -188,8 +188,13 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ATTACH_EMBEDDED_MESSAGE 5u
 #define VW_ATTACH_OLE 6u
 
-/* AttachmentRecord.flags. */
-#define VW_ATTACH_INLINE 0x1u   /* hidden, or referred to by a content id */
+/* AttachmentRecord.flags. VW_ATTACH_INLINE keeps its first meaning for the
+ * hosts that read it: hidden, or holding a content id. Whether an attachment
+ * is shown within the body depends on the body shown: a host that reads the
+ * shown body's references (cid:) takes an attachment as inline when the body
+ * refers to its content id (VW_SPAN_CONTENT_ID) or it is VW_ATTACH_HIDDEN,
+ * and as a normal attachment otherwise, content id or not. */
+#define VW_ATTACH_INLINE 0x1u   /* hidden, or it has a content id */
 #define VW_ATTACH_HIDDEN 0x2u   /* the message marks it hidden */
 #define VW_ATTACH_HAS_DATA 0x4u /* `data` names a stream (or storage) that opened */
 
