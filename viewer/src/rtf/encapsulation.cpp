@@ -49,10 +49,6 @@ class DeEncapsulator : public Interpreter<DeEncapsulator, State> {
 void DeEncapsulator::Word(const Token &token, const Keyword &keyword) {
   State &state = groups_.top();
   const std::int32_t param = token.param;
-  if (state.dest == Dest::kFontTable) {
-    FontTableWord(keyword, param);
-    return;
-  }
   switch (keyword.kind) {
     case Kw::kSkipDestination:
     case Kw::kColorTable:

@@ -6,13 +6,14 @@
 // says what its destinations do with what the core hands it.
 //
 // State is the driver's group state, saved at "{" and restored at "}"; the
-// core reads and writes its `dest` (an enum with a kSkip value), `uc` and
-// `font`. The driver gives (the base's versions are the defaults):
+// core reads and writes its `dest` (an enum with kSkip and kFontTable: the
+// core reads the font table's words itself), `uc` and `font`. The driver gives (the base's versions
+// are the defaults):
 //   TextWriter *WriterHere()     where characters go here; null: nowhere
 //   std::uint32_t Page() const   the page of bytes here (FontPage())
 //   void Text(std::string_view)  a text run, past any fallback to skip
 //   void Symbol(char)            a control symbol other than \*
-//   void Word(const Token &, const Keyword &)
+//   void Word(const Token &, const Keyword &)   outside the font table
 //   void Bin(const Token &)      \binN's data
 //   static bool KeepsStarred(Kw) a \* destination read, not skipped
 //   void GroupClosed()           after a kept group's "}"
@@ -97,12 +98,6 @@ class Interpreter {
     writer_.Flush();
     groups_.top().dest = dest;
   }
-  // A word inside \fonttbl.
-  void FontTableWord(const Keyword &keyword, std::int32_t param) {
-    if (keyword.kind == Kw::kFont) fonts_.Select(param);
-    if (keyword.kind == Kw::kFontCharset) fonts_.Charset(param);
-    if (keyword.kind == Kw::kCodePage) fonts_.CodePage(param);
-  }
   // The words both readers take alike: the document's page and font,
   // \ucN, \uN, symbols as words (\bullet, \emdash, ...), \tab.
   void CommonWord(const Token &token, const Keyword &keyword);
@@ -120,6 +115,13 @@ class Interpreter {
  private:
   Driver &self() { return static_cast<Driver &>(*this); }
   const Driver &self() const { return static_cast<const Driver &>(*this); }
+
+  // A word inside \fonttbl (State's dest kFontTable).
+  void FontTableWord(const Keyword &keyword, std::int32_t param) {
+    if (keyword.kind == Kw::kFont) fonts_.Select(param);
+    if (keyword.kind == Kw::kFontCharset) fonts_.Charset(param);
+    if (keyword.kind == Kw::kCodePage) fonts_.CodePage(param);
+  }
 
   std::size_t skip_ = 0;  // \uN fallback characters still to skip
   bool group_start_ = false;
@@ -208,7 +210,11 @@ Converted Interpreter<Driver, State>::Run() {
           Enter(decltype(State::dest)::kSkip);
           break;
         }
-        self().Word(token, keyword);
+        if (groups_.top().dest == decltype(State::dest)::kFontTable) {
+          FontTableWord(keyword, token.param);
+        } else {
+          self().Word(token, keyword);
+        }
         break;
       }
       default:

@@ -446,9 +446,6 @@ void Converter::Word(const Token &token, const Keyword &keyword) {
   switch (state.dest) {
     case Dest::kSkip:
       return;
-    case Dest::kFontTable:
-      FontTableWord(keyword, param);
-      return;
     case Dest::kColorTable: {
       if (keyword.kind != Kw::kRed && keyword.kind != Kw::kGreen && keyword.kind != Kw::kBlue) {
         return;
