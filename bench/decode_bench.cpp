@@ -1,4 +1,4 @@
-// The code-page decoder's loop (src/text/codepage.h), linked from the
+// The code-page decoder's loop (src/codepages/codepage.h), linked from the
 // filter's static build:
 //   Decode/<page>/step    a large text through Decode() in 2048-byte windows,
 //                         the way the rule engine walks its buffer (a cut
@@ -14,6 +14,7 @@
 // as UTF-8, mostly three-byte, with some four-byte characters).
 // MSGFILTER_BENCH_BODY_MIB sets the 932 text's size (default 16).
 #include <benchmark/benchmark.h>
+#include <msgunicode/utf8.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,15 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "codepages/codepage.h"
 #include "counting.h"
-#include "text/codepage.h"
 
 namespace {
 
-using msgfilter::text::CodePage;
-using msgfilter::text::Decode;
-using msgfilter::text::DecodedChar;
-using msgfilter::text::FindCodePage;
+using msgfilter::codepages::CodePage;
+using msgfilter::codepages::Decode;
+using msgfilter::codepages::DecodedChar;
+using msgfilter::codepages::FindCodePage;
 
 constexpr std::size_t kWindow = 2048;
 
@@ -70,7 +71,7 @@ const Text &Text932() {
           trail = static_cast<std::uint8_t>(0x40 + next() % 0xBD);
           const std::uint8_t pair[2] = {lead, trail};
           d = Decode(page, pair, 2, true);
-        } while (d.consumed != 2 || d.unit[0] == msgfilter::text::kReplacement);
+        } while (d.consumed != 2 || d.unit[0] == msgfilter::codepages::kReplacement);
         t.bytes.push_back(lead);
         t.bytes.push_back(trail);
       } else if (pick < 80) {
@@ -101,21 +102,9 @@ const Text &TextUtf8() {
       at += d.consumed;
       std::uint32_t c = d.unit[0];
       if (++count % 64 == 0) c = 0x1F600 + count % 0x40;
-      if (c < 0x80) {
-        t.bytes.push_back(static_cast<std::uint8_t>(c));
-      } else if (c < 0x800) {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      } else if (c < 0x10000) {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      } else {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      }
+      char utf8[4];
+      const std::size_t length = msgunicode::EncodeUtf8(c, utf8);
+      t.bytes.insert(t.bytes.end(), utf8, utf8 + length);
     }
     return t;
   }();
@@ -161,7 +150,7 @@ __attribute__((noinline)) void Floor932(const CodePage &page, const std::vector<
   const std::uint8_t *bytes = text.data();
   const std::size_t size = text.size();
   const std::uint16_t *high = page.high;
-  const msgfilter::text::LeadRange *leads = page.leads;
+  const msgfilter::codepages::LeadRange *leads = page.leads;
   const std::uint16_t *pairs = page.pairs;
   for (std::size_t i = 0; i < size;) {
     const std::uint8_t b = bytes[i];
@@ -172,7 +161,7 @@ __attribute__((noinline)) void Floor932(const CodePage &page, const std::vector<
       sink(high[b - 0x80], user, 0);
       ++i;
     } else {
-      const msgfilter::text::LeadRange r = leads[b - 0x80];
+      const msgfilter::codepages::LeadRange r = leads[b - 0x80];
       sink(pairs[r.offset + bytes[i + 1] - r.first], user, 0);
       i += 2;
     }

@@ -1,4 +1,4 @@
-// The HTML body's text converter (src/text/html_text.h) on a large HTML mail
+// The HTML body's text converter (src/html/html_text.h) on a large HTML mail
 // written the way Outlook writes one: Word's head with its style block and
 // conditional comments, MsoNormal paragraphs with <o:p>, spans with style
 // attributes, links, character references, signature and data tables, and a
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "text/html_text.h"
+#include "html/html_text.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ const std::vector<uint16_t> &Body() {
 
 void Convert(const std::vector<uint16_t> &units, Counts *counts) {
   Sink sink = MakeSink(counts);
-  msgfilter::text::HtmlText<Sink> html(sink);
+  msgfilter::html::HtmlText<Sink> html(sink);
   for (const uint16_t unit : units) html.Feed(unit);
   html.Finish();
 }

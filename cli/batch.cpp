@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli_error.h"
 #include "memory_budget.h"
 #include "printable.h"
 #include "run.h"
@@ -56,11 +57,11 @@ void Batch::Work(size_t worker) {
     // made after the head reached its index is made the head here; one made
     // before, by the reporter that moves the head to it.
     const bool head = index == head_;
-    // An eml message on standard output is held whole until it rendered:
-    // its place in the budget's queue is taken in input order, so that the
-    // head of the order is never left waiting for memory that the messages
-    // behind it hold.
-    const bool whole = slot->out && options_.format == Format::kEml;
+    // A message of a whole-or-nothing format (eml) on standard output is
+    // held whole until it rendered: its place in the budget's queue is taken
+    // in input order, so that the head of the order is never left waiting
+    // for memory that the messages behind it hold.
+    const bool whole = slot->out && TraitsOf(options_.format).wholeOrNothing;
     const std::uint64_t place = whole ? ProcessMemoryBudget().Queue() : 0;
     lock.unlock();
 
@@ -144,9 +145,10 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
   if (slot.out) {
     // A message finished before it reached the head still holds its bytes.
     slot.out->MakeHead();
-    // In JSON Lines every input has its line: a message that failed before
-    // it wrote anything gets one naming its error.
-    if (!slot.rendered && options_.format == Format::kJson && !slot.out->wrote()) {
+    // In JSON Lines (a format with a failure line) every input has its
+    // line: a message that failed before it wrote anything gets one naming
+    // its error.
+    if (!slot.rendered && TraitsOf(options_.format).failureLine && !slot.out->wrote()) {
       slot.out->Write(JsonErrorLine(ShownName(inputs_[index].path), slot.error));
     }
     slot.out->Finish(slot.rendered);

@@ -39,8 +39,7 @@ class Batch {
         stdout_(STDOUT_FILENO, SeparatorsFor(options.format, inputs_.size())) {}
 
   static Separators SeparatorsFor(Format format, size_t inputs) {
-    if (inputs < 2 || format == Format::kJson) return Separators::kNone;
-    return format == Format::kEml ? Separators::kMbox : Separators::kPath;
+    return inputs < 2 ? Separators::kNone : TraitsOf(format).separator;
   }
 
   // Renders every input; returns the exit status.

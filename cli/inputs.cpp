@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "cli_error.h"
 #include "printable.h"
 
 namespace msgview::cli {
@@ -109,7 +110,7 @@ size_t Walk(const std::string &shown, const std::string &stemPrefix, std::vector
       inputs->push_back({path, "", Error{ErrorKind::kIo, entry.linkError}});
       ++found;
     } else if (!entry.isRegular) {
-      inputs->push_back({path, "", Error{ErrorKind::kNotRegularFile, ""}});
+      inputs->push_back({path, "", CliError(CliErrorKind::kNotRegularFile)});
       ++found;
     } else {
       inputs->push_back({path, stemPrefix + StripMsgExtension(entry.name), Error()});
@@ -177,7 +178,7 @@ void ExpandOperand(const std::string &operand, std::vector<Input> *inputs) {
   }
   const size_t before = inputs->size();
   if (Walk(operand, "", inputs) == 0 && inputs->size() == before) {
-    inputs->push_back({operand, "", Error{ErrorKind::kNoMessages, ""}});
+    inputs->push_back({operand, "", CliError(CliErrorKind::kNoMessages)});
   }
 }
 
@@ -191,8 +192,9 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = Error{ErrorKind::kOutputTaken, ShownName(name) + " is already written for " +
-                                                       ShownName((*inputs)[it->second].path)};
+      input.error =
+          CliError(CliErrorKind::kOutputTaken, ShownName(name) + " is already written for " +
+                                                   ShownName((*inputs)[it->second].path));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "attachments/attachments_job.h"
+#include "cli_error.h"
 #include "printable.h"
 
 namespace msgview::cli {
@@ -14,6 +15,17 @@ std::uint64_t HeldBytes(const Input &input) {
   const auto size = static_cast<std::uint64_t>(info.st_size);
   // Base64 in lines of 76 is 1.351 times the bytes; the file holds them.
   return size + size / 8 * 3 + 4096;
+}
+
+void AddDiagnostics(const Diagnostics &diagnostics, bool verbose,
+                    std::vector<std::string> *details) {
+  for (const Diagnostics::Line &line : diagnostics.lines) {
+    if (line.kind == Diagnostics::Kind::kNotice) {
+      details->push_back("notice: " + line.text);
+    } else if (verbose) {
+      details->push_back(line.text);
+    }
+  }
 }
 
 void RenderJob(const Options &options, const Filter &filter, OutputFolder *folder, size_t worker,
@@ -31,25 +43,20 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.classic = options.classic;
   renderOptions.bcc = options.bcc;
   renderOptions.keepHeaders = options.keepHeaders;
-  // Standard output holds an eml message whole (OrderedSlot::HoldWhole),
+  // Standard output holds such a message whole (OrderedSlot::HoldWhole),
   // and a file in the output folder is kept only when it rendered.
-  renderOptions.sinkDropsFailed = options.format == Format::kEml;
+  renderOptions.sinkDropsFailed = TraitsOf(options.format).wholeOrNothing;
   Error reason;
   // The notices of the extended rendering are for everyone; the storage
   // library's warnings only for -v.
-  std::vector<std::string> all;
-  std::vector<std::string> *details = options.verbose ? &slot.details : &all;
-  struct KeepNotices {
-    std::vector<std::string> &all;
-    std::vector<std::string> &kept;
+  Diagnostics found;
+  Diagnostics *details = &found;
+  struct Keep {
+    const Diagnostics &found;
+    Slot &slot;
     bool verbose;
-    ~KeepNotices() {
-      if (verbose) return;
-      for (std::string &line : all) {
-        if (line.starts_with(kNoticePrefix)) kept.push_back(std::move(line));
-      }
-    }
-  } keep{all, slot.details, options.verbose};
+    ~Keep() { AddDiagnostics(found, verbose, &slot.details); }
+  } keep{found, slot, options.verbose};
 
   if (folder == nullptr) {
     slot.rendered = RenderMessage(filter, input.path, renderOptions, *slot.out, &reason, details);
@@ -61,7 +68,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
     return;
   }
 
-  if (options.format == Format::kEml && folder->maildir() != nullptr) {
+  if (TraitsOf(options.format).maildir && folder->maildir() != nullptr) {
     // A Maildir: one message in new/ under a unique name.
     std::string name;
     std::string writeError;
@@ -73,7 +80,7 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
         },
         &rendered, &name, &writeError);
     if (!writeError.empty()) {
-      slot.error = Error{ErrorKind::kWrite, folder->path() + "/tmp: " + writeError};
+      slot.error = CliError(CliErrorKind::kWrite, folder->path() + "/tmp: " + writeError);
     } else if (!rendered) {
       slot.error = reason;
     }

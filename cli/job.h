@@ -33,6 +33,12 @@ struct Slot {
 // 0 when it has none.
 std::uint64_t HeldBytes(const Input &input);
 
+// The lines of `diagnostics` that the batch reports after a message: the
+// notices ("notice: " and the text) and, with `verbose`, the storage
+// library's warnings as well, in the order they came.
+void AddDiagnostics(const Diagnostics &diagnostics, bool verbose,
+                    std::vector<std::string> *details);
+
 // Renders `input` into `slot`: into slot.out when `folder` is null, else into
 // its file in `folder`. `worker` is the worker's own slot in the
 // TempRegistry. A failure leaves its reason in slot.error.

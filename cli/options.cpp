@@ -1,7 +1,12 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <span>
 #include <string_view>
+
+#include "cli_error.h"
 
 namespace msgview::cli {
 namespace {
@@ -50,8 +55,8 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // A usage error: false, and *error set to `text`.
-bool Usage(Error *error, std::string text) {
-  *error = Error{ErrorKind::kUsage, std::move(text)};
+bool Usage(Error *error, const std::string &text) {
+  *error = CliError(CliErrorKind::kUsage, text);
   return false;
 }
 
@@ -76,14 +81,84 @@ const OptionSpec *FindLong(std::string_view name, bool *ambiguous) {
   return *ambiguous ? nullptr : found;
 }
 
+// The formats of the table by name, "a, b or c"; with `withDefault`, the
+// default one marked "(default)".
+std::string FormatList(bool withDefault) {
+  const std::span<const FormatTraits> formats = Formats();
+  std::string list;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i != 0) list += i + 1 == formats.size() ? " or " : ", ";
+    list += formats[i].name;
+    if (withDefault && formats[i].format == Options{}.format) list += " (default)";
+  }
+  return list;
+}
+
+// "NAME.txt, .html, ...": the output files' names by format.
+std::string ExtensionList() {
+  std::string list;
+  for (const FormatTraits &format : Formats()) {
+    list += list.empty() ? "NAME." : ", .";
+    list += format.extension;
+  }
+  return list;
+}
+
+// The one format whose messages go into a Maildir.
+std::string_view MaildirFormat() {
+  for (const FormatTraits &format : Formats()) {
+    if (format.maildir) return format.name;
+  }
+  return {};
+}
+
+// `words` filled line by line after `head` (padded to the description
+// column), each further line indented to it, none longer than the usage's
+// width.
+std::string Described(std::string_view head, std::string_view words) {
+  constexpr std::size_t kColumn = 24;
+  constexpr std::size_t kWidth = 77;
+  std::string text(head);
+  text.resize(std::max(text.size(), kColumn), ' ');
+  std::size_t lineStart = 0;
+  bool first = true;
+  while (!words.empty()) {
+    const std::size_t space = words.find(' ');
+    const std::string_view word = words.substr(0, space);
+    words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+    if (!first && text.size() - lineStart + 1 + word.size() > kWidth) {
+      text += '\n';
+      lineStart = text.size();
+      text += std::string(kColumn, ' ');
+    } else if (!first) {
+      text += ' ';
+    }
+    text += word;
+    first = false;
+  }
+  return text;
+}
+
+// `text` with each `{key}` replaced by its value.
+std::string Filled(std::string text,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  for (const auto &[key, value] : values) {
+    const std::string mark = "{" + std::string(key) + "}";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+      text.replace(at, mark.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
 bool Apply(const OptionSpec &spec, std::string_view shown, const std::string &value,
            Options *options, Error *error) {
   switch (spec.key) {
     case Key::kFormat: {
       const std::optional<Format> format = ParseFormat(value);
       if (!format) {
-        return Usage(error,
-                     "unknown format '" + value + "' (choose text, html, json, trace or eml)");
+        return Usage(error, "unknown format '" + value + "' (choose " + FormatList(false) + ")");
       }
       options->format = *format;
       return true;
@@ -219,15 +294,24 @@ bool ParseOptions(int argc, const char *const *argv, Options *parsed, Error *err
   if (!options.help && !options.version && options.paths.empty() && !options.filesFrom) {
     return Usage(error, "no input: give a PATH or --files-from FILE");
   }
-  // The eml format is made of what only the extended rendering tells.
-  if (options.classic && options.format == Format::kEml) {
-    return Usage(error, "--classic does not go with -f eml");
+  // Some formats are made of what only the extended rendering tells.
+  if (options.classic && TraitsOf(options.format).needsExtended) {
+    return Usage(error,
+                 "--classic does not go with -f " + std::string(TraitsOf(options.format).name));
   }
   return true;
 }
 
 std::string UsageText() {
-  return R"(Usage: msgview [OPTIONS] PATH...
+  const std::string output = Described(
+      "  -o, --output DIR",
+      "write one file per message into DIR (" + ExtensionList() +
+          "), keeping the relative folders of the inputs; without -o, write to standard "
+          "output. With -f " +
+          std::string(MaildirFormat()) +
+          ", a DIR that holds cur/, new/ and tmp/ is a Maildir: each message goes to new/ "
+          "under a unique name (TIME.PID_COUNTER.HOST), written in tmp/ first");
+  return Filled(R"(Usage: msgview [OPTIONS] PATH...
 Renders Outlook message files (.msg) as text, HTML, JSON, a call trace or
 internet mail (RFC 5322 and MIME), or saves their attachments.
 
@@ -235,13 +319,8 @@ A PATH is a .msg file or a folder, searched recursively for *.msg files
 (any case), taken in sorted order.
 
 Options:
-  -f, --format FORMAT   text (default), html, json, trace or eml
-  -o, --output DIR      write one file per message into DIR (NAME.txt, .html,
-                        .json, .trace, .eml), keeping the relative folders of
-                        the inputs; without -o, write to standard output.
-                        With -f eml, a DIR that holds cur/, new/ and tmp/ is
-                        a Maildir: each message goes to new/ under a unique
-                        name (TIME.PID_COUNTER.HOST), written in tmp/ first
+  -f, --format FORMAT   {formats}
+{output}
       --bcc             eml: also write the Bcc header
       --keep-headers    eml: write the message's original internet headers
                         (its Received: chain), when it has them, instead of
@@ -295,7 +374,8 @@ status is 1.
 Exit status: 0 when every message rendered (with --attachments: every
 attachment that is written was saved), 1 when any failed, 2 for a usage
 error.
-)";
+)",
+                {{"formats", FormatList(true)}, {"output", output}});
 }
 
 }  // namespace msgview::cli

@@ -29,7 +29,7 @@ struct Options {
 };
 
 // Parses argv[1..argc) into *options. On a usage error returns false and sets
-// *error (kUsage, a one-line description without the program name).
+// *error (CliErrorKind::kUsage, a one-line description without the program name).
 bool ParseOptions(int argc, const char *const *argv, Options *options, Error *error);
 
 // The text of --help.

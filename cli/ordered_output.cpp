@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli_error.h"
 #include "printable.h"
 
 namespace msgview::cli {
@@ -98,7 +99,7 @@ void OrderedSlot::Write(std::string_view bytes) {
 Error OrderedSlot::holdError() {
   std::lock_guard lock(mutex_);
   if (spillError_ == 0) return Error();
-  return Error{ErrorKind::kHold, std::strerror(spillError_)};
+  return CliError(CliErrorKind::kHold, std::strerror(spillError_));
 }
 
 bool OrderedSlot::wrote() {

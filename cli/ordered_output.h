@@ -19,15 +19,9 @@
 
 namespace msgview::cli {
 
-// What goes between messages on standard output.
-enum class Separators {
-  kNone,
-  // A "==> PATH <==" line before each message, and an empty line between
-  // messages, as tail does for several files.
-  kPath,
-  // An mbox: a "From " line before each message, an empty line between.
-  kMbox,
-};
+// What goes between messages on standard output: the format's (the format
+// table's separator).
+using Separators = Separator;
 
 // Standard output and the separators between messages.
 class OrderedStdout {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli_error.h"
 #include "fd_sink.h"
 #include "temp_registry.h"
 
@@ -54,14 +55,14 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error 
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = path.substr(0, end);
     if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
+      *error = CliError(CliErrorKind::kOutputFolder, Reason(errno));
       return nullptr;
     }
     if (end == std::string::npos) break;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    *error = Error{ErrorKind::kOutputFolder, Reason(errno)};
+    *error = CliError(CliErrorKind::kOutputFolder, Reason(errno));
     return nullptr;
   }
   auto folder = std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
@@ -69,7 +70,7 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string &path, Error 
   // A folder where no file can be made fails here, once, rather than once
   // for each message.
   if (!folder->anonymous_ && !folder->CanCreate(&reason)) {
-    *error = Error{ErrorKind::kOutputFolder, reason};
+    *error = CliError(CliErrorKind::kOutputFolder, reason);
     return nullptr;
   }
   folder->maildir_ = MaildirFolder::Open(fd);
@@ -218,7 +219,8 @@ void OutputFolder::WriteFile(std::string_view relative, size_t slot, const Rende
   std::string reason;
   WriteFile(relative, slot, render, rendered, &reason);
   if (!reason.empty()) {
-    *writeError = Error{ErrorKind::kWrite, path_ + "/" + std::string(relative) + ": " + reason};
+    *writeError =
+        CliError(CliErrorKind::kWrite, path_ + "/" + std::string(relative) + ": " + reason);
   }
 }
 

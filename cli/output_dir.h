@@ -21,7 +21,7 @@ class OutputFolder {
  public:
   // Creates the folder (and its parents) when missing, opens it and checks
   // that files can be made in it. On failure nullptr and *error set
-  // (kOutputFolder and the reason).
+  // (CliErrorKind::kOutputFolder and the reason).
   static std::unique_ptr<OutputFolder> Open(const std::string &path, Error *error);
   ~OutputFolder();
   OutputFolder(const OutputFolder &) = delete;
@@ -32,7 +32,7 @@ class OutputFolder {
   // Writes the file at `relative` ("a/b/note.txt") with what `render` puts
   // into the sink. `render` returns false when the message failed: then
   // nothing is left behind and *written is false. A failure to write sets
-  // *writeError (kWrite: the file and the reason) and leaves nothing behind
+  // *writeError (CliErrorKind::kWrite: the file and the reason) and leaves nothing behind
   // either. `slot` is the caller's own slot in the TempRegistry (one per
   // worker).
   void WriteFile(std::string_view relative, size_t slot, const Render &render, bool *rendered,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,12 @@ void msgview_yield();
 namespace {
 
 // What the page asks for: the extended rendering (sender, dates, attachment
-// list), as the host renders it by default; `embedded` for a message
-// attached to another one, opened as a storage of its file.
-msgview::RenderOptions PageOptions(int format, const char *name, bool embedded) {
+// list), as the host renders it by default, in `format`; `embedded` for a
+// message attached to another one, opened as a storage of its file.
+msgview::RenderOptions PageOptions(msgview::Format format, const char *name, bool embedded) {
   msgview::RenderOptions options;
   options.embedded = embedded;
-  options.format = static_cast<msgview::Format>(format);
+  options.format = format;
   options.displayName = name != nullptr ? name : "";
   options.storage = msgview::StorageKind::kCfb;
   return options;
@@ -144,9 +145,11 @@ const char *render_error() { return g_error.c_str(); }
 // render_begin opens a message: `path` is an embedded message's data path as
 // render_attachment_text gives it ("" for the message itself).
 WebRender *render_begin_embedded(const uint8_t *bytes, std::size_t size, const char *path,
-                                 int format, const char *name) {
+                                 const char *formatName, const char *name) {
   g_error.clear();
-  if (format < 0 || format > static_cast<int>(msgview::Format::kTrace)) {
+  const std::optional<msgview::Format> format =
+      msgview::ParseFormat(formatName != nullptr ? formatName : "");
+  if (!format) {
     g_error = "unknown format";
     return nullptr;
   }
@@ -162,19 +165,22 @@ WebRender *render_begin_embedded(const uint8_t *bytes, std::size_t size, const c
     return nullptr;
   }
   const std::string base = path != nullptr ? path : "";
-  if (base.empty()) return Begin(*filter, std::move(storage), PageOptions(format, name, false), "");
+  if (base.empty())
+    return Begin(*filter, std::move(storage), PageOptions(*format, name, false), "");
   std::unique_ptr<msgview::Storage> inner = msgview::OpenStorageAtPath(*storage, base, &error);
   if (inner == nullptr) {
     g_error = "no embedded message at " + base;
     return nullptr;
   }
-  return Begin(*filter, std::move(inner), PageOptions(format, name, true), base);
+  return Begin(*filter, std::move(inner), PageOptions(*format, name, true), base);
 }
 
 // Opens the `size` bytes at `bytes` (which must stay in place until
-// render_end) as message `name`, to render in `format` (0 text, 1 html, 2
-// json, 3 trace). Null on failure, with render_error() telling why.
-WebRender *render_begin(const uint8_t *bytes, std::size_t size, int format, const char *name) {
+// render_end) as message `name`, to render in `format`, by its name in the
+// host's format table as msgview -f takes it ("html"). Null on failure, with
+// render_error() telling why.
+WebRender *render_begin(const uint8_t *bytes, std::size_t size, const char *format,
+                        const char *name) {
   return render_begin_embedded(bytes, size, "", format, name);
 }
 
@@ -270,7 +276,7 @@ const uint8_t *render_attachment_data(WebRender *render, int index, std::size_t 
 
 // The whole message in one call: the output (zero-terminated, valid until the
 // next call), or null with render_error() telling why.
-const char *render(const uint8_t *bytes, std::size_t size, int format) {
+const char *render(const uint8_t *bytes, std::size_t size, const char *format) {
   static std::string result;
   result.clear();
   WebRender *session = render_begin(bytes, size, format, "message");

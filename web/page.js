@@ -4,7 +4,8 @@
 'use strict';
 
 (() => {
-  const FORMAT_HTML = 1;
+  // The format, by its name in the host's format table (as msgview -f names it).
+  const FORMAT = 'html';
   // AttachmentRecord's method and flags (msgfilter/extended.h).
   const ATTACH_EMBEDDED_MESSAGE = 5;
   const ATTACH_HAS_DATA = 0x4;
@@ -207,11 +208,12 @@
     const data = m._malloc(Math.max(bytes.length, 1));
     const name = moduleString(m, file.name);
     const where = moduleString(m, path);
+    const format = moduleString(m, FORMAT);
     const sizeAt = m._malloc(4);
     let render = 0;
     try {
       m.HEAPU8.set(bytes, data);
-      render = m._render_begin_embedded(data, bytes.length, where, FORMAT_HTML, name);
+      render = m._render_begin_embedded(data, bytes.length, where, format, name);
       if (render === 0) throw new Error(`${file.name}: ${m.UTF8ToString(m._render_error())}`);
       const parts = [];
       for (;;) {
@@ -240,6 +242,7 @@
     } finally {
       if (render !== 0) m._render_end(render);
       m._free(sizeAt);
+      m._free(format);
       m._free(where);
       m._free(name);
       m._free(data);

@@ -5,7 +5,8 @@
 'use strict';
 
 window.benchResult = null;
-const FORMAT_HTML = 1;
+// The format by its name in the host's format table.
+const FORMAT = 'html';
 const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 // A turn of the browser, as page.js takes one: a message to the page itself.
 const nextTurn = () => new Promise((resolve) => {
@@ -42,9 +43,11 @@ async function renderOnce(m, bytes, phases) {
   const sizeAt = m._malloc(4);
   const none = m._malloc(1);
   m.HEAPU8[none] = 0;
+  const format = m._malloc(FORMAT.length + 1);
+  m.stringToUTF8(FORMAT, format, FORMAT.length + 1);
   m.HEAPU8.set(bytes, data);
   mark('copy');
-  const render = m._render_begin_embedded(data, bytes.length, none, FORMAT_HTML, none);
+  const render = m._render_begin_embedded(data, bytes.length, none, format, none);
   mark('begin');
   let html = '';
   if (render !== 0) {
@@ -58,6 +61,7 @@ async function renderOnce(m, bytes, phases) {
     mark('end');
     if (status !== 1) html = '';
   }
+  m._free(format);
   m._free(none);
   m._free(sizeAt);
   m._free(data);

@@ -17,7 +17,8 @@ if (!dir || !(rounds > 20) || files.length === 0) {
   console.error('usage: module_loop.js WASM_BUILD/web ROUNDS(>20) FILE...');
   process.exit(2);
 }
-const FORMAT_HTML = 1;
+// The format by its name in the host's format table.
+const FORMAT = 'html';
 // msgview-wasm.js declares the module's bytes as a global, for the page.
 const scope = {};
 vm.createContext(scope);
@@ -38,13 +39,15 @@ createModule({
 }).then((m) => {
   const inputs = files.map((file) => new Uint8Array(fs.readFileSync(file)));
   let bytes = 0;
+  const format = m._malloc(FORMAT.length + 1);
+  m.stringToUTF8(FORMAT, format, FORMAT.length + 1);
   const render = (input) => {
     const data = m._malloc(Math.max(input.length, 1));
     const sizeAt = m._malloc(4);
     const none = m._malloc(1);
     m.HEAPU8[none] = 0;
     m.HEAPU8.set(input, data);
-    const r = m._render_begin_embedded(data, input.length, none, FORMAT_HTML, none);
+    const r = m._render_begin_embedded(data, input.length, none, format, none);
     if (r !== 0) {
       renderStep(r, 0);
       m._render_output(r, sizeAt);

@@ -36,6 +36,7 @@ std::string DescribeShortChain(const ChainWalk &walk, const char *table,
              ", which is not a sector of " + sectors;
     case ChainEnd::kNoFatEntry:
       return std::string(table) + " has no entry for sector " + std::to_string(walk.at);
+    case ChainEnd::kShared:
     case ChainEnd::kEndOfChain:
     case ChainEnd::kComplete:
       break;
@@ -90,6 +91,7 @@ void Image::LoadDifat() {
     if (offset + sector_size_ > size) break;
     if (visited_sectors_.TestAndSet(sector)) break;
     walked.push_back(sector);
+    difat_sectors_.push_back(sector);
     for (std::uint32_t i = 0; i < per_difat_sector && difat_.size() < wanted; ++i) {
       difat_.push_back(Le32(data + offset + 4 * i));
     }
@@ -210,8 +212,17 @@ const Error &Image::LoadDirectory() {
     directory_error_ = Damaged(DescribeShortChain(walk, "directory"));
     return directory_error_;
   }
+  // The FAT's sectors first: every chain after them is checked against them.
+  ClaimFatSectors();
+  if (std::optional<std::uint32_t> shared = ClaimStructure(directory_sectors_)) {
+    directory_error_ =
+        Damaged("directory chain reaches sector " + std::to_string(*shared) + ", which " +
+                HolderOf(Table::kFat, *shared, &directory_sectors_) + " holds");
+    return directory_error_;
+  }
   entry_count_ = std::min<std::uint64_t>(
       static_cast<std::uint64_t>(directory_sectors_.size()) << (shift_ - kDirEntryShift), kNoEntry);
+  claimed_streams_.Reserve(entry_count_);
   const std::uint8_t *root = Entry(0);
   if (root == nullptr) {
     directory_error_ = Damaged("no directory at sector " + std::to_string(first_directory_sector_));
@@ -239,6 +250,12 @@ const Error &Image::LoadMiniStream() {
     mini_error_ = Damaged(DescribeShortChain(walk, "mini stream"));
     return mini_error_;
   }
+  if (std::optional<std::uint32_t> shared = ClaimStructure(mini_stream_sectors_)) {
+    mini_error_ =
+        Damaged("mini stream chain reaches sector " + std::to_string(*shared) + ", which " +
+                HolderOf(Table::kFat, *shared, &mini_stream_sectors_) + " holds");
+    return mini_error_;
+  }
   mini_stream_size_ = std::min<std::uint64_t>(
       root_size_, static_cast<std::uint64_t>(mini_stream_sectors_.size()) << shift_);
   walk = WalkChain<Table::kFat>(first_mini_fat_sector_, sector_count_, &mini_fat_sectors_);
@@ -246,7 +263,54 @@ const Error &Image::LoadMiniStream() {
     mini_error_ = Damaged(DescribeShortChain(walk, "mini FAT"));
     return mini_error_;
   }
+  if (std::optional<std::uint32_t> shared = ClaimStructure(mini_fat_sectors_)) {
+    mini_error_ = Damaged("mini FAT chain reaches sector " + std::to_string(*shared) + ", which " +
+                          HolderOf(Table::kFat, *shared, &mini_fat_sectors_) + " holds");
+    return mini_error_;
+  }
   return mini_error_;
+}
+
+void Image::ClaimFatSectors() {
+  claimed_sectors_.Reserve(sector_count_);
+  // As many as the file's sectors need (FatSector reads no more), each at
+  // most once: a FAT sector listed twice is not claimed against itself.
+  const std::uint32_t per_fat_sector = sector_size_ / 4;
+  const std::uint64_t needed = (sector_count_ + per_fat_sector - 1) / per_fat_sector;
+  const std::uint64_t count = std::min<std::uint64_t>(fat_sector_count_, needed);
+  for (std::uint32_t index = 0; index < count; ++index) {
+    if (std::optional<std::uint32_t> sector = FatSector(index))
+      claimed_sectors_.TestAndSet(*sector);
+  }
+  for (std::uint32_t sector : difat_sectors_) claimed_sectors_.TestAndSet(sector);
+}
+
+std::optional<std::uint32_t> Image::ClaimStructure(const std::vector<std::uint32_t> &sectors) {
+  claimed_sectors_.Reserve(sector_count_);
+  for (std::uint32_t sector : sectors) {
+    if (claimed_sectors_.TestAndSet(sector)) return sector;
+  }
+  return std::nullopt;
+}
+
+std::string Image::HolderOf(Table table, std::uint32_t unit,
+                            const std::vector<std::uint32_t> *self) {
+  // Only on the way to an error: the lists are searched, not kept as a map.
+  if (table == Table::kMiniFat) return "another stream";
+  auto holds = [&](const std::vector<std::uint32_t> &sectors) {
+    return &sectors != self && std::find(sectors.begin(), sectors.end(), unit) != sectors.end();
+  };
+  const std::uint32_t per_fat_sector = sector_size_ / 4;
+  const std::uint64_t needed = (sector_count_ + per_fat_sector - 1) / per_fat_sector;
+  const std::uint64_t count = std::min<std::uint64_t>(fat_sector_count_, needed);
+  for (std::uint32_t index = 0; index < count; ++index) {
+    if (FatSector(index) == unit) return "the FAT";
+  }
+  if (holds(difat_sectors_)) return "the DIFAT";
+  if (holds(directory_sectors_)) return "the directory";
+  if (holds(mini_stream_sectors_)) return "the mini stream";
+  if (holds(mini_fat_sectors_)) return "the mini FAT";
+  return "another stream";
 }
 
 const std::uint8_t *Image::Entry(std::uint32_t id) const {
@@ -293,7 +357,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   // chained by the mini FAT; a longer one in sectors of the file. A mini
   // stream has at most 64 extents.
   if (stream.size_ >= kMiniStreamCutoff) {
-    const Error error = OpenChain<Table::kFat>(entry, stream.size_, &stream.own_extents_);
+    const Error error = OpenChain<Table::kFat>(id, entry, stream.size_, &stream.own_extents_);
     if (Failed(error)) return error;
   } else if (id < kCachedEntries && extents_.size() + 64 <= kCachedExtents) {
     const std::size_t spans =
@@ -302,7 +366,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
     ExtentSpan &span = stream_spans_[id];
     if (span.count == 0) {
       const std::size_t first = extents_.size();
-      const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &extents_);
+      const Error error = OpenChain<Table::kMiniFat>(id, entry, stream.size_, &extents_);
       if (Failed(error)) {
         extents_.resize(first);
         return error;
@@ -313,7 +377,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
     stream.first_extent_ = span.first;
     stream.extent_count_ = span.count;
   } else {
-    const Error error = OpenChain<Table::kMiniFat>(entry, stream.size_, &stream.own_extents_);
+    const Error error = OpenChain<Table::kMiniFat>(id, entry, stream.size_, &stream.own_extents_);
     if (Failed(error)) return error;
   }
   stream.image_ = std::move(self);
@@ -321,7 +385,8 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
 }
 
 template <Table table>
-Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *out) {
+Error Image::OpenChain(std::uint32_t id, const std::uint8_t *entry, std::uint64_t size,
+                       std::vector<Extent> *out) {
   const std::uint32_t start = Le32(entry + kDirEntryStartSector);
   auto where = [&]() { return "stream \"" + EntryNameUtf8(entry) + "\": "; };
   const TableWords words = WordsOf(table);
@@ -344,16 +409,19 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
   // extents are made in the one pass. The chain's end is checked before a
   // sector's place: a short chain is the damage reported, even when one of
   // its sectors lies outside its space too.
+  //
+  // The set of claimed sectors is the walk's visited set too: a stream
+  // opened for the first time marks each sector it reaches, and a sector
+  // marked already is either one of its own (a loop) or another's (sharing),
+  // told apart afterwards. A stream that opens keeps its marks as its claim;
+  // one that does not takes them back. A stream opened again walks the same
+  // chain, which held no loop: it needs no marks.
   constexpr bool kFat = table == Table::kFat;
-  VisitSet &visited = kFat ? visited_sectors_ : visited_mini_sectors_;
+  VisitSet &claimed = kFat ? claimed_sectors_ : claimed_mini_sectors_;
   const std::uint64_t count =
       kFat ? sector_count_ : (mini_stream_size_ + kMiniSectorSize - 1) >> kMiniSectorShift;
-  visited.Reserve(count);
-  // The marks are cleared one by one from the list of the chain's sectors,
-  // or, for a chain that holds a good part of its space, all at once.
-  const bool listed = wanted < count / 64;
-  std::vector<std::uint32_t> &chain = scratch_;
-  chain.clear();
+  const bool claim = !claimed_streams_.Test(id);
+  if (claim) claimed.Reserve(count);
   std::vector<Extent> &extents = *out;
   const std::size_t first_extent = extents.size();
   TableSpan span;
@@ -368,11 +436,10 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
       walk = {sector == kEndOfChain ? ChainEnd::kEndOfChain : ChainEnd::kBadSector, sector};
       break;
     }
-    if (visited.TestAndSet(sector)) {
-      walk = {ChainEnd::kLoop, sector};
+    if (claim && claimed.TestAndSet(sector)) {
+      walk = {ChainEnd::kShared, sector};
       break;
     }
-    if (listed) chain.push_back(sector);
     const std::uint64_t logical = collected << unit_shift;
     const std::uint64_t length = std::min<std::uint64_t>(unit_size, size - logical);
     ++collected;
@@ -397,12 +464,24 @@ Error Image::OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vecto
     }
     sector = *next;
   }
-  if (listed) {
-    for (std::uint32_t s : chain) visited.Clear(s);
-  } else {
-    visited.Reset(count);
+  if (claim && collected == wanted && !misplaced) {
+    claimed_streams_.TestAndSet(id);
+  } else if (claim) {
+    // Refused: the same chain again, its sectors' marks taken back; the
+    // sector it stopped at was a loop when the chain had reached it before.
+    TableSpan again;
+    std::uint32_t at = start;
+    for (std::uint64_t i = 0; i < collected; ++i) {
+      if (walk.end == ChainEnd::kShared && at == walk.at) walk.end = ChainEnd::kLoop;
+      claimed.Clear(at);
+      if (i + 1 < collected) at = Next<table>(at, &again).value_or(kEndOfChain);
+    }
   }
   if (collected < wanted) {
+    if (walk.end == ChainEnd::kShared) {
+      return Damaged(where() + words.table + " chain reaches " + words.unit + " " +
+                     std::to_string(walk.at) + ", which " + HolderOf(table, walk.at) + " holds");
+    }
     if (walk.end == ChainEnd::kEndOfChain) {
       return Damaged(where() + "size " + std::to_string(size) + " is larger than its chain of " +
                      std::to_string(collected) + " " + words.unit + "s");

@@ -38,6 +38,7 @@ enum class ChainEnd {
   kBadSector,   // a free or reserved marker, or a sector past the end of its space
   kLoop,        // a sector seen before in the same chain
   kNoFatEntry,  // the table has no readable entry for a sector of the chain
+  kShared,      // a sector that another stream, or the file's structure, holds
 };
 struct ChainWalk {
   ChainEnd end = ChainEnd::kComplete;
@@ -78,6 +79,10 @@ struct StorageIndex {
   // The id of an entry that a link leads back to, when the tree loops: the
   // link replaced whatever it once led to, so a name not found may be lost.
   std::optional<std::uint32_t> loop_link;
+  // Damage found when it was built: its tree reaches an entry that lies in
+  // another storage's tree (storages that share children, or a storage that
+  // holds itself). Every lookup in the storage gives it.
+  Error shared;
   // Every valid child: in tree order, and sorted by name with its key (the
   // same order, unless the tree is out of order).
   std::vector<std::uint32_t> children;
@@ -142,7 +147,18 @@ class Image {
   // extents appended to *extents; an error when the chain cannot hold the
   // stream.
   template <Table table>
-  Error OpenChain(const std::uint8_t *entry, std::uint64_t size, std::vector<Extent> *extents);
+  Error OpenChain(std::uint32_t id, const std::uint8_t *entry, std::uint64_t size,
+                  std::vector<Extent> *extents);
+  // Claims the sectors of one part of the file's structure (the directory,
+  // the mini stream, the mini FAT: `sectors`, walked from its chain): the
+  // first that the FAT, the DIFAT or another part holds already, if any.
+  std::optional<std::uint32_t> ClaimStructure(const std::vector<std::uint32_t> &sectors);
+  // Claims the FAT's own sectors, as the header and the DIFAT list them.
+  void ClaimFatSectors();
+  // What holds a claimed sector: "the FAT", "the directory", ..., or
+  // "another stream"; `self`, the chain being claimed, is not asked.
+  std::string HolderOf(Table table, std::uint32_t unit,
+                       const std::vector<std::uint32_t> *self = nullptr);
   // Load once; they return the error kept from that load (none: an empty
   // status), without copying it.
   const Error &LoadDirectory();
@@ -152,7 +168,10 @@ class Image {
   Child MakeChild(std::uint32_t id, const std::uint8_t *entry, std::uint32_t depth) const;
   // The index of a storage's children, built at the first request.
   Result<StorageIndex *> IndexOf(const Child &storage);
-  void BuildIndex(std::uint32_t first, StorageIndex *index);
+  // `storage` is the id of the storage whose tree starts at `first`.
+  void BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index);
+  // "storage \"NAME\"", or "the root storage" for id 0.
+  std::string StorageWords(std::uint32_t storage) const;
   // Whether a used entry of the directory is reached from no tree at all.
   bool HasUnreachedEntries();
 
@@ -166,7 +185,8 @@ class Image {
   std::uint32_t first_difat_sector_ = 0;
 
   bool difat_loaded_ = false;
-  std::vector<std::uint32_t> difat_;  // FAT sectors past the header's 109
+  std::vector<std::uint32_t> difat_;          // FAT sectors past the header's 109
+  std::vector<std::uint32_t> difat_sectors_;  // the DIFAT's own sectors
 
   bool directory_loaded_ = false;
   Error directory_error_;
@@ -190,6 +210,11 @@ class Image {
   // The root's index, and those of the storages below it by entry id.
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
+  // By entry id, the storage in whose tree an index build found the entry
+  // (kNoEntry: none yet). Each entry of a sound directory lies in one tree
+  // only; one reached from a second tree is damage, so that no storage or
+  // stream can be reached by two paths and rendered once for each.
+  std::vector<std::uint32_t> entry_storage_;
 
   // The extents of the short streams opened, one after the other, and where
   // each stream's lie by entry id: a short stream (a string, a property
@@ -207,9 +232,20 @@ class Image {
 
   VisitSet visited_sectors_;
   VisitSet visited_mini_sectors_;
+  // The sectors (and mini sectors) that the file's structure or a stream
+  // opened whole has claimed, and the streams whose chains have claimed
+  // theirs. A stream whose chain reaches a sector claimed by something else
+  // is refused: no two streams, and no stream and the directory, the FAT or
+  // the mini stream, share a sector, so that what a message's streams give
+  // is at most what the file holds. A stream opened again claims nothing
+  // new and is not refused by its own sectors. A stream's first walk marks
+  // its sectors here as it goes, in place of a visited set (OpenChain); the
+  // visited sets serve the walks of the file's structure.
+  VisitSet claimed_sectors_;
+  VisitSet claimed_mini_sectors_;
+  VisitSet claimed_streams_;
   VisitSet visited_entries_;
   std::vector<PendingEntry> index_stack_;
-  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace cfb::detail

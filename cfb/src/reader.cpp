@@ -90,6 +90,19 @@ std::size_t Stream::Read(void *dest, std::size_t n) {
   return count;
 }
 
+bool IsSharing(const Error &error) {
+  // The two wordings that image.cpp and storage_index.cpp give these.
+  if (error.status != Status::kDamaged) return false;
+  // Each by its fixed middle and end: a name in the detail comes from the
+  // file, and no other detail ends so.
+  const std::string &d = error.detail;
+  if (d.find(": directory tree reaches entry ") != std::string::npos &&
+      (d.ends_with(", which lies in the root's tree") || d.ends_with("\""))) {
+    return true;
+  }
+  return d.find(" chain reaches ") != std::string::npos && d.ends_with(" holds");
+}
+
 Result<Reader> Reader::Open(const std::string &path) {
   auto image = std::make_shared<detail::Image>();
   Error error = image->mapping.Load(path);

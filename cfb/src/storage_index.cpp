@@ -2,7 +2,9 @@
 // first lookup in it by one bounded walk of its red-black tree. The root's
 // is the one a message reads most; a recipient's, an attachment's or an
 // embedded message's is built the same way, when a name is first looked up
-// in that storage.
+// in that storage. Each walk notes the storage in whose tree it found each
+// entry: a tree that reaches an entry of another storage's tree makes the
+// directory a graph rather than a tree, and is damage.
 #include <algorithm>
 
 #include "image.h"
@@ -16,7 +18,7 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
   if (storage.id == 0 && root_index_.built) return &root_index_;
   if (const Error &error = LoadDirectory(); Failed(error)) return error;
   if (storage.id == 0) {
-    BuildIndex(root_child_, &root_index_);
+    BuildIndex(0, root_child_, &root_index_);
     return &root_index_;
   }
   const std::uint8_t *entry = Entry(storage.id);
@@ -28,22 +30,25 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
     return Damaged("storage \"" + EntryNameUtf8(entry) + "\" lies more than " +
                    std::to_string(kMaxDepth) + " storages deep");
   }
-  // Indexed by the tree the storage's child link leads to: storages that
-  // share a tree share its index.
-  const std::uint32_t first = Le32(entry + kDirEntryChild);
-  StorageIndex &index = storage_indexes_[first];
-  if (!index.built) BuildIndex(first, &index);
+  StorageIndex &index = storage_indexes_[storage.id];
+  if (!index.built) BuildIndex(storage.id, Le32(entry + kDirEntryChild), &index);
+  if (Failed(index.shared)) return index.shared;
   return &index;
 }
 
 // Walks a storage's whole tree once: in order, every id checked, each entry
 // visited at most once, and indexes the children it finds by name. Lookups
 // then search the index, which holds every child even when the tree is out
-// of order, has a loop or a bad link.
-void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
+// of order, has a loop or a bad link. An entry found before in another
+// storage's tree (or the entry of a storage in its own tree) ends the walk:
+// the storage's lookups are damage.
+void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index) {
   index->built = true;
   bool sound = true;
-  visited_entries_.Reset(entry_count_);
+  // Filled once for the whole directory, so that a walk clears nothing.
+  if (entry_storage_.size() < entry_count_) {
+    entry_storage_.resize(static_cast<std::size_t>(entry_count_), kNoEntry);
+  }
   // Each entry waiting with where it lies, found once; the stack is kept
   // from one walk to the next.
   std::vector<PendingEntry> &stack = index_stack_;
@@ -56,11 +61,20 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
         if (!index->lost_link) index->lost_link = id;
         return;
       }
-      if (visited_entries_.TestAndSet(id)) {
+      std::uint32_t &found_in = entry_storage_[id];
+      if (found_in == storage) {
         sound = false;
         if (!index->loop_link) index->loop_link = id;
         return;
       }
+      if (found_in != kNoEntry) {
+        index->shared = Damaged(StorageWords(storage) + ": directory tree reaches entry " +
+                                std::to_string(id) + ", which lies in " +
+                                (found_in == 0 ? std::string("the root's tree")
+                                               : "the tree of " + StorageWords(found_in)));
+        return;
+      }
+      found_in = storage;
       stack.push_back(PendingEntry{id, entry});
       id = Le32(entry + kDirEntryLeft);
     }
@@ -71,7 +85,7 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
   by_name.reserve(static_cast<std::size_t>(std::min(entry_count_, kReserved)));
   index->children.reserve(by_name.capacity());
   descend_left(first);
-  while (!stack.empty()) {
+  while (!stack.empty() && !Failed(index->shared)) {
     const auto [id, entry] = stack.back();
     stack.pop_back();
     std::uint8_t type = entry[kDirEntryType];
@@ -88,12 +102,22 @@ void Image::BuildIndex(std::uint32_t first, StorageIndex *index) {
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
+  if (Failed(index->shared)) {
+    index->children.clear();
+    index->by_name.clear();
+    return;
+  }
   if (!sound) {
     // Out of order: sort, keeping the first of equal names in tree order.
     std::stable_sort(by_name.begin(), by_name.end(), [](const NamedEntry &a, const NamedEntry &b) {
       return CompareKeys(a.key, b.key) < 0;
     });
   }
+}
+
+std::string Image::StorageWords(std::uint32_t storage) const {
+  if (storage == 0) return "the root storage";
+  return "storage \"" + EntryNameUtf8(Entry(storage)) + "\"";
 }
 
 Result<std::uint32_t> Image::FindId(const Child &storage, std::string_view name) {

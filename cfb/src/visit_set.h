@@ -1,7 +1,8 @@
-// The one set of visited numbers the reader keeps: sectors of a chain, mini
-// sectors, directory entries of a tree. A bitmap, sized once for the largest
-// number it can hold; a walk that marks numbers clears them again when it is
-// done (Clear), or starts from an empty set (Reset).
+// The one set of numbers the reader keeps: sectors of a chain, mini sectors,
+// directory entries of a tree, and the sectors that a stream or the file's
+// own structure has claimed. A bitmap, sized once for the largest number it
+// can hold; a walk that marks numbers clears them again when it is done
+// (Clear), or starts from an empty set (Reset).
 #ifndef MSGFILTER_CFB_VISIT_SET_H
 #define MSGFILTER_CFB_VISIT_SET_H
 

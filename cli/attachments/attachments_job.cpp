@@ -1,6 +1,7 @@
 #include "attachments_job.h"
 
 #include "embedded_writer.h"
+#include "job.h"
 #include "msgview/attachments.h"
 #include "saver.h"
 
@@ -10,16 +11,18 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
                         size_t worker, const Input &input, Slot &slot) {
   MessageAttachments message;
   Error damage;
-  std::vector<std::string> *details = options.verbose ? &slot.details : nullptr;
-  if (!ReadAttachments(filter, input.path, options.storage, &message, &slot.error, &damage,
-                       details)) {
-    return;
-  }
-  // The notices of the embedded messages' renders, shown with the others.
-  std::vector<std::string> notices;
+  // With -v only, all of them: the message's, then those of the embedded
+  // messages' renders and of the reads while saving.
+  Diagnostics read;
+  const bool opened =
+      ReadAttachments(filter, input.path, options.storage, &message, &slot.error, &damage, &read);
+  if (options.verbose) AddDiagnostics(read, true, &slot.details);
+  if (!opened) return;
+  Diagnostics saving;
   SaveResult result;
   SaveAttachments(message, input.outputStem, folder, worker,
-                  MakeEmlWriter(filter, options, &notices), &result);
+                  MakeEmlWriter(filter, options, &saving), &result);
+  message.storage->TakeWarnings(&saving);
   // A message damaged part-way still gives the attachments that are whole.
   if (damage.failed()) result.failures.insert(result.failures.begin(), damage);
   if (!result.failures.empty()) {
@@ -28,8 +31,7 @@ void SaveAttachmentsJob(const Options &options, const Filter &filter, OutputFold
       slot.details.push_back(Describe(result.failures[i]));
   }
   if (options.verbose) {
-    slot.details.insert(slot.details.end(), message.warnings->begin(), message.warnings->end());
-    slot.details.insert(slot.details.end(), notices.begin(), notices.end());
+    AddDiagnostics(saving, true, &slot.details);
     slot.details.insert(slot.details.end(), result.notes.begin(), result.notes.end());
   }
   slot.rendered = !slot.error.failed();

@@ -15,11 +15,13 @@ namespace msgview::cli {
 
 // Renders each embedded message through `filter` as -f eml would, with the
 // eml options of `options` (--bcc, --keep-headers) and its storage reader.
-// Its notices ("left out ...") join *details when given. A message that
+// Its notices ("left out ...") and storage warnings join *diagnostics. The
+// writer's renders share one budget (msgview::EmbeddedBudget): make one
+// writer per message. A message that
 // cannot be rendered gives false and the reason: "it does not open as a
 // message", or what was found damaged ("cannot read stream X").
 EmbeddedWriter MakeEmlWriter(const Filter &filter, const Options &options,
-                             std::vector<std::string> *details);
+                             Diagnostics *diagnostics);
 
 }  // namespace msgview::cli
 

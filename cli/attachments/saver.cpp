@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "msgfilter/extended.h"
+#include "cli_error.h"
 #include "printable.h"
 #include "safe_name.h"
 
@@ -15,7 +15,7 @@ constexpr size_t kCopyChunk = 64 << 10;
 std::string Quoted(const std::string &shown) { return "\"" + shown + "\": "; }
 
 Error Failure(const std::string &quoted, const std::string &what) {
-  return Error{ErrorKind::kAttachment, quoted + what};
+  return CliError(CliErrorKind::kAttachment, quoted + what);
 }
 
 // Copies the stream at `dataPath` into `out`: true when it gave at least
@@ -65,13 +65,11 @@ std::string EmbeddedStem(const AttachmentInfo &attachment) {
 
 const char *NotWritten(const AttachmentInfo &attachment) {
   switch (attachment.method) {
-    case VW_ATTACH_OLE:
+    case AttachMethod::kOle:
       return "an OLE object";
-    case VW_ATTACH_BY_REFERENCE:
-    case VW_ATTACH_BY_REF_RESOLVE:
-    case VW_ATTACH_BY_REF_ONLY:
+    case AttachMethod::kByReference:
       return "a reference to a file outside the message";
-    case VW_ATTACH_NONE:
+    case AttachMethod::kNone:
       return "no data is stored";
     default:
       return "its method is unknown";
@@ -87,15 +85,15 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
   for (const AttachmentInfo &attachment : message.attachments) {
     ++ordinal;
     const std::string fallback = "attachment " + std::to_string(ordinal);
-    const bool isMessage = attachment.method == VW_ATTACH_EMBEDDED_MESSAGE;
-    const bool byValue = attachment.method == VW_ATTACH_BY_VALUE;
+    const bool isMessage = attachment.method == AttachMethod::kEmbeddedMessage;
+    const bool byValue = attachment.method == AttachMethod::kByValue;
     const std::string shown = Printable(isMessage ? EmbeddedStem(attachment) : attachment.fileName);
     const std::string quoted = Quoted(shown.empty() ? fallback : shown);
     if (!byValue && !isMessage) {
       result->notes.push_back("attachment " + quoted + "not written: " + NotWritten(attachment));
       continue;
     }
-    if ((attachment.flags & VW_ATTACH_HAS_DATA) == 0 || attachment.dataPath.empty()) {
+    if ((attachment.flags & kAttachHasData) == 0 || attachment.dataPath.empty()) {
       result->failures.push_back(Failure(quoted, "damaged: its data is missing"));
       continue;
     }
@@ -132,8 +130,8 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
   }
   for (const uint32_t index : message.damaged) {
     result->failures.push_back(
-        Error{ErrorKind::kAttachment,
-              "#" + std::to_string(index) + ": damaged (its storage does not open)"});
+        CliError(CliErrorKind::kAttachment,
+                 "#" + std::to_string(index) + ": damaged (its storage does not open)"));
   }
 }
 

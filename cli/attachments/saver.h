@@ -22,7 +22,7 @@ using EmbeddedWriter = std::function<bool(Storage &document, const AttachmentInf
                                           OutputSink &out, std::string *reason)>;
 
 struct SaveResult {
-  // Damaged, or not written for a failure to write (kAttachment:
+  // Damaged, or not written for a failure to write (CliErrorKind::kAttachment:
   // '"NAME": damaged (...)').
   std::vector<Error> failures;
   // Listed, not written: 'attachment "NAME": not written: an OLE object'.

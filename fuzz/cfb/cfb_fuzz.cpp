@@ -1,15 +1,20 @@
 // cfb_fuzz: our compound-file reader on arbitrary bytes. Opens the input,
 // looks up the names an Outlook message is read by, lists the root's
-// children and reads every stream it can open in full, checking besides the
-// sanitizers that the reader keeps its own promises: a found child has the
-// name asked for, reads return exactly what the size allows, and a read at
-// an offset gives the same bytes as a read from the start.
+// children and the storages below them and reads every stream it can open
+// in full, checking besides the sanitizers that the reader keeps its own
+// promises: a found child has the name asked for
+// (as compound-file names compare), reads return exactly what
+// the size allows, a read at an offset gives the same bytes as a read from
+// the start, and the streams it opens, each counted once, hold no more bytes
+// than the input (no two share a sector, no entry lies in two storages).
 #include <cfb/reader.h>
+#include <msgunicode/names.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -17,18 +22,6 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
-}
-
-bool SameName(std::string_view asked, const std::string &found) {
-  if (asked.size() != found.size()) return false;
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(asked[i]);
-    unsigned char b = static_cast<unsigned char>(found[i]);
-    if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 0x20);
-    if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 0x20);
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // Reads the stream front to back in the filter's 2048-byte blocks, then
@@ -63,6 +56,17 @@ const char *const kNames[] = {
     "__nameid_version1.0",     "__recip_version1.0_#00000000",
 };
 
+const char *const kPaths[] = {
+    "__recip_version1.0_#00000000/__substg1.0_3001001F",
+    "__attach_version1.0_#00000000/__substg1.0_37010102",
+    "__attach_version1.0_#00000000/__substg1.0_3701000D/__properties_version1.0",
+    "__attach_version1.0_#00000001/__substg1.0_3701000D/__properties_version1.0",
+};
+
+// Storages below the root that the walk lists at most, and how deep.
+constexpr std::size_t kStorages = 64;
+constexpr std::uint32_t kDepth = 4;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -72,29 +76,69 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           reader.status() == cfb::Status::kDamaged);
     return 0;
   }
-  // Crossing chains can make many children share one long stream; bound
-  // the work per input.
+  // A size can claim more than a stream's chain holds only until it is
+  // opened; bound the work per input all the same.
   std::uint64_t budget = std::uint64_t{64} << 20;
+  // Each stream opened, once: their sizes add up to at most the input's.
+  std::set<std::uint32_t> opened;
+  std::uint64_t opened_bytes = 0;
+  auto take = [&](std::uint32_t id, cfb::Result<cfb::Stream> &stream) {
+    if (!stream.ok()) return;
+    if (opened.insert(id).second) {
+      opened_bytes += stream->size();
+      Check(opened_bytes <= size);
+    }
+    if (stream->size() <= budget) budget -= ReadThrough(*stream);
+  };
   for (const char *name : kNames) {
     auto child = reader->FindChild(name);
     if (!child.ok()) {
       Check(!child.error().Message().empty());
       continue;
     }
-    Check(SameName(name, child->name));
+    Check(msgunicode::SameName(name, child->name));
     auto stream = reader->OpenStream(*child);
-    if (stream.ok() && stream->size() <= budget) budget -= ReadThrough(*stream);
+    take(child->id, stream);
   }
   // By name, as the host opens a child.
   auto properties = reader->OpenStream(kNames[0]);
-  if (properties.ok() && properties->size() <= budget) budget -= ReadThrough(*properties);
+  if (auto found = reader->FindChild(kNames[0]); found.ok()) take(found->id, properties);
+  for (const char *path : kPaths) {
+    auto found = reader->FindPath(path);
+    auto stream = reader->OpenStreamAtPath(path);
+    Check(found.ok() || !stream.ok());
+    if (found.ok()) take(found->id, stream);
+  }
   auto children = reader->ListChildren();
   if (!children.ok()) return 0;
+  std::vector<cfb::Child> storages;
   for (const cfb::Child &child : *children) {
     auto stream = reader->OpenStream(child);
     Check(stream.ok() || stream.status() == cfb::Status::kDamaged ||
           stream.status() == cfb::Status::kNotAStream);
-    if (stream.ok() && stream->size() <= budget) budget -= ReadThrough(*stream);
+    take(child.id, stream);
+    if (child.type == cfb::EntryType::kStorage) storages.push_back(child);
+  }
+  // The storages below, as a message's recipients, attachments and embedded
+  // messages are read.
+  for (std::size_t listed = 0; !storages.empty() && listed < kStorages; ++listed) {
+    const cfb::Child storage = storages.back();
+    storages.pop_back();
+    auto inner = reader->ListChildren(storage);
+    if (!inner.ok()) {
+      Check(inner.status() == cfb::Status::kDamaged);
+      continue;
+    }
+    for (const cfb::Child &child : *inner) {
+      Check(child.depth == storage.depth + 1);
+      if (child.type == cfb::EntryType::kStorage) {
+        if (child.depth < kDepth) storages.push_back(child);
+        continue;
+      }
+      auto stream = reader->OpenStream(child);
+      Check(stream.ok() || stream.status() == cfb::Status::kDamaged);
+      take(child.id, stream);
+    }
   }
   return 0;
 }

@@ -6,9 +6,11 @@
 // ways: a message rendered, or one of the host's documented errors; that two
 // formats agree on which; that a file refused before the filter ran
 // leaves its output empty; and that what was rendered is well formed: a text
-// ending in a newline, one JSON object on one line, a trace of numbers, and an
+// ending in a newline, one JSON object on one line, a trace of numbers, an
 // HTML page whose only elements are the page's own (never one the message
-// supplied).
+// supplied), and a mail message whose header section holds header lines
+// only, no Content-* field among the message's own, Bcc only when asked for
+// and ids that are msg-ids (with and without the stored transport headers).
 //
 // It also saves the attachments as msgview --attachments does, into a folder
 // of its own: every file written has a safe name and exactly the bytes of
@@ -23,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -197,15 +201,93 @@ void CheckTrace(std::string_view text, bool classic) {
   if (!text.empty() && text.back() != '\n') Fail("trace output does not end its line", text);
 }
 
-// A mail message: header lines first, MIME-Version among them, LF line
-// ends, no line beyond RFC 5322's 998 characters.
-void CheckEml(std::string_view text) {
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// An id field's value, unfolded: one or more msg-ids, white space around
+// them, each "<left@right>" of printable ASCII holding no encoded word.
+bool IdsOnly(std::string_view value) {
+  std::size_t count = 0;
+  while (true) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    if (value.empty()) return count > 0;
+    const std::size_t close = value.find('>');
+    if (value.front() != '<' || close == std::string_view::npos) return false;
+    const std::string_view inside = value.substr(1, close - 1);
+    value.remove_prefix(close + 1);
+    const std::size_t at = inside.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == inside.size() ||
+        inside.find("=?") != std::string_view::npos) {
+      return false;
+    }
+    for (const char c : inside) {
+      if (c <= ' ' || c >= 0x7F || c == '<') return false;
+    }
+    ++count;
+  }
+}
+
+// The message's own header section: each line a field's first line (a name
+// of printable ASCII, then ':') or its continuation, no NUL byte; the
+// fields the message kept or rebuilt first, then MIME-Version once, then
+// only the Content-* fields the writer adds, Content-Type once; Bcc only
+// when asked for; Message-ID, In-Reply-To and References as msg-ids only.
+void CheckEmlHeaders(std::string_view head, bool bcc) {
+  std::vector<std::pair<std::string, std::string>> fields;  // lower-case name, value
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = head.find('\n', start);
+    const std::string_view line = head.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) Fail("the eml headers hold an empty line", head);
+    if (line.find('\0') != std::string_view::npos) Fail("an eml header holds a NUL byte", head);
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (fields.empty()) Fail("the eml headers begin with a continuation", head);
+      fields.back().second += line;
+      continue;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) Fail("an eml header line has no name", head);
+    for (const char c : line.substr(0, colon)) {
+      if (c <= ' ' || c >= 0x7F) Fail("an eml header's name is not printable ASCII", head);
+    }
+    fields.emplace_back(Lower(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+  }
+  std::size_t version = fields.size();
+  std::size_t types = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string &name = fields[i].first;
+    const bool content = StartsWith(name, "content-");
+    if (name == "mime-version") {
+      if (version != fields.size()) Fail("eml output has two MIME-Version headers", head);
+      version = i;
+    } else if (content != (version < fields.size())) {
+      Fail("an eml Content-* header stands among the message's own", head);
+    }
+    if (name == "content-type") ++types;
+    if ((name == "bcc" || name == "resent-bcc") && !bcc) Fail("eml Bcc without --bcc", head);
+    if ((name == "message-id" || name == "in-reply-to" || name == "references") &&
+        !IdsOnly(fields[i].second)) {
+      Fail("an eml id header holds more than msg-ids", head);
+    }
+  }
+  if (version == fields.size() || fields[version].second != " 1.0" || types != 1) {
+    Fail("eml output has not one MIME-Version and one Content-Type", head);
+  }
+}
+
+// A mail message: header lines first (CheckEmlHeaders), LF line ends, no
+// line beyond RFC 5322's 998 characters.
+void CheckEml(std::string_view text, bool bcc) {
   if (text.find('\r') != std::string_view::npos) Fail("eml output holds a CR", text);
   const std::size_t headEnd = text.find("\n\n");
-  if (headEnd == std::string_view::npos ||
-      text.substr(0, headEnd + 1).find("MIME-Version: 1.0\n") == std::string_view::npos) {
-    Fail("eml output has no MIME-Version header", text);
-  }
+  if (headEnd == std::string_view::npos) Fail("eml output has no header section", text);
+  CheckEmlHeaders(text.substr(0, headEnd + 1), bcc);
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -260,7 +342,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 namespace {
 
-void Check(msgview::Format format, const std::string &output, bool classic) {
+void Check(msgview::Format format, const std::string &output, bool classic, bool bcc) {
   switch (format) {
     case msgview::Format::kText:
       CheckText(output);
@@ -275,14 +357,15 @@ void Check(msgview::Format format, const std::string &output, bool classic) {
       CheckTrace(output, classic);
       break;
     case msgview::Format::kEml:
-      CheckEml(output);
+      CheckEml(output, bcc);
       break;
   }
 }
 
 // Two renders through one storage: text, and a second format; both must end
 // the same way.
-void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool classic) {
+void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool classic,
+                bool keepHeaders, bool bcc) {
   const msgview::Format formats[] = {msgview::Format::kText, second};
   bool firstOk = false;
   std::string firstError;
@@ -291,10 +374,12 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
     options.format = formats[i];
     options.storage = storage;
     options.classic = classic;
+    options.keepHeaders = keepHeaders;
+    options.bcc = bcc;
     options.displayName = "in/fuzz \"<b>\".msg";
     msgview::StringSink sink;
     msgview::Error failure;
-    std::vector<std::string> details;
+    msgview::Diagnostics details;
     const bool ok = msgview::RenderMessage(*g_filter, g_path, options, sink, &failure, &details);
     const std::string error = ok ? "" : msgview::Describe(failure);
     if (i == 0) {
@@ -310,7 +395,7 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
       }
       continue;
     }
-    Check(formats[i], sink.str(), classic);
+    Check(formats[i], sink.str(), classic, bcc);
   }
 }
 
@@ -384,6 +469,28 @@ void SaveAttachments(msgview::StorageKind storage) {
   if (result.written.size() != result.saved) Fail("saved and written disagree");
   for (const msgview::AttachmentInfo &attachment : message.attachments)
     CheckShownName(attachment.fileName);
+  // Each embedded message rendered once more, in the order the saver renders
+  // them and out of one budget for the message, as the saver's are.
+  msgview::RenderOptions eml;
+  eml.format = msgview::Format::kEml;
+  eml.storage = storage;
+  msgview::EmbeddedBudget budget;
+  std::map<size_t, std::optional<std::string>> again;
+  for (size_t position = 0; position < message.attachments.size(); ++position) {
+    const msgview::AttachmentInfo &attachment = message.attachments[position];
+    if (attachment.method != msgview::AttachMethod::kEmbeddedMessage ||
+        (attachment.flags & msgview::kAttachHasData) == 0 || attachment.dataPath.empty()) {
+      continue;
+    }
+    msgview::StringSink sink;
+    msgview::Error failure;
+    if (msgview::RenderEmbeddedMessage(*g_filter, *message.storage, attachment.dataPath, eml, sink,
+                                       &failure, nullptr, &budget)) {
+      again[position] = std::move(sink.str());
+    } else {
+      again[position] = std::nullopt;
+    }
+  }
   std::vector<std::string> expected;
   std::set<std::string> folded;
   for (const auto &[relative, position] : result.written) {
@@ -394,19 +501,14 @@ void SaveAttachments(msgview::StorageKind storage) {
     for (char &c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     if (!folded.insert(lower).second) Fail("two names differ in case alone: \"" + name + "\"");
     std::string bytes;
-    if (attachment.method == VW_ATTACH_EMBEDDED_MESSAGE) {
+    if (attachment.method == msgview::AttachMethod::kEmbeddedMessage) {
       // An embedded message: its eml, rendered once more the same.
       if (!name.ends_with(".eml")) Fail("an embedded message saved as \"" + name + "\"");
-      msgview::RenderOptions eml;
-      eml.format = msgview::Format::kEml;
-      eml.storage = storage;
-      msgview::StringSink again;
-      msgview::Error failure;
-      if (!msgview::RenderEmbeddedMessage(*g_filter, *message.storage, attachment.dataPath, eml,
-                                          again, &failure)) {
+      const auto rendered = again.find(position);
+      if (rendered == again.end() || !rendered->second) {
         Fail("saved an embedded message that does not render again");
       }
-      bytes = std::move(again.str());
+      bytes = *rendered->second;
     } else {
       std::unique_ptr<msgview::Stream> data =
           message.storage->OpenStreamAtPath(attachment.dataPath, nullptr);
@@ -451,9 +553,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                          msgview::Format::kTrace, msgview::Format::kEml};
   // The extended rendering (the default) through one reader, the classic one
   // through the other, in turns.
+  // eml with the stored transport headers in turns, and Bcc in turns.
   const bool classicCfb = size / 3 % 2 == 1;
-  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb);
-  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb);
+  const bool keepHeaders = size / 5 % 2 == 1;
+  const bool bcc = size / 7 % 2 == 1;
+  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb, keepHeaders, bcc);
+  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb, !keepHeaders, bcc);
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   CheckShownName(
       std::string_view(reinterpret_cast<const char *>(data), std::min<size_t>(size, 255)));

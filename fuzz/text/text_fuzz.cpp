@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "text/codepage.h"
+#include "codepages/codepage.h"
 
 namespace {
 
-using msgfilter::text::CodePage;
-using msgfilter::text::Decode;
-using msgfilter::text::DecodedChar;
+using msgfilter::codepages::CodePage;
+using msgfilter::codepages::Decode;
+using msgfilter::codepages::DecodedChar;
 
 constexpr std::uint32_t kPages[] = {874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,
                                     1257,  1258,  932,   936,   949,   950,   20127, 28591,
@@ -29,11 +29,11 @@ void Check(bool condition) {
 
 void CheckStep(const CodePage &page, const DecodedChar &d, std::size_t available) {
   Check(d.units == 1 || d.units == 2);
-  Check(d.consumed >= 1 && d.consumed <= msgfilter::text::kMaxSequenceBytes &&
+  Check(d.consumed >= 1 && d.consumed <= msgfilter::codepages::kMaxSequenceBytes &&
         d.consumed <= available);
   const bool high = d.unit[0] >= 0xD800 && d.unit[0] <= 0xDBFF;
   if (d.units == 2) {
-    Check(page.kind == msgfilter::text::CodePageKind::kUtf8 && d.consumed == 4 && high &&
+    Check(page.kind == msgfilter::codepages::CodePageKind::kUtf8 && d.consumed == 4 && high &&
           d.unit[1] >= 0xDC00 && d.unit[1] <= 0xDFFF);
   } else {
     Check(d.unit[0] < 0xD800 || d.unit[0] > 0xDFFF);
@@ -44,9 +44,9 @@ void CheckStep(const CodePage &page, const DecodedChar &d, std::size_t available
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
-  const CodePage *page = msgfilter::text::FindCodePage(kPages[data[0] % std::size(kPages)]);
+  const CodePage *page = msgfilter::codepages::FindCodePage(kPages[data[0] % std::size(kPages)]);
   Check(page != nullptr);
-  const std::size_t capacity = msgfilter::text::kMaxSequenceBytes + data[1] % 61;
+  const std::size_t capacity = msgfilter::codepages::kMaxSequenceBytes + data[1] % 61;
   const std::uint8_t *stream = data + 2;
   const std::size_t length = size - 2;
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       at += d.consumed;
     }
     if (end) break;
-    Check(filled - at < msgfilter::text::kMaxSequenceBytes);
+    Check(filled - at < msgfilter::codepages::kMaxSequenceBytes);
     for (std::size_t i = at; i < filled; ++i) buffer[i - at] = buffer[i];
     filled -= at;
   }

@@ -4,23 +4,23 @@
 #include <initializer_list>
 
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "../render/render.h"
-#include "child_text.h"
 #include "extended.h"
 #include "extended_calls.h"
 #include "parties.h"
+#include "path.h"
+#include "property_records.h"
+#include "string_open.h"
+#include "text_output.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
-constexpr uint32_t kAttachmentHeaderSize = 8;
-constexpr uint32_t kEmbeddedHeaderSize = 24;
 constexpr uint32_t kTagMethod = 0x37050003u;
 constexpr uint32_t kTagHidden = 0x7FFE000Bu;
 constexpr uint32_t kTagData = 0x37010102u;
-constexpr uint32_t kTagEmbedded = 0x3701000Du;
 constexpr uint16_t kLongFileName = 0x3707;
 constexpr uint16_t kFileName = 0x3704;
 constexpr uint16_t kDisplayName = 0x3001;
@@ -64,12 +64,28 @@ const char *MethodText(uint32_t method) {
   }
 }
 
+// The method of an attachment that stores none, by its data: a message
+// storage is an embedded message, a data stream an attachment by value.
+uint32_t MethodOfData(FilterProc *proc, const Path &base, const Path &message) {
+  if (OpenProperties(proc, message)) {
+    CloseChild(proc);
+    return VW_ATTACH_EMBEDDED_MESSAGE;
+  }
+  char name[kPathRoom];
+  base.WithTag(kTagData, name);
+  if (OpenChild(proc, proc->storage, name)) {
+    CloseChild(proc);
+    return VW_ATTACH_BY_VALUE;
+  }
+  return VW_ATTACH_NONE;
+}
+
 }  // namespace
 
 bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
   const State *state = StateOf(proc);
   Path base;
-  base.Under(kAttachmentPrefix, index);
+  base.Under(layout::kAttachmentPrefix, index);
   if (index >= kMaxAttachments) {
     // Told only when there is one more to leave out.
     if (OpenProperties(proc, base)) {
@@ -88,24 +104,29 @@ bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
     return false;
   }
   bool hidden = false;
+  bool methodStored = false;
   Presence presence;
-  ForEachEntry(proc, kAttachmentHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
-    if (tag == kTagMethod) record.method = static_cast<uint32_t>(value);
+  ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
+    if (tag == kTagMethod && !methodStored) {
+      record.method = static_cast<uint32_t>(value);
+      methodStored = true;
+    }
     if (tag == kTagHidden) hidden = (value & 0xFFFFu) != 0;
     presence.Note(tag);
   });
   presence.known = true;
 
-  const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
   Path message = base;
-  message.UnderTag(kTagEmbedded);
+  message.UnderTag(layout::kTagEmbeddedMessage);
+  if (!methodStored) record.method = MethodOfData(proc, base, message);
+  const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
   char name[kPathRoom];
   Presence messagePresence;
   if (embedded) {
     CopyPath(record.data, message.text());
     record.data[std::strlen(record.data) - 1] = '\0';  // the storage, without its '/'
     if (OpenProperties(proc, message)) {
-      ForEachEntry(proc, kEmbeddedHeaderSize, nullptr,
+      ForEachEntry(proc, layout::kEmbeddedHeaderSize, nullptr,
                    [&](uint32_t tag, uint64_t) { messagePresence.Note(tag); });
       messagePresence.known = true;
       record.flags |= VW_ATTACH_HAS_DATA;

@@ -1,15 +1,28 @@
 // The extended rendering: what the filter knows of an extended document
 // beyond the classic block, and the units that render it.
 //
-//   extended.h       the document-wide state in the block's reserved area
-//   open.cpp         the host's request, the message class in full
-//   named_map.cpp    named properties: (property set, LID) -> tag id
-//   scan.cpp         fixed-size values of the property streams
-//   child_text.cpp   a child's text, decoded, through the extended rules
-//   fields.cpp       the field sequence of an extended document
-//   parties.cpp      sender and recipients
-//   attachments.cpp  one entry per attachment
-//   time_text.cpp    FILETIME as RFC 3339 text
+//   extended.h            the document-wide state in the block's reserved
+//                         area; the steps the entry points call
+//   open.cpp              the host's request, the message class in full
+//   named_map.cpp         named properties: (property set, LID) -> tag id
+//   scan.cpp              fixed-size values of the property streams, and
+//                         which strings the message's own stream lists
+//   path.cpp              paths of children below the message
+//   property_records.cpp  a property stream's entries, fixed-size records
+//   string_open.cpp       a string property opened by its listed type
+//   text_output.cpp       a child's text, decoded, through the extended rules
+//   text_decoders.h       the extended policy and unit decoders
+//   sequence.h            the extended field sequence, as data
+//   fields.cpp            the sequence's steps
+//   parties.cpp           sender, recipients and Reply-To
+//   one_off.cpp           one-off entry ids and entry lists, in memory
+//   attachments.cpp       one entry per attachment
+//   parts.cpp             the streams a converting host copies, the bodies
+//                         in the order they are shown
+//   html_charset.cpp      the HTML body's encoding, by its declaration first
+//   structure_parts.cpp   the streams a host decodes: references, calendar
+//   html_body.cpp         a body from the HTML one
+//   time_text.cpp         FILETIME as RFC 3339 text
 //
 // All state that VwStreamRead changes stays in the ReadPosition; what lives
 // here is fixed once VwStreamSection returns.
@@ -43,6 +56,16 @@ enum Named : uint8_t {
   kNamedHomeAddress,
   kNamedWebPage,
   kNamedFlagRequest,
+  kNamedKeywords,  // PS_PUBLIC_STRINGS "Keywords", a string name
+  kNamedLocalBirthday,
+  kNamedLocalAnniversary,
+  kNamedRecurrence,
+  kNamedZone,
+  kNamedZoneText,
+  kNamedZoneStart,
+  kNamedZoneEnd,
+  kNamedVerbs,
+  kNamedVerbResponse,
   kNamedCount
 };
 
@@ -62,6 +85,13 @@ enum Fixed : uint8_t {
   kFixedTaskStatus,
   kFixedTaskPercent,
   kFixedTaskDue,
+  kFixedCreated,
+  kFixedModified,
+  kFixedAnniversary,
+  kFixedLocalBirthday,
+  kFixedLocalAnniversary,
+  kFixedNativeBody,
+  kFixedRtfInSync,
   kFixedCount
 };
 
@@ -113,14 +143,19 @@ inline const State *StateOf(const FilterProc *proc) {
 // Whether the open document renders in the extended mode.
 inline bool IsExtended(const FilterProc *proc) { return AreaOf(proc)->accepted != 0; }
 
+// The size of the header of the document's property stream: an embedded
+// message's is shorter than a message's own.
+inline uint32_t PropertyHeaderSize(const FilterProc *proc) { return StateOf(proc)->headerSize; }
+
 inline bool HasFixed(const FilterProc *proc, Fixed slot) {
   return (StateOf(proc)->fixedPresent >> slot & 1u) != 0;
 }
 
 // VwStreamOpen's part: latches the host's request, before the host is asked
-// anything; then, once the classic open succeeded, reads the whole class.
+// anything; then, once the storage is accepted and the classic kind read,
+// reads the whole class.
 void LatchRequest(FilterProc *proc);
-void ReadKind(FilterProc *proc, HostFile storage);
+void ReadKind(FilterProc *proc);
 
 // VwStreamSection's part, after the classic scan: the named map, the
 // fixed-size values, the code page.
@@ -134,7 +169,7 @@ void ScanFixedValues(FilterProc *proc);
 
 // One pass over the extended sequence; returns the answer to its closing
 // break.
-uint16_t ReadExtendedPass(HostFile storage, FilterProc *proc);
+uint16_t ReadExtendedPass(FilterProc *proc);
 
 }  // namespace msgfilter::extended
 

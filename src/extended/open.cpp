@@ -2,8 +2,9 @@
 // in full.
 #include <cstring>
 
-#include "child_text.h"
+#include "../layout.h"
 #include "extended.h"
+#include "string_open.h"
 
 namespace msgfilter::extended {
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr uint16_t kClassId = 0x001A;
 constexpr uint32_t kClassRoom = 48;
-constexpr uint32_t kEmbeddedHeaderSize = 24;
-constexpr uint32_t kTopHeaderSize = 32;
 
 // Whether `text` begins with `prefix`, ignoring ASCII case.
 bool StartsWith(const char *text, const char *prefix) {
@@ -78,11 +77,12 @@ void LatchRequest(FilterProc *proc) {
   area->codePage = 0;
   area->locale = 0;
   std::memset(StateOf(proc), 0, sizeof(State));
-  StateOf(proc)->headerSize =
-      (area->flags & VW_EXTENDED_EMBEDDED) != 0 ? kEmbeddedHeaderSize : kTopHeaderSize;
+  StateOf(proc)->headerSize = (area->flags & VW_EXTENDED_EMBEDDED) != 0
+                                  ? layout::kEmbeddedHeaderSize
+                                  : layout::kTopHeaderSize;
 }
 
-void ReadKind(FilterProc *proc, HostFile) {
+void ReadKind(FilterProc *proc) {
   char text[kClassRoom];
   if (!ReadShortAscii(proc, Path(), kClassId, text, sizeof text)) return;
   AreaOf(proc)->kind = KindOfClass(text);

@@ -1,19 +1,26 @@
 // The fixed-size values of the top-level property stream that the extended
 // rendering shows, the declared numbers of recipients and attachments, and the
 // code page of the document's 8-bit strings.
+#include <initializer_list>
+
+#include "../codepages/codepage.h"
 #include "../host/file_ops.h"
-#include "../text/codepage.h"
-#include "child_text.h"
+#include "../layout.h"
 #include "extended.h"
+#include "html_body.h"
+#include "parties.h"
+#include "parts.h"
+#include "path.h"
+#include "property_records.h"
+#include "sequence.h"
+#include "string_open.h"
+#include "structure_parts.h"
 
 namespace msgfilter::extended {
 
 namespace {
 
-constexpr uint32_t kRecipientCountAt = 16;
-constexpr uint32_t kAttachmentCountAt = 20;
 constexpr uint32_t kDefaultCodePage = 1252;
-constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
 
 struct ByTag {
   uint32_t tag;
@@ -24,7 +31,9 @@ constexpr ByTag kByTag[] = {
     {0x00390040u, kFixedSent},       {0x0E060040u, kFixedReceived},
     {0x10900003u, kFixedFlagStatus}, {0x3FFD0003u, kFixedCodePage},
     {0x3FF10003u, kFixedLocale},     {0x3FDE0003u, kFixedInternetCodePage},
-    {0x3A420040u, kFixedBirthday},
+    {0x3A420040u, kFixedBirthday},   {0x3A410040u, kFixedAnniversary},
+    {0x30070040u, kFixedCreated},    {0x30080040u, kFixedModified},
+    {0x10160003u, kFixedNativeBody}, {0x0E1F000Bu, kFixedRtfInSync},
 };
 
 struct ByName {
@@ -34,21 +43,96 @@ struct ByName {
 };
 
 constexpr ByName kByName[] = {
-    {kNamedStart, kTypeTime, kFixedStart},
-    {kNamedEnd, kTypeTime, kFixedEnd},
-    {kNamedAllDay, kTypeBoolean, kFixedAllDay},
-    {kNamedRecurring, kTypeBoolean, kFixedRecurring},
-    {kNamedTaskStatus, kTypeInt32, kFixedTaskStatus},
-    {kNamedTaskPercent, kTypeDouble, kFixedTaskPercent},
-    {kNamedTaskDue, kTypeTime, kFixedTaskDue},
+    {kNamedStart, layout::kTypeTime, kFixedStart},
+    {kNamedEnd, layout::kTypeTime, kFixedEnd},
+    {kNamedAllDay, layout::kTypeBoolean, kFixedAllDay},
+    {kNamedRecurring, layout::kTypeBoolean, kFixedRecurring},
+    {kNamedTaskStatus, layout::kTypeInt32, kFixedTaskStatus},
+    {kNamedTaskPercent, layout::kTypeDouble, kFixedTaskPercent},
+    {kNamedTaskDue, layout::kTypeTime, kFixedTaskDue},
+    {kNamedLocalBirthday, layout::kTypeTime, kFixedLocalBirthday},
+    {kNamedLocalAnniversary, layout::kTypeTime, kFixedLocalAnniversary},
 };
 
-// The string and binary properties a top-level field, the sender or a part
-// comes from, sorted.
-constexpr uint16_t kShownStrings[] = {
-    0x0037, 0x0042, 0x0065, 0x007D, 0x0C1A, 0x0C1F, 0x0E02, 0x0E03, 0x0E04, 0x1000,
-    0x1009, 0x1013, 0x1035, 0x1042, 0x3001, 0x3A06, 0x3A08, 0x3A09, 0x3A11, 0x3A16,
-    0x3A17, 0x3A18, 0x3A1C, 0x3A24, 0x3A44, 0x3A45, 0x3A4F, 0x3A51, 0x5D01, 0x5D02};
+// Calls `note(id)` for each string or binary property of the message's own
+// storage that a step of the sequence reads (an id may come more than once):
+// a field's string and what it falls back to, the sender's texts and what
+// names the two parties, the display lists and the parts. The named ones
+// (0x8000 up) are the map's, looked up apart.
+template <typename Note>
+constexpr void ForEachShownString(Note &&note) {
+  for (const Row &row : kSequence) {
+    switch (row.step) {
+      case Step::kString:
+        note(static_cast<uint16_t>(row.arg));
+        break;
+      case Step::kFullName:
+        note(static_cast<uint16_t>(row.arg));
+        note(kSubjectId);
+        break;
+      case Step::kWebPage:
+        note(kWebPageId);
+        break;
+      case Step::kBody:
+        note(static_cast<uint16_t>(row.arg));
+        note(kHtmlBodyId);
+        break;
+      case Step::kFrom:
+        for (const SenderIds &ids : {kRepresentingIds, kSenderIds}) {
+          for (const uint16_t id :
+               {ids.name, ids.smtp, ids.address, ids.addressType, ids.entryId, ids.searchKey}) {
+            note(id);
+          }
+        }
+        break;
+      case Step::kReplyTo:
+        note(kReplyToNames);
+        note(kReplyToEntries);
+        break;
+      case Step::kStructureParts:
+        for (const StructureSource &part : kStructures) {
+          if (part.id != 0) note(part.id);
+        }
+        break;
+      case Step::kRecipients:
+        note(kDisplayOf[row.arg]);
+        break;
+      case Step::kParts:
+        for (const PartSource &part : kParts) note(part.id);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The ids ForEachShownString gives, sorted, each once: what the scan keeps
+// the listing of.
+struct ShownStrings {
+  static constexpr uint32_t kRoom = [] {
+    uint32_t n = 0;
+    ForEachShownString([&n](uint16_t) { ++n; });
+    return n;
+  }();
+  uint16_t ids[kRoom];
+  uint32_t count;
+};
+
+constexpr ShownStrings kShownStrings = [] {
+  ShownStrings shown{};
+  ForEachShownString([&shown](uint16_t id) {
+    uint32_t at = 0;
+    while (at < shown.count && shown.ids[at] < id) ++at;
+    if (at < shown.count && shown.ids[at] == id) return;
+    for (uint32_t k = shown.count; k > at; --k) shown.ids[k] = shown.ids[k - 1];
+    shown.ids[at] = id;
+    ++shown.count;
+  });
+  return shown;
+}();
+
+// Every shown id and every named one fits the listing: it never overflows.
+static_assert(kShownStrings.count + kNamedCount <= kMaxPresent);
 
 bool IsShown(const State *state, uint16_t id) {
   if (id >= 0x8000) {
@@ -58,11 +142,11 @@ bool IsShown(const State *state, uint16_t id) {
     return false;
   }
   uint32_t low = 0;
-  uint32_t high = sizeof kShownStrings / sizeof kShownStrings[0];
+  uint32_t high = kShownStrings.count;
   while (low < high) {
     const uint32_t mid = (low + high) / 2;
-    if (kShownStrings[mid] == id) return true;
-    if (kShownStrings[mid] < id) {
+    if (kShownStrings.ids[mid] == id) return true;
+    if (kShownStrings.ids[mid] < id) {
       low = mid + 1;
     } else {
       high = mid;
@@ -78,10 +162,12 @@ struct Listing {
 };
 
 void NotePresent(State *state, uint32_t tag, Listing *listing) {
-  const uint16_t type = tag & 0xFFFFu;
-  if (type != kTypeString8 && type != kTypeUnicode && type != kTypeBinary) return;
+  const uint16_t type = layout::TypeOf(tag);
+  if (type != layout::kTypeString8 && type != layout::kTypeUnicode && type != layout::kTypeBinary) {
+    return;
+  }
   listing->strings = true;
-  const auto id = static_cast<uint16_t>(tag >> 16);
+  const uint16_t id = layout::IdOf(tag);
   if (!IsShown(state, id)) return;
   for (uint32_t i = 0; i < state->presentCount; ++i) {
     if (state->presentId[i] == id) return;  // the first entry counts
@@ -110,23 +196,23 @@ void ScanFixedValues(FilterProc *proc) {
   state->presentCount = 0;
   if (!OpenProperties(proc, Path())) return;
   Listing listing;
-  uint8_t header[24];
+  uint8_t header[kHeaderCopySize];
   ForEachEntry(proc, state->headerSize, header, [&](uint32_t tag, uint64_t value) {
     for (const ByTag &t : kByTag) {
       if (t.tag == tag) Keep(state, t.slot, value);
     }
     NotePresent(state, tag, &listing);
-    if ((tag >> 16) < 0x8000u) return;
+    if (layout::IdOf(tag) < 0x8000u) return;
     for (const ByName &n : kByName) {
-      const uint32_t id = state->namedId[n.named];
-      if (id != 0 && tag == (id << 16 | n.type)) Keep(state, n.slot, value);
+      const uint16_t id = state->namedId[n.named];
+      if (id != 0 && tag == layout::TagOf(id, n.type)) Keep(state, n.slot, value);
     }
   });
   // A writer that lists no string at all has left them out of the stream,
   // not out of the message: then every lookup asks the host.
   state->presenceKnown = listing.strings && !listing.overflow ? 1 : 0;
-  state->recipientCount = LoadU32(header + kRecipientCountAt);
-  state->attachmentCount = LoadU32(header + kAttachmentCountAt);
+  state->recipientCount = layout::Le32(header + layout::kHeaderRecipientCount);
+  state->attachmentCount = layout::Le32(header + layout::kHeaderAttachmentCount);
 }
 
 uint16_t PresentType(const FilterProc *proc, uint16_t id) {
@@ -143,17 +229,19 @@ void PrepareDocument(FilterProc *proc) {
   ScanFixedValues(proc);
   State *state = StateOf(proc);
   state->hasRecipientTable = state->recipientCount != 0;
-  if (state->hasRecipientTable == 0 && OpenProperties(proc, Path().Under(kRecipientPrefix, 0))) {
+  if (state->hasRecipientTable == 0 &&
+      OpenProperties(proc, Path().Under(layout::kRecipientPrefix, 0))) {
     CloseChild(proc);
     state->hasRecipientTable = 1;
   }
   uint32_t codePage = 0;
   if (HasFixed(proc, kFixedCodePage)) {
     codePage = static_cast<uint32_t>(StateOf(proc)->fixed[kFixedCodePage]);
-    if (text::FindCodePage(codePage) == nullptr) codePage = 0;
+    if (codepages::FindCodePage(codePage) == nullptr) codePage = 0;
   }
   if (codePage == 0 && HasFixed(proc, kFixedLocale)) {
-    codePage = text::AnsiCodePageOfLcid(static_cast<uint32_t>(StateOf(proc)->fixed[kFixedLocale]));
+    codePage =
+        codepages::AnsiCodePageOfLcid(static_cast<uint32_t>(StateOf(proc)->fixed[kFixedLocale]));
   }
   AreaOf(proc)->codePage = codePage != 0 ? codePage : kDefaultCodePage;
   AreaOf(proc)->locale =

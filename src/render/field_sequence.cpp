@@ -1,12 +1,10 @@
-// VwStreamRead: passes over the field states. Each field that applies is a
-// header, its value's characters and a line break; the body comes last. A
+// The classic read: passes over the field states. Each field that applies is
+// a header, its value's characters and a line break; the body comes last. A
 // pass ends with a closing break, and before the next field once the host has
 // answered a line break with a nonzero value.
-#include <msgfilter/entry.h>
-
-#include "../extended/extended.h"
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
+#include "../layout.h"
 #include "field_table.h"
 #include "render.h"
 #include "text/text_output.h"
@@ -18,9 +16,9 @@ namespace {
 // A child's name: a name slot's text and 8 hexadecimal digits.
 constexpr uint32_t kNameRoom = VW_NAME_SLOT_SIZE + 8;
 
-// Positions 16 to 19 of a child's name: the type of its property tag.
-constexpr uint32_t kNameTypeAt = 16;
-constexpr uint32_t kNameTypeEnd = kNameTypeAt + 4;
+// The type of a child's property tag ends its name.
+constexpr uint32_t kNameTypeAt = layout::kSubstgTypeAt;
+constexpr uint32_t kNameTypeEnd = layout::kSubstgNameLength;
 
 bool NameHasType(const char *name, const char (&type)[5]) {
   for (uint32_t k = 0; k < kNameTypeEnd; ++k) {
@@ -174,14 +172,3 @@ uint16_t ReadPass(HostFile file, FilterProc *proc) {
 }
 
 }  // namespace msgfilter
-
-int16_t VwStreamRead(HostFile storage, FilterProc *proc) {
-  if (msgfilter::extended::IsExtended(proc)) {
-    while (msgfilter::extended::ReadExtendedPass(storage, proc) == 0) {
-    }
-    return VW_STATUS_OK;
-  }
-  while (msgfilter::ReadPass(storage, proc) == 0) {
-  }
-  return VW_STATUS_OK;
-}

@@ -1,14 +1,13 @@
 // Child stream names: "__substg1.0_" and a property tag in hexadecimal.
 #include <cstring>
 
+#include "../layout.h"
 #include "render.h"
 
 namespace msgfilter {
 
 namespace {
 
-constexpr char kSubstgPrefix[] = "__substg1.0_";
-constexpr uint32_t kSubstgPrefixLength = sizeof kSubstgPrefix - 1;  // 12
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
@@ -22,8 +21,8 @@ void AppendHex(uint32_t value, char *destination, uint16_t count) {
 }
 
 void MakeSubstgName(uint32_t tag, char *destination) {
-  std::memcpy(destination, kSubstgPrefix, kSubstgPrefixLength);
-  AppendHex(tag, destination + kSubstgPrefixLength, 8);
+  std::memcpy(destination, layout::kSubstgPrefix, layout::kSubstgPrefixLength);
+  AppendHex(tag, destination + layout::kSubstgPrefixLength, 8);
 }
 
 uint32_t CopyNameSlot(char *destination, const char *slot, uint32_t slotSize) {

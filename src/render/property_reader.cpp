@@ -2,6 +2,7 @@
 // instance's buffer. Each refill seeks to the first unread byte, so a block
 // that ends inside a value loses nothing.
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "render.h"
 
 namespace msgfilter {
@@ -38,7 +39,7 @@ uint16_t ReadU16(FilterProc *proc) {
   if (pos.bufFill == 0) return 0xFFFF;
   const uint8_t *bytes = proc->buffer + pos.bufIndex;
   pos.bufIndex += 2;
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return layout::Le16(bytes);
 }
 
 uint32_t ReadU32(FilterProc *proc) {

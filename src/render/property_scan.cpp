@@ -3,43 +3,37 @@
 // an appointment's detail stream name.
 #include <cstring>
 
-#include "../extended/extended.h"
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "render.h"
 
 namespace msgfilter {
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kEndOfData = 0xFFFFFFFFu;
 constexpr uint32_t kAbsent = 255;
 
 constexpr uint32_t kTagImportance = 0x00170003u;   // identifier 0x0017, 32-bit integer
 constexpr uint32_t kTagSensitivity = 0x00360003u;  // identifier 0x0036, 32-bit integer
-constexpr uint32_t kTypeMask = 0x0000FFFFu;
-constexpr uint32_t kTypeMultiString = 0x101Eu;
-constexpr uint32_t kTypeMultiWideString = 0x101Fu;
 // Identifiers 0x8000 to 0x80FF of type 0x0003: the appointment marker.
 constexpr uint32_t kMarkerMask = 0xFF00FFFFu;
 constexpr uint32_t kMarkerTag = 0x80000003u;
 constexpr uint32_t kMarkerValue = 0xFFFFFFFFu;
 
-constexpr uint32_t kSubstgNameLength = 20;
-
 void SetListStream(FilterProc *proc, uint32_t tag) {
   MakeSubstgName(tag, proc->listStreamName);
-  std::memcpy(proc->listValuePrefix, proc->listStreamName, kSubstgNameLength);
-  proc->listValuePrefix[kSubstgNameLength] = '-';
-  proc->listValuePrefix[kSubstgNameLength + 1] = '\0';
+  std::memcpy(proc->listValuePrefix, proc->listStreamName, layout::kSubstgNameLength);
+  proc->listValuePrefix[layout::kSubstgNameLength] = '-';
+  proc->listValuePrefix[layout::kSubstgNameLength + 1] = '\0';
 }
 
 // Whether `tag` names the multi-valued list: an 8-bit one in every
 // document, a wide one too in a wide document.
 bool IsListTag(const FilterProc *proc, uint32_t tag) {
-  const uint32_t type = tag & kTypeMask;
-  return type == kTypeMultiString ||
-         (type == kTypeMultiWideString && proc->stringWidth == VW_WIDTH_WIDE);
+  const uint16_t type = layout::TypeOf(tag);
+  return type == layout::kTypeMultiString8 ||
+         (type == layout::kTypeMultiUnicode && proc->stringWidth == VW_WIDTH_WIDE);
 }
 
 // The rest of one entry after its tag and flags: its 8-byte value.
@@ -68,7 +62,7 @@ void HandleEntry(FilterProc *proc, uint32_t tag) {
 
 }  // namespace
 
-void ScanProperties(FilterProc *proc) {
+void ScanProperties(FilterProc *proc, uint32_t headerSize) {
   ReadPosition &pos = proc->position;
   FileSeek(pos.child, 0, VW_SEEK_END);
   pos.childSize = FileTell(pos.child);
@@ -77,9 +71,7 @@ void ScanProperties(FilterProc *proc) {
   uint16_t count = 0;
   FileRead(pos.child, proc->buffer, VW_BUFFER_SIZE, &count);
   pos.bufFill = count;
-  // An embedded message, which only an extended host hands over as such, has
-  // the shorter header.
-  pos.bufIndex = extended::IsExtended(proc) ? extended::StateOf(proc)->headerSize : kHeaderSize;
+  pos.bufIndex = headerSize;
 
   // The list prefix and the detail name keep an earlier document's values
   // unless this stream sets them.

@@ -1,14 +1,17 @@
-// The renderer's units and what they share. The entry points VwStreamOpen,
-// VwStreamSection and VwStreamRead are declared in <msgfilter/entry.h>.
+// The classic rendering and the steps the extended rendering shares with it.
+// The entry points VwStreamOpen, VwStreamSection and VwStreamRead
+// (../interface/stream_entries.cpp) call these steps in order and choose
+// between ReadPass and the extended pass; nothing here knows the extended
+// rendering, and what a step needs of it comes as a parameter.
 //
-//   stream_open.cpp      VwStreamOpen: binds the document, decides its kind
-//                        and its string width (8-bit or UTF-16LE)
-//   names.cpp            MakeSubstgName, AppendHex
+//   stream_open.cpp      BindDocument, ReadMessageKind (the kind and the
+//                        string width, 8-bit or UTF-16LE), OpenPropertyStream
+//   names.cpp            MakeSubstgName, AppendHex, CopyNameSlot
 //   property_reader.cpp  ReadU16, ReadU32 over the open child
 //   property_scan.cpp    ScanProperties
-//   section_start.cpp    VwStreamSection, CountListValues
+//   section_start.cpp    DefineSections, CountListValues
 //   field_table.h/.cpp   the FieldState table, as data
-//   field_sequence.cpp   VwStreamRead, ReadPass, EmitFieldHeader
+//   field_sequence.cpp   ReadPass, EmitFieldHeader
 //   text/                a child's text: the character rules over a unit
 //                        decoder (text/text_output.h)
 #ifndef MSGFILTER_SRC_RENDER_RENDER_H
@@ -20,9 +23,20 @@
 
 namespace msgfilter {
 
-inline constexpr char kClassStreamName[] = "__substg1.0_001A001E";
-inline constexpr char kWideClassStreamName[] = "__substg1.0_001A001F";
-inline constexpr char kPropertyStreamName[] = "__properties_version1.0";
+// Binds the instance to the document's storage and resets the read
+// position and the string width: before the host is asked anything, so that
+// it holds after every return of the open.
+void BindDocument(FilterProc *proc, HostFile storage);
+
+// Lets the host's query refuse the storage (false), then decides the message
+// kind and the string width from the class stream.
+bool ReadMessageKind(FilterProc *proc, HostFile storage);
+
+// Opens the property stream, which stays open for the section start.
+bool OpenPropertyStream(FilterProc *proc, HostFile storage);
+
+// The five section definitions.
+void DefineSections(const FilterProc *proc);
 
 // Writes "__substg1.0_", the 8 uppercase hexadecimal digits of `tag` and a
 // zero byte: 21 bytes at `destination`.
@@ -44,9 +58,10 @@ uint16_t ReadU16(FilterProc *proc);
 // Two ReadU16: the low half, then the high half. 0xFFFFFFFF at the end.
 uint32_t ReadU32(FilterProc *proc);
 
-// Reads the open property stream to its end, records importance,
-// sensitivity and the list and detail stream names, and closes the stream.
-void ScanProperties(FilterProc *proc);
+// Reads the open property stream's entries after its `headerSize` bytes to
+// its end, records importance, sensitivity and the list and detail stream
+// names, and closes the stream.
+void ScanProperties(FilterProc *proc, uint32_t headerSize);
 
 // Measures the list stream to set valueCount; resets valueIndex.
 void CountListValues(FilterProc *proc);

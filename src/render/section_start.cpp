@@ -1,8 +1,5 @@
-// VwStreamSection: the five section definitions, the property scan and the
-// count of list values.
-#include <msgfilter/entry.h>
-
-#include "../extended/extended.h"
+// The section start's steps: the five section definitions and the count of
+// list values.
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "render.h"
@@ -18,7 +15,9 @@ DefinitionRecord Definition(uint32_t index, uint32_t word3, uint32_t word6) {
   return DefinitionRecord{kDefinitionSize, index, word3, 0, 0, word6, 0};
 }
 
-void DefineSection(const FilterProc *proc) {
+}  // namespace
+
+void DefineSections(const FilterProc *proc) {
   SoSectionStart(proc);
   SoSectionFormat(proc);
 
@@ -53,8 +52,6 @@ void DefineSection(const FilterProc *proc) {
   SoDefineEnd(proc, 5);
 }
 
-}  // namespace
-
 void CountListValues(FilterProc *proc) {
   proc->valueCount = 0;
   proc->position.valueIndex = 0;
@@ -67,11 +64,3 @@ void CountListValues(FilterProc *proc) {
 }
 
 }  // namespace msgfilter
-
-int16_t VwStreamSection(HostFile, FilterProc *proc) {
-  msgfilter::DefineSection(proc);
-  msgfilter::ScanProperties(proc);
-  msgfilter::CountListValues(proc);
-  if (msgfilter::extended::IsExtended(proc)) msgfilter::extended::PrepareDocument(proc);
-  return VW_STATUS_OK;
-}

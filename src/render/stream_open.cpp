@@ -1,10 +1,8 @@
-// VwStreamOpen: binds the instance to a document's storage, decides the
-// message kind from the class stream and leaves the property stream open for
+// The open's steps: binding the instance to a document's storage, the
+// message kind from the class stream, and the property stream left open for
 // the section start.
-#include <msgfilter/entry.h>
-
-#include "../extended/extended.h"
 #include "../host/file_ops.h"
+#include "../layout.h"
 #include "render.h"
 
 namespace msgfilter {
@@ -49,7 +47,7 @@ uint32_t KindOfClass(const uint8_t *bytes, uint16_t count) {
 uint32_t ClassUnit(const uint8_t *bytes, uint16_t count, uint16_t index) {
   const uint32_t low = 2u * index;
   if (count < low + 2) return 0;
-  return bytes[low] | (static_cast<uint32_t>(bytes[low + 1]) << 8);
+  return layout::Le16(bytes + low);
 }
 
 // A wide class stream: the same table over code units. A unit whose high
@@ -60,12 +58,8 @@ uint32_t KindOfWideClass(const uint8_t *bytes, uint16_t count) {
 
 }  // namespace
 
-}  // namespace msgfilter
-
-int16_t VwStreamOpen(HostFile storage, uint32_t, uint32_t, uint32_t, FilterProc *proc) {
-  using namespace msgfilter;
+void BindDocument(FilterProc *proc, HostFile storage) {
   ReadPosition &pos = proc->position;
-  // Reset before the host is asked anything, so it holds after every return.
   proc->storage = storage;
   pos.flagged = 0;
   pos.fieldState = 0;
@@ -75,27 +69,32 @@ int16_t VwStreamOpen(HostFile storage, uint32_t, uint32_t, uint32_t, FilterProc 
   pos.bufIndex = 0;
   pos.bufFill = 0;
   proc->stringWidth = VW_WIDTH_8BIT;
-  extended::LatchRequest(proc);
+}
 
-  if (storage->query(storage, VW_QUERY_CODE_ACCEPT, 0) != 0) return VW_STATUS_CANNOT_OPEN;
+bool ReadMessageKind(FilterProc *proc, HostFile storage) {
+  if (storage->query(storage, VW_QUERY_CODE_ACCEPT, 0) != 0) return false;
 
   // The 8-bit class decides first; a wide class is only looked for without
   // it. No class stream at all is not a failure: the kind stays as it was and
   // the document is 8-bit.
-  if (OpenChild(proc, storage, kClassStreamName)) {
+  ReadPosition &pos = proc->position;
+  if (OpenChild(proc, storage, layout::kClassStream)) {
     uint16_t count = 0;
     FileRead(pos.child, proc->buffer, kClassBytes, &count);
     CloseChild(proc);
     proc->messageKind = KindOfClass(proc->buffer, count);
-  } else if (OpenChild(proc, storage, kWideClassStreamName)) {
+  } else if (OpenChild(proc, storage, layout::kWideClassStream)) {
     proc->stringWidth = VW_WIDTH_WIDE;
     uint16_t count = 0;
     FileRead(pos.child, proc->buffer, kWideClassBytes, &count);
     CloseChild(proc);
     proc->messageKind = KindOfWideClass(proc->buffer, count);
   }
-
-  if (extended::IsExtended(proc)) extended::ReadKind(proc, storage);
-  if (!OpenChild(proc, storage, kPropertyStreamName)) return VW_STATUS_CANNOT_OPEN;
-  return VW_STATUS_OK;
+  return true;
 }
+
+bool OpenPropertyStream(FilterProc *proc, HostFile storage) {
+  return OpenChild(proc, storage, layout::kPropertyStream);
+}
+
+}  // namespace msgfilter

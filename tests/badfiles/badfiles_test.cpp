@@ -209,6 +209,69 @@ TEST_F(BadFileMatrix, LibgsfReportsTheTreeLoopAndReadsUpToTheChainLoop) {
 // A folder walk takes regular files only: a FIFO named like a message has no
 // data until someone writes to it, and opening it for reading would wait for
 // that writer forever. It is named as a failure and the rest renders.
+// Sharing in a damaged directory: 200 embedded messages whose storages all
+// hold the root's children (a graph: each embedded message is the whole
+// note again, and every one of its attachments too), and 200 by-value
+// attachments whose data streams all hold one stream's sectors. Each is
+// damage, named by its one line in every form and through either reader; it
+// costs no more than the note does, and writes no copy of shared data.
+TEST_F(BadFileMatrix, SharingInTheDirectoryIsDamage) {
+  const std::string storageNote = badfiles::SharedStorageNote(200);
+  const std::string streamNote = badfiles::SharedStreamNote(200, 100000);
+  e2e::WriteFile(Path("shared/storage.msg"), storageNote);
+  e2e::WriteFile(Path("shared/stream.msg"), streamNote);
+  const std::string rootTop = std::to_string(CfbImage(storageNote).Child(0));
+  CfbImage streamImage(streamNote);
+  const std::string dataStart =
+      std::to_string(streamImage.StartSector(streamImage.FindEntry("__substg1.0_37010102")));
+  struct Shape {
+    std::string path;
+    std::string line;
+    size_t fileSize;
+  } shapes[] = {
+      {"shared/storage.msg",
+       "damaged compound file: storage \"__substg1.0_3701000D\": directory tree reaches entry " +
+           rootTop + ", which lies in the root's tree",
+       storageNote.size()},
+      {"shared/stream.msg",
+       "damaged compound file: stream \"__substg1.0_37010102\": FAT chain reaches sector " +
+           dataStart + ", which another stream holds",
+       streamNote.size()},
+  };
+  for (const Shape &shape : shapes) {
+    for (const char *storage : {"cfb", "gsf"}) {
+      for (const std::vector<std::string> &form : std::vector<std::vector<std::string>>{
+               {"-f", "text"}, {"-f", "json"}, {"-f", "eml"}, {"-a", "shared-out"}}) {
+        SCOPED_TRACE(shape.path + " " + storage + " " + form[1]);
+        std::vector<std::string> args = {MSGVIEW_EXE, "--storage", storage};
+        args.insert(args.end(), form.begin(), form.end());
+        args.push_back(shape.path);
+        const e2e::Result r = e2e::Run(args, dir_->path(), 60);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), shape.path + ": " + shape.line);
+        EXPECT_LE(r.out.size(), shape.fileSize);
+        if (form[1] == "eml") {
+          EXPECT_EQ(r.out, "");
+        }
+      }
+      // What --attachments wrote: through our reader the first data stream
+      // (its one copy) and nothing else; libgsf's guard refuses the file.
+      const std::vector<std::string> written = e2e::ListFiles(Path("shared-out"));
+      uint64_t bytes = 0;
+      for (const std::string &file : written)
+        bytes += e2e::ReadFile(Path("shared-out/" + file)).size();
+      EXPECT_LE(bytes, shape.fileSize);
+      if (shape.path == "shared/stream.msg" && std::string(storage) == "cfb") {
+        EXPECT_EQ(written, std::vector<std::string>{"shared/stream/data0.bin"});
+        EXPECT_EQ(bytes, 100000u);
+      } else {
+        EXPECT_EQ(written, std::vector<std::string>{});
+      }
+      std::filesystem::remove_all(Path("shared-out"));
+    }
+  }
+}
+
 TEST_F(BadFileMatrix, FifoInAFolderDoesNotHang) {
   std::filesystem::create_directories(Path("fifo"));
   ASSERT_EQ(mkfifo(Path("fifo/waits.msg").c_str(), 0644), 0);

@@ -41,6 +41,16 @@ MessageBuilder FileAttachment(const std::string &name, const std::string &bytes)
   return attachment;
 }
 
+// A note without a body: its last field is its last attachment, read only
+// while the render ends.
+MessageBuilder Bodiless() {
+  MessageBuilder b;
+  b.SetClass("IPM.Note")
+      .AddString(msgfixture::kDisplayTo, "Ann Smith")
+      .AddString(msgfixture::kSubject, "Status");
+  return b;
+}
+
 // A note with two attachments and an embedded note, whose body is `innerBody`.
 MessageBuilder Rich(const std::string &innerBody) {
   MessageBuilder inner;
@@ -106,6 +116,33 @@ class EmlBadFiles : public ::testing::Test {
       e2e::WriteFile(ws / "bad/attachment-data-loop.msg", image.bytes());
       bads_.push_back({"bad/attachment-data-loop.msg", ChainLoop(kAttachDataStream, sector)});
     }
+    // The same in a message without a body: the damaged attachment is the
+    // last field, read while the render ends.
+    {
+      MessageBuilder inner;
+      inner.SetClass("IPM.Note").AddString(msgfixture::kBody, longBody);
+      MessageBuilder embedded;
+      embedded.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+      MessageBuilder b = Bodiless();
+      b.AddAttachment(embedded);
+      CfbImage image(badfiles::Written(b, ws / "scratch/last-embedded.msg"));
+      const uint32_t sector = LoopStream(image, kBodyStream, longBody.size() + 1);
+      e2e::WriteFile(ws / "bad/last-embedded-body-loop.msg", image.bytes());
+      bads_.push_back({"bad/last-embedded-body-loop.msg",
+                       ChainLoop(kBodyStream, sector) +
+                           " (in the embedded message __attach_version1.0_#00000000/"
+                           "__substg1.0_3701000D)"});
+      lastField_.push_back("bad/last-embedded-body-loop.msg");
+    }
+    {
+      MessageBuilder b = Bodiless();
+      b.AddAttachment(FileAttachment("broken.bin", longBody));
+      CfbImage image(badfiles::Written(b, ws / "scratch/last-attachment.msg"));
+      const uint32_t sector = LoopStream(image, kAttachDataStream, longBody.size());
+      e2e::WriteFile(ws / "bad/last-attachment-data-loop.msg", image.bytes());
+      bads_.push_back({"bad/last-attachment-data-loop.msg", ChainLoop(kAttachDataStream, sector)});
+      lastField_.push_back("bad/last-attachment-data-loop.msg");
+    }
 
     for (const std::string &good : goods_) {
       const e2e::Result r = Msgview({good});
@@ -136,12 +173,14 @@ class EmlBadFiles : public ::testing::Test {
   static e2e::ScratchDir *dir_;
   static std::vector<std::string> goods_;
   static std::vector<BadFile> bads_;
+  static std::vector<std::string> lastField_;        // the bad ones damaged in their last field
   static std::map<std::string, std::string> alone_;  // each good message's eml, alone
 };
 
 e2e::ScratchDir *EmlBadFiles::dir_ = nullptr;
 std::vector<std::string> EmlBadFiles::goods_;
 std::vector<BadFile> EmlBadFiles::bads_;
+std::vector<std::string> EmlBadFiles::lastField_;
 std::map<std::string, std::string> EmlBadFiles::alone_;
 
 // What the good messages are, so that "written in full" below means it: the
@@ -244,6 +283,20 @@ TEST_F(EmlBadFiles, OneBatchWithGoodFiles) {
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);
+}
+
+// Through libgsf the damage of a last field fails the message too, in one
+// line naming the file, even with -q: libgsf's own warnings stay out of sight.
+TEST_F(EmlBadFiles, DamageInTheLastFieldFailsThroughLibgsf) {
+  ASSERT_EQ(lastField_.size(), 2u);
+  for (const std::string &bad : lastField_) {
+    SCOPED_TRACE(bad);
+    const e2e::Result r = Msgview({"-q", "--storage", "gsf", bad});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(bad + ": damaged compound file: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace

@@ -168,6 +168,44 @@ void WriteMatrix(const e2e::ScratchDir &ws, std::vector<GoodFile> *goods,
   bads->back().shownPath = "bad/two\\x0alines\\x1b[31m.msg";
 }
 
+namespace {
+
+// A message written by the fixture writer, as bytes.
+std::string Bytes(const MessageBuilder &builder) {
+  const e2e::ScratchDir dir("badfiles-shared");
+  return Written(builder, dir / "m.msg");
+}
+
+}  // namespace
+
+std::string SharedStorageNote(int count) {
+  MessageBuilder b = Note();
+  for (int i = 0; i < count; ++i) {
+    MessageBuilder inner;
+    inner.SetClass("IPM.Note").AddString(msgfixture::kSubject, "Inner " + std::to_string(i));
+    MessageBuilder attachment;
+    attachment.AddInt32(msgfixture::kAttachMethod, 5).SetEmbeddedMessage(inner);
+    b.AddAttachment(attachment);
+  }
+  CfbImage image(Bytes(b));
+  EXPECT_EQ(image.ShareRootTree(msgfixture::kEmbeddedMessageStorage), static_cast<size_t>(count));
+  return image.bytes();
+}
+
+std::string SharedStreamNote(int count, size_t size) {
+  MessageBuilder b = Note();
+  for (int i = 0; i < count; ++i) {
+    MessageBuilder attachment;
+    attachment.AddInt32(msgfixture::kAttachMethod, 1)
+        .AddString(msgfixture::kAttachLongFilename, "data" + std::to_string(i) + ".bin")
+        .AddBinary(msgfixture::kAttachData, i == 0 ? std::string(size, 'd') : "x");
+    b.AddAttachment(attachment);
+  }
+  CfbImage image(Bytes(b));
+  EXPECT_EQ(image.ShareFirstStream("__substg1.0_37010102"), static_cast<size_t>(count));
+  return image.bytes();
+}
+
 std::string WriteTreeLoop(const e2e::ScratchDir &ws) {
   CfbImage image(e2e::ReadFile(ws / "scratch/note.msg"));
   const int top = static_cast<int>(image.Child(0));

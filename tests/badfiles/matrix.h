@@ -55,6 +55,15 @@ void WriteMatrix(const e2e::ScratchDir &ws, std::vector<GoodFile> *goods,
 // tree loops on the way to the property stream. Returns its path.
 std::string WriteTreeLoop(const e2e::ScratchDir &ws);
 
+// A note with `count` embedded-message attachments whose embedded messages'
+// storages all hold the root's children: the directory is a graph in which
+// each embedded message is the whole note again, attachments and all.
+std::string SharedStorageNote(int count);
+// A note with `count` by-value attachments whose data streams all hold the
+// first one's `size` bytes: streams that share sectors (in the FAT from 4096
+// bytes on, in the mini FAT below).
+std::string SharedStreamNote(int count, size_t size);
+
 }  // namespace badfiles
 
 #endif

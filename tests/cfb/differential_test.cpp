@@ -51,6 +51,9 @@ struct Comparison {
   // libgsf read a stream whose chain ends before its size (and warned),
   // ours refused it as damaged.
   int libgsf_read_short_chain = 0;
+  // libgsf read a stream whose chain reaches a sector that another stream
+  // (or the directory, the FAT, the mini stream) holds; ours refused it.
+  int libgsf_read_shared = 0;
 };
 
 // What the two readers must agree on.
@@ -75,8 +78,9 @@ using StreamMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 
 // Compares our reader with libgsf's view of the same file. A stream libgsf
 // reads must read the same through ours; our reader may refuse nothing that
-// libgsf reads, but a stream whose chain ends before its size: libgsf warns
-// and makes up the rest, ours refuses it. `match` says how the lists of
+// libgsf reads, but a stream whose chain ends before its size (libgsf warns
+// and makes up the rest, ours refuses it) and, in damaged files, a stream
+// whose chain reaches a sector that something else holds. `match` says how the lists of
 // children compare.
 // For a damaged copy of a good file, `truth` holds each stream as the good
 // file lays it out, read from the damaged bytes: where the readers disagree
@@ -127,6 +131,12 @@ Comparison Compare(const gsforacle::Contents &gsf, const cfb::Result<cfb::Reader
       if (match != Match::kExact && child.warned && stream.status() == cfb::Status::kDamaged &&
           stream.error().detail.find(" chain ") != std::string::npos) {
         ++result.libgsf_read_short_chain;
+        continue;
+      }
+      if (match != Match::kExact && stream.status() == cfb::Status::kDamaged &&
+          stream.error().detail.find(" chain reaches ") != std::string::npos &&
+          stream.error().detail.ends_with(" holds")) {
+        ++result.libgsf_read_shared;
         continue;
       }
       result.disagreements.push_back(child.name +
@@ -466,6 +476,34 @@ TEST(FuzzSeeds, DISABLED_WriteFuzzSeeds) {
   cycle.SetFat(cycle.starts[1] + 3, cycle.starts[1]);
   cycle.SetMiniFat(cycle.starts[2], cycle.starts[2]);
   save("ours-chain-loops.cfb", cycle.bytes);
+
+  // Two streams in each table that share sectors: a regular one whose chain
+  // runs into another's, a mini one that starts in another's.
+  std::vector<cfbtest::ChildSpec> two_long = specs;
+  two_long.push_back({"__substg1.0_0E03001E", cfbtest::Pattern(5000, 1), false});
+  cfbtest::Built crossed = cfbtest::Write(two_long);
+  crossed.Put32(crossed.EntryOffset(crossed.entry_ids[4]) + 0x74, crossed.starts[1] + 2);
+  crossed.Put32(crossed.EntryOffset(crossed.entry_ids[0]) + 0x74, crossed.starts[2] + 1);
+  save("ours-shared-sectors.cfb", crossed.bytes);
+
+  // Two recipient storages whose child links lead into one tree.
+  cfbtest::Built shared = cfbtest::Write({{"__recip_version1.0_#00000000", {}, true},
+                                          {"__recip_version1.0_#00000001", {}, true},
+                                          {"__properties_version1.0", cfbtest::Pattern(40), false},
+                                          {"__substg1.0_3001001F", cfbtest::Pattern(30), false},
+                                          {"__substg1.0_3003001F", cfbtest::Pattern(90), false}});
+  const std::vector<std::uint32_t> &id = shared.entry_ids;
+  for (std::uint32_t entry : id) {
+    shared.SetLeft(entry, 0xFFFFFFFF);
+    shared.SetRight(entry, 0xFFFFFFFF);
+  }
+  shared.SetChild(0, id[2]);
+  shared.SetLeft(id[2], id[0]);
+  shared.SetRight(id[0], id[1]);
+  shared.SetChild(id[0], id[3]);
+  shared.SetChild(id[1], id[3]);
+  shared.SetRight(id[3], id[4]);
+  save("ours-shared-storage.cfb", shared.bytes);
 }
 
 }  // namespace

@@ -233,23 +233,101 @@ TEST(NestedDamage, ASubStoragesChildOutsideTheDirectoryIsDamage) {
   EXPECT_TRUE(reader->OpenStream("__substg1.0_3001001F").ok()) << "the root's own is intact";
 }
 
-TEST(NestedDamage, AStorageNestedInItselfStopsAtTheDepthBound) {
-  // A storage whose tree holds itself: every path of its name is valid, to
-  // any depth.
+TEST(NestedDamage, AStorageNestedInItselfIsDamage) {
+  // A storage whose tree holds itself: its own entry lies in the root's
+  // tree, so the first lookup in it reaches an entry a second time.
   cfbtest::Built b = cfbtest::Write({{"a", cfbtest::Pattern(10), false}, {"S", {}, true}});
   b.SetChild(b.entry_ids[1], b.entry_ids[1]);
   auto reader = Reader::OpenMemory(b.bytes.data(), b.bytes.size());
   ASSERT_TRUE(reader.ok());
-  std::string path = "S";
-  for (int depth = 2; depth <= 64; ++depth) path += "/S";
+  auto storage = reader->FindChild("S");
+  ASSERT_TRUE(storage.ok()) << "the root's tree is sound";
+  const std::string line = "damaged compound file: storage \"S\": directory tree reaches entry " +
+                           std::to_string(b.entry_ids[1]) + ", which lies in the root's tree";
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(reader->FindPath("S/S").error().Message(), line);
+    EXPECT_EQ(reader->FindPath("S/a").error().Message(), line) << "not \"not found\"";
+    EXPECT_EQ(reader->ListChildren(*storage).error().Message(), line);
+  }
+  EXPECT_TRUE(reader->OpenStream("a").ok());
+}
+
+TEST(NestedDamage, StoragesNestedDeeperThanTheBoundAreDamage) {
+  // 65 storages, each the only child of the one before: a tree, but deeper
+  // than any message needs.
+  std::vector<cfbtest::ChildSpec> specs;
+  for (int i = 0; i < 65; ++i) specs.push_back({"S" + std::to_string(i), {}, true});
+  cfbtest::Built b = cfbtest::Write(specs);
+  b.SetChild(0, b.entry_ids[0]);
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    b.SetLeft(b.entry_ids[i], 0xFFFFFFFF);
+    b.SetRight(b.entry_ids[i], 0xFFFFFFFF);
+    b.SetChild(b.entry_ids[i], i + 1 < specs.size() ? b.entry_ids[i + 1] : 0xFFFFFFFF);
+  }
+  auto reader = Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+  ASSERT_TRUE(reader.ok());
+  std::string path = "S0";
+  for (int depth = 1; depth < 64; ++depth) path += "/S" + std::to_string(depth);
   auto deepest = reader->FindPath(path);
   ASSERT_TRUE(deepest.ok()) << deepest.error().Message();
   EXPECT_EQ(deepest->depth, 64u);
-  auto deeper = reader->FindPath(path + "/S");
+  auto deeper = reader->FindPath(path + "/S64");
   EXPECT_EQ(deeper.status(), Status::kDamaged);
-  EXPECT_NE(deeper.error().detail.find("more than 64 storages deep"), std::string::npos)
-      << deeper.error().Message();
+  EXPECT_EQ(deeper.error().detail, "storage \"S63\" lies more than 64 storages deep");
   EXPECT_EQ(reader->ListChildren(*deepest).status(), Status::kDamaged);
+}
+
+// Storages whose child links lead into one tree: the directory is a graph,
+// and a message would render what they hold once for each. The first
+// storage looked up keeps its children; every other one is damage.
+TEST(NestedDamage, StoragesThatShareATreeAreDamage) {
+  cfbtest::Built b = cfbtest::Write({{"__properties_version1.0", cfbtest::Pattern(64), false},
+                                     {"A", {}, true},
+                                     {"B", {}, true},
+                                     {"C", {}, true},
+                                     {"x", cfbtest::Pattern(30), false},
+                                     {"y", cfbtest::Pattern(30, 1), false}});
+  // The root holds A, B, C and the property stream; A holds x and y (x the
+  // tree's root, y its right). B's child is x, C's is y: inside A's tree.
+  const std::uint32_t props = b.entry_ids[0], a_id = b.entry_ids[1], b_id = b.entry_ids[2],
+                      c_id = b.entry_ids[3], x = b.entry_ids[4], y = b.entry_ids[5];
+  for (std::uint32_t id : b.entry_ids) {
+    b.SetLeft(id, 0xFFFFFFFF);
+    b.SetRight(id, 0xFFFFFFFF);
+  }
+  b.SetChild(0, b_id);
+  b.SetLeft(b_id, a_id);
+  b.SetRight(b_id, c_id);
+  b.SetRight(c_id, props);
+  b.SetRight(x, y);
+  b.SetChild(a_id, x);
+  b.SetChild(b_id, x);
+  b.SetChild(c_id, y);
+  auto reader = Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+  ASSERT_TRUE(reader.ok());
+  auto a = reader->FindPath("A/y");
+  ASSERT_TRUE(a.ok()) << a.error().Message();
+  EXPECT_EQ(a->id, y);
+  auto listed = reader->ListChildren(*reader->FindChild("A"));
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed->size(), 2u);
+  EXPECT_EQ(reader->FindPath("B/x").error().Message(),
+            "damaged compound file: storage \"B\": directory tree reaches entry " +
+                std::to_string(x) + ", which lies in the tree of storage \"A\"");
+  EXPECT_EQ(reader->OpenStreamAtPath("C/y").error().Message(),
+            "damaged compound file: storage \"C\": directory tree reaches entry " +
+                std::to_string(y) + ", which lies in the tree of storage \"A\"");
+  EXPECT_EQ(reader->ListChildren(*reader->FindChild("B")).status(), Status::kDamaged);
+  EXPECT_TRUE(cfb::IsSharing(reader->FindPath("B/x").error()));
+  EXPECT_FALSE(cfb::IsSharing(cfb::Error{Status::kNotFound, "x: directory tree reaches entry \""}));
+  // A still reads; and whichever storage is looked up first keeps the tree.
+  EXPECT_TRUE(reader->OpenStreamAtPath("A/x").ok());
+  auto fresh = Reader::OpenMemory(b.bytes.data(), b.bytes.size());
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_TRUE(fresh->OpenStreamAtPath("B/x").ok());
+  EXPECT_EQ(fresh->FindPath("A/x").error().Message(),
+            "damaged compound file: storage \"A\": directory tree reaches entry " +
+                std::to_string(x) + ", which lies in the tree of storage \"B\"");
 }
 
 TEST(NestedLookup, ANameIsFoundOnlyInItsOwnStorage) {

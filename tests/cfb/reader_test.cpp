@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ void ExpectDamaged(const Reader &reader, const std::string &name, const std::str
   ASSERT_FALSE(s.ok()) << name;
   EXPECT_EQ(s.status(), Status::kDamaged) << s.error().Message();
   EXPECT_NE(s.error().detail.find(words), std::string::npos) << s.error().Message();
+  EXPECT_FALSE(cfb::IsSharing(s.error())) << s.error().Message();
 }
 
 std::vector<ChildSpec> Shapes() {
@@ -302,6 +304,115 @@ TEST(Reader, RefusesDamagedChains) {
     Reader reader = MustOpen(b);
     ExpectDamaged(reader, c.stream, c.detail);
     ExpectDamaged(reader, c.stream, c.detail);  // nothing of a refused open is kept
+  }
+}
+
+// No two streams share a sector, nor a stream and the file's own structure:
+// a file that lets K attachments point at one stream's sectors would give its
+// data K times. Whichever is opened first keeps the sectors; the one opened
+// after it is damage. The same stream opened again is not sharing.
+TEST(Reader, RefusesStreamsThatShareSectors) {
+  const std::string kLong = "__substg1.0_10130102", kProps = "__properties_version1.0";
+  const std::string kMini64 = "__substg1.0_1000001F", kMini4095 = "__substg1.0_001A001E";
+  const std::string kMini1 = "__substg1.0_0037001F";
+  auto in = [](const std::string &stream, const std::string &what) {
+    return "stream \"" + stream + "\": " + what;
+  };
+  struct Case {
+    const char *what;
+    std::function<void(Built &)> damage;
+    std::string first;   // opened (twice) before, and whole
+    std::string second;  // refused
+    std::function<std::string(const Built &)> detail;
+  } cases[] = {
+      {"a stream whose chain runs into another's",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.starts[4] + 10); }, kLong,
+       kProps,
+       [&](const Built &b) {
+         return in(kProps, "FAT chain reaches sector " + std::to_string(b.starts[4] + 10) +
+                               ", which another stream holds");
+       }},
+      {"the same, opened the other way round",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.starts[4] + 10); }, kProps,
+       kLong,
+       [&](const Built &b) {
+         return in(kLong, "FAT chain reaches sector " + std::to_string(b.starts[4] + 10) +
+                              ", which another stream holds");
+       }},
+      {"a mini chain that runs into another's",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[1]) + 0x74, b.starts[2] + 3); }, kMini4095,
+       kMini64,
+       [&](const Built &b) {
+         return in(kMini64, "mini FAT chain reaches mini sector " +
+                                std::to_string(b.starts[2] + 3) + ", which another stream holds");
+       }},
+      {"a stream in the directory's sectors",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.directory_sectors[1]); }, "",
+       kProps,
+       [&](const Built &b) {
+         return in(kProps, "FAT chain reaches sector " + std::to_string(b.directory_sectors[1]) +
+                               ", which the directory holds");
+       }},
+      {"a stream in the FAT's sector",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.fat_sectors[0]); }, "",
+       kProps,
+       [&](const Built &b) {
+         return in(kProps, "FAT chain reaches sector " + std::to_string(b.fat_sectors[0]) +
+                               ", which the FAT holds");
+       }},
+      {"a stream in the mini stream's sectors",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.mini_stream_sectors[0]); },
+       kMini1, kProps,
+       [&](const Built &b) {
+         return in(kProps, "FAT chain reaches sector " + std::to_string(b.mini_stream_sectors[0]) +
+                               ", which the mini stream holds");
+       }},
+      {"the mini stream in a stream's sectors, the stream opened first",
+       [](Built &b) { b.Put32(b.EntryOffset(b.entry_ids[3]) + 0x74, b.mini_stream_sectors[0]); },
+       kProps, kMini1,
+       [&](const Built &b) {
+         return in(kMini1, "mini stream chain reaches sector " +
+                               std::to_string(b.mini_stream_sectors[0]) +
+                               ", which another stream holds");
+       }},
+      {"the mini FAT in the directory's sectors",
+       [](Built &b) { b.Put32(0x3C, b.directory_sectors[1]); }, kProps, kMini1,
+       [&](const Built &b) {
+         return in(kMini1, "mini FAT chain reaches sector " +
+                               std::to_string(b.directory_sectors[1]) +
+                               ", which the directory holds");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b = cfbtest::Write(Shapes());
+    c.damage(b);
+    Reader reader = MustOpen(b);
+    for (int twice = 0; twice < 2 && !c.first.empty(); ++twice) {
+      auto first = reader.OpenStream(c.first);
+      ASSERT_TRUE(first.ok()) << first.error().Message();
+      EXPECT_EQ(first->size(), ReadAll(*first).size());
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+      auto second = reader.OpenStream(c.second);
+      ASSERT_FALSE(second.ok());
+      EXPECT_EQ(second.error().Message(), "damaged compound file: " + c.detail(b));
+      EXPECT_TRUE(cfb::IsSharing(second.error()));
+    }
+    if (!c.first.empty()) {
+      EXPECT_TRUE(reader.OpenStream(c.first).ok());
+    }
+  }
+  // In a sound file every stream opens, each twice, in any order.
+  Built sound = cfbtest::Write(Shapes());
+  Reader reader = MustOpen(sound);
+  for (int round = 0; round < 2; ++round) {
+    for (const ChildSpec &spec : Shapes()) {
+      if (spec.storage) continue;
+      auto s = reader.OpenStream(spec.name);
+      ASSERT_TRUE(s.ok()) << spec.name << ": " << s.error().Message();
+      EXPECT_EQ(ReadAll(*s), spec.data);
+    }
   }
 }
 

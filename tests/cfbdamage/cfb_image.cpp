@@ -74,7 +74,10 @@ void CfbImage::SetNext(uint32_t sector, uint32_t next) {
 }
 
 size_t CfbImage::EntryOffset(int entry) const {
-  const std::vector<uint32_t> chain = Chain(firstDirectorySector());
+  return EntryOffset(entry, Chain(firstDirectorySector()));
+}
+
+size_t CfbImage::EntryOffset(int entry, const std::vector<uint32_t> &chain) const {
   const size_t perSector = sectorSize_ / kEntrySize;
   const size_t index = static_cast<size_t>(entry);
   if (index / perSector >= chain.size()) {
@@ -91,9 +94,10 @@ int CfbImage::FindEntry(const std::string &name) const {
 
 std::vector<int> CfbImage::FindEntries(const std::string &name) const {
   std::vector<int> found;
-  const size_t entries = Chain(firstDirectorySector()).size() * (sectorSize_ / kEntrySize);
+  const std::vector<uint32_t> directory = Chain(firstDirectorySector());
+  const size_t entries = directory.size() * (sectorSize_ / kEntrySize);
   for (size_t i = 0; i < entries; ++i) {
-    const size_t at = EntryOffset(static_cast<int>(i));
+    const size_t at = EntryOffset(static_cast<int>(i), directory);
     const size_t length = static_cast<unsigned char>(bytes_[at + kEntryNameLength]) |
                           (static_cast<unsigned char>(bytes_[at + kEntryNameLength + 1]) << 8);
     if (length != 2 * (name.size() + 1)) continue;
@@ -112,6 +116,7 @@ uint32_t CfbImage::Child(int entry) const { return Word(EntryOffset(entry) + kEn
 uint32_t CfbImage::Right(int entry) const { return Word(EntryOffset(entry) + kEntryRight); }
 void CfbImage::SetLeft(int entry, uint32_t id) { SetWord(EntryOffset(entry) + kEntryLeft, id); }
 void CfbImage::SetRight(int entry, uint32_t id) { SetWord(EntryOffset(entry) + kEntryRight, id); }
+void CfbImage::SetChild(int entry, uint32_t id) { SetWord(EntryOffset(entry) + kEntryChild, id); }
 void CfbImage::SetStartSector(int entry, uint32_t sector) {
   SetWord(EntryOffset(entry) + kEntryStart, sector);
 }
@@ -124,6 +129,29 @@ void CfbImage::LoopChain(uint32_t start, size_t at) {
   const std::vector<uint32_t> chain = Chain(start);
   ASSERT_FALSE(chain.empty());
   SetNext(chain[std::min(at, chain.size() - 1)], chain.front());
+}
+
+}  // namespace cfbdamage
+
+namespace cfbdamage {
+
+size_t CfbImage::ShareRootTree(const std::string &name) {
+  const std::vector<int> storages = FindEntries(name);
+  const uint32_t top = Child(0);
+  for (const int entry : storages) SetChild(entry, top);
+  return storages.size();
+}
+
+size_t CfbImage::ShareFirstStream(const std::string &name) {
+  const std::vector<int> streams = FindEntries(name);
+  if (streams.empty()) return 0;
+  const uint32_t start = StartSector(streams.front());
+  const uint64_t size = StreamSize(streams.front());
+  for (const int entry : streams) {
+    SetStartSector(entry, start);
+    SetStreamSize(entry, size);
+  }
+  return streams.size();
 }
 
 }  // namespace cfbdamage

@@ -42,14 +42,23 @@ class CfbImage {
   uint32_t Right(int entry) const;
   void SetLeft(int entry, uint32_t id);
   void SetRight(int entry, uint32_t id);
+  void SetChild(int entry, uint32_t id);
   void SetStartSector(int entry, uint32_t sector);
   void SetStreamSize(int entry, uint64_t size);
   // The entry's right sibling made the entry itself: a directory loop.
   void LoopDirectory(int entry) { SetRight(entry, static_cast<uint32_t>(entry)); }
+  // Every storage named `name` made to hold the root's children, so that the
+  // directory becomes a graph: below each of them lies the whole file again.
+  // Returns how many there were.
+  size_t ShareRootTree(const std::string &name);
+  // Every stream named `name` made to hold the first one's sectors and size
+  // (streams that share sectors). Returns how many share them.
+  size_t ShareFirstStream(const std::string &name);
 
  private:
   size_t SectorOffset(uint32_t sector) const { return (size_t{sector} + 1) * sectorSize_; }
   size_t EntryOffset(int entry) const;
+  size_t EntryOffset(int entry, const std::vector<uint32_t> &directory) const;
   uint32_t Word(size_t offset) const;
   void SetWord(size_t offset, uint32_t value);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,113 @@ TEST_F(Attachments, EmbeddedMessagesKeepTheDepthBound) {
   EXPECT_EQ(saved, Rfc822Parts(Msgview({"-f", "eml", "nested.msg"}).out).at(0));
   EXPECT_NE(saved.find("Subject: Level 8\n"), std::string::npos);
   EXPECT_EQ(saved.find("Subject: Level 9\n"), std::string::npos);
+}
+
+// The embedded renders of one message come out of one budget of 256,
+// whichever attachment they are saved under, as in -f eml: the first
+// attachment's file holds 255 messages of its 300, and the second is
+// written without the one embedded in it. Each left out has its notice.
+TEST_F(Attachments, EmbeddedMessagesShareOneBudgetPerMessage) {
+  MessageBuilder first = SmallNote("First", "many");
+  for (int i = 0; i < 300; ++i)
+    first.AddAttachment(Embedded(SmallNote("n" + std::to_string(i), "")));
+  MessageBuilder second = SmallNote("Second", "one");
+  second.AddAttachment(Embedded(SmallNote("Last", "")));
+  MessageBuilder message = SmallNote("Top", "two");
+  message.AddAttachment(Embedded(first)).AddAttachment(Embedded(second));
+  WriteMessage("budget.msg", message);
+
+  const RunResult run = Msgview({"-q", "-v", "-a", "att", "budget.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListTree(Path("att")), (Tree{"budget/", "budget/First.eml", "budget/Second.eml"}));
+  const std::string firstEml = ReadFile(Path("att/budget/First.eml"));
+  EXPECT_EQ(Rfc822Parts(firstEml).size(), 255u);
+  const std::string secondEml = ReadFile(Path("att/budget/Second.eml"));
+  EXPECT_NE(secondEml.find("\nSubject: Second\n"), std::string::npos) << secondEml;
+  EXPECT_EQ(Rfc822Parts(secondEml).size(), 0u);
+  size_t leftOut = 0;
+  for (size_t at = 0;
+       (at = run.err.find(": more than 256 embedded messages", at)) != std::string::npos; ++at) {
+    ++leftOut;
+  }
+  EXPECT_EQ(leftOut, 45u + 1u) << run.err;
+  // -f eml spends the same budget the same way: its one part is the file.
+  const std::vector<std::string> parts = Rfc822Parts(Msgview({"-f", "eml", "budget.msg"}).out);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0], firstEml);
+}
+
+// The notices of one message are held to 1000 lines; one more line counts
+// those past them.
+TEST_F(Attachments, NoticesAreBoundedAndCounted) {
+  MessageBuilder many = SmallNote("Many", "");
+  for (int i = 0; i < 1300; ++i)
+    many.AddAttachment(Embedded(SmallNote("n" + std::to_string(i), "")));
+  MessageBuilder message = SmallNote("Top", "");
+  message.AddAttachment(Embedded(many));
+  WriteMessage("notices.msg", message);
+  const RunResult run = Msgview({"-q", "-v", "-a", "att", "notices.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  size_t notices = 0;
+  std::string last;
+  for (size_t at = 0, end; at < run.err.size(); at = end + 1) {
+    end = run.err.find('\n', at);
+    if (end == std::string::npos) end = run.err.size();
+    const std::string line = run.err.substr(at, end - at);
+    if (line.starts_with("notices.msg: notice: ")) {
+      ++notices;
+      last = line;
+    }
+  }
+  // 1 + 255 rendered of 1301; 1045 left out, 1000 of them shown.
+  EXPECT_EQ(notices, 1001u) << run.err.substr(0, 2000);
+  EXPECT_EQ(last, "notices.msg: notice: 45 more notices left out");
+}
+
+// What one message writes is bounded by what its file holds: each
+// attachment is a part of the file of its own, written once. The cases that
+// grow most: UTF-16 text of three-byte characters (quoted-printable, encoded
+// words) inside an embedded message, at most 4.5 bytes for each stored; and
+// file names, which its parts give twice, percent-encoded (RFC 2231), at
+// most about 5.7 for each stored, twice. By-value data is written as stored.
+TEST_F(Attachments, WhatOneMessageWritesIsBoundedByItsFile) {
+  const std::string wide = "\xE4\xB8\x80";  // U+4E00
+  struct Case {
+    int nameCharacters;
+    int attachments;
+    uint64_t times;
+  } cases[] = {{80, 20, 5}, {20000, 3, 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nameCharacters);
+    std::string name, body;
+    for (int i = 0; i < c.nameCharacters; ++i) name += wide;
+    for (int i = 0; i < 2000; ++i) body += wide;
+    MessageBuilder inner;
+    inner.SetClass("IPM.Note")
+        .AddUnicodeString(0x0037001F, body.substr(0, 600))
+        .AddUnicodeString(0x1000001F, body);
+    for (int i = 0; i < c.attachments; ++i) {
+      MessageBuilder file;
+      file.AddInt32(msgfixture::kAttachMethod, 1)
+          .AddUnicodeString(kAttachUnicodeFilename, name + std::to_string(i) + ".txt")
+          .AddBinary(msgfixture::kAttachData, std::string(100, 'b'));
+      inner.AddAttachment(file);
+    }
+    MessageBuilder message = SmallNote("Outer", "one");
+    message.AddAttachment(Embedded(inner))
+        .AddAttachment(ByValue("data.bin", std::string(5000, 'd')));
+    WriteMessage("bound.msg", message);
+    std::filesystem::remove_all(Path("att"));
+    const RunResult run = Msgview({"-q", "-a", "att", "bound.msg"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    uint64_t written = 0;
+    for (const std::string &entry : ListTree(Path("att"))) {
+      if (!entry.ends_with("/")) written += ReadFile(Path("att/" + entry)).size();
+    }
+    const uint64_t file = ReadFile(Path("bound.msg")).size();
+    EXPECT_GT(written, file) << "the case grows";
+    EXPECT_LE(written, c.times * file) << written << " bytes from a file of " << file;
+  }
 }
 
 TEST_F(Attachments, MessageWithoutAttachmentsWritesNothing) {

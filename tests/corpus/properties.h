@@ -23,6 +23,7 @@ constexpr std::size_t kPartHeader = 8;  // a recipient or an attachment
 constexpr uint16_t kTypeLong = 0x0003;
 constexpr uint16_t kTypeBoolean = 0x000B;
 constexpr uint16_t kTypeTime = 0x0040;
+constexpr uint16_t kTypeBinary = 0x0102;
 
 class Properties {
  public:

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <iconv.h>
+#include <msgunicode/utf8.h>
 
 #include <cerrno>
 #include <vector>
@@ -154,9 +155,9 @@ std::optional<std::string> BodyText(const std::u32string &text) {
   std::u32string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t c = text[i];
-    if (c == '\r') {
+    if (c == '\r' || c == '\n') {
       kept += U'\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (!IsDropped(c)) {
       kept += c;
     }
@@ -167,23 +168,7 @@ std::optional<std::string> BodyText(const std::u32string &text) {
 
 std::string Utf8(const std::u32string &text) {
   std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : text) msgunicode::AppendUtf8(&out, c);
   return out;
 }
 

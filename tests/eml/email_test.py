@@ -227,6 +227,55 @@ class EmailTest(unittest.TestCase):
             deepest = attachment_parts(inner)[1].get_payload(0)
             self.assertEqual(str(deepest["subject"]), "Deepest")
 
+    def test_hostile_headers_ids_and_names(self):
+        """Stored headers, ids and names that readers would act on: Python
+        sees no header the message did not hold as a header of its own, ids
+        that are ids, the file names as stored, and no defect."""
+        with tempfile.TemporaryDirectory() as folder:
+            paths = {p.name: p for p in fixtures.write_fixtures(
+                ARGS.msgfixture, Path(folder), fixtures.HOSTILE)}
+            for path in paths.values():
+                with self.subTest(path.name):
+                    self.check_file(path)
+
+            headers = str(paths["hostile-headers.msg"])
+            _, rebuilt = self.check_file(Path(headers))
+            self.assertEqual(rebuilt.keys(), ["From", "To", "Subject", "In-Reply-To",
+                                              "MIME-Version", "Content-Type",
+                                              "Content-Transfer-Encoding"])
+            self.assertEqual(rebuilt["in-reply-to"], "<orig-7@example.com>")
+
+            for options, bcc in (((), None), (("--bcc",), "injected@example.com")):
+                data = msgview("-f", "eml", "--keep-headers", *options, headers)
+                for line in data.split(b"\n"):
+                    self.assertLessEqual(len(line), 998)
+                self.assertNotIn(b"\r", data)
+                self.assertNotIn(b"\0", data)
+                kept = email.message_from_bytes(data, policy=email.policy.default)
+                self.assertEqual(defects(kept), [], options)
+                names = ["Received", "X-A"] + (["Bcc"] if bcc else []) + [
+                    "X-B", "X-C", "Subject", "References", "X-Long", "X-End", "MIME-Version",
+                    "Content-Type", "Content-Transfer-Encoding"]
+                self.assertEqual(kept.keys(), names, options)
+                self.assertEqual(kept["bcc"], bcc)
+                self.assertEqual(kept["x-a"], "a")
+                self.assertEqual(kept["x-b"], "b")
+                self.assertEqual(kept["subject"], "kept subject")
+                self.assertEqual(kept.get_content_type(), "text/plain")
+                self.assertEqual(kept["references"], "<ref-1@example.com> <ref-2@example.com>")
+                self.assertEqual(kept["x-long"], fixtures.LONG_WORDS[len("X-Long: "):])
+                self.assertEqual(text_body(kept).strip(), "The tarsier body.")
+
+            _, named = self.check_file(paths["hostile-names.msg"])
+            self.assertEqual([p.get_filename() for p in attachment_parts(named)],
+                             ["=?utf-8?q?invoice=2Epdf?=.exe",
+                              "=?utf-8?b?" + "QQ" * 40 + "?=.pdf.scr"])
+            self.assertEqual([p.get_param("name") for p in attachment_parts(named)],
+                             [p.get_filename() for p in attachment_parts(named)])
+            self.assertEqual(parties(named["to"]), [
+                {"name": "J\u00c3\u00bcrgen Exchange"}, {"name": "=?utf-8?q?Bcc=3A?="},
+                {"name": "Plain", "address": "plain@example.com"}])
+
     def test_several_messages_on_stdout_are_an_mbox(self):
         import mailbox
         with tempfile.TemporaryDirectory() as folder:
@@ -249,6 +298,19 @@ class EmailTest(unittest.TestCase):
         for path in messages:
             with self.subTest(path.name):
                 self.check_file(path)
+
+    def test_corpus_sender_in_its_own_name(self):
+        """A message sent on behalf of its own sender keeps the name only
+        under sent-representing: the address is the sender's, the name the
+        one stored, as the message was sent."""
+        path = ARGS.corpus / "outlook-message-parser" / "Test at sign in personal From header.msg"
+        if not path.is_file():
+            self.skipTest(f"no {path}")
+        data = msgview("-f", "eml", str(path))
+        self.assertIn(b'\nFrom: "bogus@acme.com" <bogus@domain.com>\n', b"\n" + data)
+        message = email.message_from_bytes(data, policy=email.policy.default)
+        self.assertEqual(parties(message["from"]),
+                         [{"name": "bogus@acme.com", "address": "bogus@domain.com"}])
 
 
 def main():

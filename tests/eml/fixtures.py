@@ -117,10 +117,43 @@ FIXTURES = [
 ]
 
 
-def write_fixtures(msgfixture: Path, folder: Path) -> list[Path]:
+# Messages whose stored headers, ids and names hold what readers would act
+# on: a lone CR or LF before a header of its own (Bcc, Content-Type), NUL
+# bytes, lines beyond 998 octets, encoded words in ids and in a file name, an
+# encoded name of a party without an internet address.
+LONG_WORDS = "X-Long:" + "".join(f" word{n}" for n in range(200))
+HOSTILE = [
+    Fixture("hostile-headers.msg", "class IPM.Note\n" + _sender("Harriet", "harriet@example.com") +
+            "string 0037001E Stored headers of the tarsier\n"
+            "recipient to Ina <ina@example.com>\n"
+            "string 1035001E =?utf-8?q?a=0D=0ABcc=3A_x@y?=\n"
+            "string 1042001E <=?utf-8?q?a=0D=0ABcc=3A_x@y?=> <orig-7@example.com>\\r\\nBcc: x@y\n"
+            "string 007D001E Received: from relay.example.com by mx.example.com\\r\\n"
+            "X-A: a\\rBcc: injected@example.com\\r\\n"
+            "X-B: b\\rContent-Type: text/html\\r\\n"
+            "X-C: c\\nMIME-Version: 2.0\\r\\n"
+            "Subject: kept\\0 subject\\r\\n"
+            "In-Reply-To: <=?utf-8?q?b=0D=0ABcc=3A_y@z?=>\\r\\n"
+            "References: <ref-1@example.com> Junk <ref-2@example.com>\\r\\n"
+            f"{LONG_WORDS}\\r\\n"
+            "X-Blob: " + "b" * 1200 + "\\r\\n\\tcontinued\\r\\n"
+            "X-End: end\\r\\n\n"
+            "string 1000001E The tarsier body.\n"),
+    Fixture("hostile-names.msg", "class IPM.Note\n" + _sender("Harriet", "harriet@example.com") +
+            "string 0037001E Names of the binturong\n"
+            "recipient to J\u00fcrgen Exchange </O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=JUERGEN>\n"
+            "recipient to =?utf-8?q?Bcc=3A?= </O=ORG/CN=SPOOF>\n"
+            "recipient to Plain <plain@example.com>\n"
+            "string 1000001E The binturong body.\n"
+            + _attachment("=?utf-8?q?invoice=2Epdf?=.exe", "MZ")
+            + _attachment("=?utf-8?b?" + "QQ" * 40 + "?=.pdf.scr", "MZ")),
+]
+
+
+def write_fixtures(msgfixture: Path, folder: Path, which: list[Fixture] = FIXTURES) -> list[Path]:
     folder.mkdir(parents=True, exist_ok=True)
     paths = []
-    for fixture in FIXTURES:
+    for fixture in which:
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False,
                                          encoding="utf-8") as text:
             text.write(fixture.description)

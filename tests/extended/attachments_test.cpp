@@ -85,9 +85,35 @@ TEST(ExtendedAttachments, AnEmbeddedMessageWithSubjectAndSender) {
   const Calls expected =
       Line(Attachment(0, 5, VW_ATTACH_HAS_DATA, 0, Attach(0), Base(0) + kEmbedded), 0,
            Span(VW_SPAN_SUBJECT, 0, Units(u"Lunch?")) + Units(u" (message from ") +
-               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org") + Units(u")")) +
+               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org", VW_ADDRESS_SMTP) + Units(u")")) +
       Line(Attachment(1, 5, 0, 0, Attach(1), Base(1) + kEmbedded), 1,
            FileName(u"old.msg") + Units(u" (message)"));
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
+// An embedded message sent on behalf of its own sender, its representing
+// name kept alone: the sender's address, as at the top level. Its property
+// stream lists its streams.
+TEST(ExtendedAttachments, AnEmbeddedMessageSentInItsSendersOwnName) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(0, 1));
+  PutAttachment(storage, 0, Props(8).Value(kTagAttachMethod, 5));
+  const std::string message = Base(0) + kEmbedded + "/";
+  const std::string id = "SMTP:ANN@X.ORG";
+  storage.Put(message + kProps, Props(24)
+                                    .Value(0x0042001Fu, 12)
+                                    .Value(0x0C1A001Fu, 8)
+                                    .Value(0x0C1F001Fu, 20)
+                                    .Value(0x003B0102u, id.size())
+                                    .Value(0x0C1D0102u, id.size()));
+  storage.Put(Str(0x0042, 0x001F, message), W(u"Ann S"));
+  storage.Put(Str(0x0C1A, 0x001F, message), W(u"Ann"));
+  storage.Put(Str(0x0C1F, 0x001F, message), W(u"ann@x.org"));
+  storage.Put(Str(0x003B, 0x0102, message), id);
+  storage.Put(Str(0x0C1D, 0x0102, message), id);
+  const Calls expected =
+      Line(Attachment(0, 5, VW_ATTACH_HAS_DATA, 0, Attach(0), Base(0) + kEmbedded), 0,
+           Units(u"(message from ") + Party(VW_ROLE_FROM, u"Ann S", u"ann@x.org") + Units(u")"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
@@ -133,6 +159,30 @@ TEST(ExtendedAttachments, BeyondTheLimitANotice) {
   size_t records = 0;
   for (const Call &c : calls) records += c.routine == VW_SO_ATTACHMENT ? 1 : 0;
   EXPECT_EQ(records, kLimit);
+}
+
+// An attachment that stores no method is taken by its data: a data stream is
+// by value, a message storage an embedded message; without data it stays
+// without a method.
+TEST(ExtendedAttachments, WithoutAMethodByItsData) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(0, 3));
+  PutAttachment(storage, 0, Props(8));
+  storage.Put(Str(0x3707, 0x001F, Base(0)), W(u"report.txt"));
+  storage.Put(DataPath(0), std::string(12, 'x'));
+  PutAttachment(storage, 1, Props(8));
+  const std::string message = Base(1) + kEmbedded + "/";
+  storage.Put(message + kProps, Props(24));
+  storage.Put(Str(0x0037, 0x001F, message), W(u"Lunch?"));
+  PutAttachment(storage, 2, Props(8));
+  const Calls expected =
+      Line(Attachment(0, VW_ATTACH_BY_VALUE, VW_ATTACH_HAS_DATA, 12, Attach(0), DataPath(0)), 0,
+           FileName(u"report.txt") + Units(u" (12 bytes)")) +
+      Line(Attachment(1, VW_ATTACH_EMBEDDED_MESSAGE, VW_ATTACH_HAS_DATA, 0, Attach(1),
+                      Base(1) + kEmbedded),
+           1, Span(VW_SPAN_SUBJECT, 0, Units(u"Lunch?")) + Units(u" (message)")) +
+      Line(Attachment(2, VW_ATTACH_NONE, 0, 0, Attach(2), ""), 2, Units(u"(0 bytes)"));
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ struct FromCase {
   const char *name;
   std::vector<std::pair<uint16_t, std::u16string>> strings;
   std::u16string shownName, shownAddress;
+  uint32_t kind = VW_ADDRESS_STORED;  // VW_SPAN_ADDRESS's value
 };
 
 class ExtendedFrom : public ::testing::TestWithParam<FromCase> {};
@@ -85,7 +86,7 @@ TEST_P(ExtendedFrom, Line) {
   Calls expected;
   if (!GetParam().shownName.empty() || !GetParam().shownAddress.empty()) {
     expected = FieldHeader(VW_XLABEL_FROM) +
-               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress) +
+               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress, GetParam().kind) +
                Calls{LineBreak()};
   }
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
@@ -106,15 +107,111 @@ INSTANTIATE_TEST_SUITE_P(
         FromCase{"SmtpBeforeStored",
                  {{0x0C1A, u"Ann"}, {0x0C1F, u"/O=EX/CN=ANN"}, {0x5D01, u"ann@x.org"}},
                  u"Ann",
-                 u"ann@x.org"},
+                 u"ann@x.org",
+                 VW_ADDRESS_SMTP},
         FromCase{"RepresentingSmtp",
                  {{0x0042, u"Boss"}, {0x0065, u"/O=EX/CN=B"}, {0x5D02, u"boss@x.org"}},
                  u"Boss",
-                 u"boss@x.org"},
+                 u"boss@x.org",
+                 VW_ADDRESS_SMTP},
         FromCase{"NameOnly", {{0x0C1A, u"Ann Smith"}}, u"Ann Smith", u""},
         FromCase{"AddressOnly", {{0x0C1F, u"ann@x.org"}}, u"", u"ann@x.org"},
         FromCase{"SpacesAreNoName", {{0x0042, u"   "}, {0x0C1F, u"ann@x.org"}}, u"", u"ann@x.org"},
         FromCase{"Nobody", {{0x0042, u" "}}, u"", u""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A message sent on behalf of its own sender may keep the representing
+// party's name alone: when the two parties are one (the same entry id or
+// search key, byte for byte), the address is the sender's. Each case runs
+// with the top-level property stream listing its streams and without, and
+// with a host that reads three bytes at a time.
+struct SamePartyCase {
+  const char *name;
+  std::vector<std::pair<uint16_t, std::string>> ids;  // binary streams
+  std::vector<std::pair<uint16_t, std::u16string>> strings;
+  std::u16string shownAddress;
+  uint32_t kind = VW_ADDRESS_STORED;
+};
+
+class ExtendedFromSameParty : public ::testing::TestWithParam<SamePartyCase> {};
+
+TEST_P(ExtendedFromSameParty, Address) {
+  for (const bool listed : {false, true}) {
+    for (const uint32_t shortReads : {0u, 3u}) {
+      MemStorage storage;
+      Props props;
+      const auto put = [&](uint16_t id, uint16_t type, const std::string &bytes) {
+        storage.Put(Str(id, type), bytes);
+        props.Value(static_cast<uint32_t>(id) << 16 | type, bytes.size());
+      };
+      put(0x0042, 0x001F, W(u"Boss"));
+      put(0x0C1A, 0x001F, W(u"Ann"));
+      for (const auto &[id, text] : GetParam().strings) put(id, 0x001F, W(text));
+      for (const auto &[id, bytes] : GetParam().ids) put(id, 0x0102, bytes);
+      PutNote(storage, listed ? std::string(props) : std::string(Props()));
+      storage.faults().shortReadMax = shortReads;
+      const Calls expected =
+          FieldHeader(VW_XLABEL_FROM) +
+          Party(VW_ROLE_FROM, u"Boss", GetParam().shownAddress, GetParam().kind) +
+          Calls{LineBreak()};
+      EXPECT_TRUE(SameCalls(Extended(storage), expected))
+          << (listed ? "listed" : "not listed") << ", short reads " << shortReads;
+    }
+  }
+}
+
+const std::string kEntryId("\0\0\0\0\x81\x2B\x1F\xA4\xBE\xA3\x10\x19", 12);
+const std::string kOtherEntryId("\0\0\0\0\x81\x2B\x1F\xA4\xBE\xA3\x10\x1A", 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Parties, ExtendedFromSameParty,
+    ::testing::Values(
+        SamePartyCase{"SameEntryId",
+                      {{0x0041, kEntryId}, {0x0C19, kEntryId}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u"ann@x.org"},
+        SamePartyCase{"SameSearchKeyOtherEntryId",
+                      {{0x0041, kEntryId},
+                       {0x0C19, kOtherEntryId},
+                       {0x003B, "SMTP:ANN@X.ORG"},
+                       {0x0C1D, "SMTP:ANN@X.ORG"}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u"ann@x.org"},
+        SamePartyCase{"TheSendersSmtpAddressFirst",
+                      {{0x0041, kEntryId}, {0x0C19, kEntryId}},
+                      {{0x0C1F, u"/O=EX/CN=ANN"}, {0x5D01, u"ann@x.org"}},
+                      u"ann@x.org",
+                      VW_ADDRESS_SMTP},
+        SamePartyCase{"TheRepresentingAddressStays",
+                      {{0x0041, kEntryId}, {0x0C19, kEntryId}},
+                      {{0x0065, u"boss@x.org"}, {0x0C1F, u"ann@x.org"}},
+                      u"boss@x.org"},
+        SamePartyCase{"OtherParties",
+                      {{0x0041, kEntryId},
+                       {0x0C19, kOtherEntryId},
+                       {0x003B, "SMTP:BOSS@X.ORG"},
+                       {0x0C1D, "SMTP:ANN@X.ORG"}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u""},
+        SamePartyCase{"OnlyOneEntryId", {{0x0041, kEntryId}}, {{0x0C1F, u"ann@x.org"}}, u""},
+        SamePartyCase{"EmptyIdsNameNobody",
+                      {{0x0041, ""}, {0x0C19, ""}, {0x003B, ""}, {0x0C1D, ""}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u""},
+        SamePartyCase{"AnIdThatStartsTheOther",
+                      {{0x0041, kEntryId}, {0x0C19, kEntryId + "X"}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u""},
+        // The two are compared side by side in the filter's buffer: up to
+        // 1024 bytes each.
+        SamePartyCase{"LongestIdCompared",
+                      {{0x0041, std::string(1024, 'k')}, {0x0C19, std::string(1024, 'k')}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u"ann@x.org"},
+        SamePartyCase{"LongerIdNotCompared",
+                      {{0x0041, std::string(1025, 'k')}, {0x0C19, std::string(1025, 'k')}},
+                      {{0x0C1F, u"ann@x.org"}},
+                      u""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ExtendedFrom, AContactHasNone) {

@@ -25,7 +25,7 @@
 #error "MSGVIEW_EXE must name the msgview binary"
 #endif
 #ifndef RSS_PROBE
-#error "RSS_PROBE must name tests/cli's rss_probe"
+#error "RSS_PROBE must name tests/support's rss_probe"
 #endif
 
 namespace {

@@ -7,6 +7,8 @@
 namespace msgview::mime {
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
   std::string input;
   std::string expected;
@@ -75,6 +77,9 @@ TEST(Mailbox, NamesQuotedOrEncodedAddressesKept) {
       {"Exchange User", "/O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=USER", "Exchange User:;"},
       {"", "/O=ORG/CN=X", ""},
       {"Ann", "ann smith@example.com", "Ann:;"},
+      // An encoded name ends at white space, before the group's colon too.
+      {"M\xC3\xBCller", "/O=ORG/CN=X", "=?utf-8?q?M=C3=BCller?= :;"},
+      {"=?utf-8?q?x?=", "/O=ORG/CN=X", "=?utf-8?q?=3D=3Futf-8=3Fq=3Fx=3F=3D?= :;"},
   };
   for (const Row &row : rows) EXPECT_EQ(Mailbox(row.name, row.addr), row.expected) << row.name;
 }
@@ -104,6 +109,8 @@ TEST(AddressHeaderLine, FoldsBetweenMailboxesAndSkipsEmptyOnes) {
   EXPECT_EQ(AddressHeaderLine("To", {{"", "/O=X"}}), "");
   EXPECT_EQ(AddressHeaderLine("To", {{"Ann", "a@x.org"}, {"", "/O=X"}, {"Bob", "b@x.org"}}),
             "To: Ann <a@x.org>, Bob <b@x.org>\n");
+  EXPECT_EQ(AddressHeaderLine("To", {{"J\xC3\xB6rg", "/O=X"}, {"Bob", "b@x.org"}}),
+            "To: =?utf-8?q?J=C3=B6rg?= :;, Bob <b@x.org>\n");
   const std::string line =
       AddressHeaderLine("To", {{"Alexandra Longname", "alexandra.longname@example.com"},
                                {"Bartholomew Longername", "bartholomew.longername@example.com"}});
@@ -161,6 +168,14 @@ TEST(FileNameParameter, QuotedOrRfc2231) {
   EXPECT_EQ(FileNameParameter("filename", "a \"b\".txt"), ";\n filename=\"a \\\"b\\\".txt\"");
   EXPECT_EQ(FileNameParameter("filename", "r\xC3\xA9sum\xC3\xA9 1.pdf"),
             ";\n filename*=UTF-8''r%C3%A9sum%C3%A9%201.pdf");
+  // A name holding an encoded word, which readers would decode even in a
+  // quoted string: RFC 2231, its '=' and '?' percent-encoded.
+  EXPECT_EQ(FileNameParameter("filename", "=?utf-8?q?invoice=2Epdf?=.exe"),
+            ";\n filename*=UTF-8''%3D%3Futf-8%3Fq%3Finvoice%3D2Epdf%3F%3D.exe");
+  EXPECT_EQ(FileNameParameter("name", "a =?x?= b"), ";\n name*=UTF-8''a%20%3D%3Fx%3F%3D%20b");
+  // "=?" or "?=" alone begins or ends no encoded word.
+  EXPECT_EQ(FileNameParameter("filename", "a=?b.txt"), ";\n filename=\"a=?b.txt\"");
+  EXPECT_EQ(FileNameParameter("filename", "a?=b=?.txt"), ";\n filename=\"a?=b=?.txt\"");
   // Long: continuations, each within a line, no escape cut.
   const std::string name(100, 'n');
   EXPECT_EQ(FileNameParameter("name", name),
@@ -217,6 +232,47 @@ TEST(Rfc5322Date, FromRfc3339Utc) {
   }
 }
 
+TEST(MessageIds, MsgIdsOnlyEachWrittenAgain) {
+  struct Row {
+    std::string stored;
+    std::vector<std::string> ids;
+    bool clean;
+  };
+  const std::vector<Row> rows = {
+      {"<a@b>", {"<a@b>"}, true},
+      {"<a@b> <c.d@e.f>", {"<a@b>", "<c.d@e.f>"}, true},
+      {"<a@b>\r\n\t<c@d>", {"<a@b>", "<c@d>"}, true},
+      {"<a@b><c@d>\0"s, {"<a@b>", "<c@d>"}, true},
+      {"<x@[10.0.0.1]>", {"<x@[10.0.0.1]>"}, true},
+      // A bare id gets its brackets.
+      {" a@b\r\n", {"<a@b>"}, false},
+      // Text, line breaks and what follows them, ids that are not ids.
+      {"Your note <a@b> of Tuesday", {"<a@b>"}, false},
+      {"<a@b>\r\nBcc: x@y", {"<a@b>"}, false},
+      {"<no-at> <a..b@c> <a b@c> <@c> <a@> <a@b> <c@d", {"<a@b>"}, false},
+      // Encoded words, which readers decode even inside an id.
+      {"<=?utf-8?q?a=0D=0ABcc=3A_x@y?=>", {}, false},
+      {"=?utf-8?q?a=0D=0ABcc=3A_x@y?=", {}, false},
+      {"<=?utf-8?q?x?=@host> <ok@host>", {"<ok@host>"}, false},
+      {"<" + std::string(890, 'a') + "@" + std::string(20, 'b') + ">", {}, false},
+      {"", {}, false},
+      {"<>", {}, false},
+  };
+  for (const Row &row : rows) {
+    bool clean = !row.clean;
+    EXPECT_EQ(MessageIds(row.stored, &clean), row.ids) << row.stored;
+    EXPECT_EQ(clean, row.clean) << row.stored;
+  }
+}
+
+TEST(IdHeaderLine, IdsFoldedBetween) {
+  EXPECT_EQ(IdHeaderLine("In-Reply-To", {}), "");
+  EXPECT_EQ(IdHeaderLine("Message-ID", {"<a@b>"}), "Message-ID: <a@b>\n");
+  const std::string a = "<" + std::string(40, 'a') + "@example.com>";
+  const std::string b = "<" + std::string(40, 'b') + "@example.com>";
+  EXPECT_EQ(IdHeaderLine("References", {a, b}), "References: " + a + "\n " + b + "\n");
+}
+
 TEST(MessageIdValue, BracketsAddedJunkRefused) {
   EXPECT_EQ(MessageIdValue("<a@b>").value_or(""), "<a@b>");
   EXPECT_EQ(MessageIdValue(" a@b\r\n").value_or(""), "<a@b>");
@@ -224,6 +280,9 @@ TEST(MessageIdValue, BracketsAddedJunkRefused) {
   EXPECT_FALSE(MessageIdValue("<>").has_value());
   EXPECT_FALSE(MessageIdValue("a b@c").has_value());
   EXPECT_FALSE(MessageIdValue("<a@b>\n<c@d>").has_value());
+  // A content id needs no '@', but never holds an encoded word.
+  EXPECT_EQ(MessageIdValue("logo").value_or(""), "<logo>");
+  EXPECT_FALSE(MessageIdValue("<=?utf-8?q?a=0D=0ABcc=3A_x@y?=>").has_value());
 }
 
 TEST(CharsetOfCodePage, Names) {

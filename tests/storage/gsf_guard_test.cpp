@@ -11,6 +11,7 @@
 
 #include "../cli/hostile_cfb.h"
 #include "../viewer/support.h"
+#include "cfb_writer.h"
 #include "msgview/storage.h"
 
 namespace {
@@ -47,6 +48,65 @@ TEST(GsfGuard, EachBoundHoldsExactly) {
     // Our own storage opens the same files: it reads only what is asked.
     msgview::Error ours;
     EXPECT_NE(msgview::OpenCfbStorage(dir.File("beyond.msg"), &ours), nullptr) << ours;
+  }
+}
+
+// What would make libgsf give the same bytes more than once, or more bytes
+// than the file holds, is refused before libgsf reads the file: storages
+// that share a tree, streams that share sectors (in our reader's words), and
+// streams whose sizes add up to more than the file (libgsf fills a chain
+// that ends early). Our own storage opens each file: it refuses the second
+// storage or stream only when it is asked for.
+TEST(GsfGuard, SharingAndStreamsLargerInAllThanTheFileAreRefused) {
+  auto sound = [] {
+    return cfbtest::Write({{"A", {}, true},
+                           {"B", {}, true},
+                           {"__properties_version1.0", cfbtest::Pattern(6000), false},
+                           {"__substg1.0_1000001E", cfbtest::Pattern(9000, 1), false}});
+  };
+  cfbtest::Built storages = sound();
+  storages.SetChild(storages.entry_ids[0], storages.entry_ids[2]);
+  storages.SetChild(storages.entry_ids[1], storages.entry_ids[2]);
+  cfbtest::Built streams = sound();
+  // The body on the property stream's sectors: the body is listed, and so
+  // opened, first.
+  streams.Put32(streams.EntryOffset(streams.entry_ids[3]) + 0x74, streams.starts[2]);
+  streams.SetSize(streams.entry_ids[3], 6000);
+  cfbtest::Built sizes = sound();
+  const std::uint64_t file = sizes.bytes.size();
+  sizes.SetSize(sizes.entry_ids[2], file * 6 / 10);
+  sizes.SetSize(sizes.entry_ids[3], file * 6 / 10);
+  struct Case {
+    std::string what;
+    const cfbtest::Built &built;
+    std::string detail;
+  } cases[] = {
+      {"storages", storages,
+       "storage \"B\": directory tree reaches entry " + std::to_string(storages.entry_ids[2]) +
+           ", which lies in the root's tree"},
+      {"sectors", streams,
+       "stream \"__properties_version1.0\": FAT chain reaches sector " +
+           std::to_string(streams.starts[2]) + ", which another stream holds"},
+      {"sizes", sizes,
+       "the streams declare " + std::to_string(2 * (file * 6 / 10)) +
+           " bytes or more, more than the file holds"},
+  };
+  TempDir dir;
+  msgview::Error error;
+  const std::vector<std::uint8_t> good = sound().bytes;
+  EXPECT_NE(
+      msgview::OpenGsfStorage(dir.Write("good.msg", std::string(good.begin(), good.end())), &error),
+      nullptr)
+      << error;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        dir.Write(c.what + ".msg", std::string(c.built.bytes.begin(), c.built.bytes.end()));
+    msgview::Error refused;
+    EXPECT_EQ(msgview::OpenGsfStorage(path, &refused), nullptr);
+    EXPECT_EQ(refused, (msgview::Error{ErrorKind::kDamaged, c.detail}));
+    msgview::Error ours;
+    EXPECT_NE(msgview::OpenCfbStorage(path, &ours), nullptr) << ours;
   }
 }
 

@@ -1,9 +1,10 @@
 // Code-page decoding against the generator's reference decoding of every
 // byte and pair, known code points, ill-formed and cut sequences, and the
 // locale and charset-label mappings.
-#include "text/codepage.h"
+#include "codepages/codepage.h"
 
 #include <gtest/gtest.h>
+#include <msgunicode/utf8.h>
 
 #include <cstdint>
 #include <string>
@@ -11,12 +12,12 @@
 
 namespace {
 
-using msgfilter::text::AnsiCodePageOfLcid;
-using msgfilter::text::CodePage;
-using msgfilter::text::CodePageOfCharset;
-using msgfilter::text::Decode;
-using msgfilter::text::DecodedChar;
-using msgfilter::text::FindCodePage;
+using msgfilter::codepages::AnsiCodePageOfLcid;
+using msgfilter::codepages::CodePage;
+using msgfilter::codepages::CodePageOfCharset;
+using msgfilter::codepages::Decode;
+using msgfilter::codepages::DecodedChar;
+using msgfilter::codepages::FindCodePage;
 
 using Units = std::vector<std::uint16_t>;
 using Bytes = std::vector<std::uint8_t>;
@@ -57,7 +58,7 @@ Units DecodeBuffered(const CodePage &page, const Bytes &stream, std::size_t capa
     }
     if (end && at == filled) return units;
     // Only a cut sequence stays, and it fits in front of new bytes.
-    EXPECT_LT(filled - at, msgfilter::text::kMaxSequenceBytes);
+    EXPECT_LT(filled - at, msgfilter::codepages::kMaxSequenceBytes);
     EXPECT_FALSE(end);
     if (end) return units;
     for (std::size_t i = at; i < filled; ++i) buffer[i - at] = buffer[i];
@@ -126,7 +127,7 @@ CaseHash HashUtf8Cases(const CodePage &page) {
 CaseHash HashTableCases(const CodePage &page) {
   CaseHash h;
   for (unsigned b = 0; b < 0x100; ++b) h.Add(page, {static_cast<std::uint8_t>(b)});
-  if (page.kind == msgfilter::text::CodePageKind::kDoubleByte) {
+  if (page.kind == msgfilter::codepages::CodePageKind::kDoubleByte) {
     for (unsigned lead = 0x80; lead < 0x100; ++lead) {
       for (unsigned trail = 0; trail < 0x100; ++trail) {
         h.Add(page, {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)});
@@ -256,21 +257,9 @@ TEST(CodePage, Utf8DecodesEveryScalarValue) {
   Units expected;
   for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    if (c < 0x80) {
-      bytes.push_back(static_cast<std::uint8_t>(c));
-    } else if (c < 0x800) {
-      bytes.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      bytes.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-      bytes.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    }
+    char utf8[4];
+    const std::size_t length = msgunicode::EncodeUtf8(c, utf8);
+    bytes.insert(bytes.end(), utf8, utf8 + length);
     if (c < 0x10000) {
       expected.push_back(static_cast<std::uint16_t>(c));
     } else {
@@ -341,7 +330,8 @@ TEST(CodePage, BufferedDecodingMatchesTheWholeStream) {
   for (const auto &text : texts) {
     const CodePage &page = *FindCodePage(text.page);
     const Units whole = DecodeAll(page, text.text);
-    for (std::size_t capacity = msgfilter::text::kMaxSequenceBytes; capacity <= 9; ++capacity) {
+    for (std::size_t capacity = msgfilter::codepages::kMaxSequenceBytes; capacity <= 9;
+         ++capacity) {
       EXPECT_EQ(DecodeBuffered(page, text.text, capacity), whole)
           << text.page << " capacity " << capacity;
     }
@@ -451,6 +441,8 @@ TEST(CodePage, CodePageOfCharsetLabel) {
       {"big5", 950},
       {"EUC-KR", 949},
       {"ks_c_5601-1987", 949},
+      {"ISO-2022-JP", 50220},
+      {"csISO2022JP", 50220},
       {"", 0},
       {"   ", 0},
       {"utf-", 0},

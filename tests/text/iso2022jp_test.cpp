@@ -1,6 +1,6 @@
 // ISO-2022-JP: escape sequences switch the set, JIS X 0208 pairs decode
 // through the 932 table, cut sequences wait or give U+FFFD at the end.
-#include "text/iso2022jp.h"
+#include "codepages/iso2022jp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-using msgfilter::text::DecodedChar;
-using msgfilter::text::DecodeIso2022Jp;
-using msgfilter::text::Iso2022JpState;
+using msgfilter::codepages::DecodedChar;
+using msgfilter::codepages::DecodeIso2022Jp;
+using msgfilter::codepages::Iso2022JpState;
 
 std::string Bytes(const char *hex) {
   std::string out;

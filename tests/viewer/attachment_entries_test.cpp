@@ -31,7 +31,15 @@ TEST(AttachmentEntriesTest, EntryTextFileNameAndSubject) {
   entries.SpanBegin(VW_SPAN_FILE_NAME);
   Text(entries, u"a\xD83D\xDE00.txt");  // a pair: one character
   entries.SpanEnd(VW_SPAN_FILE_NAME);
-  Text(entries, u" (3 bytes)");
+  Text(entries, u" (3 bytes, ");
+  entries.SpanBegin(VW_SPAN_MIME_TYPE);
+  Text(entries, u"text/plain");
+  entries.SpanEnd(VW_SPAN_MIME_TYPE);
+  Text(entries, u", ");
+  entries.SpanBegin(VW_SPAN_CONTENT_ID);
+  Text(entries, u"c1");
+  entries.SpanEnd(VW_SPAN_CONTENT_ID);
+  Text(entries, u")");
   entries.SpanEnd(VW_SPAN_ATTACHMENT);
   Text(entries, u"after");
   entries.Record(&second);
@@ -49,13 +57,17 @@ TEST(AttachmentEntriesTest, EntryTextFileNameAndSubject) {
   entries.SpanEnd(VW_SPAN_ATTACHMENT);
 
   ASSERT_EQ(entries.entries().size(), 2u);
-  EXPECT_EQ(entries.entries()[0].text, "a\xF0\x9F\x98\x80.txt (3 bytes)");
+  EXPECT_EQ(entries.entries()[0].text, "a\xF0\x9F\x98\x80.txt (3 bytes, text/plain, c1)");
   EXPECT_EQ(entries.entries()[0].fileName, "a\xF0\x9F\x98\x80.txt");
   EXPECT_EQ(entries.Subject(0), "");
+  EXPECT_EQ(entries.MimeType(0), "text/plain");
+  EXPECT_EQ(entries.ContentId(0), "c1");
   EXPECT_EQ(std::strlen(entries.entries()[0].record.storage), VW_ATTACH_PATH_SIZE - 1u);
   EXPECT_EQ(entries.entries()[1].text, "Hi\xEF\xBF\xBD (message from Bo)");
   EXPECT_EQ(entries.entries()[1].fileName, "");
   EXPECT_EQ(entries.Subject(1), "Hi\xEF\xBF\xBD");
+  EXPECT_EQ(entries.MimeType(1), "");
+  EXPECT_EQ(entries.ContentId(1), "");
 }
 
 TEST(AttachmentEntriesTest, AnEntryEndsWithANewFieldOrRecord) {

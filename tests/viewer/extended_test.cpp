@@ -112,7 +112,7 @@ class ExtendedTest : public ::testing::Test {
   }
   // The render of `path`; true when it rendered.
   bool Render(const std::string &path, Format format, std::string *out,
-              std::string *error = nullptr, std::vector<std::string> *details = nullptr) {
+              std::string *error = nullptr, msgview::Diagnostics *details = nullptr) {
     StringSink sink;
     msgview::Error why;
     const bool rendered =
@@ -245,10 +245,11 @@ TEST_F(ExtendedTest, AMissingAttachmentIsANoticeInTheDetails) {
   StorageNode root = Note();
   root.storages.erase(Attachment(1));
   std::string text;
-  std::vector<std::string> details;
+  msgview::Diagnostics details;
   ASSERT_TRUE(Render(Write("gap.msg", root), Format::kText, &text, nullptr, &details));
-  EXPECT_EQ(details, std::vector<std::string>{
-                         "notice: skipped attachment 1: its storage is missing or damaged"});
+  EXPECT_EQ(details.lines, (std::vector<msgview::Diagnostics::Line>{
+                               {msgview::Diagnostics::Kind::kNotice,
+                                "skipped attachment 1: its storage is missing or damaged"}}));
   EXPECT_NE(text.find("Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n\n"),
             std::string::npos)
       << "the list ends at the gap: " << text;
@@ -447,7 +448,8 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
     cases.push_back({"appointment",
                      std::move(meeting),
                      {R"j("kind": "appointment", "subject": "Review", "location": "Room 4", )j"
-                      R"j("start": "2023-11-01T00:48:31Z", "end": "2023-11-01T00:48:35Z", )j"
+                      // An all-day event's start and end are days.
+                      R"j("start": "2023-11-01", "end": "2023-11-01", )j"
                       R"j("all_day": true, "fields": [)j"}});
   }
   {
@@ -464,14 +466,13 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
         .Time(0x3A420040, kSent)
         .Into(contact);
     viewertest::NamedMap(contact, {{0x04, 0x8083}, {0x04, 0x8093}});
-    cases.push_back(
-        {"contact",
-         std::move(contact),
-         {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
-          R"j("surname": "Smith", "company": "Example Ltd", )j"
-          R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
-          R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01T00:48:31Z", "fields": [)j",
-          R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
+    cases.push_back({"contact",
+                     std::move(contact),
+                     {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
+                      R"j("surname": "Smith", "company": "Example Ltd", )j"
+                      R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
+                      R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01", "fields": [)j",
+                      R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
   }
   {
     // No recipient table: the display strings, split at ';'.

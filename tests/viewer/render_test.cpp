@@ -209,9 +209,11 @@ TEST_P(RenderTest, DamagedFilesFailWithWarningsInTheDetails) {
     for (Format format : {Format::kText, Format::kJson}) {
       StringSink sink;
       msgview::Error error;
-      std::vector<std::string> details;
+      msgview::Diagnostics diagnostics;
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(RenderMessage(*filter_, path, Options(format, path), sink, &error, &details));
+      EXPECT_FALSE(
+          RenderMessage(*filter_, path, Options(format, path), sink, &error, &diagnostics));
+      const std::vector<std::string> details = diagnostics.StorageWarnings();
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       EXPECT_EQ(msgview::Describe(error).rfind("damaged compound file: ", 0), 0u) << error;
       EXPECT_EQ(msgview::Describe(error).find('\n'), std::string::npos) << error;
@@ -249,8 +251,10 @@ TEST_P(RenderTest, ABodyThatCannotBeReachedFailsTheRender) {
   StringSink sink;
   msgview::Error error;
   testing::internal::CaptureStderr();
-  std::vector<std::string> details;
-  EXPECT_FALSE(RenderMessage(*filter_, path, Options(Format::kText, path), sink, &error, &details));
+  msgview::Diagnostics diagnostics;
+  EXPECT_FALSE(
+      RenderMessage(*filter_, path, Options(Format::kText, path), sink, &error, &diagnostics));
+  const std::vector<std::string> details = diagnostics.StorageWarnings();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(msgview::Describe(error).rfind("damaged compound file: ", 0), 0u) << error;
   // libgsf checks the whole allocation table when it opens the file; our own

@@ -1,4 +1,5 @@
-// The four formats, fed with the filter's call sequences directly.
+// The text, html, json and trace formats, fed with the filter's call sequences
+// directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,40 @@ TEST(RendererTest, FormatNamesAndExtensions) {
   EXPECT_EQ(msgview::FileExtension(Format::kHtml), "html");
   EXPECT_EQ(msgview::FileExtension(Format::kJson), "json");
   EXPECT_EQ(msgview::FileExtension(Format::kTrace), "trace");
+}
+
+// The format table: one row per format, in the order of Format, each found
+// by its name, with the traits the program builds its lists and choices on.
+TEST(RendererTest, TheFormatTableHasEachFormatsTraits) {
+  using msgview::Separator;
+  struct Row {
+    Format format;
+    const char *name;
+    Separator separator;
+    bool failureLine, needsExtended, maildir, wholeOrNothing;
+  };
+  const Row rows[] = {
+      {Format::kText, "text", Separator::kPath, false, false, false, false},
+      {Format::kHtml, "html", Separator::kPath, false, false, false, false},
+      {Format::kJson, "json", Separator::kNone, true, false, false, false},
+      {Format::kTrace, "trace", Separator::kPath, false, false, false, false},
+      {Format::kEml, "eml", Separator::kMbox, false, true, true, true},
+  };
+  ASSERT_EQ(msgview::Formats().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const msgview::FormatTraits &traits = msgview::Formats()[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(traits.format, rows[i].format);
+    EXPECT_EQ(&msgview::TraitsOf(rows[i].format), &traits);
+    EXPECT_EQ(traits.name, rows[i].name);
+    EXPECT_EQ(msgview::ParseFormat(rows[i].name), rows[i].format);
+    EXPECT_EQ(traits.extension, msgview::FileExtension(rows[i].format));
+    EXPECT_EQ(traits.separator, rows[i].separator);
+    EXPECT_EQ(traits.failureLine, rows[i].failureLine);
+    EXPECT_EQ(traits.needsExtended, rows[i].needsExtended);
+    EXPECT_EQ(traits.maildir, rows[i].maildir);
+    EXPECT_EQ(traits.wholeOrNothing, rows[i].wholeOrNothing);
+  }
 }
 
 TEST(RendererTest, BreaksAreAnsweredZeroThenOneUnlessTheCallerDecides) {

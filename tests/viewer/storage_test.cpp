@@ -230,10 +230,10 @@ TEST(StorageOpenTest, DamageIsCapturedAndToldApartFromAbsence) {
   TempDir dir;
   const std::string path = dir.Write("damaged.msg", bytes);
 
-  std::vector<std::string> warnings;
+  // The storage keeps what libgsf logs itself, with no capture around it.
+  msgview::Diagnostics diagnostics;
   testing::internal::CaptureStderr();
   {
-    msgview::LogCapture capture(&warnings);
     msgview::Error error;
     auto storage = OpenGsfStorage(path, &error);
     ASSERT_NE(storage, nullptr) << error;
@@ -244,8 +244,10 @@ TEST(StorageOpenTest, DamageIsCapturedAndToldApartFromAbsence) {
     msgview::Error absent;
     EXPECT_EQ(storage->OpenStream("__substg1.0_00000000", &absent), nullptr);
     EXPECT_EQ(absent.kind, ErrorKind::kNone);
+    storage->TakeWarnings(&diagnostics);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::vector<std::string> warnings = diagnostics.StorageWarnings();
   ASSERT_FALSE(warnings.empty());
   for (const std::string &line : warnings) {
     EXPECT_EQ(line.rfind("libgsf", 0) == 0 || line.rfind("glib: ", 0) == 0, true) << line;

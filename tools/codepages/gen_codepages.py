@@ -7,12 +7,12 @@
                                        from what this script generates
 
 Writes
-    src/text/codepage_tables.cpp     the tables of every supported page
-    tests/text/codepage_golden.inc   per page: a hash of the decoding of every
-                                     single byte and every lead/trail pair
-                                     (UTF-8: of every 1- and 2-byte sequence
-                                     and a sample of the longer ones), and
-                                     the set of lead bytes
+    src/codepages/codepage_tables.cpp  the tables of every supported page
+    tests/text/codepage_golden.inc     per page: a hash of the decoding of every
+                                       single byte and every lead/trail pair
+                                       (UTF-8: of every 1- and 2-byte sequence
+                                       and a sample of the longer ones), and
+                                       the set of lead bytes
 
 The mappings come from Python's codecs, with these changes towards what
 Windows' MultiByteToWideChar gives (see DEVIATIONS):
@@ -27,7 +27,7 @@ The golden's expected decodings are computed from the codecs and the rules
 below directly, not from the packed tables, so a packing or lookup fault in
 the C++ shows as a hash mismatch.
 
-Decoding rules (the C++ in src/text/codepage.h follows them):
+Decoding rules (the C++ in src/codepages/codepage.h follows them):
   - every page decodes 0x00..0x7F as U+0000..U+007F;
   - single-byte page: a byte the page does not define is U+FFFD;
   - double-byte page: a lead byte and a trail byte that form a defined pair
@@ -40,10 +40,12 @@ Decoding rules (the C++ in src/text/codepage.h follows them):
     each maximal subpart of an ill-formed sequence is one U+FFFD.
 """
 
-import argparse
 import codecs
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import generated_files  # noqa: E402
 
 LEAD = 0  # marker in the table of bytes 0x80..0xFF: a lead byte
 BAD = 0xFFFD
@@ -284,7 +286,7 @@ def tables_source(pages):
 
 #include "codepage.h"
 
-namespace msgfilter::text {
+namespace msgfilter::codepages {
 
 // clang-format off
 namespace {
@@ -324,7 +326,7 @@ namespace {
     out.append("extern const CodePage kCodePages[] = {\n%s\n};" % "\n".join(entries))
     out.append("extern const std::size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];")
     out.append("// clang-format on")
-    out.append("\n}  // namespace msgfilter::text\n")
+    out.append("\n}  // namespace msgfilter::codepages\n")
     return "\n".join(out)
 
 
@@ -372,30 +374,13 @@ def build_pages():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("--out-dir", default=root)
-    parser.add_argument("--check", action="store_true")
-    args = parser.parse_args()
+    args = generated_files.arguments(__doc__)
     pages = build_pages()
     files = {
-        os.path.join("src", "text", "codepage_tables.cpp"): tables_source(pages),
+        os.path.join("src", "codepages", "codepage_tables.cpp"): tables_source(pages),
         os.path.join("tests", "text", "codepage_golden.inc"): golden_source(pages),
     }
-    status = 0
-    for relative, text in files.items():
-        path = os.path.join(args.out_dir, relative)
-        if args.check:
-            with open(path, encoding="utf-8") as existing:
-                if existing.read() != text:
-                    print("gen_codepages: %s differs from what the generator gives" % relative,
-                          file=sys.stderr)
-                    status = 1
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="\n") as output:
-                output.write(text)
-    return status
+    return generated_files.write_or_check("gen_codepages", files, args.out_dir, args.check)
 
 
 if __name__ == "__main__":

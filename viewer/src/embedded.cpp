@@ -1,87 +1,50 @@
 #include "embedded.h"
 
-#include <cstring>
-
-#include "host_file.h"
-#include "msgview/viewer.h"
-#include "notices.h"
 #include "render/formats.h"
-#include "renderer.h"
-#include "storage_access.h"
+#include "session_access.h"
 
 namespace msgview {
 
-std::optional<std::string> RenderEmbeddedJson(const FilterRtns &rtns, Storage &document,
-                                              const char *path, int depth, int *budget,
-                                              std::vector<std::string> *details) {
-  return RenderEmbedded(rtns, document, path, depth, budget, details, nullptr, 0, nullptr);
+std::string EmbeddedRefusal(const RenderContext &context) {
+  if (context.depth > kMaxEmbeddedDepth) {
+    return "nested more than " + std::to_string(kMaxEmbeddedDepth) + " deep";
+  }
+  if (*context.budget <= 0) {
+    return "more than " + std::to_string(kMaxEmbeddedMessages) + " embedded messages";
+  }
+  return "";
 }
 
-std::optional<std::string> RenderEmbedded(const FilterRtns &rtns, Storage &document,
-                                          const char *path, int depth, int *budget,
-                                          std::vector<std::string> *details,
-                                          const RenderOptions *options, std::size_t sizeLimit,
-                                          std::string *damage) {
-  if (depth > kMaxEmbeddedDepth || *budget <= 0) return std::nullopt;
-  --*budget;
-  const std::string_view where(path, strnlen(path, VW_ATTACH_PATH_SIZE));
-  const std::string in = " (in the embedded message " + std::string(where) + ")";
-  const auto noteDamage = [&](const std::string &what) {
-    if (damage != nullptr && damage->empty()) *damage = what + in;
-  };
+std::optional<std::string> RenderEmbedded(const RenderContext &context, Storage &document,
+                                          std::string_view path, const RenderOptions *options) {
+  if (!EmbeddedRefusal(context).empty()) return std::nullopt;
+  --*context.budget;
   Error error;
-  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, where, &error);
+  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, path, &error);
   if (storage == nullptr) {
-    if (error.kind == ErrorKind::kDamaged) noteDamage(error.detail);
+    if (error.kind == ErrorKind::kDamaged) context.Damage(error.detail);
     return std::nullopt;
   }
-
-  HostStorage host(*storage);
-  FilterProc *proc = rtns.allocProc();
-  if (proc == nullptr) return std::nullopt;
-  VwWord localWord = 0;
-  rtns.localUp(0, &localWord, proc);
-  StringSink sink;
-  std::unique_ptr<Renderer> renderer = options == nullptr
-                                           ? MakeEmbeddedJsonRenderer(sink)
-                                           : MakeRenderer(options->format, *options, sink);
-  renderer->Register(rtns, proc, true);
-  std::string unused;  // the json object's embedded messages say their damage themselves
-  std::optional<StorageAccess> access;
+  RenderOptions embedded;
   if (options != nullptr) {
-    access.emplace(rtns, *storage, *options, depth, budget, details, in, sizeLimit,
-                   damage != nullptr ? damage : &unused);
-    renderer->SetDocumentAccess(&*access);
+    embedded = *options;
+  } else {
+    embedded.format = Format::kJson;
   }
-  renderer->SetNoticeSink([&](uint32_t kind, uint32_t index) {
-    if (details != nullptr) details->push_back(NoticeText(kind, index) + in);
-  });
-  Storage &inner = *storage;
-  renderer->SetEmbeddedRender([&rtns, &inner, depth, budget, details](
-                                  const AttachmentRecord &record) -> std::optional<std::string> {
-    return RenderEmbeddedJson(rtns, inner, record.data, depth + 1, budget, details);
-  });
-  VwRequestExtended(proc, VW_EXTENDED_EMBEDDED);
-
-  bool rendered = false;
-  {
-    HostStorage::Active active(host);
-    if (rtns.streamOpen(host.file(), 0, 0, 0, proc) == VW_STATUS_OK) {
-      rendered = true;
-      rtns.streamSection(host.file(), proc);
-      rtns.streamRead(host.file(), proc);
-      if (host.damage().empty()) {
-        renderer->Finish();
-      } else {
-        renderer->FinishWithError("damaged compound file: " + host.damage());
-      }
-    }
-    rtns.freeProc(proc);
-  }
+  embedded.classic = false;
+  embedded.embedded = true;
+  StringSink sink;
+  std::unique_ptr<Renderer> renderer = options != nullptr
+                                           ? MakeRenderer(options->format, *options, sink)
+                                           : MakeEmbeddedJsonRenderer(sink);
+  std::unique_ptr<Session> session = SessionAccess::OpenEmbedded(
+      std::move(storage), std::move(renderer), embedded, context, &error);
+  if (session == nullptr) return std::nullopt;
+  SessionAccess::RunToEnd(*session);
+  session.reset();
   // With a place to tell it, a damaged message is no part of its document,
   // whether the damage refused its open or cut its text.
-  if (!host.damage().empty()) noteDamage(host.damage());
-  if (!rendered || (damage != nullptr && !damage->empty())) return std::nullopt;
+  if (context.damageFails && context.diagnostics->damaged()) return std::nullopt;
   return std::move(sink.str());
 }
 

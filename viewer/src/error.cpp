@@ -20,7 +20,7 @@ std::string Describe(const Error &error) {
     case ErrorKind::kNone:
       return "";
     case ErrorKind::kIo:
-    case ErrorKind::kUsage:
+    case ErrorKind::kProgram:
       return error.detail;
     case ErrorKind::kEmptyFile:
       return "empty file";
@@ -35,20 +35,6 @@ std::string Describe(const Error &error) {
     case ErrorKind::kNotAFilter:
       return error.detail.empty() ? "not a message filter"
                                   : error.detail + ": not a message filter";
-    case ErrorKind::kNotRegularFile:
-      return "not a regular file";
-    case ErrorKind::kNoMessages:
-      return "is a directory with no .msg files";
-    case ErrorKind::kOutputTaken:
-      return "output file " + error.detail;
-    case ErrorKind::kOutputFolder:
-      return Labelled("cannot use as output folder", error.detail);
-    case ErrorKind::kWrite:
-      return "cannot write " + error.detail;
-    case ErrorKind::kHold:
-      return Labelled("cannot hold the output in a temporary file", error.detail);
-    case ErrorKind::kAttachment:
-      return "attachment " + error.detail;
   }
   return error.detail;
 }

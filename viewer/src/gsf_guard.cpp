@@ -18,11 +18,20 @@ bool Walk(const cfb::Result<cfb::Reader> &reader, std::uint64_t fileSize, Error 
   // Depth first with an explicit stack: the storages still to list.
   std::vector<cfb::Child> pending{reader->Root()};
   std::size_t entries = 0;
+  std::uint64_t streamBytes = 0;
   while (!pending.empty()) {
     const cfb::Child storage = std::move(pending.back());
     pending.pop_back();
     cfb::Result<std::vector<cfb::Child>> children = reader->ListChildren(storage);
-    if (!children.ok()) continue;  // libgsf's verdict
+    if (!children.ok()) {
+      // A storage that shares its children with another is refused: libgsf
+      // would give them once for each. Other damage is libgsf's verdict.
+      if (cfb::IsSharing(children.error())) {
+        *error = Damaged(children.error().detail);
+        return false;
+      }
+      continue;
+    }
     if (children->size() > limits.children) {
       *error = Damaged("a storage holds " + std::to_string(children->size()) +
                        " entries, more than " + std::to_string(limits.children));
@@ -44,6 +53,21 @@ bool Walk(const cfb::Result<cfb::Reader> &reader, std::uint64_t fileSize, Error 
         *error = Damaged("stream " + child.name + " declares " + std::to_string(child.size) +
                          " bytes, more than the file holds");
         return false;
+      } else {
+        // Streams that share sectors, refused as our reader refuses them;
+        // and in all, no more bytes than the file holds, which a sound file
+        // keeps whatever libgsf makes of a chain that ends early.
+        cfb::Result<cfb::Stream> stream = reader->OpenStream(child);
+        if (!stream.ok() && cfb::IsSharing(stream.error())) {
+          *error = Damaged(stream.error().detail);
+          return false;
+        }
+        streamBytes += child.size;
+        if (streamBytes > fileSize) {
+          *error = Damaged("the streams declare " + std::to_string(streamBytes) +
+                           " bytes or more, more than the file holds");
+          return false;
+        }
       }
     }
   }

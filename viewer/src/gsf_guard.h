@@ -38,8 +38,11 @@ struct GsfLimits {
 // and the bound that was passed, when storages nest limits.depth deep, a
 // storage has more than limits.children children, the
 // directory holds more than limits.entries entries, or a stream declares
-// more bytes than the file holds. A file our reader cannot open or list is
-// left to libgsf's own verdict (true).
+// more bytes than the file holds; and, with our reader's detail, when a
+// storage shares its children with another or a stream shares sectors
+// (cfb::IsSharing), and when the streams declare more bytes in all than the
+// file holds. A file our reader cannot open or list is otherwise left to
+// libgsf's own verdict (true).
 bool CheckFileForGsf(int fd, const std::string &path, std::uint64_t size, Error *error,
                      const GsfLimits &limits = GsfLimits());
 // The same for a file read into memory (a pipe).

@@ -18,7 +18,9 @@
 #include <mutex>
 #include <vector>
 
+#include "captured_storage.h"
 #include "gsf_guard.h"
+#include "log_capture.h"
 #include "msgview/storage.h"
 
 namespace msgview {
@@ -171,9 +173,8 @@ void RegisterTypesOnce() {
 
 Error Fail(ErrorKind kind, std::string detail) { return Error{kind, std::move(detail)}; }
 
-}  // namespace
-
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
+// OpenGsfStorage without the capture of what libgsf logs meanwhile.
+std::unique_ptr<Storage> OpenUncaptured(const std::string &path, Error *error) {
   RegisterTypesOnce();
   *error = {};
   // Opened as our own reader opens files: a named pipe without a writer
@@ -263,6 +264,25 @@ std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error) {
   }
   if (gerror != nullptr) g_error_free(gerror);
   return std::make_unique<GsfStorage>(root);
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error,
+                                        Diagnostics *warnings) {
+  auto lines = std::make_shared<std::vector<std::string>>();
+  std::unique_ptr<Storage> storage;
+  {
+    LogCapture capture(lines.get());
+    storage = OpenUncaptured(path, error);
+  }
+  if (storage == nullptr) {
+    if (warnings != nullptr) {
+      for (std::string &line : *lines) warnings->StorageWarning(std::move(line));
+    }
+    return nullptr;
+  }
+  return CaptureLogs(std::move(storage), std::move(lines));
 }
 
 }  // namespace msgview

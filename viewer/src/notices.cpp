@@ -32,7 +32,7 @@ std::string NoticeText(uint32_t kind, uint32_t index) {
       text = "notice " + std::to_string(kind) + " about part " + n;
       break;
   }
-  return std::string(kNoticePrefix) + text;
+  return text;
 }
 
 }  // namespace msgview

@@ -1,5 +1,5 @@
-// The lines that the notices of an extended document (routine 103) add to a
-// session's details.
+// The texts that the notices of an extended document (routine 103) add to a
+// render's diagnostics.
 #ifndef MSGVIEW_NOTICES_H
 #define MSGVIEW_NOTICES_H
 
@@ -8,8 +8,8 @@
 
 namespace msgview {
 
-// kNoticePrefix and what was left out, e.g. "notice: skipped attachment 3:
-// its storage is missing or damaged".
+// What was left out, e.g. "skipped attachment 3: its storage is missing or
+// damaged".
 std::string NoticeText(uint32_t kind, uint32_t index);
 
 }  // namespace msgview

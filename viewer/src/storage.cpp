@@ -14,8 +14,10 @@ bool ParseStorageKind(std::string_view name, StorageKind *kind) {
   return true;
 }
 
-std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error) {
-  return kind == StorageKind::kGsf ? OpenGsfStorage(path, error) : OpenCfbStorage(path, error);
+std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error,
+                                     Diagnostics *warnings) {
+  return kind == StorageKind::kGsf ? OpenGsfStorage(path, error, warnings)
+                                   : OpenCfbStorage(path, error);
 }
 
 }  // namespace msgview

@@ -1,7 +1,7 @@
 #include "storage_access.h"
-#include "read_stream.h"
 
 #include "embedded.h"
+#include "read_stream.h"
 
 namespace msgview {
 
@@ -9,7 +9,7 @@ std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std:
   std::string bytes;
   std::string damage;
   if (!ReadWholeStream(storage_, path, limit, &bytes, &damage)) {
-    if (!damage.empty()) NoteDamage(damage);
+    if (!damage.empty()) context_.Damage(damage);
     return std::nullopt;
   }
   return bytes;
@@ -19,7 +19,7 @@ bool StorageAccess::ReadStreamChunks(std::string_view path, std::size_t limit,
                                      const std::function<void(std::string_view)> &chunk) {
   std::string damage;
   if (!ReadStreamInBlocks(storage_, path, limit, chunk, &damage)) {
-    if (!damage.empty()) NoteDamage(damage);
+    if (!damage.empty()) context_.Damage(damage);
     return false;
   }
   return true;
@@ -27,38 +27,25 @@ bool StorageAccess::ReadStreamChunks(std::string_view path, std::size_t limit,
 
 std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, std::size_t limit) {
   const std::string name = "the embedded message " + std::string(path);
-  if (depth_ + 1 > kMaxEmbeddedDepth) {
-    Warn("left out " + name + ": nested more than " + std::to_string(kMaxEmbeddedDepth) + " deep");
-    return std::nullopt;
-  }
-  if (*budget_ <= 0) {
-    Warn("left out " + name + ": more than " + std::to_string(kMaxEmbeddedMessages) +
-         " embedded messages");
+  RenderContext child = context_.Embedded(path);
+  child.sizeLimit = limit;
+  const std::string refused = EmbeddedRefusal(child);
+  if (!refused.empty()) {
+    Warn("left out " + name + ": " + refused);
     return std::nullopt;
   }
   if (path.size() >= VW_ATTACH_PATH_SIZE) return std::nullopt;
-  const std::string terminated(path);
-  std::optional<std::string> text =
-      msgview::RenderEmbedded(rtns_, storage_, terminated.c_str(), depth_ + 1, budget_, details_,
-                              &options_, limit, damage_);
+  std::optional<std::string> text = msgview::RenderEmbedded(child, storage_, path, &options_);
   if (!text) {
     if (!Damaged()) Warn("left out " + name + ": it does not open as a message");
     return std::nullopt;
   }
   if (text->size() > limit) {
-    Warn("left out " + name + ": the message would exceed " + std::to_string(sizeLimit_ >> 20) +
-         " MiB");
+    Warn("left out " + name + ": the message would exceed " +
+         std::to_string(context_.sizeLimit >> 20) + " MiB");
     return std::nullopt;
   }
   return text;
-}
-
-void StorageAccess::NoteDamage(const std::string &what) {
-  if (damage_->empty()) *damage_ = what + where_;
-}
-
-void StorageAccess::Warn(std::string text) {
-  if (details_ != nullptr) details_->push_back(std::string(kNoticePrefix) + text + where_);
 }
 
 }  // namespace msgview

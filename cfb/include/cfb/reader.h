@@ -9,7 +9,11 @@
 // Every byte of the file is untrusted. Each sector number is checked against
 // the size of the file, each chain walk stops at a sector it has seen before,
 // each tree walk is bounded, storages nest at most 64 deep, and a stream
-// whose size its chain cannot hold is refused. Errors come back as an Error:
+// whose size its chain cannot hold is refused. A directory entry that lies
+// in the trees of two storages, and a sector that two streams (or a stream
+// and the file's own structure) use, are damage (IsSharing), found when the
+// second storage or stream is first opened: the streams a file gives, each
+// reached by one path, add up to at most its size. Errors come back as an Error:
 // a Status saying what kind of failure and a short detail of what was wrong;
 // nothing throws (except std::bad_alloc) and nothing reads outside the file.
 //
@@ -57,6 +61,15 @@ struct Error {
   // StatusText(status), then ": " and the detail when there is one.
   std::string Message() const;
 };
+
+// Whether `error` is the damage of sharing: a directory entry that lies in
+// the trees of two storages (or a storage in its own tree), or a sector
+// that two streams use, or a stream and the directory, the FAT, the DIFAT,
+// the mini FAT or the mini stream. A file's streams, each reached by one
+// path and holding sectors of its own, add up to at most what the file
+// holds; a reader that allowed sharing could give the same bytes any number
+// of times.
+bool IsSharing(const Error &error);
 
 // Either a value or an Error.
 template <class T>
@@ -155,9 +168,11 @@ class Reader {
   Child Root() const;
 
   // Finds a child of `storage` (Root(), or a storage found earlier) by name:
-  // ASCII, compared as compound files compare names (a shorter name first,
-  // then the upper-cased UTF-16 units). kNotAStorage when `storage` is a
-  // stream; kDamaged when the storage lies more than 64 storages deep.
+  // UTF-8 (a byte that is not part of a well-formed sequence is a Latin-1
+  // character), compared as compound files compare names (a shorter name
+  // first, then the UTF-16 units after simple upper-casing), so a child is
+  // found by the name ListChildren gives it. kNotAStorage when `storage` is
+  // a stream; kDamaged when the storage lies more than 64 storages deep.
   Result<Child> FindChild(const Child &storage, std::string_view name) const;
   // A top-level child: FindChild(Root(), name).
   Result<Child> FindChild(std::string_view name) const;

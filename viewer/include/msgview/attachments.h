@@ -17,11 +17,22 @@
 
 namespace msgview {
 
+// How an attachment is stored (the filter's VW_ATTACH_* methods, in the
+// host's own terms); kUnknown for a method this host does not know.
+enum class AttachMethod { kNone, kByValue, kByReference, kEmbeddedMessage, kOle, kUnknown };
+
+// What the filter tells of an attachment beside its method, as bits.
+enum AttachFlag : uint32_t {
+  kAttachInline = 1u << 0,   // hidden, or referred to by a content id
+  kAttachHidden = 1u << 1,   // the message marks it hidden
+  kAttachHasData = 1u << 2,  // dataPath names a stream (or storage) that opened
+};
+
 // One attachment: the facts of its AttachmentRecord and the text of its spans.
 struct AttachmentInfo {
-  uint32_t index = 0;     // the number of its storage, "__attach_version1.0_#<index>"
-  uint32_t method = 0;    // VW_ATTACH_*
-  uint32_t flags = 0;     // VW_ATTACH_INLINE | VW_ATTACH_HIDDEN | VW_ATTACH_HAS_DATA
+  uint32_t index = 0;  // the number of its storage, "__attach_version1.0_#<index>"
+  AttachMethod method = AttachMethod::kNone;
+  uint32_t flags = 0;     // AttachFlag bits
   uint32_t dataSize = 0;  // bytes of its data
   std::string storagePath;
   std::string dataPath;  // "" when it has no data
@@ -31,10 +42,9 @@ struct AttachmentInfo {
 
 struct MessageAttachments {
   // The message, open, for reading the data of its attachments. What the
-  // storage library logs while it is read goes to `warnings`, not to
-  // standard error.
+  // storage library logs while it is read stays with it (TakeWarnings), not
+  // on standard error.
   std::unique_ptr<Storage> storage;
-  std::shared_ptr<std::vector<std::string>> warnings;
   std::vector<AttachmentInfo> attachments;  // in the order the message lists them
   // Attachment storages the filter left out as damaged (VW_NOTICE_ATTACHMENT).
   std::vector<uint32_t> damaged;
@@ -47,10 +57,10 @@ struct MessageAttachments {
 // with *error as RenderMessage gives it when the message does not open. A
 // stream found damaged part-way sets *damage (kDamaged) and still gives what
 // was announced. The storage library's warnings and the notices go to
-// *details when given.
+// *diagnostics when given.
 bool ReadAttachments(const Filter &filter, const std::string &path, StorageKind storage,
                      MessageAttachments *out, Error *error, Error *damage,
-                     std::vector<std::string> *details = nullptr);
+                     Diagnostics *diagnostics = nullptr);
 
 }  // namespace msgview
 

@@ -15,6 +15,13 @@
 
 namespace msgview {
 
+// The embedded renders left to one top message (each embedded message
+// rendered, at any depth, takes one): the attachments of one message saved
+// each as its own file draw on one budget, as its -f eml does.
+struct EmbeddedBudget {
+  int renders = 256;
+};
+
 // Renders the embedded message whose storage is at `path` ('/'-separated,
 // from `document`, as the filter named it) in options.format into `out`,
 // exactly as a document of that format renders it in place: for eml, the
@@ -25,10 +32,14 @@ namespace msgview {
 // False with *error when it cannot be rendered: kNotAMessage when the
 // storage does not open or the filter refuses it, kDamaged when one of its
 // streams was found unreadable part-way (nothing is written to `out` then).
-// Its notices, naming the path, join *details when given.
+// Its notices, naming the path, join *diagnostics when given (bounded as
+// Diagnostics bounds them). Its renders come out of *budget when given (the
+// budget of the message it belongs to), else out of a budget of its own; the
+// message itself is rendered even when the budget is spent, without the
+// messages embedded in it.
 bool RenderEmbeddedMessage(const Filter &filter, Storage &document, std::string_view path,
                            const RenderOptions &options, OutputSink &out, Error *error,
-                           std::vector<std::string> *details = nullptr);
+                           Diagnostics *diagnostics = nullptr, EmbeddedBudget *budget = nullptr);
 
 }  // namespace msgview
 

@@ -4,7 +4,9 @@
 // and fills an Error: what kind of failure, and the detail that only this
 // failure has (a strerror text, where the file is damaged, ...). The text a
 // person sees is made in one place, ErrorLine, from the kind and the detail,
-// e.g. "mail/a.msg: damaged compound file: FAT chain of ... loops".
+// e.g. "mail/a.msg: damaged compound file: FAT chain of ... loops". A
+// program's own failures (msgview's: cli/cli_error.h) come worded in full as
+// kProgram.
 #ifndef MSGVIEW_ERROR_H
 #define MSGVIEW_ERROR_H
 
@@ -23,14 +25,7 @@ enum class ErrorKind {
   kDamaged,          // "damaged compound file: DETAIL"
   kLoad,             // "library not found: DETAIL" (DETAIL: "PATH: REASON")
   kNotAFilter,       // "DETAIL: not a message filter" (DETAIL: the library's path)
-  kUsage,            // DETAIL: what is wrong with the command line
-  kNotRegularFile,   // "not a regular file"
-  kNoMessages,       // "is a directory with no .msg files"
-  kOutputTaken,      // "output file DETAIL" ("x.json is already written for y.msg")
-  kOutputFolder,     // "cannot use as output folder: DETAIL"
-  kWrite,            // "cannot write DETAIL" ("out/a.txt: No space left on device")
-  kHold,             // "cannot hold the output in a temporary file: DETAIL"
-  kAttachment,       // "attachment DETAIL" ("\"a.pdf\": damaged (3 of 9 bytes readable)")
+  kProgram,          // DETAIL: a program's own failure, worded by the program
 };
 
 struct Error {
@@ -48,11 +43,6 @@ std::string Describe(const Error &error);
 // The line a person sees: "SUBJECT: " and Describe(error). The subject is
 // the file the error is about, or "msgview" for the program's own.
 std::string ErrorLine(std::string_view subject, const Error &error);
-
-// The JSON Lines line of a message that failed, newline included:
-// {"file": FILE, "error": Describe(error)}, both strings escaped as the json
-// format escapes them.
-std::string JsonErrorLine(std::string_view file, const Error &error);
 
 // Writes Describe(error), for logs and test messages.
 std::ostream &operator<<(std::ostream &out, const Error &error);

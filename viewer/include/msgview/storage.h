@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgview/diagnostics.h"
 #include "msgview/error.h"
 
 namespace msgview {
@@ -49,9 +50,9 @@ struct StorageEntry {
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Opens the stream `name`, a child of this storage (8-bit text, compared as
-  // compound-file names compare: case-insensitively, an exact match
-  // preferred). Null when there is no such stream or the name is a storage;
+  // Opens the stream `name`, a child of this storage (UTF-8, as ListChildren
+  // gives it, compared as StreamNamesEqual compares: case-insensitively, an
+  // exact match preferred). Null when there is no such stream or the name is a storage;
   // when the stream is listed but its data cannot be reached, also sets
   // *error (if given) to kDamaged and where.
   virtual std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) = 0;
@@ -76,6 +77,12 @@ class Storage {
   // SplitStoragePath refuses, and as OpenStorage and OpenStream give it.
   // A storage may resolve the path more directly; the result must be the same.
   virtual std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error);
+
+  // Moves what the storage library logged about the file so far (libgsf's
+  // warnings; our own reader logs nothing), here or in any storage or stream
+  // opened from the same file, into *diagnostics as storage warnings. The
+  // library never prints them itself.
+  virtual void TakeWarnings(Diagnostics * /*diagnostics*/) {}
 };
 
 // Splits a path of names joined by '/' into *names. False (and *names
@@ -96,8 +103,11 @@ void SortByName(std::vector<StorageEntry> *children);
 // Opens the compound file at `path` with libgsf. On failure returns null and
 // fills *error: kIo (the system's reason; "no writer on the pipe" for a
 // named pipe that no program writes to, which is not waited for:
-// cfb/open_file.h), kEmptyFile, kNotCompoundFile or kDamaged.
-std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error);
+// cfb/open_file.h), kEmptyFile, kNotCompoundFile or kDamaged. What libgsf
+// logs about the file stays with the storage (TakeWarnings); on failure it
+// goes to *warnings when given.
+std::unique_ptr<Storage> OpenGsfStorage(const std::string &path, Error *error,
+                                        Diagnostics *warnings = nullptr);
 
 // The same with our own compound-file reader (cfb/): the file is read or
 // mapped once and only the sectors that lookups and streams need are looked
@@ -116,10 +126,11 @@ std::unique_ptr<Storage> OpenCfbStorageInMemory(const void *data, std::size_t si
 enum class StorageKind { kCfb, kGsf };
 // "cfb", "gsf"; anything else gives false.
 bool ParseStorageKind(std::string_view name, StorageKind *kind);
-std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error);
+std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error,
+                                     Diagnostics *warnings = nullptr);
 
-// Compares two stream names as compound-file names compare: code point by
-// code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
+// Compares two stream names as compound-file names compare: UTF-16 unit by
+// unit after simple upper-casing (UTF-8 text; bytes that are not valid UTF-8
 // count as Latin-1).
 bool StreamNamesEqual(std::string_view a, std::string_view b);
 

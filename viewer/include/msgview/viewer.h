@@ -3,7 +3,7 @@
 // Loads the filter the way any host does (dlopen, VwGetRtns, VwGetInfo, then
 // only the FilterRtns table), hands it real compound files (read by our own
 // compound-file reader or by libgsf, see storage.h), and renders what it calls
-// back into one of four formats.
+// back into one of its formats (text, html, json, eml, trace).
 #ifndef MSGVIEW_VIEWER_H
 #define MSGVIEW_VIEWER_H
 
@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgfilter/entry.h"
 #include "msgfilter/extended.h"
+#include "msgview/diagnostics.h"
 #include "msgview/error.h"
 #include "msgview/storage.h"
 
@@ -24,6 +26,41 @@ namespace msgview {
 
 enum class Format { kText, kHtml, kJson, kTrace, kEml };
 
+// What goes between the outputs of several messages on one stream.
+enum class Separator {
+  kNone,
+  // A "==> PATH <==" line before each message, and an empty line between
+  // messages, as tail does for several files.
+  kPath,
+  // An mbox: a "From " line before each message, an empty line between.
+  kMbox,
+};
+
+// What sets a format apart beside its renderer: one row of the format table
+// (render/formats.cpp) each, in the order of Format.
+struct FormatTraits {
+  Format format;
+  std::string_view name;       // as -f and the page choose it: "text"
+  std::string_view extension;  // of an output file: "txt"
+  // Between several messages on standard output (json: none, a line each).
+  Separator separator;
+  // A message that fails before it wrote anything still has its line in
+  // the output ({"file", "error"}: json lines).
+  bool failureLine;
+  // Made of what only the extended rendering tells (not with --classic).
+  bool needsExtended;
+  // Its messages can be delivered into a Maildir.
+  bool maildir;
+  // A message damaged part-way writes nothing (a mail cut short cannot be
+  // told from a whole one): msgview holds it whole on standard output until
+  // it rendered, and lets its renderer write what it reads unheld
+  // (RenderOptions::sinkDropsFailed).
+  bool wholeOrNothing;
+};
+
+// Every format, in the order of Format.
+std::span<const FormatTraits> Formats();
+const FormatTraits &TraitsOf(Format format);
 // "text", "html", "json", "trace", "eml"; anything else gives nullopt.
 std::optional<Format> ParseFormat(std::string_view name);
 // "txt", "html", "json", "trace", "eml".
@@ -117,12 +154,6 @@ struct AttachmentEntry {
   std::string fileName;
 };
 
-// The lines that the notices of an extended document (parts of a message
-// left out, damaged or beyond the filter's bounds) add to the details begin
-// with this, e.g. "notice: skipped attachment 3: its storage is missing or
-// damaged". Unlike the storage library's warnings they are for everyone.
-inline constexpr std::string_view kNoticePrefix = "notice: ";
-
 // The bytes one message may gather from its streams and embedded messages
 // in a render (a part beyond is left out with a notice); msgview holds no
 // more of all its messages' bytes in memory at once.
@@ -140,19 +171,21 @@ inline constexpr std::size_t kMessageSizeLimit = std::size_t{256} << 20;
 // "msgview: ..." line in text and html); eml writes nothing of it, and
 // there damage in a stream it copies (an attachment's data, an embedded
 // message) fails the message too.
-// When `details` is given, it receives the warnings that the storage library
-// logged during the render (one per line, for a verbose mode); they are never
-// printed by the library itself. To capture them, the library installs GLib's
-// log handler and log writer once per process: a program using it must not
-// install its own writer (g_log_set_writer_func).
+// When `diagnostics` is given, it receives the render's diagnostics: its
+// damage, the notices of an extended document (parts of a message left out,
+// damaged or beyond the filter's bounds: for everyone) and the warnings that
+// the storage library logged in any phase of the render (one per line, for a
+// verbose mode), which the library never prints itself. To capture them, the
+// library installs GLib's log handler and log writer once per process: a
+// program using it must not install its own writer (g_log_set_writer_func).
 bool RenderMessage(const Filter &filter, const std::string &path, const RenderOptions &options,
-                   OutputSink &out, Error *error, std::vector<std::string> *details = nullptr);
+                   OutputSink &out, Error *error, Diagnostics *diagnostics = nullptr);
 
 // The same over a storage the caller opened (in memory, or one of its own
 // making); the render owns it from here on.
 bool RenderMessage(const Filter &filter, std::unique_ptr<Storage> storage,
                    const RenderOptions &options, OutputSink &out, Error *error,
-                   std::vector<std::string> *details = nullptr);
+                   Diagnostics *diagnostics = nullptr);
 
 // Rendering in pieces, the way a paging host does: open, run the section,
 // answer the breaks yourself, call VwStreamRead as often as you like, save and
@@ -166,15 +199,15 @@ class Session {
   // Opens the storage, allocates an instance, registers the renderer of
   // options.format writing into `out` (which must outlive the session) and
   // calls VwStreamOpen. On failure nullptr, *error as for RenderMessage and,
-  // when given, *details the warnings logged so far.
+  // when given, *diagnostics what was found so far.
   static std::unique_ptr<Session> Open(const Filter &filter, const std::string &path,
                                        const RenderOptions &options, OutputSink &out, Error *error,
-                                       std::vector<std::string> *details = nullptr);
+                                       Diagnostics *diagnostics = nullptr);
   // The same over a storage the caller opened (OpenCfbStorageInMemory for a
   // message held in memory); the session owns it from here on.
   static std::unique_ptr<Session> Open(const Filter &filter, std::unique_ptr<Storage> storage,
                                        const RenderOptions &options, OutputSink &out, Error *error,
-                                       std::vector<std::string> *details = nullptr);
+                                       Diagnostics *diagnostics = nullptr);
   ~Session();  // ends the output (see Finish) and frees the instance
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
@@ -190,9 +223,10 @@ class Session {
   // The same for a document whose damage was found part-way: the output ends
   // by saying `error` (see RenderMessage). Does nothing after Finish.
   void FinishWithError(const std::string &error);
-  // Warnings the storage library logged so far, and the notices of an
-  // extended document (kNoticePrefix) in the order they came.
-  const std::vector<std::string> &details() const;
+  // The notices of an extended document and the warnings the storage
+  // library logged so far, in the order they came, and the document's
+  // damage as far as it is known (Damage gives the whole of it).
+  const Diagnostics &diagnostics() const;
   FilterProc *proc() const;
   // Child streams the filter opened and has not closed yet (0 between reads).
   std::size_t OpenChildren() const;
@@ -212,10 +246,10 @@ class Session {
  private:
   friend class SessionAccess;  // the host's own tools (viewer/src/session_access.h)
   explicit Session(std::unique_ptr<Impl> impl);
-  // Everything of Open after the storage has opened.
-  static std::unique_ptr<Session> Start(std::unique_ptr<Impl> impl, const Filter &filter,
-                                        const RenderOptions &options, OutputSink &out, Error *error,
-                                        std::vector<std::string> *details);
+  // Everything of Open after the storage has opened, within impl's context.
+  // On failure *diagnostics, when given, gets what was found so far.
+  static std::unique_ptr<Session> Start(std::unique_ptr<Impl> impl, const RenderOptions &options,
+                                        OutputSink &out, Error *error, Diagnostics *diagnostics);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -15,7 +15,7 @@ void AttachmentEntries::Record(const AttachmentRecord *record) {
   entry.record.storage[VW_ATTACH_PATH_SIZE - 1] = '\0';
   entry.record.data[VW_ATTACH_PATH_SIZE - 1] = '\0';
   entries_.push_back(std::move(entry));
-  subjects_.emplace_back();
+  texts_.emplace_back();
   open_ = true;
 }
 
@@ -50,7 +50,15 @@ const std::string &AttachmentEntries::FileName(std::size_t i) const {
 }
 
 const std::string &AttachmentEntries::Subject(std::size_t i) const {
-  return IsOpen(i) ? subject_ : subjects_.at(i);
+  return IsOpen(i) ? openTexts_.subject : texts_.at(i).subject;
+}
+
+const std::string &AttachmentEntries::MimeType(std::size_t i) const {
+  return IsOpen(i) ? openTexts_.mimeType : texts_.at(i).mimeType;
+}
+
+const std::string &AttachmentEntries::ContentId(std::size_t i) const {
+  return IsOpen(i) ? openTexts_.contentId : texts_.at(i).contentId;
 }
 
 void AttachmentEntries::Take(uint32_t unit) {
@@ -71,7 +79,9 @@ void AttachmentEntries::Aim() {
   field_ = nullptr;
   if (!inEntry_ || depth_ != 2) return;
   if (inner_ == VW_SPAN_FILE_NAME) field_ = &fileName_;
-  if (inner_ == VW_SPAN_SUBJECT) field_ = &subject_;
+  if (inner_ == VW_SPAN_SUBJECT) field_ = &openTexts_.subject;
+  if (inner_ == VW_SPAN_MIME_TYPE) field_ = &openTexts_.mimeType;
+  if (inner_ == VW_SPAN_CONTENT_ID) field_ = &openTexts_.contentId;
 }
 
 void AttachmentEntries::Close() {
@@ -80,10 +90,10 @@ void AttachmentEntries::Close() {
   AttachmentEntry &entry = entries_.back();
   entry.text = std::move(text_);
   entry.fileName = std::move(fileName_);
-  subjects_.back() = std::move(subject_);
+  texts_.back() = std::move(openTexts_);
   text_.clear();
   fileName_.clear();
-  subject_.clear();
+  openTexts_ = Texts{};
   field_ = nullptr;
   depth_ = outer_ = inner_ = 0;
   open_ = inEntry_ = false;

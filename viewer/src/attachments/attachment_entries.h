@@ -1,11 +1,13 @@
 // The one collector of the extended rendering's attachment calls: each
 // VW_SO_ATTACHMENT record, the text of its entry (VW_SPAN_ATTACHMENT) and of
-// the file name (VW_SPAN_FILE_NAME) or an embedded message's subject
-// (VW_SPAN_SUBJECT) directly in it, and the notices about attachments. Every
-// renderer keeps one, fed by its trampolines whatever the format shows: the
-// session offers the entries (Session::Attachments, the browser page's
-// download list) and ReadAttachments' collector hands them on as
-// MessageAttachments.
+// the file name (VW_SPAN_FILE_NAME), an embedded message's subject
+// (VW_SPAN_SUBJECT), the MIME type (VW_SPAN_MIME_TYPE) and the content id
+// (VW_SPAN_CONTENT_ID) directly in it, and the notices about attachments.
+// Every renderer keeps one, fed by its trampolines whatever the format shows:
+// the session offers the entries (Session::Attachments, the browser page's
+// download list), ReadAttachments' collector hands them on as
+// MessageAttachments, and the message value (render/message_value.h) gives
+// them to the json and eml formats.
 //
 // An entry begins with its record and ends with its span, with the next
 // record, or with a new field (a label), whichever comes first. Its texts are
@@ -47,10 +49,12 @@ class AttachmentEntries {
 
   // The entries so far; one still open has its texts empty until it ends.
   const std::vector<AttachmentEntry> &entries() const { return entries_; }
-  // The file name and the subject of entry `i`, the open one's as far as
-  // they came.
+  // The file name, subject, MIME type and content id of entry `i`, the open
+  // one's as far as they came.
   const std::string &FileName(std::size_t i) const;
   const std::string &Subject(std::size_t i) const;
+  const std::string &MimeType(std::size_t i) const;
+  const std::string &ContentId(std::size_t i) const;
   // The attachment storages the filter left out as damaged
   // (VW_NOTICE_ATTACHMENT), and after how many it stopped listing
   // (VW_NOTICE_ATTACHMENTS_CUT), or 0.
@@ -63,21 +67,27 @@ class AttachmentEntries {
   // lone.
   void FlushField();
   // Where the characters go now: inside the entry's span, and into the
-  // field's text when directly in a file-name or subject span.
+  // field's text when directly in a file-name, subject, MIME-type or
+  // content-id span.
   void Aim();
   // Hands the open entry its texts.
   void Close();
   bool IsOpen(std::size_t i) const { return open_ && i + 1 == entries_.size(); }
 
+  // The texts an entry keeps beside its AttachmentEntry.
+  struct Texts {
+    std::string subject, mimeType, contentId;
+  };
+
   std::vector<AttachmentEntry> entries_;
-  std::vector<std::string> subjects_;  // beside entries_
+  std::vector<Texts> texts_;  // beside entries_
   std::vector<uint32_t> damaged_;
   uint32_t cutAfter_ = 0;
 
   // The open entry.
   std::string text_;
   std::string fileName_;
-  std::string subject_;
+  Texts openTexts_;
   Utf16Joiner textJoiner_;   // over the whole entry
   Utf16Joiner fieldJoiner_;  // over the field's span only
   std::string *field_ = nullptr;

@@ -1,5 +1,5 @@
-// Header lines: encoded words, folding, mailboxes, file-name parameters,
-// dates and message ids.
+// Header lines: encoded words, folding, mailboxes, file-name parameters and
+// dates.
 #include <array>
 #include <cstdio>
 
@@ -196,13 +196,13 @@ bool IsAtext(unsigned char c) {
          std::string_view::npos;
 }
 
-// A display name as a phrase: atoms, a quoted string, or encoded words.
-std::string Phrase(std::string_view name) {
+// A display name as a phrase: atoms, a quoted string, or encoded words
+// (`*encoded` tells which).
+std::string Phrase(std::string_view name, bool *encoded) {
   std::string clean = Sanitized(name);
   // Not ASCII, looking like an encoded word, or too long for a line.
-  if (!IsPlainAscii(clean) || clean.find("=?") != std::string::npos || clean.size() > 900) {
-    return EncodedWords(clean);
-  }
+  *encoded = !IsPlainAscii(clean) || clean.find("=?") != std::string::npos || clean.size() > 900;
+  if (*encoded) return EncodedWords(clean);
   bool atoms = !clean.empty() && clean.front() != ' ' && clean.back() != ' ' &&
                clean.find("  ") == std::string::npos;
   for (char c : clean) atoms = atoms && (c == ' ' || IsAtext(static_cast<unsigned char>(c)));
@@ -251,12 +251,15 @@ bool IsInternetAddress(std::string_view addr) {
 std::string Mailbox(std::string_view name, std::string_view addr) {
   const std::string trimmedName = Sanitized(name);
   const bool hasName = trimmedName.find_first_not_of(' ') != std::string::npos;
+  bool encoded = false;
   if (IsInternetAddress(addr)) {
     if (!hasName || trimmedName == addr) return std::string(addr);
-    return Phrase(name) + " <" + std::string(addr) + ">";
+    return Phrase(name, &encoded) + " <" + std::string(addr) + ">";
   }
   if (!hasName) return "";
-  return Phrase(name) + ":;";
+  // An encoded word ends where white space follows it (RFC 2047 5(3)).
+  const std::string phrase = Phrase(name, &encoded);
+  return phrase + (encoded ? " :;" : ":;");
 }
 
 std::string AddressHeaderLine(std::string_view name,
@@ -269,13 +272,22 @@ std::string AddressHeaderLine(std::string_view name,
     value += mailbox;
   }
   if (value.empty()) return "";
-  return Fold(std::string(name) + ": " + value, name.size() + 2);
+  return FoldedLine(name, value);
+}
+
+std::string FoldedLine(std::string_view name, std::string_view value) {
+  return Fold(std::string(name) + ": " + std::string(value), name.size() + 2);
 }
 
 std::string FileNameParameter(std::string_view parameter, std::string_view fileName) {
   const std::string clean = Sanitized(fileName);
   const std::string name(parameter);
-  if (IsPlainAscii(clean) && clean.size() + name.size() <= 60) {
+  // Readers decode an encoded word even inside a quoted string: a name that
+  // holds one would reach them as the text it encodes.
+  const std::size_t word = clean.find("=?");
+  const bool holdsEncodedWord =
+      word != std::string::npos && clean.find("?=", word + 2) != std::string::npos;
+  if (IsPlainAscii(clean) && clean.size() + name.size() <= 60 && !holdsEncodedWord) {
     std::string quoted = ";\n " + name + "=\"";
     for (char c : clean) {
       if (c == '"' || c == '\\') quoted += '\\';
@@ -352,25 +364,6 @@ std::optional<std::string> Rfc5322Date(std::string_view text) {
                 kDays[static_cast<std::size_t>(((days % 7) + 7) % 7)], day,
                 kMonths[static_cast<std::size_t>(month - 1)], year, hour, minute, second);
   return std::string(out);
-}
-
-std::optional<std::string> MessageIdValue(std::string_view stored) {
-  while (!stored.empty() && (stored.front() == ' ' || stored.front() == '\t'))
-    stored.remove_prefix(1);
-  while (!stored.empty() &&
-         (stored.back() == ' ' || stored.back() == '\t' || stored.back() == '\0' ||
-          stored.back() == '\r' || stored.back() == '\n')) {
-    stored.remove_suffix(1);
-  }
-  if (stored.size() >= 2 && stored.front() == '<' && stored.back() == '>') {
-    stored = stored.substr(1, stored.size() - 2);
-  }
-  if (stored.empty() || stored.size() > 900) return std::nullopt;
-  for (char c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '<' || c == '>') return std::nullopt;
-  }
-  return "<" + std::string(stored) + ">";
 }
 
 }  // namespace msgview::mime

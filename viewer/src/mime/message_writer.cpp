@@ -1,5 +1,6 @@
 #include "message_writer.h"
 
+#include "kept_headers.h"
 #include "mime.h"
 
 namespace msgview::mime {
@@ -125,49 +126,19 @@ std::string RebuiltHeaders(const MessageParts &message, const WriteOptions &opti
   if (options.bcc) out += AddressHeaderLine("Bcc", message.bcc);
   if (!message.subject.empty()) out += HeaderLine("Subject", message.subject);
   if (const auto date = Rfc5322Date(message.date)) out += "Date: " + *date + "\n";
-  if (const auto id = MessageIdValue(message.messageId)) out += "Message-ID: " + *id + "\n";
-  if (const auto id = MessageIdValue(message.inReplyTo)) out += "In-Reply-To: " + *id + "\n";
+  std::vector<std::string> ids = MessageIds(message.messageId);
+  if (ids.size() > 1) ids.resize(1);
+  out += IdHeaderLine("Message-ID", ids);
+  out += IdHeaderLine("In-Reply-To", MessageIds(message.inReplyTo));
   return out;
 }
 
 }  // namespace
 
-std::string KeptHeaders(std::string_view stored) {
-  std::string out;
-  bool dropping = false;
-  while (!stored.empty()) {
-    std::size_t end = stored.find('\n');
-    std::string_view line = stored.substr(0, end);
-    stored.remove_prefix(end == std::string_view::npos ? stored.size() : end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.remove_suffix(1);
-    if (line.empty()) break;
-    const bool continuation = line.front() == ' ' || line.front() == '\t';
-    if (!continuation) {
-      const std::size_t colon = line.find(':');
-      if (colon == std::string_view::npos || colon == 0) {
-        dropping = true;  // not a header line: left out, with its continuations
-        continue;
-      }
-      std::string name(line.substr(0, colon));
-      for (char &c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      dropping = name == "mime-version" || name.rfind("content-", 0) == 0 ||
-                 name.find_first_of(" \t") != std::string::npos;
-    } else if (out.empty()) {
-      dropping = true;  // a continuation of nothing
-    }
-    if (dropping) continue;
-    out.append(line);
-    out += '\n';
-  }
-  return out;
-}
-
 bool WriteMessage(MessageParts message, const WriteOptions &options, const ChunkSink &out) {
   std::uint64_t counter = 0;
   std::string headers;
-  if (options.keepHeaders) headers = KeptHeaders(message.transportHeaders);
+  if (options.keepHeaders) headers = KeptHeaders(message.transportHeaders, options.bcc);
   if (headers.empty()) headers = RebuiltHeaders(message, options);
   headers += "MIME-Version: 1.0\n";
 

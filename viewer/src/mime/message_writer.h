@@ -42,7 +42,7 @@ struct MessageParts {
   std::string date;                  // RFC 3339 UTC, or ""
   std::string messageId, inReplyTo;  // as stored, or ""
   // The original internet headers as stored, or "": written instead of the
-  // rebuilt ones when `keepHeaders`.
+  // rebuilt ones when `keepHeaders` (as KeptHeaders keeps them).
   std::string transportHeaders;
   std::string body;  // the text body, UTF-8, lines ending with LF
   // The HTML body's bytes as stored and their charset, when it has one.
@@ -53,6 +53,7 @@ struct MessageParts {
 struct WriteOptions {
   bool bcc = false;          // write Bcc:
   bool keepHeaders = false;  // the stored transport headers, when present
+                             // (their Bcc too with `bcc`)
 };
 
 // The message: headers, a blank line, the body. Multipart when there is an
@@ -65,11 +66,6 @@ bool WriteMessage(MessageParts message, const WriteOptions &options, const Chunk
 
 // The same into one string.
 std::string WriteMessage(const MessageParts &message, const WriteOptions &options);
-
-// The stored transport headers without their MIME-Version and Content-*
-// fields (continuation lines included) and without what follows the first
-// empty line, with LF line ends; "" when nothing is left.
-std::string KeptHeaders(std::string_view stored);
 
 }  // namespace msgview::mime
 

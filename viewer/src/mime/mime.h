@@ -33,11 +33,18 @@ bool IsPlainAscii(std::string_view text);
 // characters in it become spaces.
 std::string HeaderLine(std::string_view name, std::string_view value);
 
+// "Name: value" with its line end, folded at the spaces of `value` as
+// HeaderLine folds, the value written as it is (ASCII, no control
+// characters).
+std::string FoldedLine(std::string_view name, std::string_view value);
+
 // One mailbox for an address header: `addr` alone, `Name <addr>`, the name
 // quoted when it holds specials, encoded when it is not ASCII. An address
 // that is not an internet address (no '@', spaces, not ASCII, as Exchange's
 // X.500 addresses) is not written: the party shows as its name, as an empty
-// group ("Name:;"), which readers accept; "" when there is no name either.
+// group ("Name:;", an encoded name followed by the space an encoded word
+// needs: "=?utf-8?q?...?= :;"), which readers accept; "" when there is no
+// name either.
 std::string Mailbox(std::string_view name, std::string_view addr);
 // Whether `addr` can be written as an addr-spec.
 bool IsInternetAddress(std::string_view addr);
@@ -80,9 +87,10 @@ class Base64Writer {
 };
 
 // The file-name parameter `; name="value"` (with the leading "; "), as a
-// quoted string when the name is short ASCII, else RFC 2231 continuations of
-// UTF-8 (name*0*=UTF-8''...; name*1*=...) split to fit lines, each on a
-// folded line of its own.
+// quoted string when the name is short ASCII and holds nothing like an
+// encoded word ("=?" ... "?=", which readers would decode there), else
+// RFC 2231 UTF-8 (name*=UTF-8''..., or continuations name*0*=UTF-8''...;
+// name*1*=... split to fit lines), each on a folded line of its own.
 std::string FileNameParameter(std::string_view parameter, std::string_view fileName);
 
 // The content type of an attachment written in base64: the stored MIME type
@@ -126,9 +134,24 @@ std::optional<std::string> Rfc5322Date(std::string_view rfc3339);
 // "shift_jis", "utf-8", ...); "" when the code page has no name here.
 std::string_view CharsetOfCodePage(std::uint32_t codePage);
 
-// A message id in angle brackets ("<id@host>") from a stored one, with or
-// without its brackets; nullopt when it is empty or holds spaces, controls
-// or non-ASCII bytes.
+// The msg-ids (RFC 5322 3.6.4: "<" dot-atom-text "@" dot-atom-text or
+// [literal] ">") of a stored Message-ID, In-Reply-To or References value, in
+// order, each written again from what was parsed; whatever else the value
+// holds (text, comments, encoded words, line breaks, an id that is not one)
+// is left out, and so is an id holding "=?", which readers would decode as
+// an encoded word. A value without '<' is one bare id ("id@host"), given
+// its brackets. `*clean`, when asked for, tells whether the value was
+// nothing but ids between white space.
+std::vector<std::string> MessageIds(std::string_view stored, bool *clean = nullptr);
+
+// "Name: <id1> <id2> ..." folded between the ids, with its line end; ""
+// when `ids` is empty.
+std::string IdHeaderLine(std::string_view name, const std::vector<std::string> &ids);
+
+// A content id in angle brackets ("<id@host>", or without '@': content ids
+// are looser than message ids) from a stored one, with or without its
+// brackets; nullopt when it is empty or holds spaces, controls, non-ASCII
+// bytes or "=?".
 std::optional<std::string> MessageIdValue(std::string_view stored);
 
 }  // namespace msgview::mime

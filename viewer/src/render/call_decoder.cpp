@@ -23,7 +23,7 @@ void CallDecoder::Label(uint32_t label) {
   CloseField();
   mode_ = Mode::kField;
   afterLabel_ = true;
-  events_.FieldBegin(label);
+  FieldBegin(label);
 }
 
 void CallDecoder::Break(uint32_t kind) {
@@ -48,16 +48,21 @@ void CallDecoder::Style(uint32_t a, uint32_t c) {
 void CallDecoder::SpanBegin(uint32_t kind, uint32_t value) {
   if (mode_ != Mode::kField) return;
   afterLabel_ = false;
-  for (; pending_ > 0; --pending_) events_.FieldText('\n');
+  for (; pending_ > 0; --pending_) FieldText('\n');
+  if (value_.collecting()) value_.SpanBegin(kind);
   events_.SpanBegin(kind, value);
 }
 
 void CallDecoder::SpanEnd(uint32_t kind) {
-  if (mode_ == Mode::kField) events_.SpanEnd(kind);
+  if (mode_ != Mode::kField) return;
+  if (value_.collecting()) value_.SpanEnd(kind);
+  events_.SpanEnd(kind);
 }
 
 void CallDecoder::Attachment(const AttachmentRecord *record) {
-  if (mode_ == Mode::kField && record != nullptr) events_.Attachment(*record);
+  if (mode_ != Mode::kField || record == nullptr) return;
+  if (value_.collecting()) value_.Attachment();
+  events_.Attachment(*record);
 }
 
 void CallDecoder::Finish() {
@@ -73,8 +78,9 @@ void CallDecoder::CloseField() {
     return;
   }
   // All but the last waiting break belong to the value.
-  for (; pending_ > 1; --pending_) events_.FieldText('\n');
+  for (; pending_ > 1; --pending_) FieldText('\n');
   pending_ = 0;
+  if (value_.collecting()) value_.FieldEnd();
   events_.FieldEnd();
 }
 

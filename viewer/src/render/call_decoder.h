@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "../renderer.h"
+#include "message_value.h"
 #include "utf16.h"
 
 namespace msgview {
@@ -62,11 +63,16 @@ class DocumentEvents {
   virtual void DocumentError(std::string_view /*error*/) {}
   // How to render an embedded message, for a format that shows them.
   virtual void SetEmbeddedRender(const Renderer::EmbeddedRender & /*render*/) {}
+  // The message value the decoder fills before each event reaches the
+  // format (message_value.h), for a format that reads it: it calls
+  // value->Collect() once it wants it. Valid for the format's life.
+  virtual void SetMessage(MessageValue * /*value*/) {}
 };
 
 class CallDecoder {
  public:
-  explicit CallDecoder(DocumentEvents &events) : events_(events) {}
+  // The events go to `value` (while it collects), then to `events`.
+  CallDecoder(DocumentEvents &events, MessageValue &value) : events_(events), value_(value) {}
 
   // Routine 1; inline, as the per-character path.
   void Char(uint32_t code) {
@@ -74,10 +80,10 @@ class CallDecoder {
     if (mode_ == Mode::kBody) return Body(code);
     if (mode_ == Mode::kNone) {
       mode_ = Mode::kField;
-      events_.FieldBegin(0);
+      FieldBegin(0);
     }
-    for (; pending_ > 0; --pending_) events_.FieldText('\n');
-    events_.FieldText(code);
+    for (; pending_ > 0; --pending_) FieldText('\n');
+    FieldText(code);
   }
   // Routine 1's units in a row (count > 0), no surrogate among them: what
   // Char of each in turn does.
@@ -89,9 +95,10 @@ class CallDecoder {
     }
     if (mode_ == Mode::kNone) {
       mode_ = Mode::kField;
-      events_.FieldBegin(0);
+      FieldBegin(0);
     }
-    for (; pending_ > 0; --pending_) events_.FieldText('\n');
+    for (; pending_ > 0; --pending_) FieldText('\n');
+    if (value_.collecting()) value_.Run(codes, count);
     events_.FieldRun(codes, count);
   }
   void Tab();
@@ -115,8 +122,18 @@ class CallDecoder {
     events_.BodyText(code);
   }
   void CloseField();
+  // The field events, to the value first.
+  void FieldBegin(uint32_t label) {
+    if (value_.collecting()) value_.FieldBegin(label);
+    events_.FieldBegin(label);
+  }
+  void FieldText(uint32_t code) {
+    if (value_.collecting()) value_.Text(code);
+    events_.FieldText(code);
+  }
 
   DocumentEvents &events_;
+  MessageValue &value_;
   Mode mode_ = Mode::kNone;
   // A break's meaning is known only at the next call, so line breaks wait
   // here until then.
@@ -136,7 +153,12 @@ class DecodingRenderer final : public Renderer {
   using MakeFormat = std::unique_ptr<DocumentEvents> (*)(OutputBuffer &out,
                                                          const RenderOptions &options);
   DecodingRenderer(OutputSink &sink, const RenderOptions &options, MakeFormat make)
-      : Renderer(sink), format_(make(out_, options)), decoder_(*format_) {}
+      : Renderer(sink),
+        value_(attachments_),
+        format_(make(out_, options)),
+        decoder_(*format_, value_) {
+    format_->SetMessage(&value_);
+  }
 
   void Char(uint32_t ch) override {
     if (ch >= kFirstSurrogate || !run_.TryAdd(ch)) OtherUnit(ch);
@@ -232,6 +254,7 @@ class DecodingRenderer final : public Renderer {
   // (and no high surrogate waiting) the run goes to the decoder whole.
   bool surrogates_ = false;
 
+  MessageValue value_;
   std::unique_ptr<DocumentEvents> format_;
   CallDecoder decoder_;
 };

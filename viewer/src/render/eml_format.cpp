@@ -7,7 +7,10 @@
 // document: a message's parts need their boundaries, which must not occur in
 // them. A document damaged part-way writes nothing at all: a message with
 // its text or a part cut short is not one a mail reader can tell from a
-// whole one, and in an mbox it would stand as one.
+// whole one, and in an mbox it would stand as one. Where the sink drops what
+// a failed render wrote (RenderOptions::sinkDropsFailed), the attachments
+// are not held but read again as the message is written, and their damage
+// then may come after a part of the message.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,38 +74,12 @@ class EmlFormat final : public DocumentEvents {
     access_ = access;
     limit_ = access == nullptr ? 0 : access->SizeLimit();
   }
+  // The headers and the attachments are read from the message value.
+  void SetMessage(MessageValue *value) override {
+    value_ = value;
+    value_->Collect();
+  }
   void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
-
-  void FieldBegin(uint32_t label) override {
-    label_ = label;
-    value_.clear();
-    spans_.clear();
-    parties_.clear();
-    inParty_ = false;
-    attachment_.reset();
-  }
-  void FieldText(uint32_t code) override {
-    AppendUtf8(&value_, code);
-    if (std::string *text = SpanText()) AppendUtf8(text, code);
-  }
-  void SpanBegin(uint32_t kind, uint32_t /*value*/) override {
-    if (spans_.size() >= 16) return;
-    if (kind == VW_SPAN_PARTY && !attachment_) {
-      parties_.emplace_back();
-      inParty_ = true;
-    }
-    spans_.push_back(kind);
-  }
-  void SpanEnd(uint32_t kind) override {
-    if (spans_.empty() || spans_.back() != kind) return;
-    spans_.pop_back();
-    if (kind == VW_SPAN_PARTY) inParty_ = false;
-  }
-  void Attachment(const AttachmentRecord &record) override {
-    if (label_ != VW_XLABEL_ATTACHMENT) return;
-    attachment_.emplace();
-    std::memcpy(&attachment_->record, &record, sizeof record);
-  }
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
     if (access_ == nullptr || path.empty() || record.kind == VW_PART_RTF_BODY) return;
@@ -134,20 +111,21 @@ class EmlFormat final : public DocumentEvents {
     }
   }
   void FieldEnd() override {
-    if (label_ == VW_XLABEL_ATTACHMENT) {
-      if (attachment_) AddAttachment(*attachment_);
-      attachment_.reset();
+    const MessageField &field = value_->field();
+    if (field.label == VW_XLABEL_ATTACHMENT) {
+      if (field.entry) AddAttachment(value_->attachments(), *field.entry);
       return;
     }
-    const std::string value = Trimmed(value_);
-    switch (label_) {
+    const std::string value = Trimmed(field.text);
+    const std::vector<MessageParty> &parties = field.parties;
+    switch (field.label) {
       case VW_LABEL_SUBJECT:
         if (message_.subject.empty()) message_.subject = value;
         break;
       case VW_XLABEL_FROM:
         if (!message_.from) {
-          if (!parties_.empty()) {
-            message_.from = parties_.front();
+          if (!parties.empty()) {
+            message_.from = mime::Party{parties.front().name, parties.front().address};
           } else if (!value.empty()) {
             message_.from = mime::Party{value, {}};
           }
@@ -160,13 +138,13 @@ class EmlFormat final : public DocumentEvents {
         received_ = value;
         break;
       case VW_LABEL_TO:
-        Recipients(value, &message_.to);
+        Recipients(value, parties, &message_.to);
         break;
       case VW_LABEL_CC:
-        Recipients(value, &message_.cc);
+        Recipients(value, parties, &message_.cc);
         break;
       case VW_XLABEL_BCC:
-        Recipients(value, &message_.bcc);
+        Recipients(value, parties, &message_.bcc);
         break;
       default:
         break;
@@ -175,7 +153,9 @@ class EmlFormat final : public DocumentEvents {
   void BodyText(uint32_t code) override { AppendUtf8(&message_.body, code); }
   void DocumentError(std::string_view /*error*/) override { damaged_ = true; }
   void DocumentEnd(bool /*hadBody*/) override {
-    if (damaged_) return;
+    // The last field's attachment is read only now, when the document has
+    // no body: its damage fails the message as well.
+    if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
     message_.date = !sent_.empty() ? sent_ : received_;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     // An attachment's source that fails now has told its damage: the render
@@ -185,42 +165,14 @@ class EmlFormat final : public DocumentEvents {
   }
 
  private:
-  struct Attached {
-    AttachmentRecord record;
-    std::string name, subject, mime, contentId;
-  };
-
-  std::string *SpanText() {
-    for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-      switch (*it) {
-        case VW_SPAN_NAME:
-          return inParty_ && !parties_.empty() ? &parties_.back().first : nullptr;
-        case VW_SPAN_ADDRESS:
-          return inParty_ && !parties_.empty() ? &parties_.back().second : nullptr;
-        case VW_SPAN_FILE_NAME:
-          return attachment_ ? &attachment_->name : nullptr;
-        case VW_SPAN_SUBJECT:
-          return attachment_ ? &attachment_->subject : nullptr;
-        case VW_SPAN_MIME_TYPE:
-          return attachment_ ? &attachment_->mime : nullptr;
-        case VW_SPAN_CONTENT_ID:
-          return attachment_ ? &attachment_->contentId : nullptr;
-        default:
-          break;
-      }
-    }
-    return nullptr;
-  }
-
   // The parties of a recipient line, or the names of its display string
   // (split at ';') when the message has no recipient table.
-  void Recipients(const std::string &value, std::vector<mime::Party> *list) {
+  static void Recipients(const std::string &value, const std::vector<MessageParty> &parties,
+                         std::vector<mime::Party> *list) {
     if (!list->empty()) return;
-    if (!parties_.empty()) {
-      for (mime::Party &party : parties_) {
-        party.first = Trimmed(party.first);
-        party.second = Trimmed(party.second);
-        list->push_back(std::move(party));
+    if (!parties.empty()) {
+      for (const MessageParty &party : parties) {
+        list->emplace_back(Trimmed(party.name), Trimmed(party.address));
       }
       return;
     }
@@ -270,18 +222,19 @@ class EmlFormat final : public DocumentEvents {
     return count;
   }
 
-  void AddAttachment(const Attached &attached) {
-    const AttachmentRecord &record = attached.record;
+  // Entry `at` of `entries` as a part.
+  void AddAttachment(const AttachmentEntries &entries, std::size_t at) {
+    const AttachmentRecord &record = entries.entries()[at].record;
     mime::MessageAttachment part;
-    part.fileName = Trimmed(attached.name);
-    part.mimeType = Trimmed(attached.mime);
-    part.contentId = Trimmed(attached.contentId);
+    part.fileName = Trimmed(entries.FileName(at));
+    part.mimeType = Trimmed(entries.MimeType(at));
+    part.contentId = Trimmed(entries.ContentId(at));
     part.isInline = (record.flags & VW_ATTACH_INLINE) != 0;
     const bool hasData = (record.flags & VW_ATTACH_HAS_DATA) != 0 && access_ != nullptr;
     const std::string_view data = PathOf(record.data);
     if (record.method == VW_ATTACH_EMBEDDED_MESSAGE) {
       // Named by its subject when it has no file name, as json names it.
-      if (part.fileName.empty()) part.fileName = Trimmed(attached.subject);
+      if (part.fileName.empty()) part.fileName = Trimmed(entries.Subject(at));
       if (!hasData || data.empty()) return;
       std::optional<std::string> message = access_->RenderEmbedded(data, limit_ - used_);
       if (!message) return;  // left out, with the access's warning
@@ -320,12 +273,7 @@ class EmlFormat final : public DocumentEvents {
   std::size_t limit_ = 0;
   std::size_t used_ = 0;
 
-  uint32_t label_ = 0;
-  std::string value_;
-  std::vector<uint32_t> spans_;
-  std::vector<mime::Party> parties_;
-  bool inParty_ = false;
-  std::optional<Attached> attachment_;
+  MessageValue *value_ = nullptr;
   bool damaged_ = false;
 };
 

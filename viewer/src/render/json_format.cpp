@@ -26,11 +26,14 @@ class JsonFormat : public DocumentEvents {
   }
 
   void SetEmbeddedRender(const Renderer::EmbeddedRender &render) override { embedded_ = render; }
+  void SetMessage(MessageValue *value) override { value_ = value; }
 
   void Area(const VwExtendedArea &area) override {
     if (!begun_) {
       extended_ = area.accepted != 0;
       keys_.SetKind(area.kind);
+      // The keys are read from the message value.
+      if (extended_) value_->Collect();
     }
   }
   void FieldBegin(uint32_t label) override {
@@ -42,7 +45,6 @@ class JsonFormat : public DocumentEvents {
     text += ", \"value\": \"";
     Put(text);
     ++fields_;
-    if (extended_) keys_.FieldBegin(label);
   }
   void FieldText(uint32_t code) override {
     if (!extended_ || headWritten_) {
@@ -50,7 +52,6 @@ class JsonFormat : public DocumentEvents {
       return;
     }
     AppendJsonEscaped(&held_, code);
-    keys_.Text(code);
     if (held_.size() > kHeldLimit) WriteHead();
   }
   void FieldRun(const uint32_t *codes, std::size_t count) override {
@@ -63,17 +64,10 @@ class JsonFormat : public DocumentEvents {
       return;
     }
     AppendEscapedRun<JsonEscape>(&held_, codes, count);
-    for (std::size_t i = 0; i < count; ++i) keys_.Text(codes[i]);
   }
   void FieldEnd() override {
     Put("\"}");
-    if (extended_) keys_.FieldEnd();
-  }
-  void SpanBegin(uint32_t kind, uint32_t value) override {
-    if (extended_) keys_.SpanBegin(kind, value);
-  }
-  void SpanEnd(uint32_t kind) override {
-    if (extended_) keys_.SpanEnd(kind);
+    if (extended_) keys_.FieldEnd(value_->field());
   }
   void Attachment(const AttachmentRecord &record) override {
     if (!extended_ || headWritten_) return;
@@ -82,7 +76,7 @@ class JsonFormat : public DocumentEvents {
         embedded_) {
       message = embedded_(record);
     }
-    keys_.Attachment(record, std::move(message));
+    keys_.SetMessage(std::move(message));
   }
   void BodyBegin() override {
     Begin();
@@ -135,7 +129,7 @@ class JsonFormat : public DocumentEvents {
   void WriteHead() {
     if (!extended_ || headWritten_) return;
     headWritten_ = true;
-    std::string keys = keys_.Json();
+    std::string keys = keys_.Json(*value_);
     if (top_) {
       out_.Write(", ");
     }
@@ -160,6 +154,7 @@ class JsonFormat : public DocumentEvents {
   std::string held_;
   std::string error_;
   JsonKeys keys_;
+  MessageValue *value_ = nullptr;
   Renderer::EmbeddedRender embedded_;
   bool begun_ = false;
   bool extended_ = false;

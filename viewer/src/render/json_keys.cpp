@@ -143,83 +143,22 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
 
 }  // namespace
 
-void JsonKeys::FieldBegin(uint32_t label) {
-  label_ = label;
-  inField_ = true;
-  value_.clear();
-  spans_.clear();
-  parties_.clear();
-  inParty_ = false;
-  attached_.reset();
-}
-
-std::string *JsonKeys::SpanText() {
-  for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-    switch (*it) {
-      case VW_SPAN_NAME:
-        return inParty_ && !parties_.empty() ? &parties_.back().name : nullptr;
-      case VW_SPAN_ADDRESS:
-        return inParty_ && !parties_.empty() ? &parties_.back().address : nullptr;
-      case VW_SPAN_FILE_NAME:
-        return attached_ ? &attached_->name : nullptr;
-      case VW_SPAN_SUBJECT:
-        return attached_ ? &attached_->subject : nullptr;
-      case VW_SPAN_MIME_TYPE:
-        return attached_ ? &attached_->mime : nullptr;
-      case VW_SPAN_CONTENT_ID:
-        return attached_ ? &attached_->contentId : nullptr;
-      default:
-        break;
-    }
-  }
-  return nullptr;
-}
-
-void JsonKeys::Text(uint32_t code) {
-  if (!inField_) return;
-  AppendUtf8(&value_, code);
-  if (std::string *text = SpanText()) AppendUtf8(text, code);
-}
-
-void JsonKeys::SpanBegin(uint32_t kind, uint32_t) {
-  if (!inField_ || spans_.size() >= 16) return;
-  // A party within an attachment's entry is its embedded message's sender.
-  if (kind == VW_SPAN_PARTY && !attached_) {
-    parties_.emplace_back();
-    inParty_ = true;
-  }
-  spans_.push_back(kind);
-}
-
-void JsonKeys::SpanEnd(uint32_t kind) {
-  if (spans_.empty() || spans_.back() != kind) return;
-  spans_.pop_back();
-  if (kind == VW_SPAN_PARTY) inParty_ = false;
-}
-
-void JsonKeys::Attachment(const AttachmentRecord &record, std::optional<std::string> message) {
-  if (!inField_ || label_ != VW_XLABEL_ATTACHMENT) return;
-  attached_.emplace();
-  std::memcpy(&attached_->record, &record, sizeof record);
-  attached_->message = std::move(message);
-}
-
 void JsonKeys::Set(int key, std::string json) {
   keys_.emplace(key, std::move(json));  // the first line of a label wins
 }
 
-void JsonKeys::FieldEnd() {
-  if (!inField_) return;
-  inField_ = false;
-  if (label_ == VW_XLABEL_ATTACHMENT) {
-    if (attached_) attachments_.push_back(std::move(*attached_));
-    attached_.reset();
+void JsonKeys::FieldEnd(const MessageField &field) {
+  std::optional<std::string> message = std::move(message_);
+  message_.reset();
+  if (field.label == VW_XLABEL_ATTACHMENT) {
+    if (field.entry) attachments_.push_back({*field.entry, std::move(message)});
     return;
   }
-  const std::string_view value = Trim(value_);
+  const std::string_view value = Trim(field.text);
+  const std::vector<MessageParty> &parties = field.parties;
   for (int i = 0; i < kKeyCount; ++i) {
     const Key &key = kKeys[i];
-    if (key.label != label_) continue;
+    if (key.label != field.label) continue;
     switch (key.type) {
       case Type::kString:
         if (!value.empty()) Set(i, JsonString(value));
@@ -233,16 +172,16 @@ void JsonKeys::FieldEnd() {
         break;
       }
       case Type::kParty:
-        if (!parties_.empty()) {
-          Set(i, PartyJson(parties_.front().name, parties_.front().address));
+        if (!parties.empty()) {
+          Set(i, PartyJson(parties.front().name, parties.front().address));
         } else if (!value.empty()) {
           Set(i, PartyJson(value, {}));
         }
         break;
       case Type::kParties: {
         std::string list;
-        if (!parties_.empty()) {
-          for (const Party &party : parties_) {
+        if (!parties.empty()) {
+          for (const MessageParty &party : parties) {
             list += list.empty() ? "" : ", ";
             list += PartyJson(party.name, party.address);
           }
@@ -285,7 +224,8 @@ void JsonKeys::FieldEnd() {
   }
 }
 
-std::string JsonKeys::Json() const {
+std::string JsonKeys::Json(const MessageValue &value) const {
+  const AttachmentEntries &entries = value.attachments();
   std::string json = "\"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
@@ -309,24 +249,25 @@ std::string JsonKeys::Json() const {
   if (!attachments_.empty()) {
     json += ", \"attachments\": [";
     for (std::size_t a = 0; a < attachments_.size(); ++a) {
-      const Attached &item = attachments_[a];
-      const AttachmentRecord &r = item.record;
+      const std::size_t at = attachments_[a].entry;
+      const AttachmentRecord &r = entries.entries()[at].record;
       std::string object;
       auto add = [&object](std::string_view key, const std::string &value) {
         object += object.empty() ? "{" : ", ";
         object += "\"" + std::string(key) + "\": " + value;
       };
       // An embedded message's entry shows its subject in place of its name.
-      const std::string &name = item.name.empty() ? item.subject : item.name;
+      const std::string &fileName = entries.FileName(at);
+      const std::string &name = fileName.empty() ? entries.Subject(at) : fileName;
       if (!name.empty()) add("name", JsonString(name));
       if ((r.flags & VW_ATTACH_HAS_DATA) != 0 && r.method != VW_ATTACH_EMBEDDED_MESSAGE) {
         add("size", std::to_string(r.dataSize));
       }
-      if (!item.mime.empty()) add("mime", JsonString(item.mime));
-      if (!item.contentId.empty()) add("content_id", JsonString(item.contentId));
+      if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
+      if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
       add("inline", (r.flags & VW_ATTACH_INLINE) != 0 ? "true" : "false");
-      if (item.message) add("message", *item.message);
+      if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
     }
     json += "]";

@@ -1,7 +1,7 @@
 // The keys of an extended document's json object that its header lines and
 // attachments give (docs/json.md): "kind", "subject", "from", the
-// recipients, the kind's own keys and "attachments", gathered from the
-// decoded fields, their spans and the attachment records.
+// recipients, the kind's own keys and "attachments", read from the message
+// value (message_value.h) as each field ends.
 #ifndef MSGVIEW_RENDER_JSON_KEYS_H
 #define MSGVIEW_RENDER_JSON_KEYS_H
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "message_value.h"
 #include "msgfilter/extended.h"
 
 namespace msgview {
@@ -18,39 +19,26 @@ namespace msgview {
 class JsonKeys {
  public:
   void SetKind(uint32_t kind) { kind_ = kind; }
-  void FieldBegin(uint32_t label);
-  // One code point of the field's value.
-  void Text(uint32_t code);
-  void SpanBegin(uint32_t kind, uint32_t value);
-  void SpanEnd(uint32_t kind);
-  // `message`: the embedded message's own object, when it rendered.
-  void Attachment(const AttachmentRecord &record, std::optional<std::string> message);
-  void FieldEnd();
+  // The embedded message's own object for the attachment of the field open
+  // now, when it rendered.
+  void SetMessage(std::optional<std::string> message) { message_ = std::move(message); }
+  // The field that has just ended (MessageValue::field()).
+  void FieldEnd(const MessageField &field);
   // "kind" and the keys found, joined by ", " in a fixed order, without
-  // braces.
-  std::string Json() const;
+  // braces; the attachments' texts are the entries of `value`.
+  std::string Json(const MessageValue &value) const;
 
  private:
-  struct Party {
-    std::string name, address;
-  };
+  // An attachment field's entry and its embedded message's object.
   struct Attached {
-    AttachmentRecord record;  // copied from the call
-    std::string name, subject, mime, contentId;
+    std::size_t entry;
     std::optional<std::string> message;
   };
 
   void Set(int key, std::string json);
-  std::string *SpanText();
 
   uint32_t kind_ = VW_XKIND_MESSAGE;
-  uint32_t label_ = 0;
-  bool inField_ = false;
-  std::string value_;
-  std::vector<uint32_t> spans_;
-  std::vector<Party> parties_;
-  bool inParty_ = false;
-  std::optional<Attached> attached_;
+  std::optional<std::string> message_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
   // Key index (the order of the output) to its json value.

@@ -4,7 +4,8 @@
 
 namespace msgview {
 
-std::unique_ptr<Storage> OpenGsfStorage(const std::string & /*path*/, Error *error) {
+std::unique_ptr<Storage> OpenGsfStorage(const std::string & /*path*/, Error *error,
+                                        Diagnostics * /*warnings*/) {
   *error = Error{ErrorKind::kIo, "built without libgsf"};
   return nullptr;
 }

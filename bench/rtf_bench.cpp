@@ -1,0 +1,158 @@
+// The formatted body from the stored RTF (viewer/src/rtf/), on generated
+// bodies of a given size, to show that each step is linear in its input:
+//   Decompress/<MiB>        an LZFu stream (literal runs and references)
+//   DeEncapsulate/<MiB>     encapsulated HTML: tag groups, htmlrtf spans,
+//                           \'hh in a Cyrillic font, \uN pairs
+//   RtfToHtml/<MiB>         ordinary RTF: paragraphs with bold, italic,
+//                           sizes, colours, links, \'hh and \uN
+//   RtfToText/<MiB>         the same body to text
+//   Table/<rows>            a table of <rows> rows of four cells, to HTML
+// bytes_per_second is of the input; sizes 5 and 20 MiB, 2,500 and 10,000
+// rows: linear time gives the same rate at both.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "rtf/encapsulation.h"
+#include "rtf/lzfu.h"
+#include "rtf/rtf_html.h"
+
+namespace {
+
+using namespace msgview::rtf;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+std::string NativeBody(std::size_t size) {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 "
+      "Arial Cyr;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs20 ";
+  std::uint32_t n = 0;
+  while (rtf.size() < size) {
+    rtf += "\\pard Plain words of a paragraph, \\b bold\\b0 , {\\i italic} and {\\cf1 red} text; ";
+    rtf += "{\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2} \\u8364? {\\fs28 larger} ";
+    if (++n % 4 == 0) {
+      rtf +=
+          "{\\field{\\*\\fldinst HYPERLINK \"https://example.com/page\"}{\\fldrslt{\\ul\\cf2 a "
+          "link}}} ";
+    }
+    rtf += "and the end of it.\\par\n";
+  }
+  return rtf + "}";
+}
+
+std::string HtmlBody(std::size_t size) {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1251\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 "
+      "Arial;}}\\uc1\\pard\\plain\\f0\\fs24 {\\*\\htmltag19 <html><body>}";
+  while (rtf.size() < size) {
+    rtf += "{\\*\\htmltag64}{\\*\\htmltag84 <p class=\"MsoNormal\">}\\htmlrtf {\\htmlrtf0 Text of ";
+    rtf +=
+        "a paragraph \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\u-10179?\\u-8694? and "
+        "{\\*\\htmltag84 <b>}\\htmlrtf {\\b \\htmlrtf0 bold{\\*\\htmltag92 </b>}\\htmlrtf }"
+        "\\htmlrtf0  words.{\\*\\htmltag244 <o:p>}{\\*\\htmltag252 </o:p>}\\htmlrtf\\par}"
+        "\\htmlrtf0\n{\\*\\htmltag92 </p>}\n";
+  }
+  return rtf + "{\\*\\htmltag27 </body></html>}}";
+}
+
+std::string TableBody(std::size_t rows) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    rtf += "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\cellx8000\\pard\\intbl ";
+    for (int c = 0; c < 4; ++c) rtf += "{\\b cell} " + std::to_string(r) + "\\cell ";
+    rtf += "\\row\n";
+  }
+  return rtf + "\\pard after\\par}";
+}
+
+void PutLe32(std::string *out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+}
+
+// An LZFu stream of `text`: runs of seven literals and one reference to the
+// dictionary's preload ("{\rtf1\ans", 9 bytes), then the end marker.
+std::string Compressed(const std::string &text) {
+  std::string data;
+  std::string raw;
+  std::size_t write = 207;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    data.push_back(static_cast<char>(0x80));
+    for (int i = 0; i < 7; ++i) {
+      const char c = at < text.size() ? text[at++] : ' ';
+      data.push_back(c);
+      raw.push_back(c);
+    }
+    data.append("\x00\x07", 2);  // offset 0, 9 bytes
+    raw.append("{\\rtf1\\an");
+    write = (write + 16) % 4096;
+  }
+  data.push_back(1);
+  data.push_back(static_cast<char>(write >> 4));
+  data.push_back(static_cast<char>((write & 0xF) << 4));
+  std::string stored;
+  PutLe32(&stored, static_cast<std::uint32_t>(data.size() + 12));
+  PutLe32(&stored, static_cast<std::uint32_t>(raw.size()));
+  PutLe32(&stored, kCompressed);
+  PutLe32(&stored, Crc32(data));
+  return stored + data;
+}
+
+void BM_Decompress(benchmark::State &state) {
+  const std::string stored =
+      Compressed(NativeBody(static_cast<std::size_t>(state.range(0)) * kMiB));
+  for (auto _ : state) {
+    const Decompressed out = Decompress(stored, stored.size() * 2);
+    if (out.status != DecompressStatus::kOk) state.SkipWithError(out.notice.c_str());
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stored.size()));
+}
+
+void BM_DeEncapsulate(benchmark::State &state) {
+  const std::string rtf = HtmlBody(static_cast<std::size_t>(state.range(0)) * kMiB);
+  for (auto _ : state) {
+    const Converted out = DeEncapsulate(rtf);
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+
+void BM_RtfToHtml(benchmark::State &state) {
+  const std::string rtf = NativeBody(static_cast<std::size_t>(state.range(0)) * kMiB);
+  for (auto _ : state) {
+    const Converted out = RtfToHtml(rtf);
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+
+void BM_RtfToText(benchmark::State &state) {
+  const std::string rtf = NativeBody(static_cast<std::size_t>(state.range(0)) * kMiB);
+  for (auto _ : state) {
+    const Converted out = RtfToText(rtf);
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+
+void BM_Table(benchmark::State &state) {
+  const std::string rtf = TableBody(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const Converted out = RtfToHtml(rtf);
+    benchmark::DoNotOptimize(out.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+
+BENCHMARK(BM_Decompress)->Name("Decompress")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeEncapsulate)->Name("DeEncapsulate")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfToHtml)->Name("RtfToHtml")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfToText)->Name("RtfToText")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table)->Name("Table")->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

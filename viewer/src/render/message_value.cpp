@@ -1,0 +1,53 @@
+#include "message_value.h"
+
+#include "escape.h"
+
+namespace msgview {
+
+void MessageValue::FieldBegin(uint32_t label) {
+  field_.label = label;
+  field_.text.clear();
+  field_.parties.clear();
+  field_.entry.reset();
+  spans_.clear();
+  inParty_ = false;
+  inField_ = true;
+}
+
+void MessageValue::Text(uint32_t code) {
+  if (!inField_) return;
+  AppendUtf8(&field_.text, code);
+  if (!inParty_ || field_.parties.empty()) return;
+  // The innermost span of a name or an address takes it.
+  for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
+    if (*it == VW_SPAN_NAME) return AppendUtf8(&field_.parties.back().name, code);
+    if (*it == VW_SPAN_ADDRESS) return AppendUtf8(&field_.parties.back().address, code);
+    if (*it == VW_SPAN_FILE_NAME || *it == VW_SPAN_SUBJECT || *it == VW_SPAN_MIME_TYPE ||
+        *it == VW_SPAN_CONTENT_ID) {
+      return;
+    }
+  }
+}
+
+void MessageValue::SpanBegin(uint32_t kind) {
+  if (!inField_ || spans_.size() >= kMaxSpans) return;
+  // A party within an attachment's entry is its embedded message's sender.
+  if (kind == VW_SPAN_PARTY && !field_.entry) {
+    field_.parties.emplace_back();
+    inParty_ = true;
+  }
+  spans_.push_back(kind);
+}
+
+void MessageValue::SpanEnd(uint32_t kind) {
+  if (spans_.empty() || spans_.back() != kind) return;
+  spans_.pop_back();
+  if (kind == VW_SPAN_PARTY) inParty_ = false;
+}
+
+void MessageValue::Attachment() {
+  if (!inField_ || field_.label != VW_XLABEL_ATTACHMENT || attachments_.entries().empty()) return;
+  field_.entry = attachments_.entries().size() - 1;
+}
+
+}  // namespace msgview

@@ -1,0 +1,185 @@
+#include "lzfu.h"
+
+#include <array>
+#include <cstring>
+
+namespace msgview::rtf {
+namespace {
+
+// Header fields.
+constexpr std::size_t kCompSize = 0x0;
+constexpr std::size_t kRawSize = 0x4;
+constexpr std::size_t kCompType = 0x8;
+constexpr std::size_t kCrc = 0xC;
+
+constexpr std::size_t kDictionarySize = 4096;
+constexpr char kPreload[] =
+    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
+    "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
+    "\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+constexpr std::size_t kPreloadSize = sizeof(kPreload) - 1;
+static_assert(kPreloadSize == 207);
+
+std::uint32_t Le32(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::string Hex32(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
+Decompressed Fail(DecompressStatus status, std::string notice, std::string text = {}) {
+  return Decompressed{status, std::move(text), "compressed RTF: " + std::move(notice)};
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+  for (const char c : bytes) {
+    crc = kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc;
+}
+
+Decompressed Decompress(std::string_view stored, std::size_t limit) {
+  if (stored.size() < kHeaderSize) {
+    return Fail(DecompressStatus::kBadHeader,
+                "shorter than its header (" + std::to_string(stored.size()) + " bytes)");
+  }
+  const auto *header = reinterpret_cast<const unsigned char *>(stored.data());
+  const std::uint32_t comp_size = Le32(header + kCompSize);
+  const std::uint32_t raw_size = Le32(header + kRawSize);
+  const std::uint32_t comp_type = Le32(header + kCompType);
+  const std::uint32_t crc = Le32(header + kCrc);
+  if (comp_type != kCompressed && comp_type != kUncompressed) {
+    return Fail(DecompressStatus::kBadHeader, "unknown type " + Hex32(comp_type));
+  }
+  if (comp_size < kHeaderSize - 4) {
+    return Fail(DecompressStatus::kBadHeader,
+                "its size " + std::to_string(comp_size) + " is smaller than its header");
+  }
+  // The data the header claims, as far as the stream holds it.
+  const std::uint64_t claimed = static_cast<std::uint64_t>(comp_size) + 4 - kHeaderSize;
+  const bool short_stream = claimed > stored.size() - kHeaderSize;
+  const std::string_view data =
+      stored.substr(kHeaderSize, short_stream ? stored.size() - kHeaderSize : claimed);
+  const std::size_t want = raw_size < limit ? raw_size : limit;
+
+  if (comp_type == kUncompressed) {
+    Decompressed out;
+    out.text.assign(data.substr(0, want));
+    if (short_stream || data.size() < raw_size) {
+      if (out.text.size() == limit && raw_size > limit) {
+        return Fail(DecompressStatus::kOverLimit,
+                    "the text passes the limit of " + std::to_string(limit) + " bytes",
+                    std::move(out.text));
+      }
+      std::string notice = "the stream ends after " + std::to_string(out.text.size()) + " of " +
+                           std::to_string(raw_size) + " bytes";
+      return Fail(DecompressStatus::kTruncated, std::move(notice), std::move(out.text));
+    }
+    if (raw_size > limit) {
+      return Fail(DecompressStatus::kOverLimit,
+                  "the text passes the limit of " + std::to_string(limit) + " bytes",
+                  std::move(out.text));
+    }
+    return out;
+  }
+
+  std::array<unsigned char, kDictionarySize> dictionary{};
+  std::memcpy(dictionary.data(), kPreload, kPreloadSize);
+  std::size_t write = kPreloadSize;
+
+  std::string text;
+  // A reserve the input can fill: each control byte and its eight items, 17
+  // bytes at most, give 8 * 17 bytes at most.
+  const std::uint64_t can_give = static_cast<std::uint64_t>(data.size()) * 8 + 16;
+  text.reserve(static_cast<std::size_t>(want < can_give ? want : can_give));
+
+  const auto *in = reinterpret_cast<const unsigned char *>(data.data());
+  const std::size_t size = data.size();
+  std::size_t at = 0;
+  bool ended = false;
+  bool over = false;
+  bool cut = false;  // a reference cut by the end of the data
+  while (at < size && !ended && !over) {
+    const unsigned control = in[at++];
+    for (int bit = 0; bit < 8; ++bit) {
+      if (at >= size) break;
+      if ((control >> bit & 1u) == 0) {
+        if (text.size() >= want) {
+          over = true;
+          break;
+        }
+        const unsigned char byte = in[at++];
+        text.push_back(static_cast<char>(byte));
+        dictionary[write] = byte;
+        write = (write + 1) % kDictionarySize;
+        continue;
+      }
+      if (size - at < 2) {
+        cut = true;
+        at = size;
+        break;
+      }
+      const unsigned reference = static_cast<unsigned>(in[at]) << 8 | in[at + 1];
+      at += 2;
+      const std::size_t offset = reference >> 4;
+      const std::size_t length = (reference & 0xF) + 2;
+      if (offset == write) {
+        ended = true;
+        break;
+      }
+      for (std::size_t k = 0; k < length; ++k) {
+        if (text.size() >= want) {
+          over = true;
+          break;
+        }
+        const unsigned char byte = dictionary[(offset + k) % kDictionarySize];
+        text.push_back(static_cast<char>(byte));
+        dictionary[write] = byte;
+        write = (write + 1) % kDictionarySize;
+      }
+      if (over) break;
+    }
+  }
+  // Writers pad the last run: the text stops at RAWSIZE.
+  if (over && want == raw_size) over = false;
+
+  if (over) {
+    return Fail(DecompressStatus::kOverLimit,
+                "the text passes the limit of " + std::to_string(limit) + " bytes",
+                std::move(text));
+  }
+  if (short_stream || cut || (!ended && text.size() < raw_size)) {
+    std::string notice = "the stream ends after " + std::to_string(text.size()) + " of " +
+                         std::to_string(raw_size) + " bytes";
+    return Fail(DecompressStatus::kTruncated, std::move(notice), std::move(text));
+  }
+  const std::uint32_t actual = Crc32(data);
+  if (actual != crc) {
+    return Fail(DecompressStatus::kBadCrc,
+                "CRC " + Hex32(crc) + " does not match the data's " + Hex32(actual),
+                std::move(text));
+  }
+  Decompressed out;
+  out.text = std::move(text);
+  return out;
+}
+
+}  // namespace msgview::rtf
