@@ -208,10 +208,13 @@ struct Routines {
   static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_PART);
     ReadOnly(out, VW_SO_PART);
-    const bool known = (p->kind >= VW_PART_HTML_BODY && p->kind <= VW_PART_IN_REPLY_TO) ||
+    const bool body = p->kind == VW_PART_HTML_BODY || p->kind == VW_PART_RTF_BODY ||
+                      p->kind == VW_PART_PLAIN_BODY;
+    const bool known = (p->kind >= VW_PART_HTML_BODY && p->kind <= VW_PART_PLAIN_BODY) ||
                        (p->kind >= VW_PART_REFERENCES && p->kind <= VW_PART_VERB_RESPONSE);
-    if (p->size != sizeof(PartRecord) || !known || (p->flags & ~1u) != 0 || p->reserved != 0 ||
-        p->dataSize == 0) {
+    if (p->size != sizeof(PartRecord) || !known ||
+        (p->flags & ~(VW_PART_WIDE | VW_PART_SHOWN)) != 0 ||
+        ((p->flags & VW_PART_SHOWN) != 0 && !body) || p->reserved != 0 || p->dataSize == 0) {
       Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
     }
     // A party's X.500 address comes within its party, every other part
@@ -222,6 +225,16 @@ struct Routines {
       }
     } else if (!out.spans_.empty()) {
       Fail("a part record inside a span");
+    }
+    // The bodies come together within one read, the shown one first and
+    // only it flagged.
+    if (body) {
+      const Call *last = out.calls_.size() > out.callsAtEnter_ ? &out.calls_.back() : nullptr;
+      const bool follows =
+          last != nullptr && last->routine == VW_SO_PART &&
+          (last->args[1] == VW_PART_HTML_BODY || last->args[1] == VW_PART_RTF_BODY ||
+           last->args[1] == VW_PART_PLAIN_BODY);
+      if (((p->flags & VW_PART_SHOWN) != 0) == follows) Fail("the shown body is not the first");
     }
     const uint32_t path = PathHash(p->path, sizeof p->path, false);
     out.calls_.push_back(

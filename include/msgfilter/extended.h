@@ -26,8 +26,11 @@
  *  - VW_SO_CHAR carries one UTF-16 code unit (0x0020 to 0xFFFF): a character
  *    outside the Basic Multilingual Plane comes as its two surrogates, one
  *    call each; a character that could not be decoded comes as U+FFFD.
- *    TAB, CR and line breaks follow the classic rules; other control
- *    characters (U+0000 to U+001F, U+007F to U+009F) are not passed.
+ *    TAB follows the classic rule. CR LF, a lone CR and a lone LF are each
+ *    one line break (VW_SO_BREAK, VW_BREAK_LINE), also when a block's end
+ *    falls between the CR and the LF; a CR takes nothing else with it.
+ *    Other control characters (U+0000 to U+001F, U+007F to U+009F) are not
+ *    passed.
  *  - The header holds more fields, in reading order, each opened by the same
  *    five header calls as a classic field (see VW_XLABEL_* below for their
  *    labels). A field whose value is empty or only spaces has no line.
@@ -37,10 +40,10 @@
  *    host that ignores spans still shows a readable line.
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
- *  - The streams a converting host copies as stored (the HTML body, the
- *    original headers, the message ids, the references) and the structures
- *    it decodes itself (the recurrence, the zones, the voting buttons) are
- *    named by VW_SO_PART records.
+ *  - The streams a converting host copies as stored (the bodies, in the
+ *    order they are shown, the original headers, the message ids, the
+ *    references) and the structures it decodes itself (the recurrence, the
+ *    zones, the voting buttons) are named by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
@@ -208,8 +211,13 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ATTACH_EMBEDDED_MESSAGE 5u
 #define VW_ATTACH_OLE 6u
 
-/* AttachmentRecord.flags. */
-#define VW_ATTACH_INLINE 0x1u   /* hidden, or referred to by a content id */
+/* AttachmentRecord.flags. VW_ATTACH_INLINE keeps its first meaning for the
+ * hosts that read it: hidden, or holding a content id. Whether an attachment
+ * is shown within the body depends on the body shown: a host that reads the
+ * shown body's references (cid:) takes an attachment as inline when the body
+ * refers to its content id (VW_SPAN_CONTENT_ID) or it is VW_ATTACH_HIDDEN,
+ * and as a normal attachment otherwise, content id or not. */
+#define VW_ATTACH_INLINE 0x1u   /* hidden, or it has a content id */
 #define VW_ATTACH_HIDDEN 0x2u   /* the message marks it hidden */
 #define VW_ATTACH_HAS_DATA 0x4u /* `data` names a stream (or storage) that opened */
 
@@ -247,7 +255,8 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_TRANSPORT_HEADERS 3 /* the original internet headers */
 #define VW_PART_MESSAGE_ID 4        /* the internet message id */
 #define VW_PART_IN_REPLY_TO 5       /* the message id it replies to */
-/* Kinds 6 to 15 are the bodies'. */
+#define VW_PART_PLAIN_BODY 6        /* the plain-text body */
+/* Kinds 7 to 15 are kept for more forms of the body. */
 #define VW_PART_REFERENCES 16 /* the message ids of the thread (0x1039), as stored */
 /* A party's X.500 address (its stored address of type EX) when the party is
  * shown by its SMTP address: given inside its VW_SPAN_PARTY, not with the
@@ -264,7 +273,38 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_VERB_RESPONSE 24  /* PidLidVerbResponse: the button chosen (a string) */
 
 /* PartRecord.flags. */
-#define VW_PART_WIDE 0x1u /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_WIDE 0x1u  /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_SHOWN 0x2u /* the body a reader sees: on the first body record */
+
+/*
+ * The bodies. A message may store its body in up to three forms: plain text
+ * (VW_PART_PLAIN_BODY), compressed RTF (VW_PART_RTF_BODY: native RTF, or
+ * HTML or text encapsulated in RTF) and HTML (VW_PART_HTML_BODY). Their
+ * records come first, in the order in which they are to be shown, the
+ * first with VW_PART_SHOWN:
+ *   1. the form the message names as its native body (0x1016: 1 plain,
+ *      2 RTF, 3 HTML), when it stores that form;
+ *   2. then the HTML body;
+ *   3. then the RTF body, except that a message without 0x1016 whose RTF is
+ *      marked out of step with its plain text (0x0E1F stored as false)
+ *      shows its plain body before it: a program that does not know RTF has
+ *      changed the text since;
+ *   4. then the plain body.
+ * A host that can show the first form shows it; one that cannot takes the
+ * next. A stream that is empty is no record.
+ *
+ * codePage, for a body in bytes:
+ *   HTML  the charset the document declares in its first 1024 bytes (a
+ *         byte-order mark, else a <meta> charset), else the message's
+ *         internet code page (0x3FDE), else the code page of its 8-bit
+ *         strings (VwExtendedArea.codePage); a UTF-16LE byte-order mark
+ *         gives VW_PART_WIDE instead;
+ *   RTF   the code page of its \'hh escapes where the RTF names none
+ *         (\ansicpg): that of the message's 8-bit strings;
+ *   plain the code page of the message's 8-bit strings.
+ * The body the characters of the rendering show is the plain one, else the
+ * text of the HTML one, whatever the order.
+ */
 
 /*
  * Passed by address to VW_SO_PART, once per stored part, after the header
@@ -275,7 +315,7 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 typedef struct PartRecord {
   uint32_t size;     /* sizeof(PartRecord) */
   uint32_t kind;     /* VW_PART_* */
-  uint32_t flags;    /* VW_PART_WIDE */
+  uint32_t flags;    /* VW_PART_WIDE | VW_PART_SHOWN */
   uint32_t codePage; /* the code page of its bytes, when it holds text in one; else 0 */
   uint32_t dataSize; /* bytes of the stream */
   uint32_t reserved;

@@ -17,7 +17,9 @@
 //   parties.cpp           sender, recipients and Reply-To
 //   one_off.cpp           one-off entry ids and entry lists, in memory
 //   attachments.cpp       one entry per attachment
-//   parts.cpp             the streams a converting host copies
+//   parts.cpp             the streams a converting host copies, the bodies
+//                         in the order they are shown
+//   html_charset.cpp      the HTML body's encoding, by its declaration first
 //   structure_parts.cpp   the streams a host decodes: references, calendar
 //   html_body.cpp         a body from the HTML one
 //   time_text.cpp         FILETIME as RFC 3339 text
@@ -88,6 +90,8 @@ enum Fixed : uint8_t {
   kFixedAnniversary,
   kFixedLocalBirthday,
   kFixedLocalAnniversary,
+  kFixedNativeBody,
+  kFixedRtfInSync,
   kFixedCount
 };
 

@@ -33,6 +33,7 @@ constexpr ByTag kByTag[] = {
     {0x3FF10003u, kFixedLocale},     {0x3FDE0003u, kFixedInternetCodePage},
     {0x3A420040u, kFixedBirthday},   {0x3A410040u, kFixedAnniversary},
     {0x30070040u, kFixedCreated},    {0x30080040u, kFixedModified},
+    {0x10160003u, kFixedNativeBody}, {0x0E1F000Bu, kFixedRtfInSync},
 };
 
 struct ByName {

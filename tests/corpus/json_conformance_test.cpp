@@ -10,7 +10,7 @@
 //  - One-line values keep TAB and drop every other control character
 //    (U+0000-U+001F, U+007F-U+009F); a value then empty or only spaces is
 //    absent, and the next property in a fallback chain is taken.
-//  - The body (0x1000) turns CR LF and a lone CR into "\n", drops a lone LF,
+//  - The body (0x1000) turns CR LF, a lone CR and a lone LF each into "\n",
 //    and is otherwise a one-line value with its line breaks; it is compared
 //    whole. No plain body but an HTML one (0x1013): `body` is only checked
 //    to be a non-empty string; only an RTF body: not checked.

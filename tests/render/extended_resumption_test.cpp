@@ -114,6 +114,9 @@ class ExtendedGenerator {
           {SubstgName(0x004F0102u), U32(count) + U32(static_cast<uint32_t>(list.size())) + list});
     }
     if (Chance(30)) String(m, "", 0x0050);
+    // The native body and the RTF's sync, which order the bodies' records.
+    if (Chance(30)) entry(0x10160003u, Below(4));
+    if (Chance(20)) entry(0x0E1F000Bu, Below(2));
     uint16_t index = 0;
     for (const Lid &lid : kLids) {
       if (!Chance(70)) continue;
@@ -148,6 +151,7 @@ class ExtendedGenerator {
       if (Chance(55)) String(m, "", id);
     }
     if (Chance(30)) m.streams.push_back({SubstgName(0x10130102u), NarrowValue()});
+    if (Chance(30)) m.streams.push_back({SubstgName(0x10090102u), std::string(1 + Below(60), 'r')});
     for (uint32_t r = 0; r < recipients; ++r) {
       if (Chance(5)) break;  // a gap below the count
       const std::string base = Hex8("__recip_version1.0_#", r);
@@ -234,32 +238,30 @@ class ExtendedGenerator {
     uint32_t length = Below(40);
     if (Chance(10)) length = 2040 + Below(20);
     if (Chance(5)) length = 2048 + Below(3000);
-    static const char *const kPieces[] = {"a",
-                                          "Z",
-                                          " ",
-                                          "\t",
-                                          "\r\n",
-                                          "\r",
-                                          "\x01",
-                                          "\x7F",
-                                          "\xC3\xA9",
-                                          "\x82\xA0",
-                                          "\xC4\xE3",
-                                          "\xE3\x81\x82",
-                                          "\xF0\x9F\x98\x80",
-                                          "\xFF",
-                                          "\x80"};
+    static const char *const kPieces[] = {
+        "a",        "Z",        " ",        "\t",           "\r\n",
+        "\r",       "\n",       "\n\r",     "\x01",         "\x7F",
+        "\xC3\xA9", "\x82\xA0", "\xC4\xE3", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+        "\xFF",     "\x80"};
     std::string bytes;
     while (bytes.size() < length) bytes += kPieces[Below(std::size(kPieces))];
+    // Now and then a CR ends the first block and an LF or a letter begins the
+    // next.
+    if (bytes.size() > 2048 && Chance(50)) {
+      bytes[2047] = '\r';
+      bytes[2048] = Chance(50) ? '\n' : 'q';
+    }
     return bytes + '\0';
   }
 
   std::string WideValue() {
-    static const char16_t kUnits[] = u"ab Z\t\r\n\u00E9\u4E2D\xD83D\xDE00\xDC00\x0001\x0085";
+    static const char16_t kUnits[] = u"ab Z\t\r\n\r\n\u00E9\u4E2D\xD83D\xDE00\xDC00\x0001\x0085";
     const uint32_t length = Chance(10) ? 1020 + Below(10) : Below(30);
     std::string bytes;
     for (uint32_t i = 0; i < length; ++i) {
-      const char16_t unit = kUnits[Below(std::size(kUnits) - 1)];
+      char16_t unit = kUnits[Below(std::size(kUnits) - 1)];
+      // The last unit of the first block, now and then a CR.
+      if (i == 1023 && Chance(50)) unit = u'\r';
       bytes += static_cast<char>(unit & 0xFF);
       bytes += static_cast<char>(unit >> 8);
     }
