@@ -133,7 +133,8 @@ class EmailTest(unittest.TestCase):
     def check(self, message, expected: dict, where: str):
         self.assertEqual(defects(message), [], where)
         self.assertEqual(message["MIME-Version"], "1.0", where)
-        subject = expected.get("subject")
+        # An item without a subject (a contact) is named by its name.
+        subject = expected.get("subject", expected.get("display_name"))
         if subject is not None:
             self.assertEqual(str(message["subject"]), " ".join(subject.split()), where)
         else:
@@ -141,9 +142,16 @@ class EmailTest(unittest.TestCase):
         if "from" in expected:
             self.assertEqual(parties(message["from"]), expected_parties([expected["from"]]),
                              where)
-        for key in ("to", "cc"):
-            self.assertEqual(parties(message[key]), expected_parties(expected.get(key)),
+        for key in ("to", "cc", "reply_to"):
+            header = message[key.replace("_", "-")]
+            self.assertEqual(parties(header), expected_parties(expected.get(key)),
                              f"{where}: {key}")
+        # The ids json shows are the ones the headers carry.
+        for key, name in (("message_id", "message-id"), ("in_reply_to", "in-reply-to")):
+            self.assertEqual(message[name], expected.get(key), f"{where}: {key}")
+        references = expected.get("references")
+        self.assertEqual(message["references"],
+                         " ".join(references) if references else None, f"{where}: references")
         self.assertIsNone(message["bcc"], where)
         if "sent" in expected or "received" in expected:
             self.assertIsNotNone(message["date"], where)
