@@ -56,7 +56,10 @@ class HtmlFormat final : public DocumentEvents {
     held_.clear();
   }
   void SpanBegin(uint32_t kind, uint32_t) override {
-    if (kind == VW_SPAN_PARTY && !headWritten_) {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = true;
+    } else if (kind == VW_SPAN_PARTY && !headWritten_ && !inEntry_) {
+      // An attachment's entry keeps its text whole, as its list shows it.
       inParty_ = true;
       partyStart_ = rows_.size();
       name_.clear();
@@ -66,7 +69,9 @@ class HtmlFormat final : public DocumentEvents {
     }
   }
   void SpanEnd(uint32_t kind) override {
-    if (kind == VW_SPAN_PARTY && inParty_) {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = false;
+    } else if (kind == VW_SPAN_PARTY && inParty_) {
       inParty_ = false;
       // A name that is the address itself is shown once.
       if (!address_.empty() && mime::NameIsAddress(name_, address_) && !headWritten_ &&
@@ -124,6 +129,7 @@ class HtmlFormat final : public DocumentEvents {
   void FieldEnd() override {
     WriteHeld();
     inParty_ = false;
+    inEntry_ = false;
     partSpan_ = 0;
     inSubject_ = false;
     rows_ += "</td></tr>\n";
@@ -218,6 +224,7 @@ class HtmlFormat final : public DocumentEvents {
   std::size_t partyStart_ = 0;
   uint32_t partSpan_ = 0;
   bool inParty_ = false;
+  bool inEntry_ = false;
   bool extended_ = false;
   bool inSubject_ = false;
   bool subjectSeen_ = false;

@@ -40,6 +40,7 @@ class TextRenderer final : public Renderer {
     WriteHeld();
     Join();
     WriteParty();
+    inEntry_ = false;
     EndBreaks();
     if (!inBody_) afterLabel_ = true;
     Put(LabelText(label) + ":");
@@ -56,9 +57,12 @@ class TextRenderer final : public Renderer {
     WriteHeld();
     Continue();
     Join();
-    if (kind == VW_SPAN_PARTY) {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = true;
+    } else if (kind == VW_SPAN_PARTY) {
       WriteParty();
-      inParty_ = true;
+      // An attachment's entry keeps its text whole, as its list shows it.
+      inParty_ = !inEntry_;
     } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
       partSpan_ = kind;
     }
@@ -66,7 +70,9 @@ class TextRenderer final : public Renderer {
   void SpanEnd(uint32_t kind, uint32_t) override {
     WriteHeld();
     Join();
-    if (kind == VW_SPAN_PARTY) {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = false;
+    } else if (kind == VW_SPAN_PARTY) {
       // A name that is the address itself is shown once.
       const bool same = !address_.empty() && mime::NameIsAddress(name_, address_);
       if (same) party_ = address_;
@@ -222,6 +228,7 @@ class TextRenderer final : public Renderer {
   std::string party_, name_, address_;
   uint32_t partSpan_ = 0;
   bool inParty_ = false;
+  bool inEntry_ = false;
   // Line breaks of an extended document's header not written yet.
   uint32_t breaks_ = 0;
   bool afterLabel_ = false;
