@@ -258,8 +258,11 @@ Value MessageOf(const Properties &props, uint32_t codePage, std::vector<std::str
 }
 
 // The recipients of the To, Cc and Bcc lists, in storage order.
+// `known` gathers each recipient's X.500 address (0x3003, "/o=...") with
+// the internet address it shows.
 void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t codePage,
-                std::vector<std::string> *notes, std::vector<Value> (&byType)[3]) {
+                std::vector<std::string> *notes, std::vector<Value> (&byType)[3],
+                std::vector<std::pair<std::string, std::string>> *known) {
   for (const std::string &path : top.Parts("__recip_version1.0_#")) {
     const Properties props(file, path, kPartHeader);
     notes->insert(notes->end(), props.notes().begin(), props.notes().end());
@@ -274,8 +277,36 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
                        ", in no list");
       continue;
     }
-    byType[*type - 1].push_back(
-        PartyOf(name, AddressInHeaders(Reader(top, codePage), name, address)));
+    const auto shown = AddressInHeaders(Reader(top, codePage), name, address);
+    const auto x500 = r.Line(0x3003);
+    if (x500 && x500->front() == '/' && shown && shown->find('@') != std::string::npos &&
+        shown->front() != '/') {
+      known->emplace_back(*x500, *shown);
+    }
+    byType[*type - 1].push_back(PartyOf(name, shown));
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A party (an object with "address") whose address is X.500 takes the
+// internet address another party with the same X.500 address (any case)
+// shows.
+void ResolveByX500(Value *party, const std::vector<std::pair<std::string, std::string>> &known) {
+  for (auto &[key, value] : party->object) {
+    if (key != "address" || value.kind != Value::Kind::kString || value.string.empty() ||
+        value.string.front() != '/') {
+      continue;
+    }
+    for (const auto &[x500, address] : known) {
+      if (Lower(x500) == Lower(value.string)) {
+        value.string = address;
+        break;
+      }
+    }
   }
 }
 
@@ -536,7 +567,26 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Put(&m, "received", Str(Rfc3339(top.Fixed(0x0E06, kTypeTime))));
 
   std::vector<Value> byType[3];
-  Recipients(file, top, codePage, &e.notes, byType);
+  std::vector<std::pair<std::string, std::string>> known;
+  Recipients(file, top, codePage, &e.notes, byType, &known);
+  // The sender's X.500 address (0x0065, 0x0C1F) with the address it shows.
+  for (auto &[key, value] : m.object) {
+    if (key != "from") continue;
+    const Value *shown = value.Find("address");
+    for (const uint16_t id : {0x0065, 0x0C1F}) {
+      const auto x500 = r.Line(id);
+      if (x500 && x500->front() == '/' && shown != nullptr && !shown->string.empty() &&
+          shown->string.front() != '/') {
+        known.emplace_back(*x500, shown->string);
+      }
+    }
+  }
+  for (auto &[key, value] : m.object) {
+    if (key == "from") ResolveByX500(&value, known);
+  }
+  for (std::vector<Value> &list : byType) {
+    for (Value &party : list) ResolveByX500(&party, known);
+  }
   const char *lists[] = {"to", "cc", "bcc"};
   if (top.Parts("__recip_version1.0_#").empty()) {
     // No recipient table: the lists come from the display strings (0x0E04,

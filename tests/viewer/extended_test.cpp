@@ -274,12 +274,13 @@ std::string OneOffList(const std::string &name, const std::string &type,
 // A reply whose sender and a recipient are stored with Exchange addresses
 // only, its ids stored with junk around them, and the transport headers
 // (UTF-16, folded, encoded words) that name both; an Exchange recipient
-// with an SMTP address too, a reply-to party and the thread's references.
+// with an SMTP address too, the sender again under another name, a reply-to
+// party and the thread's references.
 // It was never sent: it is dated by its last change.
 StorageNode Reply() {
   StorageNode root;
   Properties(32)
-      .Counts(3, 0)
+      .Counts(4, 0)
       .String(0x001A001E, "IPM.Note")
       .String(0x0037001E, "Re: plans")
       .String(0x0042001E, "Bob Jones")
@@ -320,6 +321,13 @@ StorageNode Reply() {
       .String(0x3003001E, "/O=EXAMPLE/CN=ERIN")
       .String(0x39FE001E, "erin@example.com")
       .Into(root.Sub(Recipient(2)));
+  // The sender again, by another name: the same X.500 address in other case.
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Robert")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/o=example/cn=bob")
+      .Into(root.Sub(Recipient(3)));
   return root;
 }
 
@@ -335,7 +343,9 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
       R"j("to": [{"name": "Carol White", "address": "carol@example.com"}], )j"
       R"j("cc": [{"name": "Dora", "address": "/O=EXAMPLE/CN=DORA", "address_type": "EX", )j"
       R"j("x500": "/O=EXAMPLE/CN=DORA"}, {"name": "Erin", "address": "erin@example.com", )j"
-      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=ERIN"}], )j"
+      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=ERIN"}, {"name": "Robert", )j"
+      R"j("address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", "address_type": "SMTP", )j"
+      R"j("x500": "/o=example/cn=bob"}], )j"
       R"j("reply_to": [{"name": "Rita", "address": "rita@example.com", "address_type": "SMTP"}], )j"
       R"j("message_id": "<id-1@example.com>", "in_reply_to": "<a@x> <b@y>", )j"
       R"j("references": ["<r-1@x>", "<r-2@y>", "<id-0@z>"], )j"
@@ -349,7 +359,8 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")),
             "From: Bob Jones <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
             "To: Carol White <carol@example.com>\n"
-            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>, Erin <erin@example.com>\n"
+            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>, Erin <erin@example.com>,\n"
+            " Robert <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
             "Reply-To: Rita <rita@example.com>\n"
             "Subject: Re: plans\n"
             "Date: Wed, 01 Nov 2023 00:48:35 +0000\n"

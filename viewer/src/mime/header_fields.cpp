@@ -368,4 +368,13 @@ std::string AddressFromHeaders(const std::vector<HeaderField> &fields, std::stri
   return found;
 }
 
+std::string KnownExchangeAddress(const std::vector<std::pair<std::string, std::string>> &known,
+                                 std::string_view x500) {
+  if (!IsX500Address(x500)) return {};
+  for (const auto &[dn, address] : known) {
+    if (EqualsIgnoringCase(dn, x500)) return address;
+  }
+  return {};
+}
+
 }  // namespace msgview::mime

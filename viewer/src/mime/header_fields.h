@@ -60,6 +60,13 @@ std::vector<std::pair<std::string, std::string>> HeaderMailboxes(std::string_vie
 std::string AddressFromHeaders(const std::vector<HeaderField> &fields, std::string_view name,
                                std::string_view storedAddress);
 
+// The internet address of an Exchange party that another party of the
+// message shows: `known` pairs an X.500 address with the internet address
+// found for it; the one of `x500` (compared without regard to ASCII case,
+// as Exchange compares them), or "".
+std::string KnownExchangeAddress(const std::vector<std::pair<std::string, std::string>> &known,
+                                 std::string_view x500);
+
 }  // namespace msgview::mime
 
 #endif  // MSGVIEW_MIME_HEADER_FIELDS_H

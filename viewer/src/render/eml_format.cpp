@@ -125,6 +125,7 @@ class EmlFormat final : public DocumentEvents {
     }
     const std::string value = Trimmed(field.text);
     const std::vector<MessageParty> &parties = field.parties;
+    NoteExchangeAddresses(parties);
     switch (field.label) {
       case VW_LABEL_SUBJECT:
         if (message_.subject.empty()) message_.subject = value;
@@ -218,19 +219,44 @@ class EmlFormat final : public DocumentEvents {
   }
 
   // The parties without an internet address take the one the transport
-  // headers give the same person, where they give one.
+  // headers give the same person, where they give one. An Exchange party the headers do not name
+  // takes the address found for another party with the same X.500 address.
   void ResolveAddresses() {
-    if (message_.transportHeaders.empty()) return;
     const std::vector<mime::HeaderField> headers = mime::HeaderFields(message_.transportHeaders);
-    const auto resolve = [&headers](mime::Party &party) {
-      if (mime::IsInternetAddress(party.second)) return;
-      std::string found = mime::AddressFromHeaders(headers, party.first, party.second);
-      if (!found.empty()) party.second = std::move(found);
-    };
-    if (message_.from) resolve(*message_.from);
+    std::vector<mime::Party *> parties;
+    if (message_.from) parties.push_back(&*message_.from);
     for (std::vector<mime::Party> *list :
          {&message_.to, &message_.cc, &message_.bcc, &message_.replyTo}) {
-      for (mime::Party &party : *list) resolve(party);
+      for (mime::Party &party : *list) parties.push_back(&party);
+    }
+    std::vector<std::pair<std::string, std::string>> known = std::move(known_);
+    for (mime::Party *party : parties) {
+      if (mime::IsInternetAddress(party->second)) continue;
+      std::string found = mime::AddressFromHeaders(headers, party->first, party->second);
+      if (found.empty()) continue;
+      if (mime::IsX500Address(party->second)) known.emplace_back(party->second, found);
+      party->second = std::move(found);
+    }
+    for (mime::Party *party : parties) {
+      std::string found = mime::KnownExchangeAddress(known, party->second);
+      if (!found.empty()) party->second = std::move(found);
+    }
+  }
+
+  // The X.500 addresses of the parties shown by their internet addresses
+  // (each a small stream the filter names within the party).
+  void NoteExchangeAddresses(const std::vector<MessageParty> &parties) {
+    for (const MessageParty &party : parties) {
+      const std::string address = Trimmed(party.address);
+      if (party.x500Path.empty() || access_ == nullptr || !mime::IsInternetAddress(address) ||
+          known_.size() >= kMaxKnown) {
+        continue;
+      }
+      std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kMaxX500);
+      if (!bytes) continue;
+      std::string x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      while (!x500.empty() && x500.back() == '\0') x500.pop_back();
+      known_.emplace_back(std::move(x500), address);
     }
   }
 
@@ -321,6 +347,11 @@ class EmlFormat final : public DocumentEvents {
   // messages, and those gathered: beyond the limit, parts are left out.
   std::size_t limit_ = 0;
   std::size_t used_ = 0;
+
+  // X.500 addresses with the internet address a party shows for them.
+  static constexpr std::size_t kMaxKnown = 1024;
+  static constexpr std::size_t kMaxX500 = 4 << 10;
+  std::vector<std::pair<std::string, std::string>> known_;
 
   MessageValue *value_ = nullptr;
   bool damaged_ = false;

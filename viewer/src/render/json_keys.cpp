@@ -270,12 +270,27 @@ std::string JsonKeys::Json(const MessageValue &value) const {
   const std::vector<mime::HeaderField> headers = mime::HeaderFields(transportHeaders_);
   // A party's internet address: its own, else the one the transport
   // headers give the same person, else what the message stores.
-  auto partyJson = [&headers](const MessageParty &party) {
+  // The X.500 addresses whose internet address a party shows, for the
+  // Exchange parties that are the same person.
+  std::vector<std::pair<std::string, std::string>> known;
+  for (const auto &[key, parties] : parties_) {
+    for (const MessageParty &party : parties) {
+      const std::string_view address = Trim(party.address);
+      if (!party.x500.empty() && mime::IsInternetAddress(address)) {
+        known.emplace_back(party.x500, address);
+      } else if (mime::IsX500Address(address)) {
+        std::string found = mime::AddressFromHeaders(headers, party.name, address);
+        if (!found.empty()) known.emplace_back(address, std::move(found));
+      }
+    }
+  }
+  auto partyJson = [&headers, &known](const MessageParty &party) {
     std::string address = party.address;
     std::string_view type = AddressTypeName(party.addressKind);
     std::string x500 = party.x500;
     if (!mime::IsInternetAddress(Trim(address))) {
       std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
+      if (found.empty()) found = mime::KnownExchangeAddress(known, Trim(address));
       if (!found.empty()) {
         // An Exchange party the headers give an SMTP address keeps its X.500
         // one beside it.
