@@ -135,6 +135,12 @@ class EmailTest(unittest.TestCase):
         listed = expected.get("attachments", [])
         kept = [a for a in listed
                 if a.get("method") != "embedded message" or "message" in a]
+        # The inline attachments with a content id are the HTML's related
+        # parts, which come first, beside the HTML.
+        if any(p.get_content_type() == "multipart/related" for p in message.walk()):
+            related = [a for a in kept if a.get("inline") and a.get("content_id")
+                       and a.get("method") != "embedded message"]
+            kept = related + [a for a in kept if a not in related]
         self.assertEqual(len(parts), len(kept), f"{where}: attachments")
         for part, attachment in zip(parts, kept):
             name = attachment.get("name")
