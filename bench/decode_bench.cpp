@@ -14,6 +14,7 @@
 // as UTF-8, mostly three-byte, with some four-byte characters).
 // MSGFILTER_BENCH_BODY_MIB sets the 932 text's size (default 16).
 #include <benchmark/benchmark.h>
+#include <msgunicode/utf8.h>
 
 #include <chrono>
 #include <cstdint>
@@ -101,21 +102,9 @@ const Text &TextUtf8() {
       at += d.consumed;
       std::uint32_t c = d.unit[0];
       if (++count % 64 == 0) c = 0x1F600 + count % 0x40;
-      if (c < 0x80) {
-        t.bytes.push_back(static_cast<std::uint8_t>(c));
-      } else if (c < 0x800) {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      } else if (c < 0x10000) {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      } else {
-        t.bytes.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        t.bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-      }
+      char utf8[4];
+      const std::size_t length = msgunicode::EncodeUtf8(c, utf8);
+      t.bytes.insert(t.bytes.end(), utf8, utf8 + length);
     }
     return t;
   }();

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "printable.h"
 #include "cli_error.h"
+#include "printable.h"
 
 namespace msgview::cli {
 namespace {
@@ -192,9 +192,9 @@ void MarkOutputCollisions(std::string_view extension, std::vector<Input> *inputs
                                                : input.outputStem + "." + std::string(extension);
     const auto [it, inserted] = owners.emplace(name, i);
     if (!inserted) {
-      input.error = CliError(CliErrorKind::kOutputTaken,
-                             ShownName(name) + " is already written for " +
-                                 ShownName((*inputs)[it->second].path));
+      input.error =
+          CliError(CliErrorKind::kOutputTaken, ShownName(name) + " is already written for " +
+                                                   ShownName((*inputs)[it->second].path));
     }
   }
 }

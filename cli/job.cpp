@@ -1,8 +1,8 @@
 #include "job.h"
 
 #include "attachments/attachments_job.h"
-#include "printable.h"
 #include "cli_error.h"
+#include "printable.h"
 
 namespace msgview::cli {
 

@@ -1,5 +1,8 @@
 #include "names.h"
 
+#include <msgunicode/upper.h>
+#include <msgunicode/utf8.h>
+
 #include <bit>
 #include <cstring>
 
@@ -7,6 +10,7 @@ namespace cfb::detail {
 namespace {
 
 using layout::Le16;
+using msgunicode::UpperUnit;
 
 // The name of a directory entry: as many code units as its length field
 // covers (which counts the terminator, in bytes), up to the first zero unit.
@@ -66,11 +70,11 @@ int CompareKeys(const Key &a, const Key &b) {
 }
 
 bool QueryKey(std::string_view name, Key *key) {
-  if (name.empty() || name.size() > layout::kMaxNameUnits) return false;
-  key->length = name.size();
+  // A unit takes three bytes at the most (four for two units).
+  if (name.empty() || name.size() > 3 * layout::kMaxNameUnits) return false;
   std::size_t i = 0;
   if constexpr (kLittleEndian) {
-    for (; i + 4 <= name.size(); i += 4) {
+    for (; i + 4 <= name.size() && i + 4 <= layout::kMaxNameUnits; i += 4) {
       std::uint32_t bytes;
       std::memcpy(&bytes, name.data() + i, sizeof bytes);
       if ((bytes & 0x80808080u) != 0) break;
@@ -81,13 +85,25 @@ bool QueryKey(std::string_view name, Key *key) {
       std::memcpy(key->units + i, &upper, sizeof upper);
     }
   }
-  for (; i < name.size(); ++i) {
-    key->units[i] = Upper(static_cast<unsigned char>(name[i]));
+  // Up to here each byte was one unit.
+  std::size_t units = i;
+  for (std::size_t pos = i; pos < name.size();) {
+    const std::uint32_t code = msgunicode::NextCodePointOrLatin1(name, &pos);
+    if (code < 0x10000) {
+      if (units == layout::kMaxNameUnits) return false;
+      key->units[units++] = UpperUnit(static_cast<std::uint16_t>(code));
+    } else {
+      // A surrogate pair is its own upper case.
+      if (units + 2 > layout::kMaxNameUnits) return false;
+      key->units[units++] = static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10));
+      key->units[units++] = static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
   }
+  key->length = units;
   return true;
 }
 
-// NameUnits and Upper in one pass.
+// NameUnits and UpperUnit in one pass.
 void EntryKey(const std::uint8_t *entry, Key *key) {
   std::size_t length = Le16(entry + layout::kDirEntryNameLength);
   std::size_t units = length > 2 * layout::kMaxNameUnits ? 0 : (length + 1) / 2;
@@ -104,44 +120,16 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
   for (; i < units; ++i) {
     std::uint16_t c = Le16(entry + layout::kDirEntryName + 2 * i);
     if (c == 0) break;
-    key->units[i] = Upper(c);
+    key->units[i] = UpperUnit(c);
   }
   key->length = i;
 }
 
 std::string EntryNameUtf8(const std::uint8_t *entry) {
-  std::size_t units = NameUnits(entry);
-  std::string out;
-  auto put = [&out](std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i < units; ++i) {
-    std::uint32_t c = Le16(entry + layout::kDirEntryName + 2 * i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-      std::uint32_t low = Le16(entry + layout::kDirEntryName + 2 * (i + 1));
-      if (low >= 0xDC00 && low < 0xE000) {
-        put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    put(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
-  }
-  return out;
+  const std::size_t count = NameUnits(entry);
+  char16_t units[layout::kMaxNameUnits];
+  for (std::size_t i = 0; i < count; ++i) units[i] = Le16(entry + layout::kDirEntryName + 2 * i);
+  return msgunicode::Utf16ToUtf8(std::u16string_view(units, count));
 }
 
 }  // namespace cfb::detail

@@ -1,6 +1,8 @@
 // Names of directory entries: the key the directory's trees are ordered by
 // (upper-cased UTF-16 code units; a shorter name sorts first, names of equal
-// length by their units) and the UTF-8 text of a name.
+// length by their units) and the UTF-8 text of a name. The rule is
+// msgunicode's (unicode/include/msgunicode/names.h); the keys here are its
+// form for the index, each name upper-cased once.
 #ifndef MSGFILTER_CFB_NAMES_H
 #define MSGFILTER_CFB_NAMES_H
 
@@ -13,30 +15,6 @@
 
 namespace cfb::detail {
 
-// The upper case of a UTF-16 code unit as far as names of compound files
-// need it: ASCII and Latin-1 letters.
-constexpr std::uint16_t UpperOf(std::uint16_t c) {
-  if (c < 0x80)
-    return static_cast<std::uint16_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<std::uint16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;
-  return c;
-}
-
-// UpperOf of the units below 256, the only ones it changes: looked up, as
-// every lookup upper-cases the name asked for and every index each name.
-struct UpperTable {
-  std::uint16_t units[256];
-};
-constexpr UpperTable MakeUpperTable() {
-  UpperTable table{};
-  for (unsigned c = 0; c < 256; ++c) table.units[c] = UpperOf(static_cast<std::uint16_t>(c));
-  return table;
-}
-inline constexpr UpperTable kUpperTable = MakeUpperTable();
-
-inline std::uint16_t Upper(std::uint16_t c) { return c < 256 ? kUpperTable.units[c] : c; }
-
 // A name as the tree orders it: upper-cased code units.
 struct Key {
   std::uint16_t units[layout::kMaxNameUnits];
@@ -46,8 +24,9 @@ struct Key {
 // Shorter names sort first; names of equal length by their code units.
 int CompareKeys(const Key &a, const Key &b);
 
-// The key of a name asked for: each byte one code unit. False when the name
-// cannot be an entry's (empty, or longer than a name field holds).
+// The key of a name asked for, in UTF-8 (a byte that is not part of a
+// well-formed sequence is a Latin-1 character). False when the name cannot
+// be an entry's (empty, or more units than a name field holds).
 bool QueryKey(std::string_view name, Key *key);
 
 // The entry's name as a key.

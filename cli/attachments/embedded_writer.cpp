@@ -18,8 +18,8 @@ EmbeddedWriter MakeEmlWriter(const Filter &filter, const Options &options,
   return [&filter, eml, diagnostics, budget](Storage &document, const AttachmentInfo &attachment,
                                              OutputSink &out, std::string *reason) {
     Error error;
-    if (RenderEmbeddedMessage(filter, document, attachment.dataPath, eml, out, &error,
-                              diagnostics, budget.get())) {
+    if (RenderEmbeddedMessage(filter, document, attachment.dataPath, eml, out, &error, diagnostics,
+                              budget.get())) {
       return true;
     }
     *reason = error.kind == ErrorKind::kDamaged ? error.detail : "it does not open as a message";

@@ -1,5 +1,7 @@
 #include "safe_name.h"
 
+#include <msgunicode/utf8.h>
+
 #include <array>
 #include <cstdint>
 

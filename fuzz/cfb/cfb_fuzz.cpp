@@ -2,11 +2,13 @@
 // looks up the names an Outlook message is read by, lists the root's
 // children and the storages below them and reads every stream it can open
 // in full, checking besides the sanitizers that the reader keeps its own
-// promises: a found child has the name asked for, reads return exactly what
+// promises: a found child has the name asked for
+// (as compound-file names compare), reads return exactly what
 // the size allows, a read at an offset gives the same bytes as a read from
 // the start, and the streams it opens, each counted once, hold no more bytes
 // than the input (no two share a sector, no entry lies in two storages).
 #include <cfb/reader.h>
+#include <msgunicode/names.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,18 +22,6 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
-}
-
-bool SameName(std::string_view asked, const std::string &found) {
-  if (asked.size() != found.size()) return false;
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(asked[i]);
-    unsigned char b = static_cast<unsigned char>(found[i]);
-    if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 0x20);
-    if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 0x20);
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // Reads the stream front to back in the filter's 2048-byte blocks, then
@@ -106,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       Check(!child.error().Message().empty());
       continue;
     }
-    Check(SameName(name, child->name));
+    Check(msgunicode::SameName(name, child->name));
     auto stream = reader->OpenStream(*child);
     take(child->id, stream);
   }

@@ -16,6 +16,8 @@
 // stray byte read as Latin-1 (so \xE9 becomes U+00E9), since a browser's
 // file list carries Unicode names; the other odd names (quotes, spaces, a
 // line break, escape bytes) are kept as they are.
+#include <msgunicode/utf8.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,44 +29,10 @@
 
 namespace {
 
-// The length of the UTF-8 sequence at `at`, or 0 when it is not one.
-size_t Utf8Length(const std::string &s, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  size_t n = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    n = 4;
-  else
-    return 0;
-  if (at + n > s.size()) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  // No overlong forms, no surrogates, nothing past U+10FFFF.
-  if (lead == 0xE0 && byte(at + 1) < 0xA0) return 0;
-  if (lead == 0xED && byte(at + 1) > 0x9F) return 0;
-  if (lead == 0xF0 && byte(at + 1) < 0x90) return 0;
-  if (lead == 0xF4 && byte(at + 1) > 0x8F) return 0;
-  return n;
-}
-
 std::string AsUtf8(const std::string &name) {
   std::string out;
   for (size_t at = 0; at < name.size();) {
-    const size_t n = Utf8Length(name, at);
-    if (n > 0) {
-      out.append(name, at, n);
-      at += n;
-    } else {
-      const auto c = static_cast<unsigned char>(name[at++]);
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    msgunicode::AppendUtf8(&out, msgunicode::NextCodePointOrLatin1(name, &at));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include "html/html_text.h"
 
 #include <gtest/gtest.h>
+#include <msgunicode/utf8.h>
 
 #include <cstdint>
 #include <ostream>
@@ -30,68 +31,20 @@ struct RecordingSink {
   void LineBreak() { units.push_back(u'\n'); }
 };
 
-std::u16string FromUtf8(const std::string &s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    uint32_t cp = b;
-    std::size_t n = 1;
-    if (b >= 0xF0) {
-      cp = b & 0x07;
-      n = 4;
-    } else if (b >= 0xE0) {
-      cp = b & 0x0F;
-      n = 3;
-    } else if (b >= 0xC0) {
-      cp = b & 0x1F;
-      n = 2;
-    }
-    for (std::size_t k = 1; k < n; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (cp > 0xFFFF) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(std::string &out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string ToUtf8(const std::u16string &units) {
   std::string out;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const uint32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      msgunicode::AppendUtf8(&out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       static const char kHex[] = "0123456789ABCDEF";
       out += std::string("<") + kHex[u >> 12] + kHex[(u >> 8) & 15] + kHex[(u >> 4) & 15] +
              kHex[u & 15] + ">";
     } else {
-      AppendUtf8(out, u);
+      msgunicode::AppendUtf8(&out, u);
     }
   }
   return out;
@@ -105,7 +58,7 @@ std::string Convert(const std::u16string &input) {
   return ToUtf8(sink.units);
 }
 
-std::string Convert(const std::string &utf8) { return Convert(FromUtf8(utf8)); }
+std::string Convert(const std::string &utf8) { return Convert(msgunicode::Utf8ToUtf16(utf8)); }
 
 struct Case {
   const char *name;
@@ -255,7 +208,7 @@ TEST_P(HtmlTextCase, GivesExactText) { EXPECT_EQ(Convert(GetParam().html), GetPa
 // Feed is per unit, so a body given in one call, in units, or in pieces of
 // any size must give the same calls.
 TEST_P(HtmlTextCase, SameOutputWhateverTheFeeding) {
-  const std::u16string input = FromUtf8(GetParam().html);
+  const std::u16string input = msgunicode::Utf8ToUtf16(GetParam().html);
   const std::vector<uint16_t> units(input.begin(), input.end());
   RecordingSink whole;
   HtmlText<RecordingSink> a(whole);
@@ -319,10 +272,10 @@ TEST(HtmlText, OutlookMessage) {
 TEST(HtmlText, FinishStartsAfresh) {
   RecordingSink sink;
   HtmlText<RecordingSink> html(sink);
-  for (const char16_t u : FromUtf8("<head><pre>a<!-- open &am")) html.Feed(u);
+  for (const char16_t u : msgunicode::Utf8ToUtf16("<head><pre>a<!-- open &am")) html.Feed(u);
   html.Finish();
   sink.units.clear();
-  for (const char16_t u : FromUtf8("<br>x  y")) html.Feed(u);
+  for (const char16_t u : msgunicode::Utf8ToUtf16("<br>x  y")) html.Feed(u);
   html.Finish();
   EXPECT_EQ(ToUtf8(sink.units), "x y");
 }

@@ -67,8 +67,7 @@ int ExpectSameStreams(const std::string &path) {
   if (ours == nullptr || gsf == nullptr) return 0;
   int compared = 0;
   for (const std::string &name : StreamNames(path)) {
-    // Names outside ASCII are not asked for by the filter.
-    if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) continue;
+    // Names outside ASCII too: each opens by the name the reader lists.
     SCOPED_TRACE(name);
     auto a = ours->OpenStream(name);
     auto b = gsf->OpenStream(name);

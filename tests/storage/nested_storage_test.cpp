@@ -3,6 +3,7 @@
 // the same refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,72 @@ TEST_P(NestedStorage, RefusesWhatIsNotThereAndMalformedPaths) {
     EXPECT_EQ(storage_->OpenStreamAtPath(path, &error), nullptr) << path;
   }
   EXPECT_EQ(error.kind, msgview::ErrorKind::kNone) << "none of it is damage";
+}
+
+// Names beyond ASCII: each child opens by the very name ListChildren gives
+// it, and by any name that compares the same (UTF-16 units after simple
+// upper-casing; a byte that is not UTF-8 a Latin-1 character), and by no
+// other.
+TEST_P(NestedStorage, OpensChildrenByTheNamesTheyAreListedByAndAsNamesCompare) {
+  const struct {
+    const char *stored;
+    const char *asked;
+    bool found;
+  } rows[] = {
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       true},  // Grüße
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "GR\xC3\x9C\xC3\x9F"
+       "E",
+       true},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "GR\xC3\x9CSSE", false},          // ß is no SS here
+      {"caf\xC3\xA9", "CAF\xE9", true},  // é as a Latin-1 byte
+      {"\xCE\x94\xCE\xAD\xCE\xBB\xCF\x84\xCE\xB1", "\xCE\x94\xCE\x88\xCE\x9B\xCE\xA4\xCE\x91",
+       true},
+      {"\xD0\x9F\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE",
+       "\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE", true},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", true},  // 中文
+      {"\xF0\x9F\x98\x80 smile", "\xF0\x9F\x98\x80 SMILE", true},
+      {"\xEF\xBD\x81", "\xEF\xBC\xA1", true},  // fullwidth a, A
+      {"\xEF\xBD\x81", "a", false},
+  };
+  msgfixture::MessageBuilder message;
+  message.SetClass("IPM.Note");
+  for (const auto &row : rows) message.AddStream(row.stored, row.stored);
+  msgview::Error error;
+  std::unique_ptr<Storage> storage =
+      msgview::OpenStorage(GetParam(), dir_.Write("names.msg", message), &error);
+  ASSERT_NE(storage, nullptr) << error;
+
+  std::vector<StorageEntry> listed;
+  ASSERT_TRUE(storage->ListChildren(&listed, &error)) << error;
+  for (const auto &row : rows) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), StorageEntry{row.stored, EntryKind::kStream}),
+              listed.end())
+        << row.stored << " is listed by its name in UTF-8";
+  }
+  for (const StorageEntry &entry : listed) {
+    std::unique_ptr<Stream> stream = storage->OpenStream(entry.name, &error);
+    ASSERT_NE(stream, nullptr) << entry.name << ": " << error;
+    if (entry.name.rfind("__", 0) != 0) {
+      EXPECT_EQ(ReadAll(*stream), entry.name) << "the message's own streams aside";
+    }
+  }
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.stored) + " asked as " + row.asked);
+    std::unique_ptr<Stream> stream = storage->OpenStream(row.asked, &error);
+    EXPECT_EQ(error.kind, msgview::ErrorKind::kNone);
+    ASSERT_EQ(stream != nullptr, row.found);
+    if (stream != nullptr) {
+      EXPECT_EQ(ReadAll(*stream), row.stored);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NestedStorage,

@@ -4,6 +4,7 @@
 #include "codepages/codepage.h"
 
 #include <gtest/gtest.h>
+#include <msgunicode/utf8.h>
 
 #include <cstdint>
 #include <string>
@@ -256,21 +257,9 @@ TEST(CodePage, Utf8DecodesEveryScalarValue) {
   Units expected;
   for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    if (c < 0x80) {
-      bytes.push_back(static_cast<std::uint8_t>(c));
-    } else if (c < 0x800) {
-      bytes.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      bytes.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-      bytes.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-      bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    }
+    char utf8[4];
+    const std::size_t length = msgunicode::EncodeUtf8(c, utf8);
+    bytes.insert(bytes.end(), utf8, utf8 + length);
     if (c < 0x10000) {
       expected.push_back(static_cast<std::uint16_t>(c));
     } else {

@@ -3,6 +3,8 @@
 #ifndef MSGVIEW_TESTS_JSON_CHECK_H
 #define MSGVIEW_TESTS_JSON_CHECK_H
 
+#include <msgunicode/utf8.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -157,23 +159,6 @@ class Reader {
     }
     return true;
   }
-  static void Utf8(std::string *out, uint32_t c) {
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
   bool String(std::string *out) {
     if (!Eat('"')) return false;
     while (pos_ < text_.size()) {
@@ -219,7 +204,7 @@ class Reader {
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             return false;
           }
-          Utf8(out, unit);
+          msgunicode::AppendUtf8(out, unit);
           break;
         }
         default:

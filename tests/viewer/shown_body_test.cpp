@@ -98,7 +98,11 @@ TEST_F(ShownBodyTest, ABodyStoredOnlyAsRtfGivesItsTextToTextAndJson) {
   const StorageNode root = Note(kNative);
   EXPECT_EQ(Render(root, Format::kText), "Subject:\tFormatted\n\nHello bold world\nSecond line\n");
   const std::string json = Render(root, Format::kJson);
-  EXPECT_NE(json.find(R"("body": "Hello bold world\nSecond line\n")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("body": "Hello bold world\nSecond line\n", )"
+                      R"("html": "<p>Hello <b>bold</b> world</p><p>Second line</p>"}
+)"),
+            std::string::npos)
+      << json;
   EXPECT_EQ(json.rfind(R"({"file": "m.msg", "schema": 2, "kind": "note", )", 0), 0u) << json;
 }
 
@@ -106,7 +110,11 @@ TEST_F(ShownBodyTest, APlainBodyIsTheTextOfEveryFormat) {
   const StorageNode root = Note(kNative, "Plain words");
   EXPECT_EQ(Render(root, Format::kText), "Subject:\tFormatted\n\nPlain words\n");
   const std::string json = Render(root, Format::kJson);
-  EXPECT_NE(json.find(R"("body": "Plain words"})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("body": "Plain words", )"
+                      R"("html": "<p>Hello <b>bold</b> world</p><p>Second line</p>"}
+)"),
+            std::string::npos)
+      << json;
 }
 
 TEST_F(ShownBodyTest, EmlWritesTheRtfsHtmlBesideThePlainBody) {
@@ -141,6 +149,9 @@ TEST_F(ShownBodyTest, InlineMeansReferredToOrHidden) {
     const std::size_t flag = json.find("\"inline\": ", at);
     EXPECT_EQ(json.substr(flag + 10, isInline ? 4 : 5), isInline ? "true" : "false") << name;
   }
+  // json's html keeps the reference for its consumer to resolve.
+  EXPECT_NE(json.find(R"("html": "<p>Hi<img src=\"cid:logo@example\"></p>"})"), std::string::npos)
+      << json;
   const std::string eml = Render(root, Format::kEml);
   const std::size_t related = eml.find("Content-Type: multipart/related;");
   ASSERT_NE(related, std::string::npos) << eml;

@@ -40,10 +40,12 @@ Decoding rules (the C++ in src/codepages/codepage.h follows them):
     each maximal subpart of an ill-formed sequence is one U+FFFD.
 """
 
-import argparse
 import codecs
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import generated_files  # noqa: E402
 
 LEAD = 0  # marker in the table of bytes 0x80..0xFF: a lead byte
 BAD = 0xFFFD
@@ -372,30 +374,13 @@ def build_pages():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("--out-dir", default=root)
-    parser.add_argument("--check", action="store_true")
-    args = parser.parse_args()
+    args = generated_files.arguments(__doc__)
     pages = build_pages()
     files = {
         os.path.join("src", "codepages", "codepage_tables.cpp"): tables_source(pages),
         os.path.join("tests", "text", "codepage_golden.inc"): golden_source(pages),
     }
-    status = 0
-    for relative, text in files.items():
-        path = os.path.join(args.out_dir, relative)
-        if args.check:
-            with open(path, encoding="utf-8") as existing:
-                if existing.read() != text:
-                    print("gen_codepages: %s differs from what the generator gives" % relative,
-                          file=sys.stderr)
-                    status = 1
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="\n") as output:
-                output.write(text)
-    return status
+    return generated_files.write_or_check("gen_codepages", files, args.out_dir, args.check)
 
 
 if __name__ == "__main__":

@@ -168,9 +168,11 @@ class Reader {
   Child Root() const;
 
   // Finds a child of `storage` (Root(), or a storage found earlier) by name:
-  // ASCII, compared as compound files compare names (a shorter name first,
-  // then the upper-cased UTF-16 units). kNotAStorage when `storage` is a
-  // stream; kDamaged when the storage lies more than 64 storages deep.
+  // UTF-8 (a byte that is not part of a well-formed sequence is a Latin-1
+  // character), compared as compound files compare names (a shorter name
+  // first, then the UTF-16 units after simple upper-casing), so a child is
+  // found by the name ListChildren gives it. kNotAStorage when `storage` is
+  // a stream; kDamaged when the storage lies more than 64 storages deep.
   Result<Child> FindChild(const Child &storage, std::string_view name) const;
   // A top-level child: FindChild(Root(), name).
   Result<Child> FindChild(std::string_view name) const;

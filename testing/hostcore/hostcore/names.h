@@ -1,6 +1,10 @@
-// Stream names as compound files compare them, and paths of nested names.
+// Stream names as compound files compare them (msgunicode/names.h: UTF-16
+// units after simple upper-casing, a shorter name first), and paths of
+// nested names.
 #ifndef MSGFILTER_TESTING_HOSTCORE_NAMES_H
 #define MSGFILTER_TESTING_HOSTCORE_NAMES_H
+
+#include <msgunicode/names.h>
 
 #include <string>
 #include <string_view>
@@ -8,13 +12,8 @@
 
 namespace hostcore {
 
-// Orders names without regard to ASCII case.
-struct NameLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
-};
-
-bool SameName(std::string_view a, std::string_view b);
+using msgunicode::NameLess;
+using msgunicode::SameName;
 
 // Splits "a/b/c" into its components. False for a path that names nothing:
 // empty, an empty component (leading, trailing or doubled '/'), "." or "..".

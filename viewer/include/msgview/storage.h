@@ -50,9 +50,9 @@ struct StorageEntry {
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Opens the stream `name`, a child of this storage (8-bit text, compared as
-  // compound-file names compare: case-insensitively, an exact match
-  // preferred). Null when there is no such stream or the name is a storage;
+  // Opens the stream `name`, a child of this storage (UTF-8, as ListChildren
+  // gives it, compared as StreamNamesEqual compares: case-insensitively, an
+  // exact match preferred). Null when there is no such stream or the name is a storage;
   // when the stream is listed but its data cannot be reached, also sets
   // *error (if given) to kDamaged and where.
   virtual std::unique_ptr<Stream> OpenStream(std::string_view name, Error *error) = 0;
@@ -129,8 +129,8 @@ bool ParseStorageKind(std::string_view name, StorageKind *kind);
 std::unique_ptr<Storage> OpenStorage(StorageKind kind, const std::string &path, Error *error,
                                      Diagnostics *warnings = nullptr);
 
-// Compares two stream names as compound-file names compare: code point by
-// code point after upper-casing (UTF-8 text; bytes that are not valid UTF-8
+// Compares two stream names as compound-file names compare: UTF-16 unit by
+// unit after simple upper-casing (UTF-8 text; bytes that are not valid UTF-8
 // count as Latin-1).
 bool StreamNamesEqual(std::string_view a, std::string_view b);
 

@@ -26,8 +26,10 @@ struct PreparedHtml {
 using ImageResolver = std::function<std::string(std::string_view url)>;
 
 // `html` (UTF-8) sanitized; nullopt when this build cannot sanitize, and
-// then nothing of it may be shown.
-std::optional<PreparedHtml> PrepareShownHtml(std::string_view html, const ImageResolver &resolve);
+// then nothing of it may be shown. `scope`: the class of the element the
+// caller puts it in, to which its <style> rules are kept (empty: none).
+std::optional<PreparedHtml> PrepareShownHtml(std::string_view html, const ImageResolver &resolve,
+                                             std::string_view scope = {});
 
 }  // namespace msgview
 

@@ -4,28 +4,6 @@
 
 namespace msgview {
 
-void AppendUtf8(std::string *out, uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-    return;
-  }
-  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = kReplacement;
-  char bytes[4];
-  std::size_t n = 0;
-  if (code < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
-  } else if (code < 0x10000) {
-    bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  } else {
-    bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  out->append(bytes, n);
-}
-
 void AppendHtmlEscaped(std::string *out, uint32_t code) {
   switch (code) {
     case '&':
@@ -102,59 +80,12 @@ void AppendJsonEscaped(std::string *out, uint32_t code) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (1 to
-// 4) with its code point in *code, or 0 when it is not one: a stray or
-// missing continuation byte, an overlong form, a surrogate, a value above
-// U+10FFFF, or a sequence cut short by the end of the text.
-std::size_t DecodeUtf8(std::string_view text, uint32_t *code) {
-  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) {
-    *code = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  uint32_t value = 0;
-  uint32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    value = lead & 0x1Fu;
-    least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    value = lead & 0x0Fu;
-    least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    value = lead & 0x07u;
-    least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(i) & 0x3Fu);
-  }
-  if (value < least || value > 0x10FFFF || (value & 0xFFFFF800u) == 0xD800) return 0;
-  *code = value;
-  return length;
-}
-
 template <typename Escape>
 std::string EscapeBytes(std::string_view text, Escape escape) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    uint32_t code = 0;
-    const std::size_t length = DecodeUtf8(text.substr(i), &code);
-    if (length == 0) {
-      escape(&out, static_cast<unsigned char>(text[i]));
-      ++i;
-    } else {
-      escape(&out, code);
-      i += length;
-    }
+    escape(&out, msgunicode::NextCodePointOrLatin1(text, &i));
   }
   return out;
 }

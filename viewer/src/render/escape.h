@@ -4,6 +4,8 @@
 #ifndef MSGVIEW_RENDER_ESCAPE_H
 #define MSGVIEW_RENDER_ESCAPE_H
 
+#include <msgunicode/utf8.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,9 @@
 
 namespace msgview {
 
-inline constexpr uint32_t kReplacement = 0xFFFD;
+using msgunicode::AppendUtf8;
+using msgunicode::kReplacement;
 
-void AppendUtf8(std::string *out, uint32_t code);
 void AppendHtmlEscaped(std::string *out, uint32_t code);
 void AppendJsonEscaped(std::string *out, uint32_t code);
 // Bytes of `text` as UTF-8 where valid, else Latin-1, escaped for json (in
@@ -81,16 +83,8 @@ struct HtmlEscape {
         break;
     }
     if (code - 0xA0 < 0xD800 - 0xA0) {
-      char bytes[3];
-      if (code < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
-        return out.WriteShort(bytes, 2);
-      }
-      bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-      bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
-      return out.WriteShort(bytes, 3);
+      char bytes[4];
+      return out.WriteShort(bytes, msgunicode::EncodeUtf8(code, bytes));
     }
     WriteEscapedSlow<HtmlEscape>(out, scratch, code);
   }

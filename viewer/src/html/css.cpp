@@ -1,0 +1,794 @@
+#include "html/css.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "html/allow_list.h"
+#include "html/utf8.h"
+
+namespace msgview::html {
+
+namespace {
+
+enum class CssType : uint8_t {
+  kIdent,
+  kFunction,
+  kAtKeyword,
+  kHash,
+  kString,
+  kBadString,
+  kUrl,
+  kBadUrl,
+  kDelim,
+  kNumber,
+  kPercentage,
+  kDimension,
+  kWhitespace,
+  kCdo,
+  kCdc,
+  kColon,
+  kSemicolon,
+  kComma,
+  kOpenSquare,
+  kCloseSquare,
+  kOpenParen,
+  kCloseParen,
+  kOpenCurly,
+  kCloseCurly,
+};
+
+struct CssToken {
+  CssType type = CssType::kDelim;
+  char delim = 0;
+  std::string value;   // a name, a string's text, a dimension's unit; decoded
+  std::string number;  // a number's digits, sign, point and exponent as written
+};
+
+constexpr int kEof = -1;
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c >= 0x80; }
+bool IsName(int c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsNewline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
+bool ValidEscape(int a, int b) { return a == '\\' && !IsNewline(b); }
+bool StartsIdent(int a, int b, int c) {
+  if (a == '-') return IsNameStart(b) || b == '-' || ValidEscape(b, c);
+  if (IsNameStart(a)) return true;
+  return a == '\\' && ValidEscape(a, b);
+}
+bool StartsNumber(int a, int b, int c) {
+  if (a == '+' || a == '-') return IsDigit(b) || (b == '.' && IsDigit(c));
+  if (a == '.') return IsDigit(b);
+  return IsDigit(a);
+}
+int HexValue(int c) {
+  if (IsDigit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The CSS syntax's tokenizer over UTF-8; comments are dropped.
+class CssLexer {
+ public:
+  explicit CssLexer(std::string_view text) : text_(text) {}
+
+  std::vector<CssToken> Run() {
+    std::vector<CssToken> tokens;
+    while (true) {
+      if (At(0) == '/' && At(1) == '*') {
+        const std::size_t close = text_.find("*/", pos_ + 2);
+        pos_ = close == std::string_view::npos ? text_.size() : close + 2;
+        continue;
+      }
+      const int c = At(0);
+      if (c == kEof) break;
+      CssToken token;
+      token.type = CssType::kDelim;
+      if (IsSpace(c)) {
+        while (IsSpace(At(0))) ++pos_;
+        token.type = CssType::kWhitespace;
+      } else if (c == '"' || c == '\'') {
+        ++pos_;
+        String(c, &token);
+      } else if (c == '#') {
+        ++pos_;
+        if (IsName(At(0)) || ValidEscape(At(0), At(1))) {
+          token.type = CssType::kHash;
+          token.value = Name();
+        } else {
+          token.delim = '#';
+        }
+      } else if (c == '+' || c == '.') {
+        if (StartsNumber(c, At(1), At(2))) {
+          Numeric(&token);
+        } else {
+          ++pos_;
+          token.delim = static_cast<char>(c);
+        }
+      } else if (c == '-') {
+        if (StartsNumber(c, At(1), At(2))) {
+          Numeric(&token);
+        } else if (At(1) == '-' && At(2) == '>') {
+          pos_ += 3;
+          token.type = CssType::kCdc;
+        } else if (StartsIdent(c, At(1), At(2))) {
+          IdentLike(&token);
+        } else {
+          ++pos_;
+          token.delim = '-';
+        }
+      } else if (c == '<') {
+        if (text_.substr(pos_).starts_with("<!--")) {
+          pos_ += 4;
+          token.type = CssType::kCdo;
+        } else {
+          ++pos_;
+          token.delim = '<';
+        }
+      } else if (c == '@') {
+        ++pos_;
+        if (StartsIdent(At(0), At(1), At(2))) {
+          token.type = CssType::kAtKeyword;
+          token.value = Name();
+        } else {
+          token.delim = '@';
+        }
+      } else if (c == '\\') {
+        if (ValidEscape(c, At(1))) {
+          IdentLike(&token);
+        } else {
+          ++pos_;
+          token.delim = '\\';
+        }
+      } else if (IsDigit(c)) {
+        Numeric(&token);
+      } else if (IsNameStart(c)) {
+        IdentLike(&token);
+      } else {
+        ++pos_;
+        switch (c) {
+          case '(':
+            token.type = CssType::kOpenParen;
+            break;
+          case ')':
+            token.type = CssType::kCloseParen;
+            break;
+          case '[':
+            token.type = CssType::kOpenSquare;
+            break;
+          case ']':
+            token.type = CssType::kCloseSquare;
+            break;
+          case '{':
+            token.type = CssType::kOpenCurly;
+            break;
+          case '}':
+            token.type = CssType::kCloseCurly;
+            break;
+          case ',':
+            token.type = CssType::kComma;
+            break;
+          case ':':
+            token.type = CssType::kColon;
+            break;
+          case ';':
+            token.type = CssType::kSemicolon;
+            break;
+          default:
+            token.delim = static_cast<char>(c);
+            break;
+        }
+      }
+      tokens.push_back(std::move(token));
+    }
+    return tokens;
+  }
+
+ private:
+  int At(std::size_t ahead) const {
+    return pos_ + ahead < text_.size() ? static_cast<unsigned char>(text_[pos_ + ahead]) : kEof;
+  }
+
+  // After the backslash.
+  void Escape(std::string *out) {
+    const int c = At(0);
+    if (c == kEof) {
+      AppendUtf8(out, 0xFFFD);
+      return;
+    }
+    if (IsHex(c)) {
+      uint32_t value = 0;
+      for (int i = 0; i < 6 && IsHex(At(0)); ++i) {
+        value = value * 16 + static_cast<uint32_t>(HexValue(At(0)));
+        ++pos_;
+      }
+      if (IsSpace(At(0))) ++pos_;
+      if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
+      AppendUtf8(out, value);
+      return;
+    }
+    // One code point, all its bytes.
+    AppendUtf8(out, DecodeUtf8(text_, &pos_));
+  }
+
+  std::string Name() {
+    std::string name;
+    while (true) {
+      const int c = At(0);
+      if (IsName(c)) {
+        name.push_back(static_cast<char>(c));
+        ++pos_;
+      } else if (ValidEscape(c, At(1))) {
+        ++pos_;
+        Escape(&name);
+      } else {
+        return name;
+      }
+    }
+  }
+
+  void String(int quote, CssToken *token) {
+    token->type = CssType::kString;
+    while (true) {
+      const int c = At(0);
+      if (c == kEof || c == quote) {
+        if (c == quote) ++pos_;
+        return;
+      }
+      if (IsNewline(c)) {
+        token->type = CssType::kBadString;
+        return;
+      }
+      if (c == '\\') {
+        if (At(1) == kEof) {
+          ++pos_;
+        } else if (IsNewline(At(1))) {
+          pos_ += 2;
+        } else {
+          ++pos_;
+          Escape(&token->value);
+        }
+        continue;
+      }
+      token->value.push_back(static_cast<char>(c));
+      ++pos_;
+    }
+  }
+
+  void Numeric(CssToken *token) {
+    std::string &number = token->number;
+    if (At(0) == '+' || At(0) == '-') number.push_back(static_cast<char>(At(0))), ++pos_;
+    while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+    if (At(0) == '.' && IsDigit(At(1))) {
+      number.push_back('.');
+      ++pos_;
+      while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+    }
+    if ((At(0) == 'e' || At(0) == 'E') &&
+        (IsDigit(At(1)) || ((At(1) == '+' || At(1) == '-') && IsDigit(At(2))))) {
+      number.push_back('e');
+      ++pos_;
+      if (!IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+      while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+    }
+    if (StartsIdent(At(0), At(1), At(2))) {
+      token->type = CssType::kDimension;
+      token->value = Name();
+    } else if (At(0) == '%') {
+      ++pos_;
+      token->type = CssType::kPercentage;
+    } else {
+      token->type = CssType::kNumber;
+    }
+  }
+
+  void IdentLike(CssToken *token) {
+    token->value = Name();
+    if (At(0) != '(') {
+      token->type = CssType::kIdent;
+      return;
+    }
+    ++pos_;
+    if (Lower(token->value) != "url") {
+      token->type = CssType::kFunction;
+      return;
+    }
+    while (IsSpace(At(0))) ++pos_;
+    if (At(0) == '"' || At(0) == '\'') {
+      token->type = CssType::kFunction;
+      return;
+    }
+    token->type = CssType::kUrl;
+    token->value.clear();
+    while (true) {
+      const int c = At(0);
+      if (c == kEof) return;
+      ++pos_;
+      if (c == ')') return;
+      if (IsSpace(c)) {
+        while (IsSpace(At(0))) ++pos_;
+        if (At(0) == ')' || At(0) == kEof) {
+          if (At(0) == ')') ++pos_;
+          return;
+        }
+        BadUrl(token);
+        return;
+      }
+      if (c == '"' || c == '\'' || c == '(' || c < 0x09 || c == 0x0B || (c >= 0x0E && c < 0x20) ||
+          c == 0x7F) {
+        BadUrl(token);
+        return;
+      }
+      if (c == '\\') {
+        if (!ValidEscape(c, At(0))) {
+          BadUrl(token);
+          return;
+        }
+        Escape(&token->value);
+        continue;
+      }
+      token->value.push_back(static_cast<char>(c));
+    }
+  }
+
+  void BadUrl(CssToken *token) {
+    token->type = CssType::kBadUrl;
+    while (true) {
+      const int c = At(0);
+      if (c == kEof) return;
+      if (c == ')') {
+        ++pos_;
+        return;
+      }
+      if (ValidEscape(c, At(1))) {
+        ++pos_;
+        std::string ignored;
+        Escape(&ignored);
+      } else {
+        ++pos_;
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+void AppendHexEscape(std::string *out, uint32_t code) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out->push_back('\\');
+  bool started = false;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    const uint32_t digit = (code >> shift) & 0xF;
+    if (digit != 0 || started || shift == 0) {
+      out->push_back(kHex[digit]);
+      started = true;
+    }
+  }
+  out->push_back(' ');
+}
+
+// An identifier (or a hash's name: `ident` false) written so that it reads
+// back as the same one token: letters, digits, '_', '-' and non-ASCII as
+// they are, everything else as a hexadecimal escape.
+void SerializeName(std::string *out, std::string_view name, bool ident) {
+  if (ident && name == "-") {
+    out->append("\\-");
+    return;
+  }
+  std::size_t pos = 0;
+  std::size_t index = 0;
+  while (pos < name.size()) {
+    const uint32_t code = DecodeUtf8(name, &pos);
+    const bool digit = code >= '0' && code <= '9';
+    const bool plain = (code < 0x80 && (IsLetter(static_cast<int>(code)) || digit || code == '_' ||
+                                        code == '-')) ||
+                       code >= 0x80;
+    const bool leading_digit = ident && digit && (index == 0 || (index == 1 && name[0] == '-'));
+    if (plain && !leading_digit) {
+      AppendUtf8(out, code);
+    } else {
+      AppendHexEscape(out, code);
+    }
+    ++index;
+  }
+}
+
+void SerializeString(std::string *out, std::string_view text) {
+  out->push_back('"');
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const uint32_t code = DecodeUtf8(text, &pos);
+    if (code == '"' || code == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(code));
+    } else if (code < 0x20 || code == 0x7F || code == '<' || code == '>' || code == '&') {
+      AppendHexEscape(out, code);
+    } else {
+      AppendUtf8(out, code);
+    }
+  }
+  out->push_back('"');
+}
+
+bool ReadsAsExponent(std::string_view unit) {
+  if (unit.size() < 2 || (unit[0] != 'e' && unit[0] != 'E')) return false;
+  if (IsDigit(unit[1])) return true;
+  return (unit[1] == '+' || unit[1] == '-') && unit.size() > 2 && IsDigit(unit[2]);
+}
+
+void Serialize(std::string *out, const CssToken &token) {
+  switch (token.type) {
+    case CssType::kIdent:
+      SerializeName(out, token.value, true);
+      break;
+    case CssType::kFunction:
+      SerializeName(out, token.value, true);
+      out->push_back('(');
+      break;
+    case CssType::kAtKeyword:
+      out->push_back('@');
+      SerializeName(out, token.value, true);
+      break;
+    case CssType::kHash:
+      out->push_back('#');
+      SerializeName(out, token.value, false);
+      break;
+    case CssType::kString:
+      SerializeString(out, token.value);
+      break;
+    case CssType::kNumber:
+      out->append(token.number);
+      break;
+    case CssType::kPercentage:
+      out->append(token.number);
+      out->push_back('%');
+      break;
+    case CssType::kDimension:
+      out->append(token.number);
+      // A unit "e3" (or "e-3") after a number would read as its exponent.
+      if (ReadsAsExponent(token.value)) {
+        AppendHexEscape(out, static_cast<unsigned char>(token.value[0]));
+        SerializeName(out, std::string_view(token.value).substr(1), false);
+      } else {
+        SerializeName(out, token.value, true);
+      }
+      break;
+    case CssType::kWhitespace:
+      out->push_back(' ');
+      break;
+    case CssType::kDelim:
+      out->push_back(token.delim);
+      break;
+    case CssType::kColon:
+      out->push_back(':');
+      break;
+    case CssType::kSemicolon:
+      out->push_back(';');
+      break;
+    case CssType::kComma:
+      out->push_back(',');
+      break;
+    case CssType::kOpenSquare:
+      out->push_back('[');
+      break;
+    case CssType::kCloseSquare:
+      out->push_back(']');
+      break;
+    case CssType::kOpenParen:
+      out->push_back('(');
+      break;
+    case CssType::kCloseParen:
+      out->push_back(')');
+      break;
+    case CssType::kOpenCurly:
+      out->push_back('{');
+      break;
+    case CssType::kCloseCurly:
+      out->push_back('}');
+      break;
+    default:
+      break;  // never kept
+  }
+}
+
+bool Opens(CssType type) {
+  return type == CssType::kOpenParen || type == CssType::kOpenSquare ||
+         type == CssType::kOpenCurly || type == CssType::kFunction;
+}
+
+CssType CloserOf(CssType type) {
+  switch (type) {
+    case CssType::kOpenSquare:
+      return CssType::kCloseSquare;
+    case CssType::kOpenCurly:
+      return CssType::kCloseCurly;
+    default:
+      return CssType::kCloseParen;
+  }
+}
+
+using Tokens = std::vector<CssToken>;
+
+// The index after the block that opens at tokens[i] (its closer, or the
+// end). A stack of the closers expected, not recursion.
+std::size_t SkipBlock(const Tokens &tokens, std::size_t i, std::size_t end) {
+  std::vector<CssType> expected{CloserOf(tokens[i].type)};
+  for (++i; i < end; ++i) {
+    const CssType type = tokens[i].type;
+    if (type == expected.back()) {
+      expected.pop_back();
+      if (expected.empty()) return i + 1;
+    } else if (Opens(type)) {
+      expected.push_back(CloserOf(type));
+    }
+  }
+  return end;
+}
+
+// The first index from i on, outside any block, whose token is `a` or `b`;
+// `end` when there is none.
+std::size_t FindTopLevel(const Tokens &tokens, std::size_t i, std::size_t end, CssType a,
+                         CssType b) {
+  while (i < end) {
+    const CssType type = tokens[i].type;
+    if (type == a || type == b) return i;
+    i = Opens(type) ? SkipBlock(tokens, i, end) : i + 1;
+  }
+  return end;
+}
+
+bool HasUrl(const Tokens &tokens, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const CssToken &token = tokens[i];
+    if (token.type == CssType::kUrl || token.type == CssType::kBadUrl) return true;
+    if (token.type == CssType::kFunction && Lower(token.value) == "url") return true;
+  }
+  return false;
+}
+
+// Whether every token in [begin, end) is one a `kind` of text may hold,
+// with its parentheses and brackets matched.
+enum class Context : uint8_t { kValue, kSelector, kMedia };
+
+bool Allowed(const Tokens &tokens, std::size_t begin, std::size_t end, Context context) {
+  std::vector<CssType> expected;
+  for (std::size_t i = begin; i < end; ++i) {
+    const CssToken &token = tokens[i];
+    switch (token.type) {
+      case CssType::kIdent:
+      case CssType::kNumber:
+      case CssType::kPercentage:
+      case CssType::kDimension:
+      case CssType::kWhitespace:
+      case CssType::kComma:
+        break;
+      case CssType::kHash:
+      case CssType::kString:
+        if (context == Context::kMedia) return false;
+        break;
+      case CssType::kColon:
+        if (context == Context::kValue) return false;
+        break;
+      case CssType::kDelim: {
+        const std::string_view delims = context == Context::kValue      ? "/+-*.%!"
+                                        : context == Context::kSelector ? ".*>+~|^$=-"
+                                                                        : "/";
+        if (delims.find(token.delim) == std::string_view::npos) return false;
+        break;
+      }
+      case CssType::kFunction:
+        if (!(context == Context::kValue
+                  ? IsValueFunction(Lower(token.value))
+                  : context == Context::kSelector && IsSelectorFunction(Lower(token.value)))) {
+          return false;
+        }
+        expected.push_back(CssType::kCloseParen);
+        break;
+      case CssType::kOpenParen:
+        expected.push_back(CssType::kCloseParen);
+        break;
+      case CssType::kOpenSquare:
+        if (context != Context::kSelector) return false;
+        expected.push_back(CssType::kCloseSquare);
+        break;
+      case CssType::kCloseParen:
+      case CssType::kCloseSquare:
+        if (expected.empty() || expected.back() != token.type) return false;
+        expected.pop_back();
+        break;
+      default:
+        return false;
+    }
+  }
+  return expected.empty();
+}
+
+void Trim(const Tokens &tokens, std::size_t *begin, std::size_t *end) {
+  while (*begin < *end && tokens[*begin].type == CssType::kWhitespace) ++*begin;
+  while (*end > *begin && tokens[*end - 1].type == CssType::kWhitespace) --*end;
+}
+
+void SerializeRange(std::string *out, const Tokens &tokens, std::size_t begin, std::size_t end) {
+  Trim(tokens, &begin, &end);
+  for (std::size_t i = begin; i < end; ++i) Serialize(out, tokens[i]);
+}
+
+// The declarations in [begin, end), the kept ones written "name:value"
+// and joined by ';'.
+void CleanDeclarations(const Tokens &tokens, std::size_t begin, std::size_t end, std::string *out,
+                       CssCounts *counts) {
+  bool first = true;
+  std::size_t i = begin;
+  while (i < end) {
+    const CssType type = tokens[i].type;
+    if (type == CssType::kWhitespace || type == CssType::kSemicolon) {
+      ++i;
+      continue;
+    }
+    const std::size_t stop = FindTopLevel(tokens, i, end, CssType::kSemicolon, CssType::kSemicolon);
+    std::size_t colon = i + 1;
+    while (colon < stop && tokens[colon].type == CssType::kWhitespace) ++colon;
+    const CssProperty *property =
+        type == CssType::kIdent ? FindCssProperty(Lower(tokens[i].value)) : nullptr;
+    std::size_t value_begin = colon + 1;
+    std::size_t value_end = stop;
+    if (colon < stop && tokens[colon].type == CssType::kColon)
+      Trim(tokens, &value_begin, &value_end);
+    const bool kept = property != nullptr && colon < stop &&
+                      tokens[colon].type == CssType::kColon && value_begin < value_end &&
+                      Allowed(tokens, value_begin, value_end, Context::kValue);
+    if (kept) {
+      if (!first) out->push_back(';');
+      first = false;
+      out->append(property->name);
+      out->push_back(':');
+      SerializeRange(out, tokens, value_begin, value_end);
+    } else {
+      ++counts->declarations_dropped;
+      if (HasUrl(tokens, i, stop)) ++counts->urls_dropped;
+    }
+    i = stop + 1;
+  }
+}
+
+}  // namespace
+
+std::string SanitizeDeclarations(std::string_view css, CssCounts *counts) {
+  const Tokens tokens = CssLexer(css).Run();
+  std::string out;
+  CleanDeclarations(tokens, 0, tokens.size(), &out, counts);
+  return out;
+}
+
+// The selectors of a rule, each scoped to the elements inside `.SCOPE`: a
+// leading html or body (the document's, which a fragment does not have)
+// is the scope itself.
+void SerializeSelectors(std::string *out, const Tokens &tokens, std::size_t begin, std::size_t end,
+                        std::string_view scope) {
+  if (scope.empty()) {
+    SerializeRange(out, tokens, begin, end);
+    return;
+  }
+  bool first = true;
+  while (begin < end) {
+    std::size_t stop = FindTopLevel(tokens, begin, end, CssType::kComma, CssType::kComma);
+    std::size_t from = begin;
+    std::size_t to = stop;
+    Trim(tokens, &from, &to);
+    // "html", "body", "html > body": the scope.
+    while (from < to && tokens[from].type == CssType::kIdent &&
+           (Lower(tokens[from].value) == "html" || Lower(tokens[from].value) == "body") &&
+           (from + 1 == to || tokens[from + 1].type == CssType::kWhitespace ||
+            (tokens[from + 1].type == CssType::kDelim && tokens[from + 1].delim == '>'))) {
+      ++from;
+      while (from < to && (tokens[from].type == CssType::kWhitespace ||
+                           (tokens[from].type == CssType::kDelim && tokens[from].delim == '>'))) {
+        ++from;
+      }
+    }
+    if (!first) out->append(", ");
+    first = false;
+    out->push_back('.');
+    SerializeName(out, scope, true);
+    if (from < to) {
+      out->push_back(' ');
+      SerializeRange(out, tokens, from, to);
+    }
+    begin = stop + 1;
+  }
+}
+
+std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::string_view scope) {
+  const Tokens tokens = CssLexer(css).Run();
+  const std::size_t n = tokens.size();
+  std::string out;
+  std::size_t open = 0;  // @media blocks written and not yet closed
+  std::size_t i = 0;
+  while (i < n) {
+    const CssToken &token = tokens[i];
+    switch (token.type) {
+      case CssType::kWhitespace:
+      case CssType::kCdo:
+      case CssType::kCdc:
+      case CssType::kSemicolon:
+        ++i;
+        continue;
+      case CssType::kCloseCurly:
+        if (open > 0) {
+          out.push_back('}');
+          --open;
+        }
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    if (token.type == CssType::kAtKeyword) {
+      const std::size_t stop =
+          FindTopLevel(tokens, i + 1, n, CssType::kSemicolon, CssType::kOpenCurly);
+      const bool block = stop < n && tokens[stop].type == CssType::kOpenCurly;
+      if (block && Lower(token.value) == "media" && open < kCssBlockDepth &&
+          Allowed(tokens, i + 1, stop, Context::kMedia)) {
+        out.append("@media ");
+        SerializeRange(&out, tokens, i + 1, stop);
+        out.push_back('{');
+        ++open;
+        i = stop + 1;
+        continue;
+      }
+      // @import, @charset, @font-face, @namespace and the rest: dropped
+      // whole, the block with them.
+      ++counts->rules_dropped;
+      const std::size_t after = block ? SkipBlock(tokens, stop, n) : stop + 1;
+      if (HasUrl(tokens, i, std::min(after, n)) || Lower(token.value) == "import") {
+        ++counts->urls_dropped;
+      }
+      i = after;
+      continue;
+    }
+    // A style rule: its selector up to the block. Inside an @media block, a
+    // '}' before the rule's own block ends the @media block, not the rule.
+    std::size_t stop = FindTopLevel(tokens, i, n, CssType::kOpenCurly, CssType::kCloseCurly);
+    if (stop < n && tokens[stop].type == CssType::kCloseCurly) {
+      ++counts->rules_dropped;
+      i = stop;
+      continue;
+    }
+    if (stop >= n) {
+      ++counts->rules_dropped;
+      break;
+    }
+    const std::size_t after = SkipBlock(tokens, stop, n);
+    const std::size_t body_end =
+        after <= n && tokens[after - 1].type == CssType::kCloseCurly && after - 1 > stop ? after - 1
+                                                                                         : after;
+    if (Allowed(tokens, i, stop, Context::kSelector)) {
+      std::string declarations;
+      CleanDeclarations(tokens, stop + 1, body_end, &declarations, counts);
+      if (!declarations.empty()) {
+        SerializeSelectors(&out, tokens, i, stop, scope);
+        out.push_back('{');
+        out.append(declarations);
+        out.push_back('}');
+      }
+    } else {
+      ++counts->rules_dropped;
+      if (HasUrl(tokens, i, after)) ++counts->urls_dropped;
+    }
+    i = after;
+  }
+  out.append(open, '}');
+  return out;
+}
+
+}  // namespace msgview::html

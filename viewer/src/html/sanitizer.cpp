@@ -1,0 +1,558 @@
+// The sanitizer: the tokenizer's tokens through a simplified tree builder
+// (a bounded stack of the kept elements open, the end tags the standard
+// implies for p, li, dd, dt, headings, table rows and cells), each kept
+// token written again by rule.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "html/allow_list.h"
+#include "html/css.h"
+#include "html/tokenizer.h"
+#include "msgview/sanitize.h"
+
+namespace msgview {
+
+namespace {
+
+using html::AttributeKind;
+using html::AttributeRule;
+using html::TagAction;
+using html::TagRule;
+using html::Token;
+using html::TokenKind;
+using State = html::Tokenizer::State;
+
+template <std::size_t N>
+bool In(const std::array<std::string_view, N> &names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The state an HTML element's content is read in, by the standard's tree
+// construction.
+State ContentState(std::string_view name) {
+  static constexpr std::array<std::string_view, 6> kRawtext = {"iframe",   "noembed", "noframes",
+                                                               "noscript", "style",   "xmp"};
+  if (name == "script") return State::kScriptData;
+  if (name == "title" || name == "textarea") return State::kRcdata;
+  if (name == "plaintext") return State::kPlaintext;
+  if (In(kRawtext, name)) return State::kRawtext;
+  return State::kData;
+}
+
+// Start tags that close an open p.
+constexpr std::array<std::string_view, 39> kClosesParagraph = {
+    "address", "article",   "aside", "blockquote", "center",   "dd",         "details", "dialog",
+    "dir",     "div",       "dl",    "dt",         "fieldset", "figcaption", "figure",  "footer",
+    "form",    "h1",        "h2",    "h3",         "h4",       "h5",         "h6",      "header",
+    "hgroup",  "hr",        "li",    "listing",    "main",     "menu",       "nav",     "ol",
+    "p",       "plaintext", "pre",   "section",    "summary",  "table",      "ul"};
+constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
+// Where a search for an element to close stops: the edges of a table and
+// its cells.
+constexpr std::array<std::string_view, 4> kScopeEdges = {"caption", "table", "td", "th"};
+constexpr std::array<std::string_view, 9> kTableParts = {
+    "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead"};
+// Elements a search for an open li, dd or dt does not look past.
+constexpr std::array<std::string_view, 25> kListEdges = {
+    "article", "aside", "blockquote", "caption", "center", "details", "dir", "dl",     "figure",
+    "footer",  "h1",    "h2",         "h3",      "h4",     "h5",      "h6",  "header", "main",
+    "menu",    "nav",   "ol",         "section", "table",  "td",      "ul"};
+// Start tags that end foreign content (svg, math) in the standard.
+constexpr std::array<std::string_view, 44> kForeignBreakout = {
+    "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+    "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+    "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+    "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strike",
+    "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
+
+enum class Notice : uint8_t { kDepth, kAttributeSize, kAttributeCount, kStyleSize };
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out->append("&amp;");
+        break;
+      case '<':
+        out->append("&lt;");
+        break;
+      case '>':
+        out->append("&gt;");
+        break;
+      case '"':
+        if (attribute) {
+          out->append("&quot;");
+        } else {
+          out->push_back(c);
+        }
+        break;
+      case '\r':  // as written it would be read as a line feed
+        out->append("&#13;");
+        break;
+      case '\0':
+        break;
+      default:
+        out->push_back(c);
+        break;
+    }
+  }
+}
+
+// A URL as the URL parser reads it: no leading or trailing C0 controls and
+// spaces, no tabs and newlines anywhere.
+std::string CleanUrl(std::string_view url) {
+  std::size_t begin = 0;
+  std::size_t end = url.size();
+  while (begin < end && static_cast<unsigned char>(url[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 0x20) --end;
+  std::string out;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r') out.push_back(url[i]);
+  }
+  return out;
+}
+
+// The scheme of a cleaned URL in lower case; "" when it has none.
+std::string Scheme(std::string_view url) {
+  if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) {
+    return "";
+  }
+  for (std::size_t i = 1; i < url.size(); ++i) {
+    const char c = url[i];
+    if (c == ':') return Lower(url.substr(0, i));
+    const bool part = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '-' || c == '.';
+    if (!part) return "";
+  }
+  return "";
+}
+
+bool ProtocolRelative(std::string_view url) {
+  return url.size() >= 2 && (url[0] == '/' || url[0] == '\\') && (url[1] == '/' || url[1] == '\\');
+}
+
+// data:image/TYPE;base64,DATA with a type on the list and DATA base64.
+bool SafeDataImage(std::string_view url) {
+  const std::size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string head = Lower(url.substr(0, comma));
+  if (!head.starts_with("data:image/") || !head.ends_with(";base64")) return false;
+  const std::string_view type =
+      std::string_view(head).substr(11, head.size() - 11 - std::string_view(";base64").size());
+  if (!html::IsDataImageType(type)) return false;
+  for (const char c : url.substr(comma + 1)) {
+    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || c == ' ';
+    if (!base64) return false;
+  }
+  return true;
+}
+
+// A name of the body's own: after kNamePrefix (once: a name that has it
+// is in the body's own names already).
+std::string Prefixed(std::string_view name) {
+  if (name.starts_with(html::kNamePrefix)) return std::string(name);
+  return std::string(html::kNamePrefix) + std::string(name);
+}
+
+class Sanitizer {
+ public:
+  Sanitizer(const SanitizeOptions &options, SanitizeReport *report)
+      : options_(options), report_(report) {}
+
+  std::string Run(std::string_view html) {
+    // Most bodies are normal already: no copy of them.
+    std::string normalized;
+    std::string_view input = html;
+    if (html::NormalPrefix(html) < html.size()) {
+      normalized = html::NormalizeInput(html);
+      input = normalized;
+    }
+    html::Tokenizer tokenizer(input, options_.max_attribute, options_.max_data_image);
+    tokenizer_ = &tokenizer;
+    out_.reserve(input.size() + input.size() / 8);
+    if (options_.whole_document) {
+      out_.append("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>");
+    }
+    while (true) {
+      const Token &token = tokenizer.Next();
+      if (token.kind == TokenKind::kEnd) break;
+      switch (token.kind) {
+        case TokenKind::kText:
+          Text(token.text);
+          break;
+        case TokenKind::kStartTag:
+          StartTag(token);
+          break;
+        case TokenKind::kEndTag:
+          EndTag(token);
+          break;
+        default:
+          break;  // comments and doctypes are not written
+      }
+    }
+    if (in_style_) FinishStyle();
+    PopTo(0);
+    if (options_.whole_document) out_.append("</body></html>");
+    report_->css_urls_dropped += css_.urls_dropped;
+    return std::move(out_);
+  }
+
+ private:
+  void Note(Notice notice) {
+    const auto bit = static_cast<unsigned>(1U << static_cast<unsigned>(notice));
+    if ((noted_ & bit) != 0) return;
+    noted_ |= bit;
+    switch (notice) {
+      case Notice::kDepth:
+        report_->notices.push_back("nesting deeper than " + std::to_string(options_.max_depth) +
+                                   " elements: deeper tags dropped, their text kept");
+        break;
+      case Notice::kAttributeSize:
+        report_->notices.push_back("an attribute longer than " +
+                                   std::to_string(options_.max_attribute) + " bytes (an image's " +
+                                   std::to_string(options_.max_data_image) + ") dropped");
+        break;
+      case Notice::kAttributeCount:
+        report_->notices.push_back("attributes of a tag beyond " +
+                                   std::to_string(html::Tokenizer::kAttributeLimit) + " dropped");
+        break;
+      case Notice::kStyleSize:
+        report_->notices.push_back("a style sheet longer than " +
+                                   std::to_string(options_.max_style_sheet) + " bytes dropped");
+        break;
+    }
+  }
+
+  void Text(std::string_view text) {
+    if (!drop_name_.empty()) return;
+    if (in_style_) {
+      if (style_text_.size() + text.size() > options_.max_style_sheet) {
+        style_overlong_ = true;
+      } else {
+        style_text_.append(text);
+      }
+      return;
+    }
+    AppendEscaped(&out_, text, false);
+  }
+
+  // Content being dropped: the element's own start and end tags are
+  // counted, so that the end tag that closes it ends the dropping.
+  bool Dropping(const Token &token) {
+    if (drop_name_.empty()) return false;
+    const bool start = token.kind == TokenKind::kStartTag;
+    if (drop_foreign_ && start &&
+        (In(kForeignBreakout, token.name) || (token.name == "font" && FontBreaksOut(token)))) {
+      EndDrop();
+      return false;
+    }
+    if (token.name == drop_name_ && !token.name_overlong) {
+      if (start && !token.self_closing) {
+        ++drop_depth_;
+      } else if (!start && --drop_depth_ == 0) {
+        EndDrop();
+        return true;
+      }
+    }
+    if (start && !drop_foreign_) tokenizer_->SwitchTo(ContentState(token.name));
+    return true;
+  }
+
+  static bool FontBreaksOut(const Token &token) {
+    return std::any_of(token.attributes.begin(), token.attributes.end(), [](const auto &a) {
+      return a.name == "color" || a.name == "face" || a.name == "size";
+    });
+  }
+
+  void EndDrop() {
+    drop_name_.clear();
+    drop_depth_ = 0;
+    drop_foreign_ = false;
+    tokenizer_->SetForeign(false);
+  }
+
+  void StartTag(const Token &token) {
+    if (in_style_) return;  // RAWTEXT: no tag comes before its end tag
+    if (Dropping(token)) return;
+    if (token.attributes_dropped > 0) Note(Notice::kAttributeCount);
+    const std::string_view name = token.name == "image" ? "img" : std::string_view(token.name);
+    if (token.name_overlong) return;
+    tokenizer_->SwitchTo(ContentState(name));
+    if (In(kClosesParagraph, name)) ClosePInScope();
+    const TagRule *rule = html::FindTag(name);
+    if (rule == nullptr || rule->action == TagAction::kUnwrap) return;
+    if (rule->action == TagAction::kDrop || rule->action == TagAction::kDropForeign) {
+      if (token.self_closing && rule->action == TagAction::kDropForeign) return;
+      drop_name_ = std::string(name);
+      drop_depth_ = 1;
+      drop_foreign_ = rule->action == TagAction::kDropForeign;
+      tokenizer_->SetForeign(drop_foreign_);
+      return;
+    }
+    if (name == "style") {
+      in_style_ = true;
+      style_text_.clear();
+      style_overlong_ = false;
+      return;
+    }
+    ImpliedEndTags(name);
+    if (!rule->is_void && open_.size() >= options_.max_depth) {
+      Note(Notice::kDepth);
+      return;
+    }
+    WriteStartTag(*rule, token);
+    if (!rule->is_void) {
+      open_.push_back(rule);
+      ++open_count_[rule->name];
+    }
+  }
+
+  void EndTag(const Token &token) {
+    if (in_style_) {
+      FinishStyle();
+      return;
+    }
+    if (Dropping(token)) return;
+    if (token.name_overlong) return;
+    const std::string_view name = token.name;
+    if (name == "br") {  // </br> is read as <br>
+      ImpliedEndTags(name);
+      out_.append("<br>");
+      return;
+    }
+    const std::size_t found = FindOpen(name, !In(kTableParts, name), kScopeEdges);
+    if (found == kNotOpen) {
+      if (name == "p") out_.append("<p></p>");  // as a browser makes of a stray </p>
+      return;
+    }
+    PopTo(found);
+  }
+
+  static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
+
+  // The index of the innermost open `name`, not looking past the edges
+  // (the table's, where `table_edges` is false); kNotOpen when none.
+  template <std::size_t N>
+  std::size_t FindOpen(std::string_view name, bool stop_at_edges,
+                       const std::array<std::string_view, N> &edges) const {
+    const auto count = open_count_.find(name);
+    if (count == open_count_.end() || count->second == 0) return kNotOpen;
+    for (std::size_t i = open_.size(); i-- > 0;) {
+      const std::string_view open = open_[i]->name;
+      if (open == name) return i;
+      if (stop_at_edges && In(edges, open)) return kNotOpen;
+      if (!stop_at_edges && open == "table") return kNotOpen;
+    }
+    return kNotOpen;
+  }
+
+  void PopTo(std::size_t index) {
+    while (open_.size() > index) {
+      out_.append("</");
+      out_.append(open_.back()->name);
+      out_.push_back('>');
+      --open_count_[open_.back()->name];
+      open_.pop_back();
+    }
+  }
+
+  void ClosePInScope() {
+    const std::size_t p = FindOpen("p", true, kScopeEdges);
+    if (p != kNotOpen) PopTo(p);
+  }
+
+  void ImpliedEndTags(std::string_view name) {
+    if (In(kHeadings, name) && !open_.empty() && In(kHeadings, open_.back()->name)) {
+      PopTo(open_.size() - 1);
+    }
+    if (name == "li") {
+      const std::size_t li = FindOpen("li", true, kListEdges);
+      if (li != kNotOpen) PopTo(li);
+    } else if (name == "dd" || name == "dt") {
+      const std::size_t dd = FindOpen("dd", true, kListEdges);
+      const std::size_t dt = FindOpen("dt", true, kListEdges);
+      const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
+      if (item != kNotOpen) PopTo(item);
+    } else if (name == "a") {
+      const std::size_t a = FindOpen("a", true, kScopeEdges);
+      if (a != kNotOpen) PopTo(a);
+    } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
+               name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
+      CloseTableParts(name);
+    }
+  }
+
+  // A row or a cell starting closes the row or cell open in the same
+  // table; a table starting right in a table (not in a cell) closes it.
+  void CloseTableParts(std::string_view name) {
+    for (std::size_t i = open_.size(); i-- > 0;) {
+      const std::string_view open = open_[i]->name;
+      if (open == "td" || open == "th" || open == "caption") {
+        if (name == "table") return;  // a table in a cell
+        PopTo(i);
+        continue;
+      }
+      if (open == "tr") {
+        if (name == "td" || name == "th") return;
+        PopTo(i);
+        continue;
+      }
+      if (open == "tbody" || open == "thead" || open == "tfoot" || open == "colgroup") {
+        if (name == "td" || name == "th" || name == "tr") return;
+        PopTo(i);
+        continue;
+      }
+      if (open == "table") {
+        if (name == "table") PopTo(i);
+        return;
+      }
+    }
+  }
+
+  void WriteStartTag(const TagRule &rule, const Token &token) {
+    const bool image = rule.name == "img";
+    std::string alt;
+    std::string src;
+    bool has_src = false;
+    bool link = false;
+    std::string attributes;
+    for (const html::Attribute &attribute : token.attributes) {
+      const AttributeRule *allowed = html::FindAttribute(rule, attribute.name);
+      if (allowed == nullptr) continue;
+      const std::size_t limit =
+          allowed->kind == AttributeKind::kImage ? options_.max_data_image : options_.max_attribute;
+      if (attribute.overlong || attribute.value.size() > limit) {
+        Note(Notice::kAttributeSize);
+        continue;
+      }
+      std::string value;
+      switch (allowed->kind) {
+        case AttributeKind::kText:
+          value = attribute.value;
+          if (image && attribute.name == "alt") alt = value;
+          break;
+        case AttributeKind::kCss:
+          value = html::SanitizeDeclarations(attribute.value, &css_);
+          if (value.empty()) continue;
+          break;
+        case AttributeKind::kLink:
+          value = CleanUrl(attribute.value);
+          if (value.starts_with('#')) {
+            if (value.size() > 1) value = "#" + Prefixed(value.substr(1));
+            break;
+          }
+          if (!html::IsLinkScheme(Scheme(value))) continue;
+          link = true;
+          break;
+        case AttributeKind::kName:
+          if (attribute.value.empty()) continue;
+          value = Prefixed(attribute.value);
+          break;
+        case AttributeKind::kImage:
+          has_src = true;
+          src = CleanUrl(attribute.value);
+          continue;  // written below, when it is kept
+      }
+      attributes.push_back(' ');
+      attributes.append(attribute.name);
+      attributes.append("=\"");
+      AppendEscaped(&attributes, value, true);
+      attributes.push_back('"');
+    }
+    if (image && has_src && !src.empty()) {
+      std::string shown = ImageSource(src);
+      if (shown.empty()) {
+        ++report_->images_blocked;
+        // The placeholder is an element too: at the depth bound, its text.
+        const bool room = open_.size() < options_.max_depth;
+        if (room) out_.append("<span class=\"msgview-remote-image\">");
+        AppendEscaped(&out_, alt, false);
+        if (room) out_.append("</span>");
+        return;
+      }
+      attributes.append(" src=\"");
+      AppendEscaped(&attributes, shown, true);
+      attributes.push_back('"');
+    }
+    if (link) attributes.append(" target=\"_blank\" rel=\"noopener noreferrer\"");
+    out_.push_back('<');
+    out_.append(rule.name);
+    out_.append(attributes);
+    out_.push_back('>');
+  }
+
+  // What an image's src becomes: a data:image URL stays; a cid: or relative
+  // one is what resolve_image makes of it; anything else is "" (its
+  // placeholder).
+  std::string ImageSource(const std::string &src) {
+    const std::string scheme = Scheme(src);
+    if (scheme == "data") return SafeDataImage(src) ? src : "";
+    const bool reference = scheme == "cid" || (scheme.empty() && !ProtocolRelative(src));
+    if (!reference) return "";
+    if (seen_references_.insert(src).second) report_->image_references.push_back(src);
+    if (!options_.resolve_image) return "";
+    std::string resolved = CleanUrl(options_.resolve_image(src));
+    const std::string resolved_scheme = Scheme(resolved);
+    // A cid: URL may stay as the body wrote it, for a consumer that resolves
+    // it (json): a browser loads nothing from one.
+    if (resolved_scheme == "blob" || resolved_scheme == "cid" ||
+        (resolved_scheme == "data" && SafeDataImage(resolved))) {
+      return resolved;
+    }
+    return "";
+  }
+
+  void FinishStyle() {
+    in_style_ = false;
+    if (style_overlong_) {
+      Note(Notice::kStyleSize);
+      return;
+    }
+    const std::string css = html::SanitizeStylesheet(style_text_, &css_, options_.style_scope);
+    if (css.empty()) return;
+    out_.append("<style>");
+    out_.append(css);  // holds no '<' (css.h)
+    out_.append("</style>");
+  }
+
+  const SanitizeOptions &options_;
+  SanitizeReport *report_;
+  html::Tokenizer *tokenizer_ = nullptr;
+  std::string out_;
+  std::vector<const TagRule *> open_;
+  // How many of each name are open: most searches of the stack need none.
+  std::unordered_map<std::string_view, std::size_t> open_count_;
+  // The element whose content is dropped, and how many of it are open.
+  std::string drop_name_;
+  std::size_t drop_depth_ = 0;
+  bool drop_foreign_ = false;
+  bool in_style_ = false;
+  bool style_overlong_ = false;
+  std::string style_text_;
+  html::CssCounts css_;
+  std::unordered_set<std::string> seen_references_;
+  unsigned noted_ = 0;
+};
+
+}  // namespace
+
+std::string SanitizeHtml(std::string_view html, const SanitizeOptions &options,
+                         SanitizeReport *report) {
+  SanitizeReport ignored;
+  return Sanitizer(options, report != nullptr ? report : &ignored).Run(html);
+}
+
+}  // namespace msgview

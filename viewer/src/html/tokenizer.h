@@ -1,0 +1,173 @@
+// The HTML standard's tokenizer over UTF-8 text: its states by name (data,
+// RCDATA, RAWTEXT, script data with its escaped states, PLAINTEXT, tags,
+// attributes, comments, DOCTYPE, CDATA sections, character references), so
+// that a tag, a comment or a text ends where a browser ends it. The tree
+// builder above it pulls one token at a time and switches the content
+// states after a start tag, as the standard's tree construction does.
+//
+// Every byte is a stranger's. The input is read once, in linear time; what
+// a token keeps is bounded: names to kNameLimit bytes (a longer one is
+// marked and matches nothing), attribute values to the caller's limits (a
+// longer one is marked), kAttributeLimit attributes a tag, and text handed
+// on in chunks of at most kTextChunk bytes.
+#ifndef MSGVIEW_HTML_TOKENIZER_H
+#define MSGVIEW_HTML_TOKENIZER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgview::html {
+
+// The input as the standard's input stream preprocessing leaves it: CR LF
+// and lone CR are LF, and each invalid UTF-8 sequence is U+FFFD.
+std::string NormalizeInput(std::string_view bytes);
+// How much of `bytes` from the start NormalizeInput leaves as it is: all of
+// it when the input has no CR and is valid UTF-8.
+std::size_t NormalPrefix(std::string_view bytes);
+
+enum class TokenKind : uint8_t { kText, kStartTag, kEndTag, kComment, kDoctype, kEnd };
+
+struct Attribute {
+  std::string name;
+  std::string value;
+  bool overlong = false;  // the value was longer than the limit; `value` is cut
+};
+
+struct Token {
+  TokenKind kind = TokenKind::kEnd;
+  std::string text;  // kText: decoded characters (UTF-8)
+  // kStartTag, kEndTag: the name in ASCII lower case.
+  std::string name;
+  bool name_overlong = false;
+  bool self_closing = false;
+  std::vector<Attribute> attributes;   // the first of each name, in order
+  std::size_t attributes_dropped = 0;  // beyond kAttributeLimit
+};
+
+class Tokenizer {
+ public:
+  enum class State : uint8_t {
+    kData,
+    kRcdata,
+    kRawtext,
+    kScriptData,
+    kPlaintext,
+    kTagOpen,
+    kEndTagOpen,
+    kTagName,
+    kRcdataLessThan,
+    kRcdataEndTagOpen,
+    kRcdataEndTagName,
+    kRawtextLessThan,
+    kRawtextEndTagOpen,
+    kRawtextEndTagName,
+    kScriptDataLessThan,
+    kScriptDataEndTagOpen,
+    kScriptDataEndTagName,
+    kScriptDataEscapeStart,
+    kScriptDataEscapeStartDash,
+    kScriptDataEscaped,
+    kScriptDataEscapedDash,
+    kScriptDataEscapedDashDash,
+    kScriptDataEscapedLessThan,
+    kScriptDataEscapedEndTagOpen,
+    kScriptDataEscapedEndTagName,
+    kScriptDataDoubleEscapeStart,
+    kScriptDataDoubleEscaped,
+    kScriptDataDoubleEscapedDash,
+    kScriptDataDoubleEscapedDashDash,
+    kScriptDataDoubleEscapedLessThan,
+    kScriptDataDoubleEscapeEnd,
+    kBeforeAttributeName,
+    kAttributeName,
+    kAfterAttributeName,
+    kBeforeAttributeValue,
+    kAttributeValueDoubleQuoted,
+    kAttributeValueSingleQuoted,
+    kAttributeValueUnquoted,
+    kAfterAttributeValueQuoted,
+    kSelfClosingStartTag,
+    kBogusComment,
+    kMarkupDeclarationOpen,
+    kCommentStart,
+    kCommentStartDash,
+    kComment,
+    kCommentLessThan,
+    kCommentLessThanBang,
+    kCommentLessThanBangDash,
+    kCommentLessThanBangDashDash,
+    kCommentEndDash,
+    kCommentEnd,
+    kCommentEndBang,
+    kDoctype,
+    kCdataSection,
+  };
+
+  static constexpr std::size_t kNameLimit = 64;
+  static constexpr std::size_t kAttributeLimit = 256;
+  static constexpr std::size_t kTextChunk = 64 * 1024;
+
+  // `input` must be normal (NormalizeInput's output, or input that is all
+  // NormalPrefix) and outlive the tokenizer.
+  // An attribute value is kept to `value_limit` bytes, a src attribute's
+  // (which may be a data: image) to `src_limit`.
+  Tokenizer(std::string_view input, std::size_t value_limit, std::size_t src_limit);
+
+  // The next token; kEnd at the end of the input, and again after it. The
+  // token is the tokenizer's own and valid until the next call.
+  const Token &Next();
+
+  // After a start tag: the content state its element's content is read in
+  // (kRcdata, kRawtext, kScriptData, kPlaintext, or kData).
+  void SwitchTo(State state) { state_ = state; }
+  // Whether `<![CDATA[` opens a CDATA section (in foreign content) or a
+  // bogus comment (in HTML content).
+  void SetForeign(bool foreign) { foreign_ = foreign; }
+
+ private:
+  bool AtEnd() const { return pos_ >= input_.size(); }
+  void StartTag(TokenKind kind);
+  void AppendName(std::string *name, bool *overlong, char c);
+  void StartAttribute();
+  void FinishAttributeName();
+  void AppendValue(char c);
+  void AppendValue(std::string_view bytes);
+  void EmitTag();
+  void EmitComment();
+  void AppendText(char c);
+  void AppendText(std::string_view bytes);
+  // A character reference at pos_ (just after the '&'), decoded into `out`
+  // (the text or the attribute value); returns false when nothing there is
+  // one and the '&' stands for itself.
+  bool ConsumeReference(bool in_attribute);
+  bool AppropriateEndTag() const;
+  void Run();
+
+  std::string_view input_;
+  std::size_t pos_ = 0;
+  std::size_t value_limit_;
+  std::size_t src_limit_;
+  State state_ = State::kData;
+  bool foreign_ = false;
+
+  Token token_;  // the one handed out
+  Token tag_;    // the tag being read
+  std::string pending_text_;
+  bool tag_ready_ = false;  // tag_ (or a comment, a doctype) waits behind the text
+  TokenKind ready_kind_ = TokenKind::kEnd;
+  // The attribute being read, and whether it is dropped (a duplicate name,
+  // or beyond kAttributeLimit).
+  Attribute attribute_;
+  bool attribute_open_ = false;
+  bool attribute_dropped_ = false;
+  std::string temporary_;  // the temporary buffer of end tag and escape states
+  std::string last_start_tag_;
+  bool ended_ = false;
+};
+
+}  // namespace msgview::html
+
+#endif
