@@ -185,3 +185,45 @@ TEST_F(ShownBodyTest, ADamagedRtfIsANoticeAndThePlainBodyShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page shows the formatted body below the table, sanitized, under its own
+// policy: the picture the body refers to as a data: URL, a remote one as its
+// alt text, a link that opens apart, no script.
+TEST_F(ShownBodyTest, HtmlShowsTheFormattedBodySafelyBelowTheTable) {
+  StorageNode root = Note(
+      R"r({\rtf1\ansi\fromhtml1 {\*\htmltag64}{\*\htmltag <p onclick="x()">}Hi{\*\htmltag <img src="cid:logo@example">})r"
+      R"r({\*\htmltag <img src="http://tracker.example/t.png" alt="Logo">}{\*\htmltag <script>alert(1)</script>})r"
+      R"r({\*\htmltag <a href="https://example.com/">}link{\*\htmltag </a></p>}})r",
+      "Hi", 1);
+  Properties(8)
+      .Int32(0x37050003, 1)
+      .String(0x3707001E, "logo.png")
+      .String(0x370E001E, "image/png")
+      .String(0x3712001E, "logo@example")
+      .Binary(0x37010102, "PNG!")
+      .Into(root.Sub(AttachmentName(0)));
+  const std::string html = Render(root, Format::kHtml);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">\n<meta http-equiv=\"Content-Security-Policy\" "
+                      "content=\"default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
+                      "base-uri 'none'; form-action 'none'\">\n<title>Formatted</title>"),
+            std::string::npos)
+      << html;
+  const std::size_t table = html.find("</table>\n");
+  const std::size_t body = html.find("<div class=\"body formatted msgview-message\">\n");
+  ASSERT_NE(table, std::string::npos) << html;
+  EXPECT_EQ(body, table + 9) << html;
+  const std::string shown = html.substr(body, html.find("</div>\n", body) + 7 - body);
+  EXPECT_EQ(
+      shown,
+      "<div class=\"body formatted msgview-message\">\n"
+      "<p>Hi<img src=\"data:image/png;base64,UE5HIQ==\">"
+      "<span class=\"msgview-remote-image\">Logo</span>"
+      "<a href=\"https://example.com/\" target=\"_blank\" rel=\"noopener noreferrer\">link</a>"
+      "</p>\n</div>\n");
+  // The filter's text of the body is not shown beside it.
+  EXPECT_EQ(html.find("<div class=\"body\">"), std::string::npos) << html;
+}
+
+}  // namespace
