@@ -65,6 +65,7 @@ FRAME_TEXT = """JSON.stringify(((doc) => ({
                    tr => [tr.querySelector('th').textContent, tr.querySelector('td').textContent]),
   body: doc.querySelector('div.body') ? doc.querySelector('div.body').textContent : null}))(
   document.querySelectorAll('section.message')[%d].querySelector('iframe').contentDocument))"""
+FRAME_SANDBOX = "allow-same-origin allow-popups allow-popups-to-escape-sandbox"
 SETTLED = ("document.querySelectorAll('section.message').length === %d && "
            "Array.from(document.querySelectorAll('section.message')).every("
            "s => ['error', 'damaged', 'done'].includes(s.dataset.state))")
@@ -211,7 +212,7 @@ class PageTest(unittest.TestCase):
                 if status == 0:
                     self.assertEqual(section["state"], "done", section["error"])
                     self.assertEqual(section["html"].encode("utf-8"), out)
-                    self.assertEqual(section["sandbox"], "allow-same-origin")
+                    self.assertEqual(section["sandbox"], FRAME_SANDBOX)
                     self.assertGreater(section["fields"], 0, "the frame shows the field table")
                     # The page's attachment list has an entry per Attachment
                     # row of the host's page, with the row's text.
@@ -444,7 +445,7 @@ class PageTest(unittest.TestCase):
         sections = json.loads(page.evaluate(SECTIONS))
         self.assertEqual(sections[1]["state"], "done", sections[1]["error"])
         self.assertEqual(sections[1]["name"], f"{message.name} \u203a {sections[0]['attachments'][0]['text']}")
-        self.assertEqual(sections[1]["sandbox"], "allow-same-origin")
+        self.assertEqual(sections[1]["sandbox"], FRAME_SANDBOX)
         # What the frame shows is the embedded message as msgview's json
         # renders it within the outer one.
         inner = native_json(message)["attachments"][0]["message"]
