@@ -1,7 +1,9 @@
-// Compound files with hostile directories, written byte by byte: storages
-// nested very deep, a long chain of siblings, a storage with very many
-// children. Every entry is an empty stream or storage; the files are valid
-// otherwise (header, DIFAT, FAT and directory chains all sound).
+// Compound files with hostile directories: storages nested very deep, a long
+// chain of siblings, a storage with very many children. The damage tests'
+// writer (tests/cfbdamage) lays each file out and its entries are then
+// linked as the shape wants. Every entry is an empty stream or storage; the
+// files are valid otherwise (header, DIFAT, FAT and directory chains all
+// sound).
 #ifndef MSGVIEW_TESTS_CLI_HOSTILE_CFB_H
 #define MSGVIEW_TESTS_CLI_HOSTILE_CFB_H
 
@@ -22,8 +24,8 @@ std::string ManySiblings(std::size_t count);
 std::string ManyStorages(std::size_t storages, std::size_t children);
 
 // Sets the declared size of the directory entry named `name` (ASCII) in the
-// compound file `bytes` (512-byte sectors, directory in one run or chained
-// through the FAT). False when there is no such entry.
+// compound file `bytes` (its FAT listed in the header). False when there is
+// no such entry.
 bool SetStreamSize(std::string *bytes, const std::string &name, std::uint32_t size);
 
 }  // namespace hostile

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cinttypes>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -85,34 +85,6 @@ std::string KindOf(const std::string &klass) {
     if (StartsWithNoCase(klass, prefix)) return kind;
   }
   return "message";
-}
-
-// RFC 3339 UTC with seconds, from FILETIME ticks; nullopt for zero.
-std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks) {
-  if (!ticks || *ticks == 0) return std::nullopt;
-  const int64_t seconds = static_cast<int64_t>(*ticks / 10000000) - 11644473600LL;
-  int64_t days = seconds / 86400;
-  int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Days since 1970-01-01 to a civil date.
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[160];  // room for any int64 fields, so nothing is cut
-  std::snprintf(text, sizeof text,
-                "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
-                "Z",
-                year, month, day, rest / 3600, rest / 60 % 60, rest % 60);
-  return text;
 }
 
 // One storage's strings in its code page.
@@ -427,6 +399,25 @@ void CompareAt(const Value &expected, const Value &actual, const std::string &wh
 }
 
 }  // namespace
+
+// The calendar is the standard library's. A year past 9999 has no RFC 3339
+// form: it is said in words, which no JSON value is.
+std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks) {
+  using namespace std::chrono;
+  if (!ticks || *ticks == 0) return std::nullopt;
+  const sys_seconds at =
+      sys_days{year{1601} / January / 1} + seconds{static_cast<int64_t>(*ticks / 10'000'000)};
+  const sys_days day = floor<days>(at);
+  if (day > sys_days{year{9999} / December / 31}) return "a year past 9999";
+  const year_month_day date{day};
+  const hh_mm_ss<seconds> time{at - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
 
 Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Expectation e;

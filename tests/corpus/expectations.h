@@ -3,6 +3,8 @@
 #ifndef MSGFILTER_TESTS_CORPUS_EXPECTATIONS_H
 #define MSGFILTER_TESTS_CORPUS_EXPECTATIONS_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg);
 
 // One line per difference: the key's path, the expected and the actual value.
 std::vector<std::string> Compare(const jsoncheck::Value &expected, const jsoncheck::Value &actual);
+
+// A FILETIME (100 ns ticks since 1601-01-01) as RFC 3339 UTC with seconds,
+// as "sent" and "received" hold it; nullopt for zero.
+std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks);
 
 // A value as JSON, on one line (a null is written as null).
 std::string ToJson(const jsoncheck::Value &value);

@@ -1,4 +1,4 @@
-// The test's own reading of strings and its comparison, on small inputs
+// The test's own reading of strings and dates and its comparison, on small inputs
 // whose answers are known, so that a failure of the corpus cases points at
 // the JSON and not at the oracle.
 #include <gtest/gtest.h>
@@ -75,6 +75,25 @@ TEST(CorpusCompare, NamesTheKeyWithBothValues) {
   EXPECT_EQ(Compare(*expected, *actual), want);
   EXPECT_EQ(Compare(*jsoncheck::Parse("[1]"), *jsoncheck::Parse("[1, 2]")),
             std::vector<std::string>{": expected [1], actual [1, 2]"});
+}
+
+// Worked out apart from any code of ours: a calendar of its own.
+TEST(CorpusDate, FiletimeAsRfc3339) {
+  const std::pair<uint64_t, std::optional<std::string>> cases[] = {
+      {0, std::nullopt},
+      {1, "1601-01-01T00:00:00Z"},
+      {9999999, "1601-01-01T00:00:00Z"},
+      {94406687990000000, "1900-03-01T23:59:59Z"},
+      {116444736000000000, "1970-01-01T00:00:00Z"},
+      {125962560010000000, "2000-02-29T00:00:01Z"},
+      {133432733110000000, "2023-11-01T00:48:31Z"},
+      {133536816000000000, "2024-02-29T12:00:00Z"},
+      {2650467743990000000, "9999-12-31T23:59:59Z"},
+      {2650467744000000000, "a year past 9999"},
+      {UINT64_MAX, "a year past 9999"},
+  };
+  for (const auto &[ticks, text] : cases) EXPECT_EQ(Rfc3339(ticks), text) << ticks;
+  EXPECT_EQ(Rfc3339(std::nullopt), std::nullopt);
 }
 
 }  // namespace

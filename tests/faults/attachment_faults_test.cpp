@@ -24,17 +24,12 @@
 #include "msgview/attachments.h"
 #include "temp_registry.h"
 
-#ifndef MSGFILTER_LIBRARY
-#error "MSGFILTER_LIBRARY must name the built filter"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using faults::Counter;
 using faults::FaultyStorage;
 using faults::Strike;
-using faults::StrikeName;
 using msgview::Error;
 
 struct Attached {
@@ -62,9 +57,8 @@ constexpr char kEmbeddedFile[] = "Forwarded.eml";
 class AttachmentFaults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Error error;
-    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
+    filter_ = faults::LoadFilter();
+    ASSERT_NE(filter_, nullptr);
     msgview::cli::temp_registry::Reserve(1);
   }
   static void TearDownTestSuite() {
@@ -164,52 +158,47 @@ TEST_F(AttachmentFaults, EveryOpenAndReadStruckInTurn) {
   ASSERT_GT(clean.reads, 16);  // the large ones take several
 
   int run = 0;
-  for (Strike strike :
-       {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
-    const int calls = strike == Strike::kFailOpen ? clean.opens : clean.reads;
-    for (int k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
-      Counter counter{strike, k};
-      const std::string out = "out" + std::to_string(++run);
-      msgview::Diagnostics diagnostics;
-      const msgview::cli::SaveResult result = Save(out, counter, &diagnostics);
-      const std::vector<std::string> notices = diagnostics.Notices();
-      EXPECT_TRUE(counter.struck);
-      std::map<std::string, std::string> files = Files(out);
-      size_t failed = 0;
-      for (const auto &[name, path] : saved) {
-        const auto file = files.find(path);
-        bool named = false;
-        for (const Error &failure : result.failures)
-          named = named || Describe(failure).starts_with("attachment \"" + name + "\": damaged");
-        if (file != files.end()) {
-          // The embedded message's own attachment may be left out of it, as
-          // -f eml leaves it out: a notice says so.
-          if (file->second != expected.at(path)) {
-            EXPECT_EQ(path, std::string("m/") + kEmbeddedFile) << "differs";
-            ASSERT_EQ(notices.size(), 1u) << path << " differs without a notice";
-            EXPECT_TRUE(notices[0].starts_with("left out attachment ")) << notices[0];
-          }
-          EXPECT_FALSE(named) << name;
-          files.erase(file);
-        } else {
-          EXPECT_TRUE(named) << name << " is neither saved nor named";
-          ++failed;
+  faults::StrikeInTurn(clean, [&](Counter &counter) {
+    const Strike strike = counter.strike;
+    const std::string out = "out" + std::to_string(++run);
+    msgview::Diagnostics diagnostics;
+    const msgview::cli::SaveResult result = Save(out, counter, &diagnostics);
+    const std::vector<std::string> notices = diagnostics.Notices();
+    EXPECT_TRUE(counter.struck);
+    std::map<std::string, std::string> files = Files(out);
+    size_t failed = 0;
+    for (const auto &[name, path] : saved) {
+      const auto file = files.find(path);
+      bool named = false;
+      for (const Error &failure : result.failures)
+        named = named || Describe(failure).starts_with("attachment \"" + name + "\": damaged");
+      if (file != files.end()) {
+        // The embedded message's own attachment may be left out of it, as
+        // -f eml leaves it out: a notice says so.
+        if (file->second != expected.at(path)) {
+          EXPECT_EQ(path, std::string("m/") + kEmbeddedFile) << "differs";
+          ASSERT_EQ(notices.size(), 1u) << path << " differs without a notice";
+          EXPECT_TRUE(notices[0].starts_with("left out attachment ")) << notices[0];
         }
-      }
-      // Nothing else: no temporary file, no partial one.
-      EXPECT_EQ(files.size(), 0u) << files.begin()->first;
-      EXPECT_EQ(result.failures.size(), failed);
-      EXPECT_EQ(result.saved, saved.size() - failed);
-      // A failed open loses its attachment at most; half a read loses nothing.
-      if (strike == Strike::kFailOpen) {
-        EXPECT_LE(failed, 1u);
-      }
-      if (strike == Strike::kShortHalf) {
-        EXPECT_EQ(failed, 0u);
+        EXPECT_FALSE(named) << name;
+        files.erase(file);
+      } else {
+        EXPECT_TRUE(named) << name << " is neither saved nor named";
+        ++failed;
       }
     }
-  }
+    // Nothing else: no temporary file, no partial one.
+    EXPECT_EQ(files.size(), 0u) << files.begin()->first;
+    EXPECT_EQ(result.failures.size(), failed);
+    EXPECT_EQ(result.saved, saved.size() - failed);
+    // A failed open loses its attachment at most; half a read loses nothing.
+    if (strike == Strike::kFailOpen) {
+      EXPECT_LE(failed, 1u);
+    }
+    if (strike == Strike::kShortHalf) {
+      EXPECT_EQ(failed, 0u);
+    }
+  });
 }
 
 }  // namespace

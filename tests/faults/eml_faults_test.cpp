@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,20 +22,13 @@
 #include "msgview/storage.h"
 #include "msgview/viewer.h"
 
-#ifndef MSGFILTER_LIBRARY
-#error "MSGFILTER_LIBRARY must name the built filter"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using faults::Counter;
-using faults::FaultyStorage;
 using faults::Strike;
-using faults::StrikeName;
 using msgview::Error;
 using msgview::ErrorKind;
-using msgview::Storage;
 
 msgfixture::MessageBuilder FileAttachment(const std::string &name, const std::string &bytes) {
   msgfixture::MessageBuilder attachment;
@@ -68,9 +62,8 @@ msgfixture::MessageBuilder Fixture(bool body) {
 class EmlFaults : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() {
-    Error error;
-    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
+    filter_ = faults::LoadFilter();
+    ASSERT_NE(filter_, nullptr);
     std::string pattern = (fs::temp_directory_path() / "eml-faults-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = new fs::path(pattern);
@@ -102,7 +95,7 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
   static Outcome Render(Counter &counter, bool body) {
     Outcome outcome;
     Error openError;
-    std::unique_ptr<Storage> storage = msgview::OpenCfbStorage(Message(body), &openError);
+    std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorage(Message(body), &openError);
     EXPECT_NE(storage, nullptr) << openError;
     if (storage == nullptr) return outcome;
     msgview::RenderOptions options;
@@ -110,8 +103,8 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
     msgview::StringSink sink;
     msgview::Diagnostics details;
     outcome.rendered = msgview::RenderMessage(
-        *filter_, std::make_unique<FaultyStorage>(std::move(storage), counter), options, sink,
-        &outcome.error, &details);
+        *filter_, std::make_unique<faults::FaultyStorage>(std::move(storage), counter), options,
+        sink, &outcome.error, &details);
     outcome.out = std::move(sink.str());
     return outcome;
   }
@@ -137,43 +130,39 @@ TEST_P(EmlFaults, EveryOpenAndReadStruckInTurn) {
   ASSERT_GT(clean.opens, 20);
   ASSERT_GT(clean.reads, 20);
 
-  for (Strike strike :
-       {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
-    const int calls = strike == Strike::kFailOpen ? clean.opens : clean.reads;
-    int atEnd = 0;
-    for (int k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
-      Counter counter{strike, k};
-      const Outcome outcome = Render(counter);
-      EXPECT_TRUE(counter.struck);
-      if (outcome.rendered) {
-        EXPECT_EQ(outcome.out, baseline.out);
-      } else {
-        EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
-        EXPECT_EQ(outcome.out, "");
-      }
-      // Whatever failed to open or to read is lost, and so is the rest of a
-      // stream ended early; a short read loses nothing, as the rest arrives
-      // with the next.
-      atEnd += counter.atEnd ? 1 : 0;
-      switch (strike) {
-        case Strike::kFailOpen:
-        case Strike::kFailRead:
-          EXPECT_FALSE(outcome.rendered);
-          break;
-        case Strike::kEndEarly:
-          EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
-          break;
-        case Strike::kShortHalf:
-          EXPECT_TRUE(outcome.rendered) << outcome.error;
-          break;
-      }
+  // How often each strike met a read at its stream's end.
+  std::map<Strike, int> atEnd;
+  faults::StrikeInTurn(clean, [&](Counter &counter) {
+    const Outcome outcome = Render(counter);
+    EXPECT_TRUE(counter.struck);
+    if (outcome.rendered) {
+      EXPECT_EQ(outcome.out, baseline.out);
+    } else {
+      EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
+      EXPECT_EQ(outcome.out, "");
     }
-    // The reads struck both at a stream's end and within one.
-    if (strike != Strike::kFailOpen) {
-      EXPECT_GT(atEnd, 0);
-      EXPECT_LT(atEnd, calls);
+    // Whatever failed to open or to read is lost, and so is the rest of a
+    // stream ended early; a short read loses nothing, as the rest arrives
+    // with the next.
+    atEnd[counter.strike] += counter.atEnd ? 1 : 0;
+    switch (counter.strike) {
+      case Strike::kFailOpen:
+      case Strike::kFailRead:
+        EXPECT_FALSE(outcome.rendered);
+        break;
+      case Strike::kEndEarly:
+        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
+        break;
+      case Strike::kShortHalf:
+        EXPECT_TRUE(outcome.rendered) << outcome.error;
+        break;
     }
+  });
+  // The reads struck both at a stream's end and within one.
+  for (Strike strike : {Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
+    SCOPED_TRACE(faults::StrikeName(strike));
+    EXPECT_GT(atEnd[strike], 0);
+    EXPECT_LT(atEnd[strike], clean.reads);
   }
 }
 

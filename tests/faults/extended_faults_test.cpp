@@ -10,8 +10,6 @@
 #include <msgfilter/extended.h>
 #include <test_host.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,17 +18,13 @@
 namespace {
 
 using faults::CallKind;
-using faults::Fault;
-using faults::FaultInjector;
 using faults::FaultKind;
-using faults::LoggedCall;
-using testhost::Calls;
-using testhost::MemStorage;
-using testhost::OutputRecorder;
+using faults::Fixture;
+using faults::Instance;
+using faults::Rendering;
+using faults::Streams;
 using testhost::SubstgName;
 using testhost::U32;
-
-using Streams = std::map<std::string, std::string>;
 
 constexpr char kProperties[] = "__properties_version1.0";
 const std::string kRecip0 = "__recip_version1.0_#00000000/";
@@ -131,194 +125,35 @@ Streams Appointment() {
   };
 }
 
-struct Fixture {
-  const char *name;
-  Streams streams;
-};
-
 const std::vector<Fixture> &Fixtures() {
   static const std::vector<Fixture> fixtures = {{"rich_note", RichNote()},
                                                 {"appointment", Appointment()}};
   return fixtures;
 }
 
-struct Rendered {
-  int16_t status = 0;
-  Calls calls;
-  std::vector<LoggedCall> log;
-  bool struck = false;
-  uint32_t fieldState = 0;
-};
-
-std::string Describe(const std::vector<LoggedCall> &log) {
-  std::ostringstream os;
-  for (const auto &c : log) {
-    os << static_cast<int>(c.kind) << ":" << c.name << (c.struck ? "!" : "") << ":" << c.delivered
-       << " ";
-  }
-  return os.str();
-}
-
-class Instance {
- public:
-  Instance() : rtns_(testhost::FilterLibrary::Get().Rtns()) {
-    proc_ = rtns_.allocProc();
-    VwWord local = 0;
-    rtns_.localUp(1, &local, proc_);
-    for (int number : testhost::kFilterRoutines) {
-      rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
-    }
-    for (int number : testhost::kExtendedRoutines) {
-      rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
-    }
-    rtns_.setUser(testhost::kUser1, testhost::kUser2, proc_);
-  }
-  ~Instance() { rtns_.freeProc(proc_); }
-  Instance(const Instance &) = delete;
-  Instance &operator=(const Instance &) = delete;
-
-  Rendered Render(const Streams &streams, Fault fault) {
-    MemStorage storage;
-    for (const auto &[name, bytes] : streams) storage.Put(name, bytes);
-    FaultInjector injector(storage, fault);
-    OutputRecorder out;
-    out.set_callLimit(200'000);
-    Rendered r;
-    VwRequestExtended(proc_, 0);
-    {
-      OutputRecorder::Active active(out);
-      r.status = rtns_.streamOpen(injector.file(), 0, 0, 0, proc_);
-      CheckHandles(storage, "streamOpen", r.status == VW_STATUS_OK);
-      if (r.status == VW_STATUS_OK) {
-        EXPECT_TRUE(VwExtendedAccepted(proc_));
-        EXPECT_EQ(rtns_.streamSection(nullptr, proc_), 0);
-        CheckHandles(storage, "streamSection", false);
-        EXPECT_EQ(rtns_.streamRead(injector.file(), proc_), 0);
-        CheckHandles(storage, "streamRead", false);
-        ReadPosition position{};
-        rtns_.getData(&position, proc_);
-        r.fieldState = position.fieldState;
-      }
-    }
-    EXPECT_FALSE(injector.runaway()) << "the filter kept calling the host";
-    EXPECT_FALSE(out.runaway());
-    EXPECT_TRUE(storage.unclosedChildren().empty());
-    EXPECT_TRUE(storage.violations().empty());
-    for (const auto &c : injector.log()) {
-      if (c.kind == CallKind::kOpen && !c.struck && storage.Has(c.name)) {
-        EXPECT_EQ(storage.opens(c.name), storage.closes(c.name)) << c.name;
-      }
-    }
-    r.calls = out.calls();
-    r.log = injector.log();
-    r.struck = injector.struck();
-    return r;
-  }
-
- private:
-  void CheckHandles(const MemStorage &storage, const char *after, bool propertyStreamOpen) {
-    for (size_t i = violationsSeen_; i < storage.violations().size(); ++i) {
-      ADD_FAILURE() << "during " << after << ": " << storage.violations()[i];
-    }
-    violationsSeen_ = storage.violations().size();
-    const auto open = storage.openChildren();
-    if (propertyStreamOpen) {
-      EXPECT_EQ(open, std::vector<std::string>{kProperties}) << "after " << after;
-    } else {
-      EXPECT_TRUE(open.empty()) << "after " << after << ", " << open.size() << " still open";
-    }
-  }
-
-  FilterRtns rtns_;
-  FilterProc *proc_ = nullptr;
-  size_t violationsSeen_ = 0;
-};
-
-const LoggedCall &KthCall(const std::vector<LoggedCall> &log, CallKind kind, uint32_t k) {
-  uint32_t n = 0;
-  for (const auto &c : log) {
-    if (c.kind == kind && ++n == k) return c;
-  }
-  static const LoggedCall none{kind, "", false, 0};
-  return none;
-}
-
-struct Case {
-  size_t fixture;
-  FaultKind kind;
-};
-
-class ExtendedFaultTable : public ::testing::TestWithParam<Case> {};
+class ExtendedFaultTable : public ::testing::TestWithParam<faults::Case> {};
 
 TEST_P(ExtendedFaultTable, EveryCallIndex) {
-  const Fixture &fixture = Fixtures()[GetParam().fixture];
   const FaultKind kind = GetParam().kind;
-  const CallKind struck = faults::StruckCall(kind);
-  const Rendered clean = Instance().Render(fixture.streams, {});
-  ASSERT_EQ(clean.status, VW_STATUS_OK);
-  ASSERT_EQ(clean.fieldState, VW_EXTENDED_FINISHED);
-  uint32_t calls = 0;
-  for (const auto &c : clean.log) calls += c.kind == struck;
-  ASSERT_GT(calls, 0u);
-
-  for (uint32_t k = 1; k <= calls + 1; ++k) {
-    const LoggedCall &target = KthCall(clean.log, struck, k);
-    SCOPED_TRACE(std::string(fixture.name) + ", " + faults::FaultName(kind) + " at call " +
-                 std::to_string(k) + " (\"" + target.name + "\")");
-    Instance instance;
-    const Rendered first = instance.Render(fixture.streams, {kind, k});
-    const Rendered again = instance.Render(fixture.streams, {kind, k});
-    EXPECT_EQ(first.struck, k <= calls);
-    EXPECT_EQ(again.status, first.status);
-    EXPECT_TRUE(testhost::SameCalls(again.calls, first.calls)) << "the second render differs";
-    EXPECT_EQ(Describe(again.log), Describe(first.log));
-    if (first.status == VW_STATUS_OK) {
-      EXPECT_EQ(first.fieldState, VW_EXTENDED_FINISHED) << "the document did not finish";
-    }
-    if (k > calls) {
-      EXPECT_TRUE(testhost::SameCalls(first.calls, clean.calls));
-      continue;
-    }
-    if (kind == FaultKind::kFailQuery) {
-      EXPECT_EQ(first.status, VW_STATUS_CANNOT_OPEN);
-      EXPECT_TRUE(first.calls.empty());
-      continue;
-    }
-    if (kind == FaultKind::kShortReadOne || kind == FaultKind::kShortReadHalf) {
-      EXPECT_TRUE(testhost::SameCalls(first.calls, clean.calls))
+  const bool shortRead = kind == FaultKind::kShortReadOne || kind == FaultKind::kShortReadHalf;
+  const auto check = [&](const faults::Struck &run) {
+    if (shortRead) {
+      EXPECT_TRUE(testhost::SameCalls(run.faulted.calls, run.clean.calls))
           << "a short read changed the output";
     }
-  }
+  };
+  faults::StrikeEveryCall(Fixtures()[GetParam().fixture], kind, Rendering::kExtended, check);
 }
 
-std::vector<Case> AllCases() {
-  std::vector<Case> cases;
-  for (size_t f = 0; f < Fixtures().size(); ++f) {
-    for (FaultKind kind :
-         {FaultKind::kFailOpen, FaultKind::kFailRead, FaultKind::kShortReadOne,
-          FaultKind::kShortReadHalf, FaultKind::kFailTell, FaultKind::kFailQuery}) {
-      cases.push_back({f, kind});
-    }
-  }
-  return cases;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-  std::string kind = faults::FaultName(info.param.kind);
-  for (char &c : kind) {
-    if (c == ' ') c = '_';
-  }
-  return std::string(Fixtures()[info.param.fixture].name) + "_" + kind;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, ExtendedFaultTable, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Faults, ExtendedFaultTable,
+                         ::testing::ValuesIn(faults::AllCases(Fixtures())), faults::CaseName);
 
 // The fixtures reach what the table is for: nested opens, records, spans,
 // extended fields.
 TEST(ExtendedFaultFixtures, ReachTheExtendedCalls) {
   for (const Fixture &fixture : Fixtures()) {
     SCOPED_TRACE(fixture.name);
-    const Rendered clean = Instance().Render(fixture.streams, {});
+    const faults::Rendered clean = Instance(Rendering::kExtended).Render(fixture.streams, {});
     size_t nested = 0;
     size_t extended = 0;
     for (const auto &c : clean.log)

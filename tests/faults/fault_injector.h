@@ -3,13 +3,21 @@
 // it could. A fault is set up as the storage's own faults (hostcore/faults.h);
 // the log of open, read, tell and query calls is read back from the
 // storage's call log, and the storage keeps checking the filter's handle use.
+//
+// Below the injector, what the fault tables share: a filter instance that
+// renders a message through it, the table's rows (a fixture and a fault
+// kind) and the walk that strikes every call index of a row in turn.
 #ifndef MSGFILTER_TESTS_FAULTS_FAULT_INJECTOR_H
 #define MSGFILTER_TESTS_FAULTS_FAULT_INJECTOR_H
 
-#include <mem_storage.h>
+#include <gtest/gtest.h>
 #include <msgfilter/hostfile.h>
+#include <test_host.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +75,93 @@ class FaultInjector {
   Fault fault_;
   mutable std::vector<LoggedCall> log_;
 };
+
+// ---- The tables' scaffolding -----------------------------------------------
+
+// A message's streams by name ("storage/stream" for one below the root).
+using Streams = std::map<std::string, std::string>;
+
+struct Fixture {
+  const char *name;
+  Streams streams;
+};
+
+struct Rendered {
+  int16_t status = 0;
+  testhost::Calls calls;  // every output call of the document
+  std::vector<LoggedCall> log;
+  bool struck = false;
+  uint32_t fieldState = 0;  // the extended rendering's, after the document
+};
+
+// The log in one line, for comparing the host calls of two renders.
+std::string Describe(const std::vector<LoggedCall> &log);
+
+// The k-th logged call of `kind` (an empty one past the last), and the bytes
+// delivered on the same stream before it.
+const LoggedCall &KthCall(const std::vector<LoggedCall> &log, CallKind kind, uint32_t k,
+                          uint32_t *deliveredBefore = nullptr);
+// How often the log opens `name`.
+int OpensOf(const std::vector<LoggedCall> &log, const std::string &name);
+
+enum class Rendering { kClassic, kExtended };
+
+// A filter instance with every output routine recorded. Each Render opens,
+// starts and reads one document in one call through a FaultInjector, checks
+// the handle contract after every entry point (the property stream alone
+// open after the open, nothing after the others), that the run ended and
+// that every child was closed.
+class Instance {
+ public:
+  explicit Instance(Rendering rendering = Rendering::kClassic);
+  ~Instance();
+  Instance(const Instance &) = delete;
+  Instance &operator=(const Instance &) = delete;
+
+  Rendered Render(const Streams &streams, Fault fault);
+
+ private:
+  void CheckHandles(const testhost::MemStorage &storage, const char *after,
+                    bool propertyStreamOpen);
+
+  Rendering rendering_;
+  FilterRtns rtns_;
+  FilterProc *proc_ = nullptr;
+  size_t violationsSeen_ = 0;
+};
+
+// A row of a table: a fixture (by its index in the table's list) and the
+// kind of fault struck.
+struct Case {
+  size_t fixture;
+  const char *name;  // the fixture's
+  FaultKind kind;
+};
+
+void PrintTo(const Case &c, std::ostream *os);  // "note, failing open"
+// Every fixture with every fault kind.
+std::vector<Case> AllCases(const std::vector<Fixture> &fixtures);
+// The row's test name: "note_failing_open".
+std::string CaseName(const ::testing::TestParamInfo<Case> &info);
+
+// One index of a row whose fault struck: the clean render and the first of
+// the two struck ones.
+struct Struck {
+  uint32_t k;
+  const LoggedCall &target;  // the call struck, as the clean render made it
+  const Rendered &clean;
+  const Rendered &faulted;
+};
+
+// Renders the fixture clean, then with the fault at every index k of its
+// call kind and one past the last, twice on one instance each. Every run
+// must strike exactly when k is within the clean run's calls, render the
+// same and make the same host calls the second time, and finish the
+// document in the extended rendering; one past the last, the output is the
+// clean one; a failing query leaves status -2 and no output. Hands every
+// other struck index to `check`, a failing query's too.
+void StrikeEveryCall(const Fixture &fixture, FaultKind kind, Rendering rendering,
+                     const std::function<void(const Struck &)> &check);
 
 }  // namespace faults
 

@@ -24,29 +24,26 @@
 #include <gtest/gtest.h>
 #include <test_host.h>
 
-#include <map>
-#include <sstream>
+#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fault_injector.h"
 
 namespace {
 
-using faults::CallKind;
-using faults::Fault;
-using faults::FaultInjector;
 using faults::FaultKind;
+using faults::Fixture;
+using faults::Instance;
+using faults::KthCall;
 using faults::LoggedCall;
-using testhost::Calls;
-using testhost::MemStorage;
-using testhost::OutputRecorder;
+using faults::OpensOf;
+using faults::Rendered;
+using faults::Streams;
+using faults::Struck;
 using testhost::PropertyStream;
 using testhost::SubstgName;
 using testhost::Text;
-
-using Streams = std::map<std::string, std::string>;
 
 constexpr char kClass[] = "__substg1.0_001A001E";
 constexpr char kWideClass[] = "__substg1.0_001A001F";
@@ -54,11 +51,6 @@ constexpr char kProperties[] = "__properties_version1.0";
 constexpr uint32_t kListTag = 0x8005101Eu;
 
 // ---- The fixture messages --------------------------------------------------
-
-struct Fixture {
-  const char *name;
-  Streams streams;
-};
 
 Streams Note() {
   return {
@@ -170,120 +162,7 @@ const std::vector<Fixture> &Fixtures() {
   return fixtures;
 }
 
-// ---- Rendering through the fault layer ------------------------------------
-
-struct Rendered {
-  int16_t status = 0;
-  Calls calls;  // every output call of the document
-  std::vector<LoggedCall> log;
-  bool struck = false;
-};
-
-std::string Describe(const std::vector<LoggedCall> &log) {
-  std::ostringstream os;
-  for (const auto &c : log) {
-    os << static_cast<int>(c.kind) << ":" << c.name << (c.struck ? "!" : "") << ":" << c.delivered
-       << " ";
-  }
-  return os.str();
-}
-
-class Instance {
- public:
-  Instance() : rtns_(testhost::FilterLibrary::Get().Rtns()) {
-    proc_ = rtns_.allocProc();
-    VwWord local = 0;
-    rtns_.localUp(1, &local, proc_);
-    for (int number : testhost::kFilterRoutines) {
-      rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
-    }
-    rtns_.setUser(testhost::kUser1, testhost::kUser2, proc_);
-  }
-  ~Instance() { rtns_.freeProc(proc_); }
-  Instance(const Instance &) = delete;
-  Instance &operator=(const Instance &) = delete;
-
-  // One document, opened, started and read in one call with every line break
-  // answered 0 and the closing break 1.
-  Rendered Render(const Streams &streams, Fault fault) {
-    MemStorage storage;
-    for (const auto &[name, bytes] : streams) storage.Put(name, bytes);
-    FaultInjector injector(storage, fault);
-    OutputRecorder out;
-    out.set_callLimit(200'000);
-    Rendered r;
-    {
-      OutputRecorder::Active active(out);
-      r.status = rtns_.streamOpen(injector.file(), 0, 0, 0, proc_);
-      CheckHandles(storage, "streamOpen", r.status == VW_STATUS_OK);
-      if (r.status == VW_STATUS_OK) {
-        EXPECT_EQ(rtns_.streamSection(nullptr, proc_), 0);
-        CheckHandles(storage, "streamSection", false);
-        EXPECT_EQ(rtns_.streamRead(injector.file(), proc_), 0);
-        CheckHandles(storage, "streamRead", false);
-      }
-    }
-    EXPECT_FALSE(injector.runaway()) << "the filter kept calling the host";
-    EXPECT_FALSE(out.runaway());
-    EXPECT_TRUE(storage.unclosedChildren().empty());
-    for (const auto &c : injector.log()) {
-      if (c.kind == CallKind::kOpen && !c.struck && storage.Has(c.name)) {
-        EXPECT_EQ(storage.opens(c.name), storage.closes(c.name)) << c.name;
-      }
-    }
-    r.calls = out.calls();
-    r.log = injector.log();
-    r.struck = injector.struck();
-    return r;
-  }
-
- private:
-  void CheckHandles(const MemStorage &storage, const char *after, bool propertyStreamOpen) {
-    for (size_t i = violationsSeen_; i < storage.violations().size(); ++i) {
-      ADD_FAILURE() << "during " << after << ": " << storage.violations()[i];
-    }
-    violationsSeen_ = storage.violations().size();
-    const auto open = storage.openChildren();
-    if (propertyStreamOpen) {
-      EXPECT_EQ(open, std::vector<std::string>{kProperties}) << "after " << after;
-    } else {
-      EXPECT_TRUE(open.empty()) << "after " << after << ", " << open.size() << " still open";
-    }
-  }
-
-  FilterRtns rtns_;
-  FilterProc *proc_ = nullptr;
-  size_t violationsSeen_ = 0;
-};
-
 Rendered Clean(const Streams &streams) { return Instance().Render(streams, {}); }
-
-// The k-th logged call of `kind`, and the bytes delivered on the same stream
-// before it.
-const LoggedCall &KthCall(const std::vector<LoggedCall> &log, CallKind kind, uint32_t k,
-                          uint32_t *deliveredBefore = nullptr) {
-  uint32_t n = 0;
-  uint32_t before = 0;
-  for (const auto &c : log) {
-    if (c.kind != kind) continue;
-    if (++n == k) {
-      for (const auto &e : log) {
-        if (&e == &c) break;
-        if (e.kind == CallKind::kRead && e.name == c.name) before += e.delivered;
-      }
-      if (deliveredBefore != nullptr) *deliveredBefore = before;
-      return c;
-    }
-  }
-  static const LoggedCall none{kind, "", false, 0};
-  return none;
-}
-
-int OpensOf(const std::vector<LoggedCall> &log, const std::string &name) {
-  int n = 0;
-  for (const auto &c : log) n += c.kind == CallKind::kOpen && c.name == name;
-  return n;
-}
 
 // The message that the fault at call k stands for, or false when it has none.
 bool Counterpart(const Fixture &fixture, FaultKind kind, const Rendered &clean,
@@ -317,81 +196,28 @@ bool Counterpart(const Fixture &fixture, FaultKind kind, const Rendered &clean,
 
 // ---- The table -------------------------------------------------------------
 
-struct Case {
-  size_t fixture;
-  FaultKind kind;
-};
-
-void PrintTo(const Case &c, std::ostream *os) {
-  *os << Fixtures()[c.fixture].name << ", " << faults::FaultName(c.kind);
-}
-
-class FaultTable : public ::testing::TestWithParam<Case> {};
+class FaultTable : public ::testing::TestWithParam<faults::Case> {};
 
 TEST_P(FaultTable, EveryCallIndex) {
   const Fixture &fixture = Fixtures()[GetParam().fixture];
   const FaultKind kind = GetParam().kind;
-  const CallKind struck = faults::StruckCall(kind);
-  const Rendered clean = Clean(fixture.streams);
-  ASSERT_EQ(clean.status, VW_STATUS_OK);
-  uint32_t calls = 0;
-  for (const auto &c : clean.log) calls += c.kind == struck;
-  ASSERT_GT(calls, 0u);
-
-  // One index past the last call: the fault never strikes.
-  for (uint32_t k = 1; k <= calls + 1; ++k) {
-    const LoggedCall &target = KthCall(clean.log, struck, k);
-    SCOPED_TRACE(std::string(fixture.name) + ", " + faults::FaultName(kind) + " at call " +
-                 std::to_string(k) + " (\"" + target.name + "\")");
-    Instance instance;
-    const Rendered first = instance.Render(fixture.streams, {kind, k});
-    const Rendered again = instance.Render(fixture.streams, {kind, k});
-    EXPECT_EQ(first.struck, k <= calls);
-    EXPECT_EQ(again.status, first.status);
-    EXPECT_TRUE(testhost::SameCalls(again.calls, first.calls)) << "the second render differs";
-    EXPECT_EQ(Describe(again.log), Describe(first.log));
-
-    if (k > calls) {
-      EXPECT_TRUE(testhost::SameCalls(first.calls, clean.calls));
-      continue;
-    }
+  faults::StrikeEveryCall(fixture, kind, faults::Rendering::kClassic, [&](const Struck &run) {
     if (kind == FaultKind::kFailQuery) {
-      EXPECT_EQ(first.status, VW_STATUS_CANNOT_OPEN);
-      EXPECT_EQ(OpensOf(first.log, target.name) + OpensOf(first.log, kClass), 0);
-      EXPECT_TRUE(first.calls.empty());
-      continue;
+      EXPECT_EQ(OpensOf(run.faulted.log, run.target.name) + OpensOf(run.faulted.log, kClass), 0);
+      return;
     }
     Streams counterpart;
-    if (Counterpart(fixture, kind, clean, first, k, &counterpart)) {
+    if (Counterpart(fixture, kind, run.clean, run.faulted, run.k, &counterpart)) {
       const Rendered expected = Clean(counterpart);
-      EXPECT_EQ(first.status, expected.status);
-      EXPECT_TRUE(testhost::SameCalls(first.calls, expected.calls))
+      EXPECT_EQ(run.faulted.status, expected.status);
+      EXPECT_TRUE(testhost::SameCalls(run.faulted.calls, expected.calls))
           << "differs from a clean render of the message the fault stands for";
     }
-  }
+  });
 }
 
-std::vector<Case> AllCases() {
-  std::vector<Case> cases;
-  for (size_t f = 0; f < Fixtures().size(); ++f) {
-    for (FaultKind kind :
-         {FaultKind::kFailOpen, FaultKind::kFailRead, FaultKind::kShortReadOne,
-          FaultKind::kShortReadHalf, FaultKind::kFailTell, FaultKind::kFailQuery}) {
-      cases.push_back({f, kind});
-    }
-  }
-  return cases;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-  std::string kind = faults::FaultName(info.param.kind);
-  for (char &c : kind) {
-    if (c == ' ') c = '_';
-  }
-  return std::string(Fixtures()[info.param.fixture].name) + "_" + kind;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(faults::AllCases(Fixtures())),
+                         faults::CaseName);
 
 // The fixtures mean what they say: every kind shows its fields, so that the
 // table above strikes calls that matter.

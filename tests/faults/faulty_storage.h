@@ -3,17 +3,27 @@
 // msgview's own storage API (the saver of --attachments, the eml format).
 // Every storage opened below it is faulty too, and a path is walked through
 // them (the base class's OpenStreamAtPath), so that each step can be struck.
+// StrikeInTurn walks a table over every strike and every call of a clean run.
 #ifndef MSGFILTER_TESTS_FAULTS_FAULTY_STORAGE_H
 #define MSGFILTER_TESTS_FAULTS_FAULTY_STORAGE_H
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgview/error.h"
 #include "msgview/storage.h"
+#include "msgview/viewer.h"
+
+#ifndef MSGFILTER_LIBRARY
+#error "MSGFILTER_LIBRARY must name the built filter"
+#endif
 
 namespace faults {
 
@@ -23,7 +33,7 @@ using msgview::Stream;
 
 enum class Strike { kFailOpen, kFailRead, kEndEarly, kShortHalf };
 
-const char *StrikeName(Strike strike) {
+inline const char *StrikeName(Strike strike) {
   switch (strike) {
     case Strike::kFailOpen:
       return "fail_open";
@@ -114,6 +124,30 @@ class FaultyStorage final : public Storage {
   std::unique_ptr<Storage> inner_;
   Counter &counter_;
 };
+
+// The built filter, for a test suite's SetUpTestSuite; nullptr and a test
+// failure when it does not load.
+inline msgview::Filter *LoadFilter() {
+  Error error;
+  std::unique_ptr<msgview::Filter> filter = msgview::Filter::Load(MSGFILTER_LIBRARY, &error);
+  EXPECT_NE(filter, nullptr) << error;
+  return filter.release();
+}
+
+// Calls `run` with a counter that strikes at call k, for each strike and
+// every k from 1 to the opens (kFailOpen) or reads (the others) that the
+// `clean` run counted, under a trace that names them.
+inline void StrikeInTurn(const Counter &clean, const std::function<void(Counter &)> &run) {
+  for (Strike strike :
+       {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
+    const int calls = strike == Strike::kFailOpen ? clean.opens : clean.reads;
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(StrikeName(strike)) + " at call " + std::to_string(k));
+      Counter counter{strike, k};
+      run(counter);
+    }
+  }
+}
 
 }  // namespace faults
 

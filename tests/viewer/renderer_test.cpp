@@ -1,4 +1,5 @@
-// The four formats, fed with the filter's call sequences directly.
+// The text, html, json and trace formats, fed with the filter's call sequences
+// directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>

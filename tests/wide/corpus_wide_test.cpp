@@ -1,6 +1,6 @@
 // The real messages of ../shared/corpus through the reference host: every
 // one, 8-bit or wide, shows the ASCII characters of its subject, recipients
-// and body in each of the four formats. What each format must contain is
+// and body in text, html, json and trace. What each format must contain is
 // worked out here from the message's own streams, read with libgsf.
 #include <gtest/gtest.h>
 

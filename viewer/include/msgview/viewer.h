@@ -3,7 +3,7 @@
 // Loads the filter the way any host does (dlopen, VwGetRtns, VwGetInfo, then
 // only the FilterRtns table), hands it real compound files (read by our own
 // compound-file reader or by libgsf, see storage.h), and renders what it calls
-// back into one of four formats.
+// back into one of its formats (text, html, json, eml, trace).
 #ifndef MSGVIEW_VIEWER_H
 #define MSGVIEW_VIEWER_H
 

@@ -1,7 +1,7 @@
 // A minimal JSON reader for the tests: parses one value strictly (RFC 8259)
 // and keeps what the tests look at.
-#ifndef MSGVIEW_TESTS_JSON_CHECK_H
-#define MSGVIEW_TESTS_JSON_CHECK_H
+#ifndef MSGFILTER_TESTS_SUPPORT_JSON_CHECK_H
+#define MSGFILTER_TESTS_SUPPORT_JSON_CHECK_H
 
 #include <msgunicode/utf8.h>
 
@@ -222,4 +222,4 @@ inline std::optional<Value> Parse(std::string_view text) { return Reader(text).P
 
 }  // namespace jsoncheck
 
-#endif  // MSGVIEW_TESTS_JSON_CHECK_H
+#endif  // MSGFILTER_TESTS_SUPPORT_JSON_CHECK_H

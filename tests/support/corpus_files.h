@@ -1,7 +1,7 @@
 // The corpus as the tests read it: its message files, and a message's own
 // streams read with libgsf directly, which the renders are checked against.
-#ifndef MSGFILTER_TESTS_VIEWER_CORPUS_FILES_H
-#define MSGFILTER_TESTS_VIEWER_CORPUS_FILES_H
+#ifndef MSGFILTER_TESTS_SUPPORT_CORPUS_FILES_H
+#define MSGFILTER_TESTS_SUPPORT_CORPUS_FILES_H
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 // Runs a program and captures its standard output, standard error and exit
 // status, for end-to-end tests of command-line tools.
-#ifndef MSGVIEW_TESTS_CLI_PROCESS_H
-#define MSGVIEW_TESTS_CLI_PROCESS_H
+#ifndef MSGFILTER_TESTS_SUPPORT_PROCESS_H
+#define MSGFILTER_TESTS_SUPPORT_PROCESS_H
 
 #include <sys/types.h>
 
@@ -47,4 +47,4 @@ class Background {
 
 }  // namespace clitest
 
-#endif  // MSGVIEW_TESTS_CLI_PROCESS_H
+#endif  // MSGFILTER_TESTS_SUPPORT_PROCESS_H
