@@ -36,6 +36,9 @@ inline constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
 // (8-byte entries).
 inline constexpr char kNamedGuidStream[] = "__nameid_version1.0/__substg1.0_00020102";
 inline constexpr char kNamedEntryStream[] = "__nameid_version1.0/__substg1.0_00030102";
+// The names of string-named properties: each a 4-byte length, then UTF-16LE,
+// padded to 4 bytes; an entry of a string name holds its offset.
+inline constexpr char kNamedStringStream[] = "__nameid_version1.0/__substg1.0_00040102";
 inline constexpr uint32_t kNamedGuidSize = 16;
 inline constexpr uint32_t kNamedEntrySize = 8;
 inline constexpr uint32_t kNamedEntryName = 0;   // a LID, or a string's offset

@@ -161,8 +161,10 @@ struct Routines {
     Output &out = Extended(u1, u2, VW_SO_SPAN_BEGIN);
     ReadOnly(out, VW_SO_SPAN_BEGIN);
     if (kind < VW_SPAN_PARTY || kind > VW_SPAN_SUBJECT) Fail("span kind %u", kind);
-    if (kind == VW_SPAN_PARTY && value > VW_ROLE_BCC) Fail("party role %u", value);
-    if (kind != VW_SPAN_PARTY && kind != VW_SPAN_ATTACHMENT && value != 0) {
+    if (kind == VW_SPAN_PARTY && value > VW_ROLE_REPLY_TO) Fail("party role %u", value);
+    if (kind == VW_SPAN_ADDRESS && value > VW_ADDRESS_OTHER) Fail("address kind %u", value);
+    if (kind != VW_SPAN_PARTY && kind != VW_SPAN_ATTACHMENT && kind != VW_SPAN_ADDRESS &&
+        value != 0) {
       Fail("span %u with value %u", kind, value);
     }
     if (out.spans_.size() >= 8) Fail("spans nested %zu deep", out.spans_.size());
@@ -197,19 +199,43 @@ struct Routines {
   }
   static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_NOTICE);
-    if (kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) Fail("notice kind %u", kind);
+    if ((kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) && kind != VW_NOTICE_REPLY_TO) {
+      Fail("notice kind %u", kind);
+    }
     out.calls_.push_back(Make(VW_SO_NOTICE, {kind, index}));
     return 0;
   }
   static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_PART);
     ReadOnly(out, VW_SO_PART);
-    if (p->size != sizeof(PartRecord) || p->kind < VW_PART_HTML_BODY ||
-        p->kind > VW_PART_IN_REPLY_TO || (p->flags & ~1u) != 0 || p->reserved != 0 ||
-        p->dataSize == 0) {
+    const bool body = p->kind == VW_PART_HTML_BODY || p->kind == VW_PART_RTF_BODY ||
+                      p->kind == VW_PART_PLAIN_BODY;
+    const bool known = (p->kind >= VW_PART_HTML_BODY && p->kind <= VW_PART_PLAIN_BODY) ||
+                       (p->kind >= VW_PART_REFERENCES && p->kind <= VW_PART_VERB_RESPONSE);
+    if (p->size != sizeof(PartRecord) || !known ||
+        (p->flags & ~(VW_PART_WIDE | VW_PART_SHOWN)) != 0 ||
+        ((p->flags & VW_PART_SHOWN) != 0 && !body) || p->reserved != 0 || p->dataSize == 0) {
       Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
     }
-    if (!out.spans_.empty()) Fail("a part record inside a span");
+    // A party's X.500 address comes within its party, every other part
+    // outside spans.
+    if (p->kind == VW_PART_X500) {
+      if (out.spans_.empty() || out.spans_.back() != VW_SPAN_PARTY) {
+        Fail("an X.500 part outside a party");
+      }
+    } else if (!out.spans_.empty()) {
+      Fail("a part record inside a span");
+    }
+    // The bodies come together within one read, the shown one first and
+    // only it flagged.
+    if (body) {
+      const Call *last = out.calls_.size() > out.callsAtEnter_ ? &out.calls_.back() : nullptr;
+      const bool follows =
+          last != nullptr && last->routine == VW_SO_PART &&
+          (last->args[1] == VW_PART_HTML_BODY || last->args[1] == VW_PART_RTF_BODY ||
+           last->args[1] == VW_PART_PLAIN_BODY);
+      if (((p->flags & VW_PART_SHOWN) != 0) == follows) Fail("the shown body is not the first");
+    }
     const uint32_t path = PathHash(p->path, sizeof p->path, false);
     out.calls_.push_back(
         Make(VW_SO_PART, {p->size, p->kind, p->flags, p->codePage, p->dataSize, path}));

@@ -50,9 +50,10 @@ struct Message {
     std::string innerSubject, innerSender;
   };
   struct NamedEntry {
-    uint8_t lid;   // index into fuzzfilter::extended::kLids
-    uint8_t guid;  // 2 appointment, 3 task, 4 address, 5 common
+    uint8_t lid;   // index into fuzzfilter::extended::kLids; past it, `raw`
+    uint8_t guid;  // 2 appointment, 3 task, 4 address, 5 common; bit 3 a string name
     uint32_t value;
+    uint16_t raw = 0;  // a LID, or a string name's offset
   };
   struct Extended {
     uint8_t request = fuzzfilter::extended::kRequest;
@@ -66,6 +67,7 @@ struct Message {
     std::vector<NamedEntry> named;
     uint16_t htmlLength = 0;
     std::string htmlPiece;
+    std::string people;  // the people part as encoded, with kPeople
   } ext;
 };
 
@@ -121,9 +123,15 @@ void WriteExtended(Encoder &e, const Message::Extended &x) {
     }
   }
   e.U8(static_cast<uint8_t>(x.named.size() | x.namedFlags));
-  for (const auto &n : x.named) e.U8(n.lid).U8(n.guid).U32(n.value);
+  constexpr size_t kLidCount = sizeof fuzzfilter::extended::kLids / sizeof(uint16_t);
+  for (const auto &n : x.named) {
+    e.U8(n.lid);
+    if (n.lid >= kLidCount) e.U16(n.raw);
+    e.U8(n.guid).U32(n.value);
+  }
   e.U16(x.htmlLength);
   if (x.htmlLength != 0) WriteString(e, x.htmlPiece);
+  if (x.request & fuzzfilter::extended::kPeople) e.Bytes(x.people);
 }
 
 std::string Seed(const std::vector<Message> &documents, uint8_t setup = 0) {
@@ -299,6 +307,22 @@ int main(int argc, char **argv) {
   embeddedStops.ext.namedFlags = 0x20;
   embeddedStops.reads = {{0xFFFFFFFFu, 0x02 | 0x40}, {0x5u, 0x01}, {0, 0xC0}};
   seeds["ext-mixed"] = Seed({ExtendedNote(), classicAfter, embeddedStops}, kExtendedScenario);
+
+  // People: one-off entry ids of the sender and a recipient, a reply-to
+  // list of two, categories by the string name "Keywords".
+  Message people = ExtendedNote();
+  people.ext.request = x::kRequest | x::kPeople;
+  people.ext.named = {{0xFF, 0x09, 0, 0}, {16, 5, 0x00004107u}};
+  const std::string ann("Ann\0SMTP\0ann@x.org\0", 19);
+  const std::string bob("B\0o\0b\0\0\0S\0M\0T\0P\0\0\0b\0@\0x\0\0\0", 26);
+  const auto blob = [](uint8_t flags, const std::string &text) {
+    return std::string{static_cast<char>(flags), static_cast<char>(text.size())} + text;
+  };
+  people.ext.people = std::string{x::kSenderOneOff | x::kRecipientOneOff | x::kReplyTo |
+                                  x::kStrings | x::kKeywordValues} +
+                      blob(0, ann) + blob(1, bob) + std::string{2, 96, 0} + '\xFF' + blob(0, ann) +
+                      '\xFF' + blob(0, ann) + std::string(1, '\0');
+  seeds["ext-people"] = Seed({people}, kExtendedScenario);
 
   Message extFaults = ExtendedNote();
   extFaults.faultMask = 0x02 | 0x04 | 0x20 | 0x80;  // fail open 9, read 7; short reads; junk

@@ -41,6 +41,14 @@
 //               list), u8 GUID choice (bits 0-2: index 1 to 8; bit 3 string
 //               name), u32 value: a fixed entry for typed LIDs, else a string
 //             u16 HTML body length (bits 0-11), the bytes, repeated to it
+//             with extended::kPeople in the request, the people part: u8 mask
+//             (extended::kSenderOneOff
+//               ...); a one-off (see OneOffBlob) for the sender and for
+//               recipient 0 as set; for kReplyTo u8 entries (bits 0-2), u16
+//               declared size, per entry u8 declared length and a one-off;
+//               for kStrings a string appended to "Keywords" in the names'
+//               stream (bit 7 of the mask cuts its last bytes); for
+//               kKeywordValues two values of tag 0x8000's multi-valued string
 //             a string: u8 length (bits 0-5, bit 6 a zero byte), the bytes
 namespace fuzzfilter {
 
@@ -306,6 +314,55 @@ uint16_t NamedType(uint16_t lid) {
   }
 }
 
+// A one-off entry id: u8 flags (bit 0 UTF-16, bit 1 another provider's UID,
+// bits 4-7 bytes cut from its end), then a string of its name, type and
+// address bytes as they come (the fuzz input decides the terminators).
+std::string OneOffBlob(Reader &in) {
+  const uint8_t flags = in.U8();
+  std::string id(4, '\0');
+  id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+  if (flags & 0x02) id[9] = '\x7F';
+  id += (flags & 0x01) != 0 ? std::string("\0\0\0\x80", 4) : std::string(4, '\0');
+  id += ExtString(in, false);
+  id.resize(id.size() - std::min<size_t>(flags >> 4, id.size()));
+  return id;
+}
+
+void DecodePeople(Reader &in, Document &doc, std::string &names) {
+  auto put = [&doc](std::string name, std::string bytes) {
+    doc.streams.emplace_back(std::move(name), std::move(bytes));
+  };
+  const uint8_t mask = in.U8();
+  if (mask & extended::kSenderOneOff) {
+    put("__substg1.0_0C190102", OneOffBlob(in));
+    put("__substg1.0_0C1E001E", "EX");
+  }
+  if (mask & extended::kRecipientOneOff) {
+    put("__recip_version1.0_#00000000/__substg1.0_0FFF0102", OneOffBlob(in));
+  }
+  if (mask & extended::kReplyTo) {
+    const uint32_t count = in.U8() & 0x07u;
+    std::string list = Le32(count) + Le32(in.U16());
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t declared = in.U8();
+      const std::string entry = OneOffBlob(in);
+      list += Le32(declared == 0xFF ? static_cast<uint32_t>(entry.size()) : declared) + entry;
+      list.resize((list.size() + 3) & ~size_t{3}, '\0');
+    }
+    put("__substg1.0_004F0102", list);
+    put("__substg1.0_0050001E", "A; B");
+  }
+  if (mask & extended::kStrings) {
+    names += ExtString(in, false);
+    if (mask & 0x80) names.resize(names.size() - std::min<size_t>(6, names.size()));
+  }
+  if (mask & extended::kKeywordValues) {
+    put("__substg1.0_8000101F", Le32(8) + Le32(6));
+    put("__substg1.0_8000101F-00000000", std::string("R\0e\0d\0\0\0", 8));
+    put("__substg1.0_8000101F-00000001", std::string("B\0\x00\xD8\0\0", 6));
+  }
+}
+
 void DecodeExtended(Reader &in, Document &doc) {
   auto put = [&doc](std::string name, std::string bytes) {
     doc.streams.emplace_back(std::move(name), std::move(bytes));
@@ -388,11 +445,6 @@ void DecodeExtended(Reader &in, Document &doc) {
       put(StringName("", id, wide), text);
     }
   }
-  if ((named & 0x10) == 0) {
-    if (named & 0x20) entries.resize(entries.size() - std::min<size_t>(3, entries.size()));
-    put("__nameid_version1.0/__substg1.0_00020102", guids);
-    put("__nameid_version1.0/__substg1.0_00030102", entries);
-  }
   const uint16_t htmlLength = in.U16() & 0x0FFF;
   if (htmlLength != 0) {
     const std::string piece = ExtString(in, false);
@@ -400,6 +452,15 @@ void DecodeExtended(Reader &in, Document &doc) {
     while (!piece.empty() && html.size() < htmlLength) html += piece;
     html.resize(std::min<size_t>(html.size(), htmlLength));
     put("__substg1.0_10130102", html);
+  }
+  // The names of string-named entries: "Keywords" at offset 0.
+  std::string names = Le32(16) + std::string("K\0e\0y\0w\0o\0r\0d\0s\0", 16);
+  if (request & extended::kPeople) DecodePeople(in, doc, names);
+  if ((named & 0x10) == 0) {
+    if (named & 0x20) entries.resize(entries.size() - std::min<size_t>(3, entries.size()));
+    put("__nameid_version1.0/__substg1.0_00020102", guids);
+    put("__nameid_version1.0/__substg1.0_00030102", entries);
+    put("__nameid_version1.0/__substg1.0_00040102", names);
   }
   if (hasProperties) {
     for (auto &[name, bytes] : doc.streams) {

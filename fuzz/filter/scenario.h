@@ -101,8 +101,9 @@ inline constexpr int kFieldCount = 14;
 // The extended part of a document (after its reads, in an extended scenario).
 namespace extended {
 // u8 request: bit 0 ask for the extended rendering, bit 1 VW_EXTENDED_EMBEDDED,
-// bit 2 keep the declared counts of the property header as they are.
-inline constexpr uint8_t kRequest = 0x01, kEmbedded = 0x02, kKeepCounts = 0x04;
+// bit 2 keep the declared counts of the property header as they are, bit 3
+// the people part follows.
+inline constexpr uint8_t kRequest = 0x01, kEmbedded = 0x02, kKeepCounts = 0x04, kPeople = 0x08;
 // Code pages (u8 choice, index into this list; past its end a raw u16).
 inline constexpr uint32_t kPages[] = {1252, 1251, 932, 936, 949, 950, 65001, 50220, 20127, 28605};
 // Named-property LIDs the filter looks up (u8 choice; past the end a raw u16).
@@ -114,6 +115,9 @@ inline constexpr uint8_t kName = 0x01, kAddress = 0x02, kSmtp = 0x04, kWide = 0x
 // Attachment mask bits.
 inline constexpr uint8_t kHidden = 0x01, kData = 0x02, kLongName = 0x04, kMime = 0x08,
                          kContentId = 0x10, kInner = 0x20, kAttachWide = 0x40;
+// People mask bits: one-off entry ids, the reply-to list, string names.
+inline constexpr uint8_t kSenderOneOff = 0x01, kRecipientOneOff = 0x02, kReplyTo = 0x04,
+                         kStrings = 0x08, kKeywordValues = 0x10;
 }  // namespace extended
 
 // The stream names behind the choices.

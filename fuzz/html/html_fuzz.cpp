@@ -3,13 +3,16 @@
 // one the converter made. Checks what the output promises: surrogates only in
 // pairs, no control unit through Char(), never more than two breaks in a row,
 // none before the first text or after the last;
-// and that a second body after Finish() gives the same calls.
+// and that a second body after Finish() gives the same calls. The same bytes
+// go through the prescan for a declared charset, which reads only its prefix:
+// the answer for the whole input is the answer for its first 1024 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "html/html_text.h"
+#include "html/meta_charset.h"
 
 namespace {
 
@@ -45,6 +48,12 @@ void Check(const std::vector<uint32_t> &calls) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  const std::size_t prefix =
+      size < msgfilter::html::kPrescanBytes ? size : msgfilter::html::kPrescanBytes;
+  if (msgfilter::html::DeclaredCodePage(data, size) !=
+      msgfilter::html::DeclaredCodePage(data, prefix)) {
+    std::abort();
+  }
   std::vector<uint16_t> units(size / 2);
   for (std::size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));

@@ -26,8 +26,11 @@
  *  - VW_SO_CHAR carries one UTF-16 code unit (0x0020 to 0xFFFF): a character
  *    outside the Basic Multilingual Plane comes as its two surrogates, one
  *    call each; a character that could not be decoded comes as U+FFFD.
- *    TAB, CR and line breaks follow the classic rules; other control
- *    characters (U+0000 to U+001F, U+007F to U+009F) are not passed.
+ *    TAB follows the classic rule. CR LF, a lone CR and a lone LF are each
+ *    one line break (VW_SO_BREAK, VW_BREAK_LINE), also when a block's end
+ *    falls between the CR and the LF; a CR takes nothing else with it.
+ *    Other control characters (U+0000 to U+001F, U+007F to U+009F) are not
+ *    passed.
  *  - The header holds more fields, in reading order, each opened by the same
  *    five header calls as a classic field (see VW_XLABEL_* below for their
  *    labels). A field whose value is empty or only spaces has no line.
@@ -37,8 +40,10 @@
  *    host that ignores spans still shows a readable line.
  *  - Each attachment is announced by VW_SO_ATTACHMENT with a record of its
  *    facts, and the path of its data in the document's storage.
- *  - The streams a converting host copies as stored (the HTML body, the
- *    original headers, the message ids) are named by VW_SO_PART records.
+ *  - The streams a converting host copies as stored (the bodies, in the
+ *    order they are shown, the original headers, the message ids, the
+ *    references) and the structures it decodes itself (the recurrence, the
+ *    zones, the voting buttons) are named by VW_SO_PART records.
  *  - A part of the message that is damaged or beyond the filter's bounds is
  *    skipped with a VW_SO_NOTICE naming it; the rest still renders.
  *
@@ -157,7 +162,8 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 
 /*
  * Span kinds. Spans nest and always close, within the field that opened
- * them. VW_SPAN_PARTY's value is a VW_ROLE_*; VW_SPAN_ATTACHMENT's is the
+ * them. VW_SPAN_PARTY's value is a VW_ROLE_*; VW_SPAN_ADDRESS's is a
+ * VW_ADDRESS_*, what kind of address it holds; VW_SPAN_ATTACHMENT's is the
  * attachment's index (AttachmentRecord.index); the others pass 0.
  */
 #define VW_SPAN_PARTY 1      /* a sender or recipient: NAME, then ADDRESS */
@@ -174,6 +180,27 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ROLE_TO 1u
 #define VW_ROLE_CC 2u
 #define VW_ROLE_BCC 3u
+#define VW_ROLE_REPLY_TO 4u /* one of the addresses replies go to */
+
+/*
+ * Address kinds, the value of VW_SPAN_ADDRESS. A party's address is its SMTP
+ * address when the message gives one anywhere (the party's SMTP property,
+ * else the SMTP address inside its one-off entry id), else the address as
+ * stored, of its stored address type:
+ *   VW_ADDRESS_STORED  the stored address, whose type the message does not
+ *                      give (the value every address had before kinds)
+ *   VW_ADDRESS_SMTP    an internet address
+ *   VW_ADDRESS_EX      an Exchange party with no SMTP address anywhere: the
+ *                      text is its X.500 address ("/o=.../cn=...")
+ *   VW_ADDRESS_OTHER   another stored type (FAX, X400, ...)
+ * An Exchange party shown by its SMTP address names its X.500 address by a
+ * VW_SO_PART record of kind VW_PART_X500 inside its VW_SPAN_PARTY, after the
+ * address span.
+ */
+#define VW_ADDRESS_STORED 0u
+#define VW_ADDRESS_SMTP 1u
+#define VW_ADDRESS_EX 2u
+#define VW_ADDRESS_OTHER 3u
 
 /* Attachment methods (AttachmentRecord.method), as the message stores them. */
 #define VW_ATTACH_NONE 0u
@@ -184,8 +211,13 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ATTACH_EMBEDDED_MESSAGE 5u
 #define VW_ATTACH_OLE 6u
 
-/* AttachmentRecord.flags. */
-#define VW_ATTACH_INLINE 0x1u   /* hidden, or referred to by a content id */
+/* AttachmentRecord.flags. VW_ATTACH_INLINE keeps its first meaning for the
+ * hosts that read it: hidden, or holding a content id. Whether an attachment
+ * is shown within the body depends on the body shown: a host that reads the
+ * shown body's references (cid:) takes an attachment as inline when the body
+ * refers to its content id (VW_SPAN_CONTENT_ID) or it is VW_ATTACH_HIDDEN,
+ * and as a normal attachment otherwise, content id or not. */
+#define VW_ATTACH_INLINE 0x1u   /* hidden, or it has a content id */
 #define VW_ATTACH_HIDDEN 0x2u   /* the message marks it hidden */
 #define VW_ATTACH_HAS_DATA 0x4u /* `data` names a stream (or storage) that opened */
 
@@ -223,19 +255,67 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_TRANSPORT_HEADERS 3 /* the original internet headers */
 #define VW_PART_MESSAGE_ID 4        /* the internet message id */
 #define VW_PART_IN_REPLY_TO 5       /* the message id it replies to */
+#define VW_PART_PLAIN_BODY 6        /* the plain-text body */
+/* Kinds 7 to 15 are kept for more forms of the body. */
+#define VW_PART_REFERENCES 16 /* the message ids of the thread (0x1039), as stored */
+/* A party's X.500 address (its stored address of type EX) when the party is
+ * shown by its SMTP address: given inside its VW_SPAN_PARTY, not with the
+ * message's parts. */
+#define VW_PART_X500 17
+/* The structures of appointments, meetings and voting, binary unless WIDE,
+ * for the host to decode (docs/writing-a-host.md, "Calendar structures"). */
+#define VW_PART_RECURRENCE 18     /* PidLidAppointmentRecur: the recurrence pattern */
+#define VW_PART_TIME_ZONE 19      /* PidLidTimeZoneStruct: 48 bytes, bias and rules */
+#define VW_PART_TIME_ZONE_TEXT 20 /* PidLidTimeZoneDescription: the zone's name (a string) */
+#define VW_PART_ZONE_START 21     /* PidLidAppointmentTimeZoneDefinitionStartDisplay */
+#define VW_PART_ZONE_END 22       /* PidLidAppointmentTimeZoneDefinitionEndDisplay */
+#define VW_PART_VERBS 23          /* PidLidVerbStream: the voting buttons */
+#define VW_PART_VERB_RESPONSE 24  /* PidLidVerbResponse: the button chosen (a string) */
 
 /* PartRecord.flags. */
-#define VW_PART_WIDE 0x1u /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_WIDE 0x1u  /* the stream holds UTF-16LE text, not bytes */
+#define VW_PART_SHOWN 0x2u /* the body a reader sees: on the first body record */
+
+/*
+ * The bodies. A message may store its body in up to three forms: plain text
+ * (VW_PART_PLAIN_BODY), compressed RTF (VW_PART_RTF_BODY: native RTF, or
+ * HTML or text encapsulated in RTF) and HTML (VW_PART_HTML_BODY). Their
+ * records come first, in the order in which they are to be shown, the
+ * first with VW_PART_SHOWN:
+ *   1. the form the message names as its native body (0x1016: 1 plain,
+ *      2 RTF, 3 HTML), when it stores that form;
+ *   2. then the HTML body;
+ *   3. then the RTF body, except that a message without 0x1016 whose RTF is
+ *      marked out of step with its plain text (0x0E1F stored as false)
+ *      shows its plain body before it: a program that does not know RTF has
+ *      changed the text since;
+ *   4. then the plain body.
+ * A host that can show the first form shows it; one that cannot takes the
+ * next. A stream that is empty is no record.
+ *
+ * codePage, for a body in bytes:
+ *   HTML  the charset the document declares in its first 1024 bytes (a
+ *         byte-order mark, else a <meta> charset), else the message's
+ *         internet code page (0x3FDE), else the code page of its 8-bit
+ *         strings (VwExtendedArea.codePage); a UTF-16LE byte-order mark
+ *         gives VW_PART_WIDE instead;
+ *   RTF   the code page of its \'hh escapes where the RTF names none
+ *         (\ansicpg): that of the message's 8-bit strings;
+ *   plain the code page of the message's 8-bit strings.
+ * The body the characters of the rendering show is the plain one, else the
+ * text of the HTML one, whatever the order.
+ */
 
 /*
  * Passed by address to VW_SO_PART, once per stored part, after the header
- * fields and before the body; valid only during the call. No characters
- * belong to it: a host that shows the message ignores it.
+ * fields and before the body (VW_PART_X500: within its party); valid only
+ * during the call. No characters belong to it: a host that shows the message
+ * ignores it, and a host ignores a kind it does not know.
  */
 typedef struct PartRecord {
   uint32_t size;     /* sizeof(PartRecord) */
   uint32_t kind;     /* VW_PART_* */
-  uint32_t flags;    /* VW_PART_WIDE */
+  uint32_t flags;    /* VW_PART_WIDE | VW_PART_SHOWN */
   uint32_t codePage; /* the code page of its bytes, when it holds text in one; else 0 */
   uint32_t dataSize; /* bytes of the stream */
   uint32_t reserved;
@@ -252,6 +332,8 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 #define VW_NOTICE_RECIPIENTS_CUT 4  /* more than <index> recipients: the rest left out */
 #define VW_NOTICE_ATTACHMENTS_CUT 5 /* more than <index> attachments: the rest left out */
 #define VW_NOTICE_TEXT 6 /* the text of field <index> (a label) could not be read whole */
+/* Kinds 7 to 15 are the bodies'. */
+#define VW_NOTICE_REPLY_TO 16 /* the reply-to entry list is damaged: its addresses left out */
 
 /*
  * Labels of the extended fields, passed to VW_SO_LABEL like the classic
@@ -284,9 +366,13 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 #define VW_XLABEL_BUSINESS_FAX 79523u
 #define VW_XLABEL_WORK_ADDRESS 79524u
 #define VW_XLABEL_HOME_ADDRESS 79525u
-#define VW_XLABEL_BIRTHDAY 79526u
+#define VW_XLABEL_BIRTHDAY 79526u    /* a date, YYYY-MM-DD */
+#define VW_XLABEL_REPLY_TO 79527u    /* parties of VW_ROLE_REPLY_TO, or the stored names */
+#define VW_XLABEL_CREATED 79528u     /* the item's creation time, RFC 3339 UTC */
+#define VW_XLABEL_MODIFIED 79529u    /* its last modification time, RFC 3339 UTC */
+#define VW_XLABEL_ANNIVERSARY 79530u /* a date, YYYY-MM-DD */
 #define VW_XLABEL_FIRST VW_XLABEL_FROM
-#define VW_XLABEL_LAST VW_XLABEL_BIRTHDAY
+#define VW_XLABEL_LAST VW_XLABEL_ANNIVERSARY
 
 /* The types of the extended routines. */
 typedef int32_t(VW_CDECL *SoSpanBeginFn)(uint32_t kind, uint32_t value, VwWord user1, VwWord user2);

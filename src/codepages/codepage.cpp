@@ -316,6 +316,8 @@ constexpr Label kLabels[] = {
     {"cn-big5", 950},
     {"cp950", 950},
     {"windows-950", 950},
+    {"iso-2022-jp", 50220},
+    {"csiso2022jp", 50220},
 };
 
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -139,7 +139,8 @@ std::uint32_t AnsiCodePageOfLcid(std::uint32_t lcid);
 // surrounding spaces ignored), or 0 when the label is unknown. Labels map as
 // browsers decode them: a legacy label names its Windows superset
 // (iso-8859-1, latin1, us-ascii -> 1252; iso-8859-9 -> 1254; tis-620 and
-// iso-8859-11 -> 874; gb2312 -> 936; euc-kr, ks_c_5601-1987 -> 949).
+// iso-8859-11 -> 874; gb2312 -> 936; euc-kr, ks_c_5601-1987 -> 949);
+// iso-2022-jp names 50220, which iso2022jp.h decodes.
 std::uint32_t CodePageOfCharset(const char *label, std::size_t length);
 
 }  // namespace msgfilter::codepages

@@ -64,6 +64,22 @@ const char *MethodText(uint32_t method) {
   }
 }
 
+// The method of an attachment that stores none, by its data: a message
+// storage is an embedded message, a data stream an attachment by value.
+uint32_t MethodOfData(FilterProc *proc, const Path &base, const Path &message) {
+  if (OpenProperties(proc, message)) {
+    CloseChild(proc);
+    return VW_ATTACH_EMBEDDED_MESSAGE;
+  }
+  char name[kPathRoom];
+  base.WithTag(kTagData, name);
+  if (OpenChild(proc, proc->storage, name)) {
+    CloseChild(proc);
+    return VW_ATTACH_BY_VALUE;
+  }
+  return VW_ATTACH_NONE;
+}
+
 }  // namespace
 
 bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
@@ -88,17 +104,22 @@ bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
     return false;
   }
   bool hidden = false;
+  bool methodStored = false;
   Presence presence;
   ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
-    if (tag == kTagMethod) record.method = static_cast<uint32_t>(value);
+    if (tag == kTagMethod && !methodStored) {
+      record.method = static_cast<uint32_t>(value);
+      methodStored = true;
+    }
     if (tag == kTagHidden) hidden = (value & 0xFFFFu) != 0;
     presence.Note(tag);
   });
   presence.known = true;
 
-  const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
   Path message = base;
   message.UnderTag(layout::kTagEmbeddedMessage);
+  if (!methodStored) record.method = MethodOfData(proc, base, message);
+  const bool embedded = record.method == VW_ATTACH_EMBEDDED_MESSAGE;
   char name[kPathRoom];
   Presence messagePresence;
   if (embedded) {

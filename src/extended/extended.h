@@ -14,9 +14,13 @@
 //   text_decoders.h       the extended policy and unit decoders
 //   sequence.h            the extended field sequence, as data
 //   fields.cpp            the sequence's steps
-//   parties.cpp           sender and recipients
+//   parties.cpp           sender, recipients and Reply-To
+//   one_off.cpp           one-off entry ids and entry lists, in memory
 //   attachments.cpp       one entry per attachment
-//   parts.cpp             the streams a converting host copies
+//   parts.cpp             the streams a converting host copies, the bodies
+//                         in the order they are shown
+//   html_charset.cpp      the HTML body's encoding, by its declaration first
+//   structure_parts.cpp   the streams a host decodes: references, calendar
 //   html_body.cpp         a body from the HTML one
 //   time_text.cpp         FILETIME as RFC 3339 text
 //
@@ -52,6 +56,16 @@ enum Named : uint8_t {
   kNamedHomeAddress,
   kNamedWebPage,
   kNamedFlagRequest,
+  kNamedKeywords,  // PS_PUBLIC_STRINGS "Keywords", a string name
+  kNamedLocalBirthday,
+  kNamedLocalAnniversary,
+  kNamedRecurrence,
+  kNamedZone,
+  kNamedZoneText,
+  kNamedZoneStart,
+  kNamedZoneEnd,
+  kNamedVerbs,
+  kNamedVerbResponse,
   kNamedCount
 };
 
@@ -71,6 +85,13 @@ enum Fixed : uint8_t {
   kFixedTaskStatus,
   kFixedTaskPercent,
   kFixedTaskDue,
+  kFixedCreated,
+  kFixedModified,
+  kFixedAnniversary,
+  kFixedLocalBirthday,
+  kFixedLocalAnniversary,
+  kFixedNativeBody,
+  kFixedRtfInSync,
   kFixedCount
 };
 

@@ -3,12 +3,15 @@
 // whole; a pass stops before the next step once the host has answered a line
 // break with a nonzero value, as in the classic sequence.
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "../host/file_ops.h"
 #include "../host/output_calls.h"
 #include "../layout.h"
 #include "../render/render.h"
 #include "attachments.h"
+#include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
 #include "html_body.h"
@@ -17,6 +20,7 @@
 #include "path.h"
 #include "sequence.h"
 #include "string_open.h"
+#include "structure_parts.h"
 #include "text_output.h"
 #include "time_text.h"
 
@@ -49,6 +53,68 @@ void TimeField(FilterProc *proc, uint32_t label, Fixed slot, uint16_t &stop) {
   LiteralField(proc, label, text, stop);
 }
 
+// The day of the FILETIME `ticks` that is local midnight `biasMinutes` west
+// of UTC (UTC = local + bias), as YYYY-MM-DD: the date of the nearest
+// midnight, so that a daylight-saving hour either way keeps the day.
+bool FormatDay(uint64_t ticks, int64_t biasMinutes, char *out) {
+  constexpr int64_t kTicksPerMinute = 600000000;
+  constexpr int64_t kHalfDay = 720 * kTicksPerMinute;
+  if (ticks == 0 || ticks > (uint64_t{1} << 62)) return false;
+  const int64_t local = static_cast<int64_t>(ticks) - biasMinutes * kTicksPerMinute + kHalfDay;
+  if (local <= 0) return false;
+  return FormatDate(static_cast<uint64_t>(local), out);
+}
+
+// A contact's day: the local-date property where stored (kept at local
+// midnight), else the UTC one, which Outlook stores as the local midnight
+// of the zone it was entered in.
+void DateField(FilterProc *proc, uint32_t label, Fixed slot, uint16_t &stop) {
+  const Fixed local = slot == kFixedBirthday ? kFixedLocalBirthday : kFixedLocalAnniversary;
+  char text[kTimeTextSize];
+  const Fixed shown = HasFixed(proc, local) ? local : slot;
+  if (!HasFixed(proc, shown) || !FormatDay(StateOf(proc)->fixed[shown], 0, text)) return;
+  LiteralField(proc, label, text, stop);
+}
+
+// The zone's bias in minutes from the appointment's time zone structure, or
+// 0 when it stores none that reads whole.
+int64_t ZoneBias(FilterProc *proc) {
+  const uint16_t id = StateOf(proc)->namedId[kNamedZone];
+  if (id == 0) return 0;
+  char name[kPathRoom];
+  Path().WithTag(layout::TagOf(id, layout::kTypeBinary), name);
+  if (!OpenChild(proc, proc->storage, name)) return 0;
+  uint8_t bias[4] = {};
+  uint32_t fill = 0;
+  while (fill < sizeof bias) {
+    uint16_t count = 0;
+    FileRead(proc->position.child, bias + fill, static_cast<uint16_t>(sizeof bias - fill), &count);
+    if (count == 0) break;
+    fill += count;
+  }
+  EndChild(proc);
+  if (fill != sizeof bias) return 0;
+  const auto minutes = static_cast<int32_t>(layout::Le32(bias));
+  // No zone lies more than 14 hours from UTC.
+  return minutes >= -14 * 60 && minutes <= 14 * 60 ? minutes : 0;
+}
+
+// An event's start or end: an all-day event's as the day in its own zone
+// (the end is the day after its last, as calendars keep it), any other's as
+// the time.
+void EventTimeField(FilterProc *proc, uint32_t label, Fixed slot, uint16_t &stop) {
+  const State *state = StateOf(proc);
+  const bool allDay = HasFixed(proc, kFixedAllDay) && (state->fixed[kFixedAllDay] & 0xFFFFu) != 0;
+  if (!allDay) {
+    TimeField(proc, label, slot, stop);
+    return;
+  }
+  char text[kTimeTextSize];
+  if (!HasFixed(proc, slot)) return;
+  if (!FormatDay(state->fixed[slot], ZoneBias(proc), text)) return;
+  LiteralField(proc, label, text, stop);
+}
+
 void FromField(FilterProc *proc, uint32_t label, uint16_t &stop) {
   const Party sender = FindSender(proc, Path());
   if (sender.Empty()) return;
@@ -57,18 +123,33 @@ void FromField(FilterProc *proc, uint32_t label, uint16_t &stop) {
   EndLine(proc, stop);
 }
 
-// The multi-valued list the classic scan found, every value in one line.
+// The categories: the values of the "Keywords" named property, in one line.
+// (The classic rendering shows the multi-valued list its scan found; this
+// one shows only the property that holds categories.)
 void CategoriesField(FilterProc *proc, uint32_t label, uint16_t &stop) {
-  if (proc->listValuePrefix[0] == '\0' || proc->listStreamName[0] == '\0') return;
-  const uint32_t count = proc->valueCount < kMaxListValues ? proc->valueCount : kMaxListValues;
+  const uint16_t id = StateOf(proc)->namedId[kNamedKeywords];
+  if (id == 0) return;
+  // Its lengths' stream, 4 bytes a value, counts the values.
+  char name[kPathRoom];
+  uint16_t type = 0;
+  uint32_t values = 0;
+  for (const uint16_t multi : {layout::kTypeMultiUnicode, layout::kTypeMultiString8}) {
+    Path().WithTag(layout::TagOf(id, multi), name);
+    if (OpenChild(proc, proc->storage, name)) {
+      type = multi;
+      values = proc->position.childSize / 4;
+      CloseChild(proc);
+      break;
+    }
+  }
+  if (type == 0) return;
+  const bool wide = type == layout::kTypeMultiUnicode;
+  const uint32_t count = values < kMaxListValues ? values : kMaxListValues;
+  const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+  name[length] = '-';
   bool any = false;
   for (uint32_t i = 0; i < count; ++i) {
-    char name[kPathRoom];
-    const uint32_t length = CopyNameSlot(name, proc->listValuePrefix, VW_NAME_SLOT_SIZE);
-    AppendHex(i, name + length, 8);
-    // The list's type ends its name: 101F for wide values, 101E for 8-bit.
-    const bool wide = name[layout::kSubstgNameLength - 1] == 'F';
-    const uint16_t type = wide ? layout::kTypeUnicode : layout::kTypeString8;
+    AppendHex(i, name + length + 1, 8);
     if (!OpenChild(proc, proc->storage, name)) continue;
     if (proc->position.childSize <= (wide ? 2u : 1u)) {
       CloseChild(proc);
@@ -80,7 +161,7 @@ void CategoriesField(FilterProc *proc, uint32_t label, uint16_t &stop) {
     } else {
       EmitAscii(proc, ", ");
     }
-    EmitOpenChild(proc, EncodingOf(proc, type), stop);
+    EmitOpenChild(proc, EncodingOf(proc, wide ? layout::kTypeUnicode : layout::kTypeString8), stop);
   }
   if (any) EndLine(proc, stop);
 }
@@ -216,6 +297,18 @@ void TakeUpStep(FilterProc *proc, uint16_t &stop) {
       break;
     case Step::kParts:
       EmitParts(proc);
+      break;
+    case Step::kStructureParts:
+      EmitStructureParts(proc);
+      break;
+    case Step::kReplyTo:
+      EmitReplyTo(proc, row.label, stop);
+      break;
+    case Step::kDate:
+      DateField(proc, row.label, static_cast<Fixed>(row.arg), stop);
+      break;
+    case Step::kEventTime:
+      EventTimeField(proc, row.label, static_cast<Fixed>(row.arg), stop);
       break;
     case Step::kBody:
       BodyField(proc, static_cast<uint16_t>(row.arg), stop);

@@ -8,6 +8,7 @@
 #include "../layout.h"
 #include "child_block.h"
 #include "extended.h"
+#include "html_charset.h"
 #include "path.h"
 #include "string_open.h"
 #include "text_decoders.h"
@@ -51,18 +52,22 @@ class BodySink {
 };
 
 // Feeds the open child's bytes, decoded by `decode`, to `html`, block by
-// block; a sequence cut by a block's end is carried to the next.
+// block; a sequence cut by a block's end is carried to the next. The first
+// `held` bytes are in the buffer already, `skip` of them a byte-order mark.
 template <typename Decode>
-void FeedChild(FilterProc *proc, html::HtmlText<BodySink> &html, Decode &&decode) {
+void FeedChild(FilterProc *proc, html::HtmlText<BodySink> &html, uint32_t held, uint32_t skip,
+               Decode &&decode) {
   ReadPosition &pos = proc->position;
   uint8_t *const buffer = proc->buffer;
-  uint32_t carry = 0;
+  uint32_t carry = held;
+  uint32_t start = skip;
   for (;;) {
     uint16_t count = 0;
     FileRead(pos.child, buffer + carry, static_cast<uint16_t>(VW_BUFFER_SIZE - carry), &count);
     const bool end = count == 0;
     const uint32_t fill = carry + count;
-    uint32_t at = 0;
+    uint32_t at = start;
+    start = 0;
     while (at < fill) {
       uint16_t units[2] = {0, 0};
       uint16_t produced = 0;
@@ -83,23 +88,20 @@ void FeedChild(FilterProc *proc, html::HtmlText<BodySink> &html, Decode &&decode
 bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
   char name[kPathRoom];
   Path().WithTag(layout::TagOf(kHtmlBodyId, layout::kTypeBinary), name);
-  uint32_t codePage = 0;
-  bool wide = false;
+  uint16_t type = layout::kTypeBinary;
   if (PresentType(proc, kHtmlBodyId) == kTypeAbsent) return false;
-  if (OpenChild(proc, proc->storage, name)) {
-    codePage = HasFixed(proc, kFixedInternetCodePage)
-                   ? static_cast<uint32_t>(StateOf(proc)->fixed[kFixedInternetCodePage])
-                   : AreaOf(proc)->codePage;
-  } else {
-    const uint16_t type = OpenString(proc, Path(), kHtmlBodyId);
+  if (!OpenChild(proc, proc->storage, name)) {
+    type = OpenString(proc, Path(), kHtmlBodyId);
     if (type == 0) return false;
-    wide = type == layout::kTypeUnicode;
-    codePage = AreaOf(proc)->codePage;
   }
+  const uint32_t held = type == layout::kTypeUnicode ? 0 : ReadHtmlPrefix(proc);
+  const HtmlEncoding encoding = HtmlEncodingOf(proc, type, held);
+  const uint32_t codePage = encoding.codePage;
+  const bool wide = encoding.wide;
   BodySink sink(proc, stop);
   html::HtmlText<BodySink> html(sink);
   if (wide) {
-    FeedChild(proc, html,
+    FeedChild(proc, html, held, encoding.skip,
               [](const uint8_t *p, uint32_t available, bool, uint16_t *units, uint16_t *count) {
                 if (available < 2) return 0u;
                 units[0] = layout::Le16(p);
@@ -109,7 +111,7 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
   } else if (codepages::IsIso2022JpCodePage(codePage)) {
     codepages::Iso2022JpState state;
     FeedChild(
-        proc, html,
+        proc, html, held, encoding.skip,
         [&state](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
           const codepages::DecodedChar c = codepages::DecodeIso2022Jp(state, p, available, end);
           units[0] = c.unit[0];
@@ -121,7 +123,7 @@ bool EmitHtmlBody(FilterProc *proc, uint16_t &stop) {
     const codepages::CodePage *page = codepages::FindCodePage(codePage);
     if (page == nullptr) page = codepages::FindCodePage(kFallbackCodePage);
     FeedChild(
-        proc, html,
+        proc, html, held, encoding.skip,
         [page](const uint8_t *p, uint32_t available, bool end, uint16_t *units, uint16_t *count) {
           const codepages::DecodedChar c = codepages::Decode(*page, p, available, end);
           units[0] = c.unit[0];

@@ -1,6 +1,7 @@
 // The text of a message's HTML body, for a message without a plain one:
-// the body's bytes decoded in its own charset (the internet code page), then
-// through the HTML text converter (../html/html_text.h).
+// the body's bytes decoded in the charset it declares, else the message's
+// (html_charset.h), then through the HTML text converter
+// (../html/html_text.h).
 #ifndef MSGFILTER_SRC_EXTENDED_HTML_BODY_H
 #define MSGFILTER_SRC_EXTENDED_HTML_BODY_H
 

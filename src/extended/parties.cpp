@@ -9,6 +9,7 @@
 #include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
+#include "one_off.h"
 #include "property_records.h"
 #include "text_output.h"
 
@@ -21,18 +22,13 @@ constexpr uint32_t kRecipientTypeMask = 0x0FFFFFFFu;
 constexpr uint16_t kRecipientName = 0x3001;
 constexpr uint16_t kRecipientSmtp = 0x39FE;
 constexpr uint16_t kRecipientAddress = 0x3003;
+constexpr uint16_t kRecipientAddressType = 0x3002;
+constexpr uint16_t kRecipientEntryId = 0x0FFF;
+// Room for an address type ("SMTP", "EX", "FAX", ...).
+constexpr uint32_t kTypeRoom = 16;
 // An entry id or a search key longer than half the buffer is no id this
 // compares: the two are held in the buffer side by side.
 constexpr uint32_t kMaxIdBytes = VW_BUFFER_SIZE / 2;
-
-void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
-                 const Presence *presence) {
-  if (HasText(proc, base, ids.smtp, &party->addressType, presence)) {
-    party->addressId = ids.smtp;
-  } else if (HasText(proc, base, ids.address, &party->addressType, presence)) {
-    party->addressId = ids.address;
-  }
-}
 
 // Reads the binary property `id` under `base` into `out` (kMaxIdBytes):
 // its length, or 0 when it is absent or empty, longer than kMaxIdBytes, or
@@ -63,6 +59,109 @@ uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence 
   }
   EndChild(proc);
   return fill == size ? size : 0;
+}
+
+// What one party keeps of its address: the SMTP address, the stored one, its
+// type, and the entry id.
+struct AddressIds {
+  uint16_t smtp, address, addressType, entryId;
+};
+
+// Whether the entry id `id` under `base` is a one-off with an SMTP address.
+bool OneOffSmtp(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence) {
+  OneOff oneOff;
+  const uint32_t size = ReadId(proc, base, id, presence, proc->buffer);
+  return size != 0 && ParseOneOff(proc->buffer, size, &oneOff) &&
+         InlineTextIs(proc->buffer, oneOff.type, oneOff.wide, "SMTP") &&
+         InlineHasText(proc->buffer, oneOff.address, oneOff.wide);
+}
+
+uint32_t KindOf(const char *type) {
+  if (type[0] == '\0') return VW_ADDRESS_STORED;
+  const auto is = [type](const char *name) {
+    for (uint32_t k = 0;; ++k) {
+      char c = type[k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != name[k]) return false;
+      if (c == '\0') return true;
+    }
+  };
+  if (is("SMTP")) return VW_ADDRESS_SMTP;
+  if (is("EX")) return VW_ADDRESS_EX;
+  return VW_ADDRESS_OTHER;
+}
+
+uint32_t OneOffKind(const uint8_t *data, const OneOff &oneOff) {
+  if (InlineTextIs(data, oneOff.type, oneOff.wide, "SMTP")) return VW_ADDRESS_SMTP;
+  if (InlineTextIs(data, oneOff.type, oneOff.wide, "EX")) return VW_ADDRESS_EX;
+  return oneOff.type.bytes != 0 ? VW_ADDRESS_OTHER : VW_ADDRESS_STORED;
+}
+
+// The party's address: its SMTP address, else the SMTP address of its one-off
+// entry id, else the stored address (of its stored type). An Exchange party
+// shown by an SMTP address keeps its stored one as its X.500 address.
+void FindAddress(FilterProc *proc, const Path &base, const AddressIds &ids, Party *party,
+                 const Presence *presence) {
+  char type[kTypeRoom];
+  if (!ReadShortAscii(proc, base, ids.addressType, type, sizeof type, presence)) type[0] = '\0';
+  const uint32_t storedKind = KindOf(type);
+  uint16_t storedType = 0;
+  const bool stored = HasText(proc, base, ids.address, &storedType, presence);
+  if (HasText(proc, base, ids.smtp, &party->addressType, presence)) {
+    party->addressId = ids.smtp;
+    party->kind = VW_ADDRESS_SMTP;
+  } else if (OneOffSmtp(proc, base, ids.entryId, presence)) {
+    party->addressId = ids.entryId;
+    party->addressType = layout::kTypeBinary;
+    party->kind = VW_ADDRESS_SMTP;
+  } else if (stored) {
+    party->addressId = ids.address;
+    party->addressType = storedType;
+    party->kind = storedKind;
+    return;
+  } else {
+    return;
+  }
+  if (stored && storedKind == VW_ADDRESS_EX) {
+    party->x500Id = ids.address;
+    party->x500Type = storedType;
+  }
+}
+
+void FindAddress(FilterProc *proc, const Path &base, const SenderIds &ids, Party *party,
+                 const Presence *presence) {
+  FindAddress(proc, base, AddressIds{ids.smtp, ids.address, ids.addressType, ids.entryId}, party,
+              presence);
+}
+
+// Emits the address inside the one-off entry id `id` under `base`.
+void EmitOneOffAddress(FilterProc *proc, const Path &base, uint16_t id) {
+  OneOff oneOff;
+  const uint32_t size = ReadId(proc, base, id, nullptr, proc->buffer);
+  if (size != 0 && ParseOneOff(proc->buffer, size, &oneOff)) {
+    EmitInlineText(proc, proc->buffer, oneOff.address, oneOff.wide);
+  }
+}
+
+// Names the stream of the party's X.500 address by a VW_PART_X500 record.
+void EmitX500(FilterProc *proc, const Path &base, const Party &party) {
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(party.x500Id, party.x500Type), name);
+  if (!OpenChild(proc, proc->storage, name)) return;
+  PartRecord record{};
+  record.size = sizeof record;
+  record.kind = VW_PART_X500;
+  record.dataSize = proc->position.childSize;
+  CloseChild(proc);
+  if (party.x500Type == layout::kTypeUnicode) {
+    record.flags = VW_PART_WIDE;
+  } else {
+    record.codePage = AreaOf(proc)->codePage;
+  }
+  const std::size_t n = std::strlen(name);
+  std::memcpy(record.path, name, n < sizeof record.path ? n + 1 : sizeof record.path);
+  record.path[sizeof record.path - 1] = '\0';
+  SoPart(proc, &record);
 }
 
 // Whether the two binary properties under `base` hold the same bytes.
@@ -101,11 +200,10 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
   if (HasText(proc, base, kRecipientName, &party.nameType, presence)) {
     party.nameId = kRecipientName;
   }
-  if (HasText(proc, base, kRecipientSmtp, &party.addressType, presence)) {
-    party.addressId = kRecipientSmtp;
-  } else if (HasText(proc, base, kRecipientAddress, &party.addressType, presence)) {
-    party.addressId = kRecipientAddress;
-  }
+  FindAddress(
+      proc, base,
+      AddressIds{kRecipientSmtp, kRecipientAddress, kRecipientAddressType, kRecipientEntryId},
+      &party, presence);
   return party;
 }
 
@@ -143,12 +241,94 @@ void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t 
   }
   if (party.addressType != 0) {
     if (party.nameType != 0) EmitAscii(proc, " <");
-    SoSpanBegin(proc, VW_SPAN_ADDRESS, 0);
-    EmitString(proc, base, party.addressId, party.addressType, stop);
+    SoSpanBegin(proc, VW_SPAN_ADDRESS, party.kind);
+    if (party.addressType == layout::kTypeBinary) {
+      EmitOneOffAddress(proc, base, party.addressId);
+    } else {
+      EmitString(proc, base, party.addressId, party.addressType, stop);
+    }
     SoSpanEnd(proc, VW_SPAN_ADDRESS);
     if (party.nameType != 0) EmitAscii(proc, ">");
   }
+  if (party.x500Id != 0) EmitX500(proc, base, party);
   SoSpanEnd(proc, VW_SPAN_PARTY);
+}
+
+void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop) {
+  // The list is read whole into the buffer, which the parties' characters
+  // leave as it is.
+  uint32_t size = 0;
+  bool damaged = false;
+  if (PresentType(proc, kReplyToEntries) != kTypeAbsent) {
+    char name[kPathRoom];
+    Path().WithTag(layout::TagOf(kReplyToEntries, layout::kTypeBinary), name);
+    if (OpenChild(proc, proc->storage, name)) {
+      size = proc->position.childSize;
+      if (size > VW_BUFFER_SIZE) {
+        damaged = true;  // longer than any list of a few addresses
+        size = 0;
+      }
+      uint32_t fill = 0;
+      while (fill < size) {
+        uint16_t count = 0;
+        FileRead(proc->position.child, proc->buffer + fill, static_cast<uint16_t>(size - fill),
+                 &count);
+        if (count == 0) break;
+        fill += count;
+      }
+      EndChild(proc);
+      if (fill != size) size = 0;
+    }
+  }
+  const uint8_t *const list = proc->buffer;
+  // First the entries that decode; the line is written only when one does.
+  uint32_t parties = 0;
+  const auto each = [&](bool emit) {
+    return ForEachFlatEntry(list, size, [&](uint32_t at, uint32_t bytes) {
+      OneOff oneOff;
+      if (!ParseOneOff(list + at, bytes, &oneOff)) return;
+      const bool hasName = InlineHasText(list + at, oneOff.name, oneOff.wide);
+      const bool hasAddress = InlineHasText(list + at, oneOff.address, oneOff.wide);
+      if (!hasName && !hasAddress) return;
+      if (!emit) {
+        ++parties;
+        return;
+      }
+      if (parties++ != 0) EmitAscii(proc, "; ");
+      SoSpanBegin(proc, VW_SPAN_PARTY, VW_ROLE_REPLY_TO);
+      if (hasName) {
+        SoSpanBegin(proc, VW_SPAN_NAME, 0);
+        EmitInlineText(proc, list + at, oneOff.name, oneOff.wide);
+        SoSpanEnd(proc, VW_SPAN_NAME);
+      }
+      if (hasAddress) {
+        if (hasName) EmitAscii(proc, " <");
+        SoSpanBegin(proc, VW_SPAN_ADDRESS, OneOffKind(list + at, oneOff));
+        EmitInlineText(proc, list + at, oneOff.address, oneOff.wide);
+        SoSpanEnd(proc, VW_SPAN_ADDRESS);
+        if (hasName) EmitAscii(proc, ">");
+      }
+      SoSpanEnd(proc, VW_SPAN_PARTY);
+    });
+  };
+  if (size != 0 && !each(false)) damaged = true;
+  if (damaged) {
+    // A list wrong in one place may be wrong in any: the names instead.
+    SoNotice(proc, VW_NOTICE_REPLY_TO, 0);
+    parties = 0;
+  }
+  if (parties != 0) {
+    EmitFieldHeader(proc, label);
+    parties = 0;
+    each(true);
+    stop = SoBreak(proc, VW_BREAK_LINE);
+    return;
+  }
+  uint16_t type = 0;
+  if (!HasText(proc, Path(), kReplyToNames, &type)) return;
+  EmitFieldHeader(proc, label);
+  EmitString(proc, Path(), kReplyToNames, type, stop);
+  stop = SoBreak(proc, VW_BREAK_LINE);
 }
 
 void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &stop) {

@@ -14,6 +14,7 @@
 #include "property_records.h"
 #include "sequence.h"
 #include "string_open.h"
+#include "structure_parts.h"
 
 namespace msgfilter::extended {
 
@@ -30,7 +31,9 @@ constexpr ByTag kByTag[] = {
     {0x00390040u, kFixedSent},       {0x0E060040u, kFixedReceived},
     {0x10900003u, kFixedFlagStatus}, {0x3FFD0003u, kFixedCodePage},
     {0x3FF10003u, kFixedLocale},     {0x3FDE0003u, kFixedInternetCodePage},
-    {0x3A420040u, kFixedBirthday},
+    {0x3A420040u, kFixedBirthday},   {0x3A410040u, kFixedAnniversary},
+    {0x30070040u, kFixedCreated},    {0x30080040u, kFixedModified},
+    {0x10160003u, kFixedNativeBody}, {0x0E1F000Bu, kFixedRtfInSync},
 };
 
 struct ByName {
@@ -47,6 +50,8 @@ constexpr ByName kByName[] = {
     {kNamedTaskStatus, layout::kTypeInt32, kFixedTaskStatus},
     {kNamedTaskPercent, layout::kTypeDouble, kFixedTaskPercent},
     {kNamedTaskDue, layout::kTypeTime, kFixedTaskDue},
+    {kNamedLocalBirthday, layout::kTypeTime, kFixedLocalBirthday},
+    {kNamedLocalAnniversary, layout::kTypeTime, kFixedLocalAnniversary},
 };
 
 // Calls `note(id)` for each string or binary property of the message's own
@@ -74,9 +79,19 @@ constexpr void ForEachShownString(Note &&note) {
         break;
       case Step::kFrom:
         for (const SenderIds &ids : {kRepresentingIds, kSenderIds}) {
-          for (const uint16_t id : {ids.name, ids.smtp, ids.address, ids.entryId, ids.searchKey}) {
+          for (const uint16_t id :
+               {ids.name, ids.smtp, ids.address, ids.addressType, ids.entryId, ids.searchKey}) {
             note(id);
           }
+        }
+        break;
+      case Step::kReplyTo:
+        note(kReplyToNames);
+        note(kReplyToEntries);
+        break;
+      case Step::kStructureParts:
+        for (const StructureSource &part : kStructures) {
+          if (part.id != 0) note(part.id);
         }
         break;
       case Step::kRecipients:

@@ -30,6 +30,10 @@ enum class Step : uint8_t {
   kPercent,
   kAttachments,
   kParts,
+  kStructureParts,
+  kReplyTo,
+  kDate,       // arg: Fixed slot of the UTC value; its local one beside it
+  kEventTime,  // arg: Fixed slot: a time, or the day of an all-day event
   kBody,
 };
 
@@ -58,6 +62,9 @@ inline constexpr Row kSequence[] = {
   {Step::kRecipients,  kNotContact,  VW_XLABEL_BCC,              VW_ROLE_BCC},
   {Step::kTime,        kNotContact,  VW_XLABEL_SENT,             kFixedSent},
   {Step::kTime,        kNotContact,  VW_XLABEL_RECEIVED,         kFixedReceived},
+  {Step::kReplyTo,     kNotContact,  VW_XLABEL_REPLY_TO,         0},
+  {Step::kTime,        kAll,         VW_XLABEL_CREATED,          kFixedCreated},
+  {Step::kTime,        kAll,         VW_XLABEL_MODIFIED,         kFixedModified},
   {Step::kString,      kSubjectKinds, VW_LABEL_SUBJECT,          0x0037},
   {Step::kImportance,  kAll,         VW_LABEL_IMPORTANCE,        0},
   {Step::kSensitivity, kAll,         VW_LABEL_SENSITIVITY,       0},
@@ -65,8 +72,8 @@ inline constexpr Row kSequence[] = {
   {Step::kFlagStatus,  kAll,         VW_LABEL_FLAG_STATUS,       0},
   {Step::kCategories,  kNotTask,     VW_LABEL_CATEGORIES,        0},
   {Step::kNamed,       kSchedule,    VW_LABEL_LOCATION,          kNamedLocation},
-  {Step::kTime,        kSchedule,    VW_XLABEL_START,            kFixedStart},
-  {Step::kTime,        kSchedule,    VW_XLABEL_END,              kFixedEnd},
+  {Step::kEventTime,   kSchedule,    VW_XLABEL_START,            kFixedStart},
+  {Step::kEventTime,   kSchedule,    VW_XLABEL_END,              kFixedEnd},
   {Step::kAllDay,      kSchedule,    VW_XLABEL_ALL_DAY,          0},
   {Step::kNamed,       kSchedule,    VW_XLABEL_RECURRENCE,       kNamedRecurrenceText},
   {Step::kTime,        kTasks,       VW_XLABEL_DUE,              kFixedTaskDue},
@@ -92,9 +99,11 @@ inline constexpr Row kSequence[] = {
   {Step::kNamed,       kContact,     VW_XLABEL_HOME_ADDRESS,     kNamedHomeAddress},
   {Step::kWebPage,     kAll,         VW_LABEL_WEB_PAGE,          0},
   {Step::kNamed,       kAll,         VW_LABEL_FILE_AS,           kNamedFileUnder},
-  {Step::kTime,        kContact,     VW_XLABEL_BIRTHDAY,         kFixedBirthday},
+  {Step::kDate,        kContact,     VW_XLABEL_BIRTHDAY,         kFixedBirthday},
+  {Step::kDate,        kContact,     VW_XLABEL_ANNIVERSARY,      kFixedAnniversary},
   {Step::kAttachments, kAll,         VW_XLABEL_ATTACHMENT,       0},
   {Step::kParts,       kAll,         0,                          0},
+  {Step::kStructureParts, kAll,      0,                          0},
   {Step::kBody,        kAll,         0,                          0x1000},
 };
 // clang-format on

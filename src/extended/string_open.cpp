@@ -121,9 +121,10 @@ bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type,
   return true;
 }
 
-bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, uint32_t room) {
+bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, uint32_t room,
+                    const Presence *presence) {
   out[0] = '\0';
-  const uint16_t type = OpenString(proc, base, id);
+  const uint16_t type = OpenString(proc, base, id, presence);
   if (type == 0) return false;
   const bool wide = type == layout::kTypeUnicode;
   const uint32_t step = wide ? 2 : 1;

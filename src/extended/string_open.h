@@ -57,7 +57,8 @@ bool HasText(FilterProc *proc, const Path &base, uint16_t id, uint16_t *type,
 
 // Reads up to `room - 1` ASCII characters of the string `id` under `base`
 // into `out` (non-ASCII units become '?'); returns false when it is absent.
-bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, uint32_t room);
+bool ReadShortAscii(FilterProc *proc, const Path &base, uint16_t id, char *out, uint32_t room,
+                    const Presence *presence = nullptr);
 
 }  // namespace msgfilter::extended
 

@@ -18,6 +18,8 @@ inline constexpr uint16_t kReplacement = 0xFFFD;
 struct ExtendedUnits {
   // A sequence cut by the end of the text is one U+FFFD.
   static constexpr bool kReplacesCutSequence = true;
+  // CR LF, a lone CR and a lone LF are each one line break.
+  static constexpr bool kEachLineEnd = true;
   static constexpr bool Emits(uint32_t unit) {
     return unit >= 0x20 && (unit < 0x7F || unit > 0x9F);
   }

@@ -51,4 +51,10 @@ bool FormatTime(uint64_t ticks, char *out) {
   return true;
 }
 
+bool FormatDate(uint64_t ticks, char *out) {
+  if (!FormatTime(ticks, out)) return false;
+  out[10] = '\0';
+  return true;
+}
+
 }  // namespace msgfilter::extended

@@ -13,6 +13,10 @@ inline constexpr uint32_t kTimeTextSize = 21;  // "2023-11-01T00:48:31Z" and a z
 // year 4500 on, which mail software stores to mean "none".
 bool FormatTime(uint64_t ticks, char *out);
 
+// Writes the day of the FILETIME `ticks` (its UTC date) as YYYY-MM-DD; false
+// as FormatTime is.
+bool FormatDate(uint64_t ticks, char *out);
+
 }  // namespace msgfilter::extended
 
 #endif

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "properties.h"
 #include "rtf/lzfu.h"
@@ -100,6 +101,7 @@ class Reader {
     return text ? BodyText(*text) : std::nullopt;
   }
   const Properties &props() const { return props_; }
+  uint32_t codePage() const { return codePage_; }
 
  private:
   const Properties &props_;
@@ -111,6 +113,37 @@ std::optional<std::string> First(std::initializer_list<std::optional<std::string
     if (v) return v;
   }
   return std::nullopt;
+}
+
+// The SMTP address inside a one-off entry id (flags, the one-off UID
+// 812B1FA4BEA310199D6E00DD010F5402, version, flags with 0x8000 for UTF-16,
+// then name, address type and address, each zero-terminated).
+std::optional<std::string> OneOffSmtp(const Properties &props, uint16_t id, uint32_t codePage) {
+  const auto bytes = props.Bytes(id, kTypeBinary);
+  static const std::string kUid("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02",
+                                16);
+  if (!bytes || bytes->size() < 24 || bytes->compare(4, 16, kUid) != 0) return std::nullopt;
+  const bool wide = (static_cast<uint8_t>((*bytes)[23]) & 0x80) != 0;
+  const std::size_t step = wide ? 2 : 1;
+  std::vector<std::string> strings;
+  std::size_t at = 24;
+  while (strings.size() < 3) {
+    std::size_t end = at;
+    while (end + step <= bytes->size() &&
+           !((*bytes)[end] == 0 && (!wide || (*bytes)[end + 1] == 0))) {
+      end += step;
+    }
+    if (end + step > bytes->size()) return std::nullopt;
+    strings.push_back(bytes->substr(at, end - at));
+    at = end + step;
+  }
+  const auto decode = [&](const std::string &raw) {
+    return wide ? std::optional<std::u32string>(FromUtf16(raw)) : FromCodePage(raw, codePage);
+  };
+  const auto type = decode(strings[1]);
+  const auto address = decode(strings[2]);
+  if (!type || !address || Utf8(*type) != "SMTP") return std::nullopt;
+  return OneLine(*address);
 }
 
 Value PartyOf(const std::optional<std::string> &name, const std::optional<std::string> &address) {
@@ -127,9 +160,12 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
     notes->push_back("sent-representing name \"" + *representing + "\" is not the sender's \"" +
                      *sender + "\"");
   }
-  // A party's own address: the SMTP one when stored, else the stored one.
-  const auto representingAddress = First({r.Line(0x5D02), r.Line(0x0065)});
-  const auto senderAddress = First({r.Line(0x5D01), r.Line(0x0C1F)});
+  // A party's own address: the SMTP one when stored, else that of its
+  // one-off entry id, else the stored one.
+  const auto representingAddress =
+      First({r.Line(0x5D02), OneOffSmtp(r.props(), 0x0041, r.codePage()), r.Line(0x0065)});
+  const auto senderAddress =
+      First({r.Line(0x5D01), OneOffSmtp(r.props(), 0x0C19, r.codePage()), r.Line(0x0C1F)});
   const auto name = First({representing, sender});
   auto address = representing ? representingAddress
                  : sender     ? senderAddress
@@ -186,7 +222,8 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
     const Reader r(props, codePage);
     const auto type = props.Fixed(0x0C15, kTypeLong);
     const auto name = r.Line(0x3001);
-    const auto address = First({r.Line(0x39FE), r.Line(0x3003)});
+    const auto address =
+        First({r.Line(0x39FE), OneOffSmtp(props, 0x0FFF, codePage), r.Line(0x3003)});
     if (!name && !address) notes->push_back(path + ": no name and no address");
     if (!type || *type < 1 || *type > 3) {
       notes->push_back(path + ": recipient type " + (type ? std::to_string(*type) : "absent") +
@@ -419,6 +456,62 @@ std::optional<std::string> Rfc3339(std::optional<uint64_t> ticks) {
   return text;
 }
 
+// The categories: the values of the string-named property "Keywords" of
+// PS_PUBLIC_STRINGS (index 2, or its GUID in the GUID stream), found through
+// the named map's three streams; empty values left out.
+std::vector<Value> Categories(const corpus::GsfMessage &file, uint32_t codePage,
+                              std::vector<std::string> *notes) {
+  const auto guids = file.Stream("__nameid_version1.0/__substg1.0_00020102");
+  const auto entries = file.Stream("__nameid_version1.0/__substg1.0_00030102");
+  const auto names = file.Stream("__nameid_version1.0/__substg1.0_00040102");
+  if (!guids || !entries || !names) return {};
+  const auto le32 = [](const std::string &b, std::size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+      v = v << 8 | static_cast<uint8_t>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+  };
+  static const std::string kPublicStrings(
+      "\x29\x03\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  std::set<uint32_t> publicIndexes = {2};
+  for (std::size_t g = 0; g + 16 <= guids->size(); g += 16) {
+    if (guids->compare(g, 16, kPublicStrings) == 0)
+      publicIndexes.insert(static_cast<uint32_t>(3 + g / 16));
+  }
+  std::optional<uint16_t> id;
+  for (std::size_t e = 0; e + 8 <= entries->size() && !id; e += 8) {
+    const uint32_t offset = le32(*entries, e);
+    const uint32_t second = le32(*entries, e + 4);
+    if ((second & 1u) == 0 || publicIndexes.count(second >> 1 & 0x7FFFu) == 0) continue;
+    if (offset + 4 > names->size() || le32(*names, offset) != 16 || offset + 20 > names->size()) {
+      continue;
+    }
+    std::string name = Utf8(FromUtf16(names->substr(offset + 4, 16)));
+    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "KEYWORDS") id = static_cast<uint16_t>(0x8000 + (second >> 16));
+  }
+  if (!id) return {};
+  char tag[32];
+  std::vector<Value> values;
+  for (const uint16_t type : {uint16_t{0x101F}, uint16_t{0x101E}}) {
+    std::snprintf(tag, sizeof tag, "__substg1.0_%04X%04X", *id, type);
+    const auto lengths = file.Stream(tag);
+    if (!lengths) continue;
+    for (uint32_t i = 0; i < lengths->size() / 4; ++i) {
+      char value[48];
+      std::snprintf(value, sizeof value, "%s-%08X", tag, i);
+      const auto bytes = file.Stream(value);
+      if (!bytes) continue;
+      const auto text = type == 0x101F ? std::optional<std::u32string>(FromUtf16(*bytes))
+                                       : FromCodePage(*bytes, codePage);
+      if (const auto line = text ? OneLine(*text) : std::nullopt) values.push_back(Str(line));
+    }
+    notes->push_back("categories from Keywords, tag id " + std::to_string(*id));
+    break;
+  }
+  return values;
+}
+
 Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Expectation e;
   const Properties top(file, "", kTopHeader);
@@ -454,6 +547,9 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
     for (int i = 0; i < 3; ++i) Put(&m, lists[i], Arr(std::move(byType[i])));
   }
   Put(&m, "attachments", Arr(Attachments(file, top, codePage, &e.notes)));
+  // Exchange's entity data and any other multi-valued string are no
+  // categories.
+  Put(&m, "categories", Arr(Categories(file, codePage, &e.notes)));
 
   if (auto body = r.Body(0x1000)) {
     Put(&m, "body", Str(body));

@@ -10,7 +10,7 @@
 //  - One-line values keep TAB and drop every other control character
 //    (U+0000-U+001F, U+007F-U+009F); a value then empty or only spaces is
 //    absent, and the next property in a fallback chain is taken.
-//  - The body (0x1000) turns CR LF and a lone CR into "\n", drops a lone LF,
+//  - The body (0x1000) turns CR LF, a lone CR and a lone LF each into "\n",
 //    and is otherwise a one-line value with its line breaks; it is compared
 //    whole. No plain body but an HTML one (0x1013): `body` is only checked
 //    to be a non-empty string; only an RTF body: not checked.
@@ -20,8 +20,13 @@
 //    0x0E02) has a value is not checked, the others must be absent.
 //  - `from`: the sent-representing party (name 0x0042) when it has a name,
 //    else the sender (0x0C1A); the address is that party's own: its SMTP
-//    address (0x5D02, 0x5D01) when stored, else its stored address (0x0065,
+//    address (0x5D02, 0x5D01) when stored, else the SMTP address of its
+//    one-off entry id (0x0041, 0x0C19), else its stored address (0x0065,
 //    0x0C1F). Without either name, the first address of the two parties.
+//    A recipient's likewise: 0x39FE, its one-off entry id 0x0FFF, 0x3003.
+//  - `categories`: the values of the string-named property "Keywords" of
+//    PS_PUBLIC_STRINGS, found through the named map's streams; absent
+//    without it, whatever other multi-valued string the message holds.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and

@@ -42,7 +42,8 @@ TEST(CorpusText, OneLineAndBodyRules) {
   } cases[] = {
       {U"a\tb", "a\tb", "a\tb"},
       {U"a\r\nb", "ab", "a\nb"},
-      {U"a\rb\nc", "abc", "a\nbc"},
+      {U"a\rb\nc", "abc", "a\nb\nc"},
+      {U"a\n\rb", "ab", "a\n\nb"},
       {U"a\r\r\nb", "ab", "a\n\nb"},
       {U"x\u0001\u007F\u0085\u00A0y", "x\u00A0y", "x\u00A0y"},
       {U"   ", std::nullopt, std::nullopt},

@@ -155,9 +155,9 @@ std::optional<std::string> BodyText(const std::u32string &text) {
   std::u32string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t c = text[i];
-    if (c == '\r') {
+    if (c == '\r' || c == '\n') {
       kept += U'\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else if (!IsDropped(c)) {
       kept += c;
     }

@@ -27,9 +27,9 @@ uint32_t AnsiCodePageOf(uint32_t lcid);
 // is left is empty or only spaces.
 std::optional<std::string> OneLine(const std::u32string &text);
 
-// The body: CR LF and a lone CR are a line break ("\n"), a lone LF is
-// dropped, TAB kept, other control characters dropped; nullopt when what is
-// left is empty or only spaces.
+// The body: CR LF, a lone CR and a lone LF are each a line break ("\n"),
+// TAB kept, other control characters dropped; nullopt when what is left is
+// empty or only spaces.
 std::optional<std::string> BodyText(const std::u32string &text);
 
 std::string Utf8(const std::u32string &text);

@@ -85,7 +85,7 @@ TEST(ExtendedAttachments, AnEmbeddedMessageWithSubjectAndSender) {
   const Calls expected =
       Line(Attachment(0, 5, VW_ATTACH_HAS_DATA, 0, Attach(0), Base(0) + kEmbedded), 0,
            Span(VW_SPAN_SUBJECT, 0, Units(u"Lunch?")) + Units(u" (message from ") +
-               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org") + Units(u")")) +
+               Party(VW_ROLE_FROM, u"Ann", u"ann@x.org", VW_ADDRESS_SMTP) + Units(u")")) +
       Line(Attachment(1, 5, 0, 0, Attach(1), Base(1) + kEmbedded), 1,
            FileName(u"old.msg") + Units(u" (message)"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
@@ -159,6 +159,30 @@ TEST(ExtendedAttachments, BeyondTheLimitANotice) {
   size_t records = 0;
   for (const Call &c : calls) records += c.routine == VW_SO_ATTACHMENT ? 1 : 0;
   EXPECT_EQ(records, kLimit);
+}
+
+// An attachment that stores no method is taken by its data: a data stream is
+// by value, a message storage an embedded message; without data it stays
+// without a method.
+TEST(ExtendedAttachments, WithoutAMethodByItsData) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(0, 3));
+  PutAttachment(storage, 0, Props(8));
+  storage.Put(Str(0x3707, 0x001F, Base(0)), W(u"report.txt"));
+  storage.Put(DataPath(0), std::string(12, 'x'));
+  PutAttachment(storage, 1, Props(8));
+  const std::string message = Base(1) + kEmbedded + "/";
+  storage.Put(message + kProps, Props(24));
+  storage.Put(Str(0x0037, 0x001F, message), W(u"Lunch?"));
+  PutAttachment(storage, 2, Props(8));
+  const Calls expected =
+      Line(Attachment(0, VW_ATTACH_BY_VALUE, VW_ATTACH_HAS_DATA, 12, Attach(0), DataPath(0)), 0,
+           FileName(u"report.txt") + Units(u" (12 bytes)")) +
+      Line(Attachment(1, VW_ATTACH_EMBEDDED_MESSAGE, VW_ATTACH_HAS_DATA, 0, Attach(1),
+                      Base(1) + kEmbedded),
+           1, Span(VW_SPAN_SUBJECT, 0, Units(u"Lunch?")) + Units(u" (message)")) +
+      Line(Attachment(2, VW_ATTACH_NONE, 0, 0, Attach(2), ""), 2, Units(u"(0 bytes)"));
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
 }  // namespace

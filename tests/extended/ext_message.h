@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,17 @@ class NamedMap {
   uint16_t Add(uint16_t guidIndex, uint32_t lid) {
     return Raw(lid, static_cast<uint32_t>(Count()) << 16 | static_cast<uint32_t>(guidIndex) << 1);
   }
+  // A string name in `guidIndex` (2 for PS_PUBLIC_STRINGS): its tag id. The
+  // name goes into the string stream, its offset into the entry.
+  uint16_t AddString(uint16_t guidIndex, std::u16string_view name) {
+    const auto offset = static_cast<uint32_t>(strings_.size());
+    std::string text = W(name);
+    text.resize(text.size() - 2);  // no terminator
+    strings_ += testhost::U32(static_cast<uint32_t>(text.size())) + text;
+    strings_.resize((strings_.size() + 3) & ~std::size_t{3}, '\0');
+    return Raw(offset,
+               static_cast<uint32_t>(Count()) << 16 | static_cast<uint32_t>(guidIndex) << 1 | 1u);
+  }
   uint16_t Raw(uint32_t first, uint32_t second) {
     entries_ += testhost::U32(first) + testhost::U32(second);
     return static_cast<uint16_t>(0x8000 + Count() - 1);
@@ -117,15 +129,48 @@ class NamedMap {
   size_t Count() const { return entries_.size() / 8; }
   std::string &guids() { return guids_; }
   std::string &entries() { return entries_; }
+  std::string &strings() { return strings_; }
   void PutInto(MemStorage &storage) const {
     storage.Put("__nameid_version1.0/__substg1.0_00020102", guids_);
     storage.Put("__nameid_version1.0/__substg1.0_00030102", entries_);
-    storage.Put("__nameid_version1.0/__substg1.0_00040102", "");
+    storage.Put("__nameid_version1.0/__substg1.0_00040102", strings_);
   }
 
  private:
-  std::string guids_, entries_;
+  std::string guids_, entries_, strings_;
 };
+
+// A one-off entry id: flags, the one-off provider's UID, version 0, the
+// flags (0x8000: UTF-16LE; `wide` false: 8-bit bytes as given), then name,
+// address type and address, each zero-terminated.
+inline std::string OneOff(std::u16string_view name, std::u16string_view type,
+                          std::u16string_view address, bool wide = true) {
+  std::string id(4, '\0');
+  id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+  id += std::string("\0\0", 2);
+  id += wide ? std::string("\x00\x80", 2) : std::string("\x00\x00", 2);
+  for (const std::u16string_view text : {name, type, address}) {
+    if (wide) {
+      id += W(text);
+    } else {
+      for (const char16_t unit : text) id += static_cast<char>(unit);
+      id += '\0';
+    }
+  }
+  return id;
+}
+
+// A FLATENTRYLIST of `entries`: the count and their bytes, then each with its
+// length, padded to 4 bytes.
+inline std::string FlatEntryList(std::initializer_list<std::string> entries) {
+  std::string body;
+  for (const std::string &entry : entries) {
+    body += testhost::U32(static_cast<uint32_t>(entry.size())) + entry;
+    body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+  }
+  return testhost::U32(static_cast<uint32_t>(entries.size())) +
+         testhost::U32(static_cast<uint32_t>(body.size())) + body;
+}
 
 // A recipient object: its properties (type) and wide name and address.
 inline void PutRecipient(MemStorage &storage, uint32_t index, uint32_t type,

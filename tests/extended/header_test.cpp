@@ -74,6 +74,7 @@ struct FromCase {
   const char *name;
   std::vector<std::pair<uint16_t, std::u16string>> strings;
   std::u16string shownName, shownAddress;
+  uint32_t kind = VW_ADDRESS_STORED;  // VW_SPAN_ADDRESS's value
 };
 
 class ExtendedFrom : public ::testing::TestWithParam<FromCase> {};
@@ -85,7 +86,7 @@ TEST_P(ExtendedFrom, Line) {
   Calls expected;
   if (!GetParam().shownName.empty() || !GetParam().shownAddress.empty()) {
     expected = FieldHeader(VW_XLABEL_FROM) +
-               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress) +
+               Party(VW_ROLE_FROM, GetParam().shownName, GetParam().shownAddress, GetParam().kind) +
                Calls{LineBreak()};
   }
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
@@ -106,11 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         FromCase{"SmtpBeforeStored",
                  {{0x0C1A, u"Ann"}, {0x0C1F, u"/O=EX/CN=ANN"}, {0x5D01, u"ann@x.org"}},
                  u"Ann",
-                 u"ann@x.org"},
+                 u"ann@x.org",
+                 VW_ADDRESS_SMTP},
         FromCase{"RepresentingSmtp",
                  {{0x0042, u"Boss"}, {0x0065, u"/O=EX/CN=B"}, {0x5D02, u"boss@x.org"}},
                  u"Boss",
-                 u"boss@x.org"},
+                 u"boss@x.org",
+                 VW_ADDRESS_SMTP},
         FromCase{"NameOnly", {{0x0C1A, u"Ann Smith"}}, u"Ann Smith", u""},
         FromCase{"AddressOnly", {{0x0C1F, u"ann@x.org"}}, u"", u"ann@x.org"},
         FromCase{"SpacesAreNoName", {{0x0042, u"   "}, {0x0C1F, u"ann@x.org"}}, u"", u"ann@x.org"},
@@ -127,6 +130,7 @@ struct SamePartyCase {
   std::vector<std::pair<uint16_t, std::string>> ids;  // binary streams
   std::vector<std::pair<uint16_t, std::u16string>> strings;
   std::u16string shownAddress;
+  uint32_t kind = VW_ADDRESS_STORED;
 };
 
 class ExtendedFromSameParty : public ::testing::TestWithParam<SamePartyCase> {};
@@ -146,9 +150,10 @@ TEST_P(ExtendedFromSameParty, Address) {
       for (const auto &[id, bytes] : GetParam().ids) put(id, 0x0102, bytes);
       PutNote(storage, listed ? std::string(props) : std::string(Props()));
       storage.faults().shortReadMax = shortReads;
-      const Calls expected = FieldHeader(VW_XLABEL_FROM) +
-                             Party(VW_ROLE_FROM, u"Boss", GetParam().shownAddress) +
-                             Calls{LineBreak()};
+      const Calls expected =
+          FieldHeader(VW_XLABEL_FROM) +
+          Party(VW_ROLE_FROM, u"Boss", GetParam().shownAddress, GetParam().kind) +
+          Calls{LineBreak()};
       EXPECT_TRUE(SameCalls(Extended(storage), expected))
           << (listed ? "listed" : "not listed") << ", short reads " << shortReads;
     }
@@ -175,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         SamePartyCase{"TheSendersSmtpAddressFirst",
                       {{0x0041, kEntryId}, {0x0C19, kEntryId}},
                       {{0x0C1F, u"/O=EX/CN=ANN"}, {0x5D01, u"ann@x.org"}},
-                      u"ann@x.org"},
+                      u"ann@x.org",
+                      VW_ADDRESS_SMTP},
         SamePartyCase{"TheRepresentingAddressStays",
                       {{0x0041, kEntryId}, {0x0C19, kEntryId}},
                       {{0x0065, u"boss@x.org"}, {0x0C1F, u"ann@x.org"}},

@@ -62,8 +62,10 @@ TEST(ExtendedNamed, AnAppointment) {
   storage.Put(Str(flag), W(u"Follow up"));
   const Calls expected =
       XField(VW_LABEL_SUBJECT, u"Review") + XField(VW_LABEL_FOLLOW_UP, u"Follow up") +
-      XField(VW_LABEL_LOCATION, u"Room 4") + XField(VW_XLABEL_START, u"2024-01-08T09:00:00Z") +
-      XField(VW_XLABEL_END, u"2024-01-09T00:00:00Z") + XField(VW_XLABEL_ALL_DAY, u"Yes") +
+      // An all-day event's start and end are days, of the nearest midnight
+      // when it stores no zone.
+      XField(VW_LABEL_LOCATION, u"Room 4") + XField(VW_XLABEL_START, u"2024-01-08") +
+      XField(VW_XLABEL_END, u"2024-01-09") + XField(VW_XLABEL_ALL_DAY, u"Yes") +
       XField(VW_XLABEL_RECURRENCE, u"every Monday");
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
@@ -180,7 +182,7 @@ TEST(ExtendedNamed, AContactsCard) {
       FieldHeader(VW_XLABEL_WORK_ADDRESS) + Units(u"1 Main St") + Calls{LineBreak()} +
       Units(u"Springfield") + Calls{LineBreak()} +
       XField(VW_LABEL_WEB_PAGE, u"http://ann.example") + XField(VW_LABEL_FILE_AS, u"Smith, Ann") +
-      XField(VW_XLABEL_BIRTHDAY, u"1970-01-01T00:00:00Z");
+      XField(VW_XLABEL_BIRTHDAY, u"1970-01-01");
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
@@ -208,7 +210,9 @@ TEST(ExtendedNamed, AStringNameIsNotANumericOne) {
   MemStorage storage;
   NamedMap map;
   const uint16_t set = map.AddSet(NamedMap::kAppointment);
-  // The same LID as Location, but a string name (kind bit set).
+  // The same LID as Location, but a string name (kind bit set) at that
+  // offset of the string stream.
+  map.strings() = std::string(0x8208, '\0') + testhost::U32(4) + std::string("L\0o\0", 4);
   const uint16_t id = map.Raw(0x8208, 0u << 16 | static_cast<uint32_t>(set) << 1 | 1u);
   map.PutInto(storage);
   PutNote(storage, Props(), "IPM.Appointment");
@@ -260,6 +264,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](NamedMap &map, MemStorage &storage) {
                                    map.PutInto(storage);
                                    storage.Remove("__nameid_version1.0/__substg1.0_00030102");
+                                 }},
+                      DamageCase{"StringStreamCutShort",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.strings().resize(map.strings().size() - 4);
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNameLengthPastTheStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.strings()[0] = '\x7F';
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNameOffsetOutsideTheStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.Raw(64, 3u << 16 | 2u << 1 | 1u);
+                                   map.PutInto(storage);
+                                 }},
+                      DamageCase{"StringNamesWithoutTheirStream",
+                                 [](NamedMap &map, MemStorage &storage) {
+                                   map.AddString(2, u"Keywords");
+                                   map.PutInto(storage);
+                                   storage.Remove("__nameid_version1.0/__substg1.0_00040102");
                                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -20,7 +20,7 @@ TEST(ExtendedRecipients, ToCcBccEachInStorageOrder) {
   const Calls expected = FieldHeader(VW_LABEL_TO) + Party(VW_ROLE_TO, u"Ann", u"ann@x.org") +
                          Units(u"; ") + Party(VW_ROLE_TO, u"Bob", u"") + Calls{LineBreak()} +
                          FieldHeader(VW_LABEL_CC) + Party(VW_ROLE_CC, u"Cid", u"cid@x.org") +
-                         Units(u"; ") + Party(VW_ROLE_CC, u"Dee", u"dee@x.org") +
+                         Units(u"; ") + Party(VW_ROLE_CC, u"Dee", u"dee@x.org", VW_ADDRESS_SMTP) +
                          Calls{LineBreak()} + FieldHeader(VW_XLABEL_BCC) +
                          Party(VW_ROLE_BCC, u"", u"hidden@x.org") + Calls{LineBreak()};
   EXPECT_TRUE(SameCalls(Extended(storage), expected));

@@ -1,7 +1,8 @@
 // Every character: UTF-16 passes unit by unit with its surrogates checked;
 // 8-bit strings decode in the message's code page (0x3FFD, else the ANSI page
-// of the locale 0x3FF1, else 1252); controls are dropped, TAB and CR follow
-// the classic rules; a sequence cut by a block boundary is joined.
+// of the locale 0x3FF1, else 1252); controls are dropped, TAB follows the
+// classic rule, and CR LF, a lone CR and a lone LF are each one line break;
+// a sequence cut by a block boundary is joined.
 #include "ext_message.h"
 
 namespace extended_test {
@@ -45,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WideCase{"HighAtTheEnd", u"a\xD83D", Units(u"a\uFFFD")},
                       WideCase{"ControlsDropped",
                                u"a\x01\x1B\x7F\x80\x85\x9F"
-                               u"b\x0A"
+                               u"b\x0C"
                                u"c",
                                Units(u"abc")},
-                      WideCase{"TabAndCr", u"a\tb\r\nc\rXd",
+                      WideCase{"TabAndLineEnds", u"a\tb\r\nc\rXd\ne",
                                Calls{Char('a'), Tab(), Char('b'), LineBreak(), Char('c'),
-                                     LineBreak(), Char('d')}}),
+                                     LineBreak(), Char('X'), Char('d'), LineBreak(), Char('e')}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ExtendedWideText, APairCutByTheBlockBoundaryIsJoined) {
@@ -150,6 +151,116 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"Utf8TwoOfThree", 65001, "\xE3\x81\x82", u'\u3042', 2046},
                       CutCase{"Utf8OneOfThree", 65001, "\xE3\x81\x82", u'\u3042', 2047}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Line ends: CR LF, a lone CR and a lone LF are each one break, in either
+// width; a CR consumes only the LF right after it.
+struct LineEndCase {
+  const char *name;
+  std::u16string stored;
+  Calls shown;
+};
+
+class ExtendedLineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+Calls Body(const Calls &text) { return BodyOpening() + text; }
+
+// The calls without the bodies' PartRecords (body_parts_test.cpp has them).
+Calls BodyOf(const Calls &calls) {
+  Calls body;
+  for (const Call &call : calls) {
+    if (call.routine != VW_SO_PART) body.push_back(call);
+  }
+  return body;
+}
+
+TEST_P(ExtendedLineEnds, WideAndEightBitAlike) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
+    MemStorage storage;
+    PutNote(storage);
+    std::string narrow;
+    for (const char16_t unit : GetParam().stored) narrow += static_cast<char>(unit);
+    storage.Put(Str(0x1000, wide ? 0x001F : 0x001E), wide ? W(GetParam().stored) : A(narrow));
+    EXPECT_TRUE(SameCalls(BodyOf(Extended(storage)), Body(GetParam().shown)));
+  }
+}
+
+const Calls kBreak{LineBreak()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ExtendedLineEnds,
+    ::testing::Values(
+        LineEndCase{"LoneLfSeparatesWords", u"Jane Doe\nSoftware Engineer",
+                    Units(u"Jane Doe") + kBreak + Units(u"Software Engineer")},
+        LineEndCase{"LoneCrKeepsTheNextCharacter", u"abc\rdef",
+                    Units(u"abc") + kBreak + Units(u"def")},
+        LineEndCase{"CrLfIsOne", u"a\r\nb", Units(u"a") + kBreak + Units(u"b")},
+        LineEndCase{"LfCrIsTwo", u"a\n\rb", Units(u"a") + kBreak + kBreak + Units(u"b")},
+        LineEndCase{"CrCrLfIsTwo", u"a\r\r\nb", Units(u"a") + kBreak + kBreak + Units(u"b")},
+        LineEndCase{"CrLfLfIsTwo", u"a\r\n\nb", Units(u"a") + kBreak + kBreak + Units(u"b")},
+        LineEndCase{"AControlBetweenCrAndLfParts", u"a\r\x01\nb",
+                    Units(u"a") + kBreak + kBreak + Units(u"b")},
+        LineEndCase{"AtBothEnds", u"\nab\r", kBreak + Units(u"ab") + kBreak},
+        LineEndCase{"CrBeforeTab", u"a\r\tb", Units(u"a") + kBreak + Calls{Tab()} + Units(u"b")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A CR that ends one 2048-byte block and the LF that begins the next are one
+// break; a lone CR or LF there is one break and keeps what follows.
+struct BoundaryCase {
+  const char *name;
+  bool wide;
+  std::u16string end;  // the last units of the first block, then the rest
+  size_t split;        // units of `end` in the first block
+  Calls shown;
+  uint32_t shortReadMax;
+};
+
+class ExtendedLineEndAtTheBoundary : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(ExtendedLineEndAtTheBoundary, IsReadAsOne) {
+  const BoundaryCase &c = GetParam();
+  MemStorage storage;
+  PutNote(storage);
+  const size_t perBlock = c.wide ? 1024 : 2048;
+  const size_t before = perBlock - c.split;
+  const std::u16string text = std::u16string(before, u'a') + c.end;
+  std::string narrow;
+  for (const char16_t unit : text) narrow += static_cast<char>(unit);
+  storage.Put(Str(0x1000, c.wide ? 0x001F : 0x001E), c.wide ? W(text) : A(narrow));
+  storage.faults().shortReadMax = c.shortReadMax;
+  EXPECT_TRUE(
+      SameCalls(BodyOf(Extended(storage)), Body(Units(std::u16string(before, u'a')) + c.shown)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ExtendedLineEndAtTheBoundary,
+    ::testing::Values(
+        BoundaryCase{"CrLfEightBit", false, u"\r\nb", 1, kBreak + Units(u"b"), 0},
+        BoundaryCase{"CrLfWide", true, u"\r\nb", 1, kBreak + Units(u"b"), 0},
+        BoundaryCase{"CrThenTextEightBit", false, u"\rb", 1, kBreak + Units(u"b"), 0},
+        BoundaryCase{"CrThenTextWide", true, u"\rb", 1, kBreak + Units(u"b"), 0},
+        BoundaryCase{"LfThenLfWide", true, u"\n\nb", 1, kBreak + kBreak + Units(u"b"), 0},
+        BoundaryCase{"CrCrAcrossEightBit", false, u"\r\r\nb", 1, kBreak + kBreak + Units(u"b"), 0},
+        BoundaryCase{"CrLfTrickledEightBit", false, u"\r\nb", 1, kBreak + Units(u"b"), 1},
+        BoundaryCase{"CrLfTrickledWide", true, u"\r\nb", 1, kBreak + Units(u"b"), 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ExtendedLineEnds, TheClassicRenderingKeepsItsRule) {
+  MemStorage storage;
+  PutNote(storage);
+  storage.Put(Str(0x1000, 0x001E), A("a\nb\rXc"));
+  Driver driver(storage);
+  ASSERT_EQ(driver.Open(), VW_STATUS_OK);
+  ASSERT_EQ(driver.Section(), VW_STATUS_OK);
+  driver.out().Clear();
+  ASSERT_EQ(driver.Read(), VW_STATUS_OK);
+  // The LF is dropped and the CR takes the X with it.
+  const Calls calls = testhost::WithoutPassBreaks(driver.out().calls());
+  const Calls tail = Units(u"ab") + kBreak + Units(u"c");
+  ASSERT_GE(calls.size(), tail.size());
+  EXPECT_TRUE(
+      SameCalls(Calls(calls.end() - static_cast<std::ptrdiff_t>(tail.size()), calls.end()), tail));
+}
 
 TEST(ExtendedCodePage, AWideStringInAnEightBitMessageIsStillWide) {
   MemStorage storage;

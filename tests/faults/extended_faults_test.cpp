@@ -114,9 +114,11 @@ Streams Appointment() {
                         Entry(0x80020040u, 133432769110000000ull) + Entry(0x8003000Bu, 1) +
                         Entry(0x3FF10003u, 0x0411)},
       {"__nameid_version1.0/__substg1.0_00020102", Guid(0x04) + Guid(0x02)},
-      {"__nameid_version1.0/__substg1.0_00030102", Named(0x8208, 4, 0) + Named(0x820D, 4, 1) +
-                                                       Named(0x820E, 4, 2) + Named(0x8215, 4, 3) +
-                                                       Named(0x8232, 4, 4)},
+      {"__nameid_version1.0/__substg1.0_00030102",
+       Named(0x8208, 4, 0) + Named(0x820D, 4, 1) + Named(0x820E, 4, 2) + Named(0x8215, 4, 3) +
+           Named(0x8232, 4, 4) + Named(0x8233, 4, 5) + Named(0x8216, 4, 6)},
+      {SubstgName(0x80050102u), U32(static_cast<uint32_t>(-540)) + std::string(44, '\0')},
+      {SubstgName(0x80060102u), std::string(84, '\x04')},
       {W(0x8000), Wide("Room 4")},
       {N(0x8004), Narrow("every \x93\xFA")},
       {W(0x0037), Wide("Review")},
@@ -125,9 +127,58 @@ Streams Appointment() {
   };
 }
 
+// A one-off entry id of UTF-16LE strings (`wide`) or 8-bit ones.
+std::string OneOff(const std::string &name, const std::string &type, const std::string &address,
+                   bool wide) {
+  std::string id(4, '\0');
+  id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+  id += wide ? std::string("\0\0\0\x80", 4) : std::string(4, '\0');
+  for (const std::string *text : {&name, &type, &address}) id += wide ? Wide(*text) : Narrow(*text);
+  return id;
+}
+
+// A sender and a recipient known by their Exchange addresses and one-off
+// entry ids, a reply-to list, categories by a string name, the item's
+// times, the thread's references and an attachment without a method.
+Streams People() {
+  const std::string ann = OneOff("Ann", "SMTP", "ann@x.org", true);
+  const std::string bob = OneOff("Bob", "SMTP", "bob@x.org", false);
+  std::string list = U32(2) + U32(static_cast<uint32_t>(8 + ((ann.size() + 3) & ~3u) + bob.size()));
+  list += U32(static_cast<uint32_t>(ann.size())) + ann;
+  list.resize((list.size() + 3) & ~std::size_t{3}, '\0');
+  list += U32(static_cast<uint32_t>(bob.size())) + bob;
+  const std::string keywords = Wide("Keywords").substr(0, 16);
+  return {
+      {SubstgName(0x001A001Eu), Narrow("IPM.Note")},
+      {kProperties, Header(32, 1, 1) + Entry(0x30070040u, 133432733110000000ull) +
+                        Entry(0x30080040u, 133432733120000000ull)},
+      {"__nameid_version1.0/__substg1.0_00020102", Guid(0x08)},
+      {"__nameid_version1.0/__substg1.0_00030102",
+       Named(0x8530, 3, 0) + U32(0) + U32(1u << 16 | 2u << 1 | 1u)},
+      {"__nameid_version1.0/__substg1.0_00040102", U32(16) + keywords},
+      {SubstgName(0x8001101Fu), U32(8) + U32(10)},
+      {SubstgName(0x8001101Fu) + "-00000000", Wide("Red")},
+      {SubstgName(0x8001101Fu) + "-00000001", Wide("Blue")},
+      {W(0x0C1A), Wide("Ann")},
+      {W(0x0C1F), Wide("/O=EX/CN=ANN")},
+      {W(0x0C1E), Wide("EX")},
+      {SubstgName(0x0C190102u), ann},
+      {SubstgName(0x004F0102u), list},
+      {W(0x0050), Wide("Ann; Bob")},
+      {N(0x1039), Narrow("<a@x.org> <b@x.org>")},
+      {kRecip0 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1)},
+      {W(0x3001, kRecip0), Wide("Bob")},
+      {W(0x3003, kRecip0), Wide("/O=EX/CN=BOB")},
+      {N(0x3002, kRecip0), Narrow("EX")},
+      {kRecip0 + "__substg1.0_0FFF0102", bob},
+      {kAttach0 + kProperties, std::string(8, '\0')},
+      {kAttach0 + "__substg1.0_37010102", std::string(100, 'd')},
+  };
+}
+
 const std::vector<Fixture> &Fixtures() {
-  static const std::vector<Fixture> fixtures = {{"rich_note", RichNote()},
-                                                {"appointment", Appointment()}};
+  static const std::vector<Fixture> fixtures = {
+      {"rich_note", RichNote()}, {"appointment", Appointment()}, {"people", People()}};
   return fixtures;
 }
 

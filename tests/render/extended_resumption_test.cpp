@@ -97,6 +97,26 @@ class ExtendedGenerator {
     if (Chance(60)) entry(0x0E060040u, Ticks());
     if (Chance(50)) entry(0x00170003u, Below(3));
     if (Chance(30)) entry(0x10900003u, 1 + Below(2));
+    if (Chance(50)) entry(0x30070040u, Ticks());
+    if (Chance(50)) entry(0x30080040u, Ticks());
+    // A sender known by a one-off entry id, a reply-to list of them.
+    if (Chance(30)) m.streams.push_back({SubstgName(0x0C190102u), OneOff()});
+    if (Chance(30)) String(m, "", 0x0C1E, "EX");
+    if (Chance(30)) {
+      std::string list;
+      const uint32_t count = 1 + Below(3);
+      for (uint32_t k = 0; k < count; ++k) {
+        const std::string id = OneOff();
+        list += U32(static_cast<uint32_t>(id.size())) + id;
+        list.resize((list.size() + 3) & ~std::size_t{3}, '\0');
+      }
+      m.streams.push_back(
+          {SubstgName(0x004F0102u), U32(count) + U32(static_cast<uint32_t>(list.size())) + list});
+    }
+    if (Chance(30)) String(m, "", 0x0050);
+    // The native body and the RTF's sync, which order the bodies' records.
+    if (Chance(30)) entry(0x10160003u, Below(4));
+    if (Chance(20)) entry(0x0E1F000Bu, Below(2));
     uint16_t index = 0;
     for (const Lid &lid : kLids) {
       if (!Chance(70)) continue;
@@ -110,9 +130,20 @@ class ExtendedGenerator {
               lid.type == 0x40 ? Ticks() : (lid.type == 0x05 ? 0x3FE0000000000000ull : Below(5)));
       }
     }
+    // Categories by the string name "Keywords".
+    if (Chance(40)) {
+      entries += U32(0) + U32(static_cast<uint32_t>(index) << 16 | 2u << 1 | 1u);
+      const auto id = static_cast<uint32_t>(0x8000 + index++);
+      const std::string values = SubstgName(id << 16 | 0x101F);
+      m.streams.push_back({values, U32(8) + U32(8)});
+      m.streams.push_back({values + "-00000000", WideValue()});
+      m.streams.push_back({values + "-00000001", WideValue()});
+    }
     if (Chance(85)) {
       m.streams.push_back({"__nameid_version1.0/__substg1.0_00020102", guids});
       m.streams.push_back({"__nameid_version1.0/__substg1.0_00030102", entries});
+      m.streams.push_back({"__nameid_version1.0/__substg1.0_00040102",
+                           U32(16) + std::string("K\0e\0y\0w\0o\0r\0d\0s\0", 16)});
     }
     m.streams.push_back({kPropertyStream, properties});
     for (uint16_t id :
@@ -120,6 +151,7 @@ class ExtendedGenerator {
       if (Chance(55)) String(m, "", id);
     }
     if (Chance(30)) m.streams.push_back({SubstgName(0x10130102u), NarrowValue()});
+    if (Chance(30)) m.streams.push_back({SubstgName(0x10090102u), std::string(1 + Below(60), 'r')});
     for (uint32_t r = 0; r < recipients; ++r) {
       if (Chance(5)) break;  // a gap below the count
       const std::string base = Hex8("__recip_version1.0_#", r);
@@ -129,13 +161,16 @@ class ExtendedGenerator {
       for (uint16_t id : {0x3001, 0x3003, 0x39FE}) {
         if (Chance(60)) String(m, base, id);
       }
+      if (Chance(30)) m.streams.push_back({base + "__substg1.0_0FFF0102", OneOff()});
+      if (Chance(30)) String(m, base, 0x3002, "EX");
     }
     for (uint32_t a = 0; a < attachments; ++a) {
       if (Chance(5)) break;
       const std::string base = Hex8("__attach_version1.0_#", a);
       const uint32_t method = Chance(30) ? 5 : 1 + Below(6);
       std::string p(8, '\0');
-      p += U32(0x37050003u) + U32(6) + U32(method) + U32(0);
+      // Now and then no method: the data tells.
+      if (Chance(85)) p += U32(0x37050003u) + U32(6) + U32(method) + U32(0);
       if (Chance(20)) p += U32(0x7FFE000Bu) + U32(6) + U32(1) + U32(0);
       m.streams.push_back({base + kPropertyStream, p});
       for (uint16_t id : {0x3707, 0x3704, 0x370E, 0x3712}) {
@@ -172,6 +207,30 @@ class ExtendedGenerator {
     m.streams.push_back({base + SubstgName(static_cast<uint32_t>(id) << 16 | (wide ? 0x1F : 0x1E)),
                          wide ? WideValue() : NarrowValue()});
   }
+  void String(GeneratedMessage &m, const std::string &base, uint16_t id, const char *ascii) {
+    m.streams.push_back(
+        {base + SubstgName(static_cast<uint32_t>(id) << 16 | 0x1E), std::string(ascii) + '\0'});
+  }
+
+  // A one-off entry id of generated strings, UTF-16LE or 8-bit, now and then
+  // cut.
+  std::string OneOff() {
+    const bool wide = Chance(50);
+    std::string id(4, '\0');
+    id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+    id += wide ? std::string("\0\0\0\x80", 4) : std::string(4, '\0');
+    for (int k = 0; k < 3; ++k) {
+      if (k == 1) {
+        id += wide ? std::string("S\0M\0T\0P\0\0\0", 10) : std::string("SMTP\0", 5);
+      } else {
+        std::string text = wide ? WideValue() : NarrowValue();
+        text.resize(std::min<std::size_t>(text.size(), 200));
+        id += text + (wide ? std::string(2, '\0') : std::string(1, '\0'));
+      }
+    }
+    if (Chance(10)) id.resize(id.size() - 1 - Below(static_cast<uint32_t>(id.size() - 1)));
+    return id;
+  }
 
   // Bytes around the block size now and then; 8-bit text with the page's
   // multi-byte sequences and invalid bytes.
@@ -179,32 +238,30 @@ class ExtendedGenerator {
     uint32_t length = Below(40);
     if (Chance(10)) length = 2040 + Below(20);
     if (Chance(5)) length = 2048 + Below(3000);
-    static const char *const kPieces[] = {"a",
-                                          "Z",
-                                          " ",
-                                          "\t",
-                                          "\r\n",
-                                          "\r",
-                                          "\x01",
-                                          "\x7F",
-                                          "\xC3\xA9",
-                                          "\x82\xA0",
-                                          "\xC4\xE3",
-                                          "\xE3\x81\x82",
-                                          "\xF0\x9F\x98\x80",
-                                          "\xFF",
-                                          "\x80"};
+    static const char *const kPieces[] = {
+        "a",        "Z",        " ",        "\t",           "\r\n",
+        "\r",       "\n",       "\n\r",     "\x01",         "\x7F",
+        "\xC3\xA9", "\x82\xA0", "\xC4\xE3", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+        "\xFF",     "\x80"};
     std::string bytes;
     while (bytes.size() < length) bytes += kPieces[Below(std::size(kPieces))];
+    // Now and then a CR ends the first block and an LF or a letter begins the
+    // next.
+    if (bytes.size() > 2048 && Chance(50)) {
+      bytes[2047] = '\r';
+      bytes[2048] = Chance(50) ? '\n' : 'q';
+    }
     return bytes + '\0';
   }
 
   std::string WideValue() {
-    static const char16_t kUnits[] = u"ab Z\t\r\n\u00E9\u4E2D\xD83D\xDE00\xDC00\x0001\x0085";
+    static const char16_t kUnits[] = u"ab Z\t\r\n\r\n\u00E9\u4E2D\xD83D\xDE00\xDC00\x0001\x0085";
     const uint32_t length = Chance(10) ? 1020 + Below(10) : Below(30);
     std::string bytes;
     for (uint32_t i = 0; i < length; ++i) {
-      const char16_t unit = kUnits[Below(std::size(kUnits) - 1)];
+      char16_t unit = kUnits[Below(std::size(kUnits) - 1)];
+      // The last unit of the first block, now and then a CR.
+      if (i == 1023 && Chance(50)) unit = u'\r';
       bytes += static_cast<char>(unit & 0xFF);
       bytes += static_cast<char>(unit >> 8);
     }

@@ -348,12 +348,13 @@ Calls Span(uint32_t kind, uint32_t value, const Calls &inner) {
   return Calls{SpanBegin(kind, value)} + inner + Calls{SpanEnd(kind)};
 }
 
-Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address) {
+Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address,
+            uint32_t addressKind) {
   Calls inner;
   if (!name.empty()) inner += Span(VW_SPAN_NAME, 0, Units(name));
   if (!address.empty()) {
     if (!name.empty()) inner += Units(u" <");
-    inner += Span(VW_SPAN_ADDRESS, 0, Units(address));
+    inner += Span(VW_SPAN_ADDRESS, addressKind, Units(address));
     if (!name.empty()) inner += Units(u">");
   }
   return Span(VW_SPAN_PARTY, role, inner);

@@ -179,7 +179,8 @@ Call SpanEnd(uint32_t kind);
 // `inner` between a span's two calls.
 Calls Span(uint32_t kind, uint32_t value, const Calls &inner);
 // A party as the filter shows it: "Name <address>", name or address alone.
-Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address);
+Calls Party(uint32_t role, std::u16string_view name, std::u16string_view address,
+            uint32_t addressKind = VW_ADDRESS_STORED);
 Call Notice(uint32_t kind, uint32_t index);
 // VW_SO_ATTACHMENT with a record's words and paths.
 Call Attachment(uint32_t index, uint32_t method, uint32_t flags, uint32_t dataSize,

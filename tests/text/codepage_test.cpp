@@ -441,6 +441,8 @@ TEST(CodePage, CodePageOfCharsetLabel) {
       {"big5", 950},
       {"EUC-KR", 949},
       {"ks_c_5601-1987", 949},
+      {"ISO-2022-JP", 50220},
+      {"csISO2022JP", 50220},
       {"", 0},
       {"   ", 0},
       {"utf-", 0},

@@ -452,7 +452,8 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
     cases.push_back({"appointment",
                      std::move(meeting),
                      {R"j("kind": "appointment", "subject": "Review", "location": "Room 4", )j"
-                      R"j("start": "2023-11-01T00:48:31Z", "end": "2023-11-01T00:48:35Z", )j"
+                      // An all-day event's start and end are days.
+                      R"j("start": "2023-11-01", "end": "2023-11-01", )j"
                       R"j("all_day": true, "fields": [)j"}});
   }
   {
@@ -469,14 +470,13 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
         .Time(0x3A420040, kSent)
         .Into(contact);
     viewertest::NamedMap(contact, {{0x04, 0x8083}, {0x04, 0x8093}});
-    cases.push_back(
-        {"contact",
-         std::move(contact),
-         {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
-          R"j("surname": "Smith", "company": "Example Ltd", )j"
-          R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
-          R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01T00:48:31Z", "fields": [)j",
-          R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
+    cases.push_back({"contact",
+                     std::move(contact),
+                     {R"j("kind": "contact", "display_name": "Ann Smith", "given_name": "Ann", )j"
+                      R"j("surname": "Smith", "company": "Example Ltd", )j"
+                      R"j("emails": ["ann@example.com", "ann.smith@example.org"], )j"
+                      R"j("mobile_phone": "+1 555 0100", "birthday": "2023-11-01", "fields": [)j",
+                      R"j({"id": 79519, "label": "E-mail", "value": "ann@example.com"})j"}});
   }
   {
     // No recipient table: the display strings, split at ';'.

@@ -9,7 +9,7 @@
 namespace msgview {
 
 std::string LabelText(uint32_t label) {
-  static constexpr std::array<std::pair<uint32_t, std::string_view>, 43> kLabels = {{
+  static constexpr std::array<std::pair<uint32_t, std::string_view>, 47> kLabels = {{
       {VW_LABEL_TO, "To"},
       {VW_LABEL_CC, "Cc"},
       {VW_LABEL_SUBJECT, "Subject"},
@@ -54,6 +54,10 @@ std::string LabelText(uint32_t label) {
       {VW_XLABEL_WORK_ADDRESS, "Business address"},
       {VW_XLABEL_HOME_ADDRESS, "Home address"},
       {VW_XLABEL_BIRTHDAY, "Birthday"},
+      {VW_XLABEL_REPLY_TO, "Reply-To"},
+      {VW_XLABEL_CREATED, "Created"},
+      {VW_XLABEL_MODIFIED, "Modified"},
+      {VW_XLABEL_ANNIVERSARY, "Anniversary"},
   }};
   for (const auto &[id, text] : kLabels) {
     if (id == label) return std::string(text);

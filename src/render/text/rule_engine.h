@@ -10,11 +10,16 @@
 //   TAB                          routine 2 with 1
 //   anything else                dropped
 //
+// A policy whose kEachLineEnd is true reads line ends instead as text does:
+// CR LF, a lone CR and a lone LF are each one line break, and a CR consumes
+// nothing but the LF right after it, also when the LF begins the next block.
+//
 // The policy says which units go out as characters: ClassicUnits (0x20 to
 // 0x7F) is the classic rendering. A policy is a type with
 //   static constexpr bool Emits(uint32_t unit);
-// and must not emit CR or TAB; its kReplacesCutSequence says whether bytes
-// still carried when the child ends give one U+FFFD or nothing.
+// and must not emit CR, LF or TAB; its kReplacesCutSequence says whether
+// bytes still carried when the child ends give one U+FFFD or nothing, and
+// its kEachLineEnd (false when it has none) which line-end rule applies.
 //
 // EmitText reads the open child from the block in the buffer to its end, one
 // FileRead of up to 2048 bytes at a time; bufBase stays the stream offset of
@@ -36,6 +41,7 @@
 namespace msgfilter::text {
 
 inline constexpr uint32_t kCR = 0x0D;
+inline constexpr uint32_t kLF = 0x0A;
 inline constexpr uint32_t kTab = 0x09;
 
 // The classic rendering: printable ASCII and 0x7F.
@@ -54,6 +60,17 @@ constexpr bool ReplacesCutSequence() {
   }
 }
 
+// Whether a policy takes CR LF, CR and LF each as one line break (a policy
+// without kEachLineEnd has the classic rule).
+template <typename Policy>
+constexpr bool EachLineEnd() {
+  if constexpr (requires { Policy::kEachLineEnd; }) {
+    return Policy::kEachLineEnd;
+  } else {
+    return false;
+  }
+}
+
 namespace detail {
 
 // The length of the sequence at p when it lies whole before `end`, else 0.
@@ -65,12 +82,25 @@ inline uint32_t WholeSequenceAt(const Decoder &decoder, const uint8_t *p, const 
 }
 
 // Applies the rules to the units of one decoded sequence; `p` is just past
-// it and moves past whatever a CR consumes.
+// it and moves past whatever a CR consumes. `afterCr` (each line end only)
+// says whether the unit before was a CR.
 template <typename Policy, typename Decoder>
 inline void ApplyRules(FilterProc *proc, uint16_t &stop, const Decoder &decoder, const Decoded &d,
-                       const uint8_t *&p, const uint8_t *end) {
+                       const uint8_t *&p, const uint8_t *end, bool &afterCr) {
   for (uint32_t k = 0; k < d.count; ++k) {
     const uint32_t unit = d.units[k];
+    if constexpr (EachLineEnd<Policy>()) {
+      const bool lineFeedOfCr = afterCr && unit == kLF;
+      afterCr = unit == kCR;
+      if (Policy::Emits(unit)) [[likely]] {
+        SoChar(proc, unit);
+      } else if (unit == kCR || (unit == kLF && !lineFeedOfCr)) {
+        stop = SoBreak(proc, VW_BREAK_LINE);
+      } else if (unit == kTab) {
+        SoTab(proc);
+      }
+      continue;
+    }
     if (Policy::Emits(unit)) [[likely]] {
       SoChar(proc, unit);
     } else if (unit == kCR) {
@@ -90,10 +120,13 @@ template <typename Policy, typename Decoder>
 void EmitText(FilterProc *proc, uint16_t &stop, const Decoder &decoder) {
   constexpr uint32_t kMax = Decoder::kMaxSequence;
   static_assert(kMax >= 1 && kMax <= kMaxCarry + 1);
-  static_assert(!Policy::Emits(kCR) && !Policy::Emits(kTab));
+  static_assert(!Policy::Emits(kCR) && !Policy::Emits(kLF) && !Policy::Emits(kTab));
 
   ReadPosition &pos = proc->position;
   uint8_t *const buffer = proc->buffer;
+  // A child is emitted whole within one call, so a CR before a block's end
+  // meets its LF here, never across a saved position.
+  bool afterCr = false;
   while (pos.bufFill != 0) {
     const uint32_t fill = pos.bufFill;
     const uint8_t *p = buffer + (pos.bufIndex < fill ? pos.bufIndex : fill);
@@ -103,14 +136,14 @@ void EmitText(FilterProc *proc, uint16_t &stop, const Decoder &decoder) {
     while (p < whole) {
       const Decoded d = decoder.Decode(p, kMax);
       p += d.bytes;
-      detail::ApplyRules<Policy>(proc, stop, decoder, d, p, end);
+      detail::ApplyRules<Policy>(proc, stop, decoder, d, p, end, afterCr);
     }
     if constexpr (kMax > 1) {
       while (p < end) {
         const Decoded d = decoder.Decode(p, static_cast<uint32_t>(end - p));
         if (d.bytes == 0) break;  // cut by the block's end: carried
         p += d.bytes;
-        detail::ApplyRules<Policy>(proc, stop, decoder, d, p, end);
+        detail::ApplyRules<Policy>(proc, stop, decoder, d, p, end, afterCr);
       }
     }
     const auto carry = static_cast<uint32_t>(end - p);
