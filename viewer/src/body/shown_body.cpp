@@ -15,13 +15,8 @@ namespace {
 
 namespace cp = msgfilter::codepages;
 
-// The filter's flag of the body to show (VW_PART_SHOWN).
-constexpr uint32_t kShownFlag = 0x2u;
-// The plain-text body's record (VW_PART_PLAIN_BODY).
-constexpr uint32_t kPlainBody = 6;
-
 bool IsBody(uint32_t kind) {
-  return kind == VW_PART_HTML_BODY || kind == VW_PART_RTF_BODY || kind == kPlainBody;
+  return kind == VW_PART_HTML_BODY || kind == VW_PART_RTF_BODY || kind == VW_PART_PLAIN_BODY;
 }
 
 // UTF-16 units to UTF-8, pairs joined, a lone surrogate as U+FFFD.
@@ -146,11 +141,11 @@ void BodyParts::Add(const PartRecord &record) {
 
 const BodyPart *BodyParts::Shown() const {
   for (const BodyPart &part : parts_) {
-    if ((part.flags & kShownFlag) == 0) continue;
+    if ((part.flags & VW_PART_SHOWN) == 0) continue;
     // The flagged one when it is formatted; else the next formatted one
     // before a plain body.
     for (const BodyPart *p = &part; p != parts_.data() + parts_.size(); ++p) {
-      if (p->kind == kPlainBody) return nullptr;
+      if (p->kind == VW_PART_PLAIN_BODY) return nullptr;
       if (p->kind == VW_PART_HTML_BODY || p->kind == VW_PART_RTF_BODY) return p;
     }
     return nullptr;
