@@ -188,12 +188,13 @@ std::string DecodeBody(std::string_view bytes, uint32_t codePage, bool wide) {
 
 std::vector<std::string> CidReferences(std::string_view html) {
   std::vector<std::string> out;
-  for (std::size_t at = 0; at + 4 <= html.size(); ++at) {
-    const char c = html[at];
-    if (c != 'c' && c != 'C') continue;
-    if ((html[at + 1] | 0x20) != 'i' || (html[at + 2] | 0x20) != 'd' || html[at + 3] != ':') {
+  for (std::size_t colon = html.find(':'); colon != std::string_view::npos;
+       colon = html.find(':', colon + 1)) {
+    if (colon < 3 || (html[colon - 3] | 0x20) != 'c' || (html[colon - 2] | 0x20) != 'i' ||
+        (html[colon - 1] | 0x20) != 'd') {
       continue;
     }
+    const std::size_t at = colon - 3;
     // A URL's start: after a quote, '=', '(' or a space.
     if (at > 0) {
       const char before = html[at - 1];
@@ -202,7 +203,8 @@ std::vector<std::string> CidReferences(std::string_view html) {
         continue;
       }
     }
-    std::size_t end = at + 4;
+    const std::size_t begin = at + 4;
+    std::size_t end = begin;
     while (end < html.size()) {
       const char e = html[end];
       if (e == '"' || e == '\'' || e == ')' || e == '>' || e == ' ' || e == '\t' || e == '\n' ||
@@ -211,8 +213,7 @@ std::vector<std::string> CidReferences(std::string_view html) {
       }
       ++end;
     }
-    std::string id = PercentDecoded(html.substr(at + 4, end - at - 4));
-    at = end - 1;
+    std::string id = PercentDecoded(html.substr(begin, end - begin));
     if (id.empty()) continue;
     bool seen = false;
     for (const std::string &known : out) seen = seen || known == id;
@@ -249,6 +250,8 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
   }
   rtf::RtfBodyOptions options;
   options.rtf_limit = limit;
+  // The text only for a message without a plain one.
+  options.text = !hasPlain;
   rtf::RtfBody body = rtf::ReadRtfBody(*bytes, options);
   for (const std::string &notice : body.notices) access.Warn("RTF body: " + notice);
   if (body.status != rtf::DecompressStatus::kOk && hasPlain) return shown;
@@ -256,7 +259,7 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
     case rtf::BodyKind::kHtml:
       shown.kind = ShownBody::Kind::kHtml;
       shown.html = std::move(body.html);
-      shown.text = TextOfHtml(shown.html);
+      if (!hasPlain) shown.text = TextOfHtml(shown.html);
       shown.references = CidReferences(shown.html);
       break;
     case rtf::BodyKind::kText:
@@ -266,7 +269,7 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
     case rtf::BodyKind::kRtf:
       shown.kind = ShownBody::Kind::kHtml;
       shown.html = std::move(body.html);
-      shown.text = WithLf(std::move(body.text));
+      if (!hasPlain) shown.text = WithLf(std::move(body.text));
       break;
   }
   if (shown.html.empty() && shown.text.empty() && shown.kind != ShownBody::Kind::kNone) {

@@ -65,7 +65,8 @@ struct ShownBody {
   // UTF-8, as the sender wrote it: a stranger's HTML, never shown unsanitized.
   std::string html;
   // The body's text, UTF-8 with LF line ends, for a message without a
-  // plain body: RTF's own text, or the text of the HTML an RTF carries.
+  // plain body (made only then): RTF's own text, or the text of the HTML an
+  // RTF carries.
   std::string text;
   // An HTML stream's bytes as stored (UTF-8 for a UTF-16LE one): eml
   // writes them as they are.
