@@ -91,6 +91,8 @@ struct RecurrencePattern {
   std::vector<std::chrono::year_month_day> modified;
   std::chrono::year_month_day start;
   std::chrono::year_month_day end;
+
+  bool operator==(const RecurrencePattern &) const = default;
 };
 
 // ExceptionInfo.OverrideFlags: which fields an exception overrides.
@@ -127,6 +129,8 @@ struct RecurrenceException {
   std::optional<std::uint32_t> change_highlight;
   std::optional<std::string> subject;
   std::optional<std::string> location;
+
+  bool operator==(const RecurrenceException &) const = default;
 };
 
 struct AppointmentPart {
@@ -134,6 +138,8 @@ struct AppointmentPart {
   std::chrono::minutes start_offset{0};  // after local midnight
   std::chrono::minutes end_offset{0};
   std::vector<RecurrenceException> exceptions;
+
+  bool operator==(const AppointmentPart &) const = default;
 };
 
 struct DecodedRecurrence {
@@ -142,6 +148,8 @@ struct DecodedRecurrence {
   std::optional<RecurrencePattern> pattern;
   // Absent when the pattern could not be read or the blob ends after it.
   std::optional<AppointmentPart> appointment;
+
+  bool operator==(const DecodedRecurrence &) const = default;
 };
 
 DecodedRecurrence DecodeRecurrence(std::string_view bytes);

@@ -37,6 +37,8 @@ struct SystemTime {
   std::uint16_t minute = 0;
   std::uint16_t second = 0;
   std::uint16_t milliseconds = 0;
+
+  bool operator==(const SystemTime &) const = default;
 };
 
 // One zone's offsets and the two changes of a year. The daylight date is
@@ -49,18 +51,23 @@ struct ZoneRule {
   SystemTime standard_date;
   SystemTime daylight_date;
   bool HasDaylight() const { return daylight_date.month != 0; }
+  bool operator==(const ZoneRule &) const = default;
 };
 
 struct TimeZoneStruct {
   ZoneRule rule;
   std::uint16_t standard_year = 0;
   std::uint16_t daylight_year = 0;
+
+  bool operator==(const TimeZoneStruct &) const = default;
 };
 
 struct DecodedTimeZone {
   bool ok = false;
   std::string notice;  // "time zone: ..."; empty when ok
   std::optional<TimeZoneStruct> zone;
+
+  bool operator==(const DecodedTimeZone &) const = default;
 };
 
 inline constexpr std::size_t kTimeZoneStructSize = 48;
@@ -76,6 +83,8 @@ struct ZoneRuleRecord {
   std::uint16_t flags = 0;
   std::uint16_t year = 0;  // the rule holds from this year on
   ZoneRule rule;
+
+  bool operator==(const ZoneRuleRecord &) const = default;
 };
 
 struct ZoneDefinition {
@@ -88,6 +97,8 @@ struct ZoneDefinition {
   // The rule that holds in `year`: the last one from a year up to it, else
   // the first; null only without rules.
   const ZoneRuleRecord *ForYear(int year) const;
+
+  bool operator==(const ZoneDefinition &) const = default;
 };
 
 struct DecodedZoneDefinition {
@@ -95,6 +106,8 @@ struct DecodedZoneDefinition {
   std::string notice;  // "zone definition: ..."; empty when ok
   // The key name and the rules read whole, also beside a notice.
   std::optional<ZoneDefinition> definition;
+
+  bool operator==(const DecodedZoneDefinition &) const = default;
 };
 
 DecodedZoneDefinition DecodeZoneDefinition(std::string_view bytes);

@@ -29,6 +29,8 @@ struct Verb {
   std::uint32_t id = 0;
   // From the 0x0104 block: the name in UTF-8.
   std::optional<std::string> display_name;
+
+  bool operator==(const Verb &) const = default;
 };
 
 struct DecodedVerbs {
@@ -37,6 +39,8 @@ struct DecodedVerbs {
   // The verbs read whole, in the stream's order; each with its UTF-16 name
   // when the 0x0104 block was read whole.
   std::vector<Verb> verbs;
+
+  bool operator==(const DecodedVerbs &) const = default;
 };
 
 DecodedVerbs DecodeVerbStream(std::string_view bytes);
