@@ -14,8 +14,9 @@
 // The appointment part: ReaderVersion2 u32 (0x3006), WriterVersion2 u32,
 // StartTimeOffset u32, EndTimeOffset u32 (minutes after local midnight),
 // ExceptionCount u16 and as many ExceptionInfo records, ReservedBlock1Size
-// u32 + block, one ExtendedException per exception, ReservedBlock2Size u32
-// + block.
+// u32 + block, one ExtendedException per exception (a ChangeHighlight
+// first from writer 0x3009 on; an older writer's starts at its reserved
+// block), ReservedBlock2Size u32 + block.
 //
 // Every count is checked against the bytes left before anything is
 // allocated for it. Decoding stops at the first fault with one notice; what

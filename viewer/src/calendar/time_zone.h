@@ -125,8 +125,9 @@ LocalTime ToLocal(std::chrono::sys_seconds utc, const ZoneRule &zone);
 // The same under the definition's rule for the UTC year.
 LocalTime ToLocal(std::chrono::sys_seconds utc, const ZoneDefinition &zone);
 
-// The change of `rule` (its daylight or standard date) in `year`, in the
-// local time it is written in.
+// The change of `rule` (its daylight or standard date, as the decoders
+// accept one: month 1 to 12, week 1 to 5) in `year`, in the local time it
+// is written in.
 std::chrono::local_seconds ChangeIn(int year, const SystemTime &rule);
 
 }  // namespace msgview::calendar
