@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli_error.h"
+#include "memory_budget.h"
 #include "printable.h"
 #include "run.h"
 #include "temp_registry.h"
@@ -56,14 +57,26 @@ void Batch::Work(size_t worker) {
     // made after the head reached its index is made the head here; one made
     // before, by the reporter that moves the head to it.
     const bool head = index == head_;
+    // A message of a whole-or-nothing format (eml) on standard output is
+    // held whole until it rendered: its place in the budget's queue is taken
+    // in input order, so that the head of the order is never left waiting
+    // for memory that the messages behind it hold.
+    const bool whole = slot->out && TraitsOf(options_.format).wholeOrNothing;
+    const std::uint64_t place = whole ? ProcessMemoryBudget().Queue() : 0;
     lock.unlock();
 
+    if (whole) {
+      slot->out->HoldWhole(ProcessMemoryBudget().Acquire(place, HeldBytes(inputs_[index])));
+    }
     if (head && slot->out) slot->out->MakeHead();
     RenderJob(options_, filter_, folder_, worker, inputs_[index], *slot);
 
     lock.lock();
     slot->done = true;
     ++doneCount_;
+    // Standard output is gone: the message is never written, and its share
+    // of the budget must not keep a waiting worker waiting.
+    if (stopped_ && slot->out) slot->out->Drop();
     // A reporter at work reports this message too, if it is next: it looks
     // for finished messages under the lock before it stops.
     if (reporting_ || stopped_ || index != head_) continue;
@@ -94,10 +107,16 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
       reported_.push_back(std::move(slots_[index]));
     }
     head_ = reported;
+    std::vector<OrderedSlot *> dropped;
     if (!written) {
-      // Take up no further messages.
+      // Take up no further messages; those finished already are dropped
+      // here, the others by their workers.
       stopped_ = true;
       next_ = std::max(next_, total);
+      for (size_t index = head_; index < total; ++index) {
+        if (slots_[index] != nullptr && slots_[index]->done && slots_[index]->out)
+          dropped.push_back(slots_[index]->out.get());
+      }
     }
     Slot *newHead = !stopped_ && head_ < total ? slots_[head_].get() : nullptr;
     // Waiting workers are woken together once the window has room for
@@ -107,6 +126,7 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
     const bool finished = Finished();
     lock.unlock();
     reported_.clear();
+    for (OrderedSlot *slot : dropped) slot->Drop();
     if (wake) workReady_.notify_all();
     if (finished) finished_.notify_one();
     // The next slot exists, so its worker left the head to us (see Work).

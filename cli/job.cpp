@@ -1,10 +1,21 @@
 #include "job.h"
 
+#include <sys/stat.h>
+
 #include "attachments/attachments_job.h"
 #include "cli_error.h"
 #include "printable.h"
 
 namespace msgview::cli {
+
+std::uint64_t HeldBytes(const Input &input) {
+  struct stat info {};
+  if (input.error.failed() || stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return 0;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  // Base64 in lines of 76 is 1.351 times the bytes; the file holds them.
+  return size + size / 8 * 3 + 4096;
+}
 
 void AddDiagnostics(const Diagnostics &diagnostics, bool verbose,
                     std::vector<std::string> *details) {
@@ -32,6 +43,9 @@ void RenderJob(const Options &options, const Filter &filter, OutputFolder *folde
   renderOptions.classic = options.classic;
   renderOptions.bcc = options.bcc;
   renderOptions.keepHeaders = options.keepHeaders;
+  // Standard output holds such a message whole (OrderedSlot::HoldWhole),
+  // and a file in the output folder is kept only when it rendered.
+  renderOptions.sinkDropsFailed = TraitsOf(options.format).wholeOrNothing;
   Error reason;
   // The notices of the extended rendering are for everyone; the storage
   // library's warnings only for -v.

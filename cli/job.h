@@ -5,6 +5,7 @@
 #define MSGVIEW_CLI_JOB_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct Slot {
   std::string subject;  // what the error line names, when not the input
   std::vector<std::string> details;
 };
+
+// The bytes that the eml of `input` is expected to take, held whole on
+// standard output: its file's size and three eighths (base64 in lines),
+// 0 when it has none.
+std::uint64_t HeldBytes(const Input &input);
 
 // The lines of `diagnostics` that the batch reports after a message: the
 // notices ("notice: " and the text) and, with `verbose`, the storage

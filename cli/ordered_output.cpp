@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@
 
 namespace msgview::cli {
 namespace {
+
+// What a spooled message holds in memory between its writes to the file.
+constexpr size_t kSpoolWindow = 64 << 10;
 
 // An unlinked temporary file in $TMPDIR (or /tmp), or -1 with errno set.
 int OpenSpillFile() {
@@ -55,15 +59,39 @@ OrderedSlot::~OrderedSlot() {
   if (spillFd_ >= 0) close(spillFd_);
 }
 
+void OrderedSlot::HoldWhole(MemoryBudget::Share share) {
+  std::lock_guard lock(mutex_);
+  whole_ = true;
+  memoryLimit_ = std::max({memoryLimit_, share.bytes(), kSpoolWindow});
+  // Room for the whole share at once: a string that grows by doubling would
+  // hold twice the message while it moves.
+  memory_.reserve(memoryLimit_);
+  share_ = std::move(share);
+}
+
 void OrderedSlot::Write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   wrote_ = true;
-  if (head_) {
+  if (head_ && !whole_) {
     BeginOnce();
     out_.Write(bytes);
     return;
   }
   if (spillError_ != 0) return;
+  if (memory_.size() + bytes.size() > memoryLimit_) {
+    Spill();
+    if (spillError_ != 0) return;
+    if (share_.bytes() != 0) {
+      // From now on the message is spooled: its memory goes back.
+      std::string().swap(memory_);
+      memoryLimit_ = kSpoolWindow;
+      share_.Release();
+    }
+    if (bytes.size() > memoryLimit_) {
+      if (!WriteAll(spillFd_, bytes, &spillError_)) memory_.clear();
+      return;
+    }
+  }
   memory_.append(bytes);
   if (memory_.size() > memoryLimit_) Spill();
 }
@@ -98,8 +126,13 @@ void OrderedSlot::Spill() {
 void OrderedSlot::MakeHead() {
   std::lock_guard lock(mutex_);
   head_ = true;
-  if (!wrote_ || spillError_ != 0) return;
+  // A message held whole waits for Finish.
+  if (whole_ || !wrote_ || spillError_ != 0) return;
   BeginOnce();
+  WriteOutHeld();
+}
+
+void OrderedSlot::WriteOutHeld() {
   if (spillFd_ >= 0) {
     // Copy the spilled bytes out in blocks, then drop the file.
     std::string block(64 * 1024, '\0');
@@ -115,12 +148,30 @@ void OrderedSlot::MakeHead() {
     spillFd_ = -1;
   }
   out_.Write(memory_);
-  memory_ = std::string();
+  // Swapped out: assigning an empty string keeps the capacity.
+  std::string().swap(memory_);
 }
 
 void OrderedSlot::Finish(bool rendered) {
   std::lock_guard lock(mutex_);
-  if (rendered && spillError_ == 0) BeginOnce();
+  if (rendered && spillError_ == 0) {
+    BeginOnce();
+    if (whole_) WriteOutHeld();
+  }
+  if (whole_) {
+    if (spillFd_ >= 0) close(spillFd_);
+    spillFd_ = -1;
+    std::string().swap(memory_);
+    share_.Release();
+  }
+}
+
+void OrderedSlot::Drop() {
+  std::lock_guard lock(mutex_);
+  if (spillFd_ >= 0) close(spillFd_);
+  spillFd_ = -1;
+  std::string().swap(memory_);
+  share_.Release();
 }
 
 void OrderedSlot::BeginOnce() {

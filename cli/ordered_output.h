@@ -2,7 +2,10 @@
 // writes into its own slot, and the slots reach standard output in input
 // order. The slot at the head of the order streams straight through; the
 // others hold their bytes in a small memory buffer that spills into an
-// unlinked temporary file, so memory stays bounded whatever the sizes.
+// unlinked temporary file, so memory stays bounded whatever the sizes. A
+// slot that holds its message whole (HoldWhole) writes it out only once it
+// rendered: in memory within its share of the process's budget, beyond it
+// spooled to the file.
 #ifndef MSGVIEW_CLI_ORDERED_OUTPUT_H
 #define MSGVIEW_CLI_ORDERED_OUTPUT_H
 
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "fd_sink.h"
+#include "memory_budget.h"
 #include "msgview/viewer.h"
 
 namespace msgview::cli {
@@ -44,6 +48,13 @@ class OrderedSlot final : public OutputSink {
   OrderedSlot(const OrderedSlot &) = delete;
   OrderedSlot &operator=(const OrderedSlot &) = delete;
 
+  // Before the render: the message is held whole, also at the head, and
+  // written out by Finish only when it rendered, so that a message damaged
+  // part-way writes nothing. Up to `share` bytes stay in memory; beyond
+  // them (and with an empty share, beyond the slot's memory limit) the
+  // message goes on in the temporary file and the share is given back.
+  void HoldWhole(MemoryBudget::Share share);
+
   // From the rendering worker.
   void Write(std::string_view bytes) override;
   // The reason when holding the bytes failed (the temporary file could not be
@@ -56,12 +67,17 @@ class OrderedSlot final : public OutputSink {
   // holds goes out, and from now on its writes go straight through.
   void MakeHead();
   // After the render, with its result: a rendered message that wrote nothing
-  // still gets its separator.
+  // still gets its separator. A message held whole is written out now, or
+  // dropped when it did not render.
   void Finish(bool rendered);
+  // After the render, instead of Finish: the message will never be
+  // written (standard output is gone). What it holds goes, and its share.
+  void Drop();
 
  private:
-  void BeginOnce();  // with mutex_ held, only at the head
-  void Spill();      // with mutex_ held
+  void BeginOnce();     // with mutex_ held, only at the head
+  void Spill();         // with mutex_ held
+  void WriteOutHeld();  // with mutex_ held, only at the head
 
   std::mutex mutex_;
   OrderedStdout &out_;
@@ -70,6 +86,8 @@ class OrderedSlot final : public OutputSink {
   bool head_ = false;
   bool begun_ = false;
   bool wrote_ = false;
+  bool whole_ = false;
+  MemoryBudget::Share share_;  // the memory a slot held whole may use
   std::string memory_;
   int spillFd_ = -1;
   int spillError_ = 0;

@@ -7,7 +7,9 @@
 // ends).
 // Whatever strikes, the render either gives the whole message, byte for
 // byte, or fails as damaged having written nothing: never a message cut
-// short reported as rendered.
+// short reported as rendered. Into a sink that drops a failed render the
+// attachments are read again as they are written, and those reads are
+// struck as well.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -91,8 +93,10 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
   };
 
   // Renders the message as eml with `counter` under the storage.
-  static Outcome Render(Counter &counter) { return Render(counter, GetParam()); }
-  static Outcome Render(Counter &counter, bool body) {
+  static Outcome Render(Counter &counter) { return Render(counter, GetParam(), false); }
+  // The same into a sink that drops what a failed render wrote.
+  static Outcome RenderStreamed(Counter &counter) { return Render(counter, GetParam(), true); }
+  static Outcome Render(Counter &counter, bool body, bool sinkDropsFailed) {
     Outcome outcome;
     Error openError;
     std::unique_ptr<msgview::Storage> storage = msgview::OpenCfbStorage(Message(body), &openError);
@@ -100,6 +104,7 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
     if (storage == nullptr) return outcome;
     msgview::RenderOptions options;
     options.format = msgview::Format::kEml;
+    options.sinkDropsFailed = sinkDropsFailed;
     msgview::StringSink sink;
     msgview::Diagnostics details;
     outcome.rendered = msgview::RenderMessage(
@@ -107,6 +112,24 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
         sink, &outcome.error, &details);
     outcome.out = std::move(sink.str());
     return outcome;
+  }
+
+  // Whatever failed to open or to read is lost, and so is the rest of a
+  // stream ended early; a short read loses nothing, as the rest arrives with
+  // the next.
+  static void ExpectStrikeOutcome(const Counter &counter, const Outcome &outcome) {
+    switch (counter.strike) {
+      case Strike::kFailOpen:
+      case Strike::kFailRead:
+        EXPECT_FALSE(outcome.rendered);
+        break;
+      case Strike::kEndEarly:
+        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
+        break;
+      case Strike::kShortHalf:
+        EXPECT_TRUE(outcome.rendered) << outcome.error;
+        break;
+    }
   }
 
   static msgview::Filter *filter_;
@@ -141,28 +164,48 @@ TEST_P(EmlFaults, EveryOpenAndReadStruckInTurn) {
       EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
       EXPECT_EQ(outcome.out, "");
     }
-    // Whatever failed to open or to read is lost, and so is the rest of a
-    // stream ended early; a short read loses nothing, as the rest arrives
-    // with the next.
     atEnd[counter.strike] += counter.atEnd ? 1 : 0;
-    switch (counter.strike) {
-      case Strike::kFailOpen:
-      case Strike::kFailRead:
-        EXPECT_FALSE(outcome.rendered);
-        break;
-      case Strike::kEndEarly:
-        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
-        break;
-      case Strike::kShortHalf:
-        EXPECT_TRUE(outcome.rendered) << outcome.error;
-        break;
-    }
+    ExpectStrikeOutcome(counter, outcome);
   });
   // The reads struck both at a stream's end and within one.
   for (Strike strike : {Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
     SCOPED_TRACE(faults::StrikeName(strike));
     EXPECT_GT(atEnd[strike], 0);
     EXPECT_LT(atEnd[strike], clean.reads);
+  }
+}
+
+// When the sink drops what a failed render wrote, the attachments are read
+// once more as they are written: a fault in those reads too fails the render
+// as damaged, and the message that renders is the one held above.
+TEST_P(EmlFaults, StreamedAttachmentsStruckInTurn) {
+  Counter held;
+  const Outcome baseline = Render(held);
+  ASSERT_TRUE(baseline.rendered) << baseline.error;
+  Counter clean;
+  const Outcome streamed = RenderStreamed(clean);
+  ASSERT_TRUE(streamed.rendered) << streamed.error;
+  EXPECT_EQ(streamed.out, baseline.out);
+  // Each attachment's stream read twice more: its digest, then its lines.
+  EXPECT_GT(clean.reads, held.reads);
+
+  // How often a failed render had begun its output when the strike came.
+  std::map<Strike, int> late;
+  faults::StrikeInTurn(clean, [&](Counter &counter) {
+    const Outcome outcome = RenderStreamed(counter);
+    EXPECT_TRUE(counter.struck);
+    if (outcome.rendered) {
+      EXPECT_EQ(outcome.out, baseline.out);
+    } else {
+      EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
+      late[counter.strike] += outcome.out.empty() ? 0 : 1;
+    }
+    ExpectStrikeOutcome(counter, outcome);
+  });
+  // Some faults struck as the message was being written.
+  for (Strike strike : {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly}) {
+    SCOPED_TRACE(faults::StrikeName(strike));
+    EXPECT_GT(late[strike], 0);
   }
 }
 

@@ -134,14 +134,14 @@ TEST(RendererTest, TheFormatTableHasEachFormatsTraits) {
     Format format;
     const char *name;
     Separator separator;
-    bool failureLine, needsExtended, maildir;
+    bool failureLine, needsExtended, maildir, wholeOrNothing;
   };
   const Row rows[] = {
-      {Format::kText, "text", Separator::kPath, false, false, false},
-      {Format::kHtml, "html", Separator::kPath, false, false, false},
-      {Format::kJson, "json", Separator::kNone, true, false, false},
-      {Format::kTrace, "trace", Separator::kPath, false, false, false},
-      {Format::kEml, "eml", Separator::kMbox, false, true, true},
+      {Format::kText, "text", Separator::kPath, false, false, false, false},
+      {Format::kHtml, "html", Separator::kPath, false, false, false, false},
+      {Format::kJson, "json", Separator::kNone, true, false, false, false},
+      {Format::kTrace, "trace", Separator::kPath, false, false, false, false},
+      {Format::kEml, "eml", Separator::kMbox, false, true, true, true},
   };
   ASSERT_EQ(msgview::Formats().size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -156,6 +156,7 @@ TEST(RendererTest, TheFormatTableHasEachFormatsTraits) {
     EXPECT_EQ(traits.failureLine, rows[i].failureLine);
     EXPECT_EQ(traits.needsExtended, rows[i].needsExtended);
     EXPECT_EQ(traits.maildir, rows[i].maildir);
+    EXPECT_EQ(traits.wholeOrNothing, rows[i].wholeOrNothing);
   }
 }
 

@@ -4,6 +4,7 @@
 #define MSGVIEW_SRC_READ_STREAM_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,37 @@ bool ReadWholeStream(Storage &storage, std::string_view path, std::size_t limit,
       return false;
     }
     done += count;
+  }
+  return true;
+}
+
+// The stream at `path` handed to `block` in blocks of at most 64 KiB, with
+// the checks and the damage of ReadWholeStream; nothing is held.
+inline bool ReadStreamInBlocks(Storage &storage, std::string_view path, std::size_t limit,
+                               const std::function<void(std::string_view)> &block,
+                               std::string *damage = nullptr) {
+  Error error;
+  std::unique_ptr<Stream> stream = storage.OpenStreamAtPath(path, &error);
+  if (stream == nullptr) {
+    if (damage != nullptr && error.kind == ErrorKind::kDamaged) *damage = error.detail;
+    return false;
+  }
+  if (stream->Size() > limit) return false;
+  std::string buffer(64 * 1024, '\0');
+  std::uint64_t left = stream->Size();
+  while (left > 0) {
+    std::size_t count = 0;
+    const std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
+    const bool read = stream->Read(buffer.data(), want, &count);
+    if (!read || count == 0) {
+      if (damage != nullptr) {
+        *damage = read ? "stream " + std::string(path) + " ends before its size"
+                       : "cannot read stream " + std::string(path);
+      }
+      return false;
+    }
+    block(std::string_view(buffer.data(), count));
+    left -= count;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "msgfilter/entry.h"
 #include "msgview/diagnostics.h"
 #include "msgview/storage.h"
+#include "msgview/viewer.h"
 
 namespace msgview {
 
@@ -21,7 +22,7 @@ inline constexpr int kMaxEmbeddedDepth = 8;
 // depth: a damaged directory can let many attachments share one storage.
 inline constexpr int kMaxEmbeddedMessages = 256;
 // The bytes a top message may gather from its streams and embedded messages.
-inline constexpr std::size_t kDocumentSizeLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kDocumentSizeLimit = kMessageSizeLimit;
 
 struct RenderContext {
   const FilterRtns *rtns = nullptr;

@@ -15,6 +15,16 @@ std::optional<std::string> StorageAccess::ReadStream(std::string_view path, std:
   return bytes;
 }
 
+bool StorageAccess::ReadStreamChunks(std::string_view path, std::size_t limit,
+                                     const std::function<void(std::string_view)> &chunk) {
+  std::string damage;
+  if (!ReadStreamInBlocks(storage_, path, limit, chunk, &damage)) {
+    if (!damage.empty()) context_.Damage(damage);
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, std::size_t limit) {
   const std::string name = "the embedded message " + std::string(path);
   RenderContext child = context_.Embedded(path);

@@ -21,6 +21,8 @@ class StorageAccess final : public DocumentAccess {
       : context_(context), storage_(storage), options_(options) {}
 
   std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) override;
+  bool ReadStreamChunks(std::string_view path, std::size_t limit,
+                        const std::function<void(std::string_view)> &chunk) override;
   std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) override;
   bool Damaged() const override { return context_.diagnostics->damaged(); }
   void Warn(std::string text) override { context_.Notice(text); }

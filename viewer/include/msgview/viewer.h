@@ -51,6 +51,11 @@ struct FormatTraits {
   bool needsExtended;
   // Its messages can be delivered into a Maildir.
   bool maildir;
+  // A message damaged part-way writes nothing (a mail cut short cannot be
+  // told from a whole one): msgview holds it whole on standard output until
+  // it rendered, and lets its renderer write what it reads unheld
+  // (RenderOptions::sinkDropsFailed).
+  bool wholeOrNothing;
 };
 
 // Every format, in the order of Format.
@@ -132,6 +137,12 @@ struct RenderOptions {
   // method 5, opened as its own storage): the extended rendering is asked
   // for with VW_EXTENDED_EMBEDDED. Ignored with `classic`.
   bool embedded = false;
+  // The sink drops all that a render wrote when it fails (msgview's slot
+  // that holds a message whole, its output files): the eml format then
+  // writes attachments as it reads them, so that it holds none of them, and
+  // a message damaged part-way may leave a part of itself in the sink.
+  // Without it, a damaged message writes nothing at all.
+  bool sinkDropsFailed = false;
 };
 
 // One attachment of an extended document, as the filter announced it: its
@@ -142,6 +153,11 @@ struct AttachmentEntry {
   std::string text;
   std::string fileName;
 };
+
+// The bytes one message may gather from its streams and embedded messages
+// in a render (a part beyond is left out with a notice); msgview holds no
+// more of all its messages' bytes in memory at once.
+inline constexpr std::size_t kMessageSizeLimit = std::size_t{256} << 20;
 
 // Renders the message at `path` into `out`. Returns true when rendered.
 // Otherwise *error gets the reason, one of the kinds kIo (the strerror text

@@ -1,10 +1,15 @@
 // Quoted-printable and base64 bodies.
+#include <algorithm>
+
 #include "mime.h"
 
 namespace msgview::mime {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Bytes in a line of base64.
+constexpr std::size_t kLineBytes = kLineLimit / 4 * 3;
 
 void AppendHex(std::string &out, unsigned char byte) {
   out += '=';
@@ -65,8 +70,6 @@ std::string QuotedPrintable(std::string_view bytes) {
 }
 
 std::string Base64Lines(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // Whole lines of 57 bytes (76 characters), then the rest; written into
   // place.
   const std::size_t groups = (bytes.size() + 2) / 3;
@@ -104,6 +107,69 @@ std::string Base64Lines(std::string_view bytes) {
   if (column != 0) *to++ = '\n';
   out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
+}
+
+void Base64Writer::Write(std::string_view bytes) {
+  // The bytes left over from the last chunk make a group first.
+  while (pendingCount_ > 0 && pendingCount_ < 3 && !bytes.empty()) {
+    pending_[pendingCount_++] = static_cast<unsigned char>(bytes.front());
+    bytes.remove_prefix(1);
+  }
+  if (pendingCount_ == 3) {
+    if (kBlock - block_.size() < kLineLimit + 1) Flush();
+    pendingCount_ = 0;
+    const std::string_view group(reinterpret_cast<const char *>(pending_), 3);
+    // One group, through the whole-buffer encoder without its line end.
+    block_.append(Base64Lines(group), 0, 4);
+    if (++column_ == kLineLimit / 4) {
+      block_ += '\n';
+      column_ = 0;
+    }
+  }
+  // Whole lines at a line's start (a block at a time), else the groups up
+  // to the line's end, each through the whole-buffer encoder.
+  constexpr std::size_t kGroupsPerLine = kLineLimit / 4;
+  while (bytes.size() >= 3) {
+    // Room for a line at least, so that no block grows beyond kBlock.
+    if (kBlock - block_.size() < kLineLimit + 1) Flush();
+    std::size_t take = 0;
+    if (column_ == 0 && bytes.size() >= kLineBytes) {
+      const std::size_t lines = (kBlock - block_.size()) / (kLineLimit + 1);
+      take = std::min(bytes.size() / kLineBytes, lines) * kLineBytes;
+      block_ += Base64Lines(bytes.substr(0, take));
+    } else {
+      take = std::min((kGroupsPerLine - column_) * 3, bytes.size() / 3 * 3);
+      std::string text = Base64Lines(bytes.substr(0, take));
+      text.pop_back();  // its line end: the line goes on
+      block_ += text;
+      column_ += take / 3;
+      if (column_ == kGroupsPerLine) {
+        block_ += '\n';
+        column_ = 0;
+      }
+    }
+    bytes.remove_prefix(take);
+  }
+  for (char c : bytes) pending_[pendingCount_++] = static_cast<unsigned char>(c);
+}
+
+void Base64Writer::Finish() {
+  if (kBlock - block_.size() < kLineLimit + 1) Flush();
+  if (pendingCount_ > 0) {
+    std::string text =
+        Base64Lines(std::string_view(reinterpret_cast<const char *>(pending_), pendingCount_));
+    block_.append(text, 0, 4);
+    ++column_;
+    pendingCount_ = 0;
+  }
+  if (column_ != 0) block_ += '\n';
+  column_ = 0;
+  Flush();
+}
+
+void Base64Writer::Flush() {
+  if (!block_.empty()) out_(block_);
+  block_.clear();
 }
 
 }  // namespace msgview::mime

@@ -6,10 +6,13 @@
 #define MSGVIEW_MIME_MESSAGE_WRITER_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "mime.h"
 
 namespace msgview::mime {
 
@@ -25,6 +28,11 @@ struct MessageAttachment {
   // message as this writer wrote it.
   std::string data;
   bool isMessage = false;
+  // Instead of `data`, for attached bytes too large to hold: hands the bytes
+  // to the sink in chunks, each time it is called (the writer calls it
+  // twice: for the boundary, then for the lines); false when they cannot be
+  // read whole.
+  std::function<bool(const ChunkSink &)> source;
 };
 
 struct MessageParts {
@@ -48,14 +56,15 @@ struct WriteOptions {
                              // (their Bcc too with `bcc`)
 };
 
-// The message as pieces to write one after the other, each ending at a line
-// end: the attachments' bytes are not copied once more into one string.
-using Pieces = std::vector<std::string>;
-Pieces WriteMessagePieces(MessageParts message, const WriteOptions &options);
-
 // The message: headers, a blank line, the body. Multipart when there is an
 // HTML body (multipart/alternative; multipart/related around the HTML and the
-// inline parts with content ids) or attachments (multipart/mixed).
+// inline parts with content ids) or attachments (multipart/mixed). Written
+// into `out` piece by piece, an attachment with a source encoded as it is
+// read: the attachments' bytes are not held once more. False when a source
+// failed: the message is then cut short.
+bool WriteMessage(MessageParts message, const WriteOptions &options, const ChunkSink &out);
+
+// The same into one string.
 std::string WriteMessage(const MessageParts &message, const WriteOptions &options);
 
 }  // namespace msgview::mime

@@ -10,6 +10,7 @@
 #define MSGVIEW_MIME_MIME_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,28 @@ std::string QuotedPrintable(std::string_view bytes);
 // Base64 in lines of kLineLimit, each ending with LF.
 std::string Base64Lines(std::string_view bytes);
 
+// Where a streaming writer hands its output on, a block at a time.
+using ChunkSink = std::function<void(std::string_view)>;
+
+// Base64Lines of bytes that come in chunks of any size: the same lines,
+// handed to `out` in blocks of at most kBlock bytes. Finish writes the last
+// group and line end.
+class Base64Writer {
+ public:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  explicit Base64Writer(const ChunkSink &out) : out_(out) {}
+  void Write(std::string_view bytes);
+  void Finish();
+
+ private:
+  void Flush();
+  const ChunkSink &out_;
+  unsigned char pending_[3] = {};
+  std::size_t pendingCount_ = 0;
+  std::size_t column_ = 0;  // groups on the current line
+  std::string block_;
+};
+
 // The file-name parameter `; name="value"` (with the leading "; "), as a
 // quoted string when the name is short ASCII and holds nothing like an
 // encoded word ("=?" ... "?=", which readers would decode there), else
@@ -80,6 +103,28 @@ std::string ContentTypeFor(std::string_view stored, std::string_view fileName);
 // `*counter`, which it advances, and the parts' hash), looking random, and
 // occurring in none of the parts.
 std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *counter);
+
+// What a boundary is chosen from, for a part that is not held whole: its
+// size, its first KiB and the last KiB after it, and the part itself where
+// it may hold a boundary (base64 and quoted-printable text never do).
+struct PartDigest {
+  std::uint64_t size = 0;
+  std::string head, tail;
+  std::optional<std::string_view> whole;  // searched for the boundary
+};
+// The digest of bytes that come in chunks, as Boundary takes their hash.
+class DigestSink {
+ public:
+  void Write(std::string_view bytes);
+  PartDigest Digest() const;
+
+ private:
+  std::uint64_t size_ = 0;
+  std::string head_, last_;
+};
+PartDigest DigestOf(std::string_view part);
+// Boundary over digests: for the same parts, the same boundary.
+std::string BoundaryOf(const std::vector<PartDigest> &parts, std::uint64_t *counter);
 
 // RFC 5322 date-time ("Wed, 01 Nov 2023 00:48:31 +0000") of an RFC 3339 UTC
 // time ("2023-11-01T00:48:31Z"); nullopt when `rfc3339` is not one.

@@ -198,16 +198,56 @@ std::string_view CharsetOfCodePage(std::uint32_t codePage) {
   }
 }
 
+void DigestSink::Write(std::string_view bytes) {
+  size_ += bytes.size();
+  if (head_.size() < 1024) {
+    const std::size_t take = std::min<std::size_t>(1024 - head_.size(), bytes.size());
+    head_.append(bytes.substr(0, take));
+  }
+  // The last KiB: kept in a window that is cut back now and then.
+  if (bytes.size() >= 1024) {
+    last_.assign(bytes.substr(bytes.size() - 1024));
+  } else {
+    last_.append(bytes);
+    if (last_.size() > 64 * 1024) last_.erase(0, last_.size() - 1024);
+  }
+}
+
+PartDigest DigestSink::Digest() const {
+  PartDigest digest;
+  digest.size = size_;
+  digest.head = head_;
+  // The bytes after the first KiB, of the last KiB.
+  if (size_ > 1024) {
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - 1024, 1024));
+    digest.tail = last_.substr(last_.size() - tail);
+  }
+  return digest;
+}
+
+PartDigest DigestOf(std::string_view part) {
+  DigestSink sink;
+  sink.Write(part);
+  PartDigest digest = sink.Digest();
+  digest.whole = part;
+  return digest;
+}
+
 std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *counter) {
+  std::vector<PartDigest> digests;
+  digests.reserve(parts.size());
+  for (const std::string_view part : parts) digests.push_back(DigestOf(part));
+  return BoundaryOf(digests, counter);
+}
+
+std::string BoundaryOf(const std::vector<PartDigest> &parts, std::uint64_t *counter) {
   // The hash of each part's size and of its first and last KiB: cheap for
   // attachments of any size, and deterministic.
   std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const std::string_view view : parts) {
-    hash = Mix(hash ^ view.size());
-    hash = Fnv1a(hash, view.substr(0, 1024));
-    if (view.size() > 1024)
-      hash =
-          Fnv1a(hash, view.substr(view.size() - std::min<std::size_t>(view.size() - 1024, 1024)));
+  for (const PartDigest &part : parts) {
+    hash = Mix(hash ^ part.size);
+    hash = Fnv1a(hash, part.head);
+    if (part.size > 1024) hash = Fnv1a(hash, part.tail);
   }
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   while (true) {
@@ -219,8 +259,8 @@ std::string Boundary(const std::vector<std::string_view> &parts, std::uint64_t *
       value /= 36;
     }
     boundary += "_" + std::to_string(*counter);
-    const bool clash = std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
-      return part.find(boundary) != std::string_view::npos;
+    const bool clash = std::any_of(parts.begin(), parts.end(), [&](const PartDigest &part) {
+      return part.whole && part.whole->find(boundary) != std::string_view::npos;
     });
     if (!clash) return boundary;
   }

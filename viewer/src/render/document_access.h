@@ -7,6 +7,7 @@
 #define MSGVIEW_RENDER_DOCUMENT_ACCESS_H
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ class DocumentAccess {
   // more than `limit` bytes. A stream that is there but cannot be read whole
   // is damage (Damaged).
   virtual std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) = 0;
+  // The same bytes handed to `chunk` a block at a time, none of them held;
+  // false when ReadStream would give nullopt (after some blocks, when the
+  // stream reads short). Read again, a stream gives the same blocks.
+  virtual bool ReadStreamChunks(std::string_view path, std::size_t limit,
+                                const std::function<void(std::string_view)> &chunk) {
+    std::optional<std::string> bytes = ReadStream(path, limit);
+    if (bytes) chunk(*bytes);
+    return bytes.has_value();
+  }
   // The embedded message whose storage is at `path`, rendered by the same
   // filter in the document's format, at most `limit` bytes; nullopt when it
   // cannot be (it does not open, it nests too deep, it is larger), with a

@@ -10,7 +10,10 @@
 // document: a message's parts need their boundaries, which must not occur in
 // them. A document damaged part-way writes nothing at all: a message with
 // its text or a part cut short is not one a mail reader can tell from a
-// whole one, and in an mbox it would stand as one.
+// whole one, and in an mbox it would stand as one. Where the sink drops what
+// a failed render wrote (RenderOptions::sinkDropsFailed), the attachments
+// are not held but read again as the message is written, and their damage
+// then may come after a part of the message.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +71,7 @@ class EmlFormat final : public DocumentEvents {
   EmlFormat(OutputBuffer &out, const RenderOptions &options) : out_(out) {
     options_.bcc = options.bcc;
     options_.keepHeaders = options.keepHeaders;
+    streamed_ = options.sinkDropsFailed;
   }
 
   void SetDocumentAccess(DocumentAccess *access) override {
@@ -155,9 +159,10 @@ class EmlFormat final : public DocumentEvents {
     ShowBody();
     if (access_ != nullptr && access_->Damaged()) return;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
-    for (const std::string &piece : mime::WriteMessagePieces(std::move(message_), options_)) {
-      out_.Write(piece);
-    }
+    // An attachment's source that fails now has told its damage: the render
+    // fails, and the sink drops what was written.
+    mime::WriteMessage(std::move(message_), options_,
+                       [this](std::string_view bytes) { out_.Write(bytes); });
   }
 
  private:
@@ -224,6 +229,30 @@ class EmlFormat final : public DocumentEvents {
     }
   }
 
+  // Read's checks and count for attached bytes that are not held: they are
+  // read through once here, and then in the writer (mime::MessageAttachment's
+  // source) for the boundary and for the lines. Their size, or nullopt as
+  // Read.
+  std::optional<std::uint64_t> Stream(std::string_view path, std::size_t size,
+                                      mime::MessageAttachment *part) {
+    if (size > limit_ - used_) {
+      access_->Warn("left out " + std::string(path) + ": the message would exceed " +
+                    std::to_string(limit_ >> 20) + " MiB");
+      return std::nullopt;
+    }
+    std::size_t count = 0;
+    if (!access_->ReadStreamChunks(path, limit_ - used_,
+                                   [&count](std::string_view bytes) { count += bytes.size(); })) {
+      return std::nullopt;
+    }
+    used_ += count;
+    part->source = [access = access_, path = std::string(path),
+                    count](const mime::ChunkSink &sink) {
+      return access->ReadStreamChunks(path, count, sink);
+    };
+    return count;
+  }
+
   // Entry `at` of `entries` as a part.
   void AddAttachment(const AttachmentEntries &entries, std::size_t at) {
     const AttachmentRecord &record = entries.entries()[at].record;
@@ -244,8 +273,12 @@ class EmlFormat final : public DocumentEvents {
       part.isMessage = true;
       part.data = std::move(*message);
     } else if (hasData && !data.empty()) {
-      std::optional<std::string> bytes = Read(data, record.dataSize);
-      if (!bytes) {
+      // Held, or read again as the message is written when the sink drops
+      // what a failed render wrote.
+      std::optional<std::string> bytes;
+      const bool read = streamed_ ? Stream(data, record.dataSize, &part).has_value()
+                                  : (bytes = Read(data, record.dataSize)).has_value();
+      if (!read) {
         // Beyond the limit (Read told), damaged (the render fails), or not
         // a stream that reads whole.
         if (record.dataSize <= limit_ - used_ && !access_->Damaged()) {
@@ -254,7 +287,7 @@ class EmlFormat final : public DocumentEvents {
         }
         return;
       }
-      part.data = std::move(*bytes);
+      if (bytes) part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
     hidden_.push_back(hidden);
@@ -262,6 +295,7 @@ class EmlFormat final : public DocumentEvents {
 
   OutputBuffer &out_;
   mime::WriteOptions options_;
+  bool streamed_ = false;  // attachments read as they are written, not held
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
   mime::MessageParts message_;

@@ -14,16 +14,16 @@ struct FormatRow {
 
 // clang-format off
 constexpr std::array kRows = {
-  //        format         name     extension separator         failure extended maildir
-  FormatRow{{Format::kText,  "text",  "txt",    Separator::kPath, false,  false,   false},
+  //        format         name     extension separator         failure extended maildir whole
+  FormatRow{{Format::kText,  "text",  "txt",    Separator::kPath, false,  false,   false,  false},
             MakeTextRenderer},
-  FormatRow{{Format::kHtml,  "html",  "html",   Separator::kPath, false,  false,   false},
+  FormatRow{{Format::kHtml,  "html",  "html",   Separator::kPath, false,  false,   false,  false},
             MakeHtmlRenderer},
-  FormatRow{{Format::kJson,  "json",  "json",   Separator::kNone, true,   false,   false},
+  FormatRow{{Format::kJson,  "json",  "json",   Separator::kNone, true,   false,   false,  false},
             MakeJsonRenderer},
-  FormatRow{{Format::kTrace, "trace", "trace",  Separator::kPath, false,  false,   false},
+  FormatRow{{Format::kTrace, "trace", "trace",  Separator::kPath, false,  false,   false,  false},
             MakeTraceRenderer},
-  FormatRow{{Format::kEml,   "eml",   "eml",    Separator::kMbox, false,  true,    true},
+  FormatRow{{Format::kEml,   "eml",   "eml",    Separator::kMbox, false,  true,    true,   true},
             MakeEmlRenderer},
 };
 // clang-format on

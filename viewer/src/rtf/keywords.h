@@ -5,6 +5,7 @@
 #ifndef MSGVIEW_RTF_KEYWORDS_H
 #define MSGVIEW_RTF_KEYWORDS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -82,7 +83,10 @@ enum class Kw : std::uint8_t {
   kJpeg,
   kPictureWidthGoal,
   kPictureHeightGoal,
+  kCount,  // not a kind: how many there are, for tables indexed by kind
 };
+
+inline constexpr std::size_t kKwCount = static_cast<std::size_t>(Kw::kCount);
 
 struct Keyword {
   std::string_view name;

@@ -1,10 +1,11 @@
 #include "rtf_html.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fonts.h"
+#include "interpreter.h"
 #include "keywords.h"
 #include "text_writer.h"
 #include "tokenizer.h"
@@ -12,7 +13,6 @@
 namespace msgview::rtf {
 namespace {
 
-constexpr std::uint16_t kMaxUnicodeSkip = 255;
 constexpr std::size_t kMaxColors = 4096;
 constexpr std::size_t kMaxInstruction = 8192;
 constexpr std::size_t kMaxListText = 64;
@@ -52,6 +52,50 @@ struct State {
   std::int32_t font = -1;
   std::uint32_t link = 0;  // the serial of the field whose result this is
 };
+
+// The words that set a property of the group's characters, one row a word:
+// what waits is written in the old format first.
+using Setter = void (*)(State &, const Token &);
+
+struct FormatRow {
+  Kw kind;
+  Setter set;
+};
+
+bool On(const Token &token) { return !token.has_param || token.param != 0; }
+std::int32_t Index(const Token &token) { return token.param < 0 ? 0 : token.param; }
+
+constexpr FormatRow kFormatRows[] = {
+    {Kw::kFont, [](State &s, const Token &t) { s.font = t.param; }},
+    {Kw::kPlain,
+     [](State &s, const Token &) {
+       s.format = Format{};
+       s.font = -1;
+     }},
+    {Kw::kBold, [](State &s, const Token &t) { s.format.bold = On(t); }},
+    {Kw::kItalic, [](State &s, const Token &t) { s.format.italic = On(t); }},
+    {Kw::kUnderline, [](State &s, const Token &t) { s.format.underline = On(t); }},
+    {Kw::kUnderlineNone, [](State &s, const Token &) { s.format.underline = false; }},
+    {Kw::kStrike, [](State &s, const Token &t) { s.format.strike = On(t); }},
+    {Kw::kHidden, [](State &s, const Token &t) { s.hidden = On(t); }},
+    {Kw::kHighlight, [](State &s, const Token &t) { s.format.highlight = Index(t); }},
+    {Kw::kSuperscript, [](State &s, const Token &t) { s.format.script = On(t) ? 1 : 0; }},
+    {Kw::kSubscript, [](State &s, const Token &t) { s.format.script = On(t) ? -1 : 0; }},
+    {Kw::kNoSuperSub, [](State &s, const Token &) { s.format.script = 0; }},
+    {Kw::kFontSize,
+     [](State &s, const Token &t) {
+       s.format.size = t.has_param && t.param > 0 && t.param <= 3276 ? t.param : kDefaultSize;
+     }},
+    {Kw::kColor, [](State &s, const Token &t) { s.format.color = Index(t); }},
+    {Kw::kInTable, [](State &s, const Token &) { s.in_table = true; }},
+};
+
+// kFormatRows by kind, for a lookup in O(1).
+constexpr auto kFormatSetters = [] {
+  std::array<Setter, kKwCount> setters{};
+  for (const FormatRow &row : kFormatRows) setters[static_cast<std::size_t>(row.kind)] = row.set;
+  return setters;
+}();
 
 enum class ListKind : std::uint8_t { kNone, kBullet, kNumber };
 
@@ -99,24 +143,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 void AppendAttribute(std::string *out, std::string_view value) {
   for (const char c : value) {
-    switch (c) {
-      case '&':
-        out->append("&amp;");
-        break;
-      case '<':
-        out->append("&lt;");
-        break;
-      case '>':
-        out->append("&gt;");
-        break;
-      case '"':
-        out->append("&quot;");
-        break;
-      case '\'':
-        out->append("&#39;");
-        break;
-      default:
-        out->push_back(c);
+    if (c == '\'') {
+      out->append("&#39;");
+    } else if (const char *reference = HtmlReference(static_cast<unsigned char>(c))) {
+      out->append(reference);
+    } else {
+      out->push_back(c);
     }
   }
 }
@@ -188,18 +220,15 @@ std::string HyperlinkUrl(std::string_view instruction) {
   return url;
 }
 
-class Converter {
+// Ordinary RTF as HTML (html) or text: the structure the words build, the
+// tables, fields and pictures whose destinations the core hands it.
+class Converter : public Interpreter<Converter, State> {
  public:
   Converter(std::string_view rtf, const Limits &limits, bool html)
-      : tokens_(rtf),
-        bound_(OutputBound(rtf.size(), limits)),
-        max_depth_(limits.depth),
-        groups_(State{}, limits.depth),
+      : Interpreter(rtf, limits, BodyKind::kRtf, html ? Escape::kHtml : Escape::kText),
         html_(html),
-        writer_(&out_.text, html ? Escape::kHtml : Escape::kText),
         instruction_writer_(&instruction_, Escape::kNone),
         list_writer_(&list_text_, Escape::kNone) {
-    out_.kind = BodyKind::kRtf;
     // The HTML is about as long as the RTF: one allocation, not a doubling
     // chain of copies (bounded by the input, which is in memory already).
     if (html) out_.text.reserve(rtf.size() < bound_ ? rtf.size() : bound_);
@@ -208,23 +237,22 @@ class Converter {
   Converted Run(bool document);
 
  private:
+  friend class Interpreter<Converter, State>;
+
   // Tokens.
-  void Word(const Token &token);
+  void Word(const Token &token, const Keyword &keyword);
   void Symbol(char symbol);
   void Text(std::string_view text);
-  void Hex(std::uint8_t byte);
+  void Bin(const Token &token);
   void GroupClosed();
-  void Unit(std::int32_t param);
-  void Character(char32_t code);
+  static bool KeepsStarred(Kw kind) { return IsDestination(kind); }
+  void Finish();
+  void MoreNotices();
 
   // What the current destination does with characters.
   bool Visible() const {
     const Dest dest = groups_.top().dest;
     return dest == Dest::kNormal || (dest == Dest::kListText && !html_);
-  }
-  std::uint32_t Page() const {
-    const State &s = groups_.top();
-    return fonts_.PageOf(s.font < 0 ? default_font_ : s.font, document_page_);
   }
   TextWriter *WriterHere() {
     switch (groups_.top().dest) {
@@ -278,22 +306,8 @@ class Converter {
   void StartPicture();
   void EndPicture();
 
-  Tokenizer tokens_;
-  std::size_t bound_;
-  std::size_t max_depth_;
-  GroupStack<State> groups_;
   bool html_;
-  Converted out_;
-  TextWriter writer_;
-  FontTable fonts_;
-  std::uint32_t document_page_ = 1252;
-  std::int32_t default_font_ = 0;
-
-  std::size_t skip_ = 0;
-  bool group_start_ = false;
-  bool star_ = false;
-  bool bad_hex_ = false;
-  bool bin_cut_ = false;
+  bool document_ = false;
 
   // Colours: 0xRRGGBB, or -1 for "auto".
   std::vector<std::int32_t> colors_;
@@ -340,118 +354,35 @@ class Converter {
 };
 
 Converted Converter::Run(bool document) {
+  document_ = document;
   if (html_ && document) {
     out_.text.append("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>");
   }
-  bool started = false;
-  bool over = false;
-  for (;;) {
-    const Token token = tokens_.Next();
-    if (token.kind == TokenKind::kEnd) break;
-    if (out_.text.size() >= bound_) {
-      over = true;
-      break;
-    }
-    if (token.kind == TokenKind::kGroupOpen) {
-      writer_.Flush();
-      skip_ = 0;
-      started = true;
-      groups_.Open();
-      group_start_ = true;
-      star_ = false;
-      continue;
-    }
-    if (token.kind == TokenKind::kGroupClose) {
-      writer_.Flush();
-      skip_ = 0;
-      group_start_ = false;
-      const bool closed = groups_.Close();
-      if (closed && !groups_.hidden()) GroupClosed();
-      if (!closed || groups_.depth() == 0) break;
-      continue;
-    }
-    if (!started || groups_.hidden()) continue;
-    const bool at_start = group_start_;
-    group_start_ = false;
-    switch (token.kind) {
-      case TokenKind::kText: {
-        std::string_view text = token.text;
-        if (skip_ > 0) {
-          const std::size_t n = skip_ < text.size() ? skip_ : text.size();
-          text.remove_prefix(n);
-          skip_ -= n;
-        }
-        if (!text.empty()) Text(text);
-        break;
-      }
-      case TokenKind::kHex:
-        if (skip_ > 0) {
-          --skip_;
-        } else {
-          Hex(token.byte);
-        }
-        break;
-      case TokenKind::kBadHex:
-        bad_hex_ = true;
-        break;
-      case TokenKind::kBin:
-        skip_ = 0;
-        bin_cut_ = bin_cut_ || token.cut;
-        if (groups_.top().dest == Dest::kPicture && picture_type_ != nullptr) {
-          nibble_ = -1;
-          if (token.text.size() > picture_room_ - picture_data_.size()) {
-            picture_overflow_ = true;
-          } else {
-            picture_data_.append(token.text);
-          }
-        }
-        break;
-      case TokenKind::kSymbol:
-        if (token.symbol == '*' && at_start) {
-          star_ = true;
-          group_start_ = true;
-          break;
-        }
-        if (skip_ > 0) {
-          --skip_;
-          break;
-        }
-        Symbol(token.symbol);
-        break;
-      case TokenKind::kWord: {
-        const Kw kind = LookupKeyword(token.name).kind;
-        if (skip_ > 0 && kind != Kw::kUnicode) {
-          --skip_;
-          break;
-        }
-        if (at_start && star_ && !IsDestination(kind)) {
-          writer_.Flush();
-          groups_.top().dest = Dest::kSkip;
-          break;
-        }
-        Word(token);
-        break;
-      }
-      default:
-        break;
+  return Interpreter::Run();
+}
+
+void Converter::Bin(const Token &token) {
+  if (groups_.top().dest == Dest::kPicture && picture_type_ != nullptr) {
+    nibble_ = -1;
+    if (token.text.size() > picture_room_ - picture_data_.size()) {
+      picture_overflow_ = true;
+    } else {
+      picture_data_.append(token.text);
     }
   }
-  writer_.Flush();
+}
+
+void Converter::Finish() {
   if (picture_) EndPicture();
   if (html_) {
     CloseTable();
     CloseBlock();
     CloseList();
-    if (document) out_.text.append("</body></html>\n");
+    if (document_) out_.text.append("</body></html>\n");
   }
-  if (over) {
-    out_.notices.push_back("RTF: the text passes the bound of " + std::to_string(bound_) +
-                           " bytes and is cut there");
-  }
-  if (groups_.overflowed()) {
-    out_.notices.push_back("RTF: groups nested deeper than " + std::to_string(max_depth_) +
-                           " are left out");
-  }
+}
+
+void Converter::MoreNotices() {
   if (hidden_fields_ > 0) {
     out_.notices.push_back("RTF: fields nested deeper than " + std::to_string(kMaxFields) +
                            " are shown without their links");
@@ -459,9 +390,6 @@ Converted Converter::Run(bool document) {
   if (picture_dropped_) {
     out_.notices.push_back("RTF: a picture larger than the output's bound is left out");
   }
-  if (bad_hex_) out_.notices.push_back("RTF: a \\' without two hex digits is left out");
-  if (bin_cut_) out_.notices.push_back("RTF: a \\bin asks for more bytes than there are");
-  return std::move(out_);
 }
 
 void Converter::Text(std::string_view text) {
@@ -499,63 +427,24 @@ void Converter::Text(std::string_view text) {
     }
     return;
   }
-  if (TextWriter *writer = WriterHere()) writer->Bytes(text, Page());
-}
-
-void Converter::Hex(std::uint8_t byte) {
-  if (TextWriter *writer = WriterHere()) writer->Byte(byte, Page());
-}
-
-void Converter::Character(char32_t code) {
-  if (TextWriter *writer = WriterHere()) writer->Char(code);
-}
-
-void Converter::Unit(std::int32_t param) {
-  std::int32_t unit = param;
-  if (unit < 0) unit += 65536;
-  if (TextWriter *writer = WriterHere()) {
-    writer->Unit(unit >= 0 && unit <= 0xFFFF ? static_cast<std::uint16_t>(unit)
-                                             : static_cast<std::uint16_t>(text::kReplacement));
-  }
-  skip_ = groups_.top().uc;
+  Interpreter::Text(text);
 }
 
 void Converter::Symbol(char symbol) {
+  const char32_t code = SymbolCharacter(symbol);
   if (groups_.top().dest == Dest::kFieldInstruction) {
-    if (symbol == '\\' || symbol == '{' || symbol == '}')
-      Character(static_cast<unsigned char>(symbol));
+    // In an instruction only \\ \{ \} are characters.
+    if (code != 0 && code < 0x80) Character(code);
     return;
   }
-  if (!Visible()) return;
-  switch (symbol) {
-    case '\\':
-    case '{':
-    case '}':
-      Character(static_cast<unsigned char>(symbol));
-      break;
-    case '~':
-      Character(0xA0);
-      break;
-    case '_':
-      Character(0x2011);
-      break;
-    default:
-      break;
-  }
+  if (Visible() && code != 0) Character(code);
 }
 
-void Converter::Word(const Token &token) {
-  const Keyword &keyword = LookupKeyword(token.name);
+void Converter::Word(const Token &token, const Keyword &keyword) {
   State &state = groups_.top();
   const std::int32_t param = token.param;
-  const bool on = !token.has_param || param != 0;
   switch (state.dest) {
     case Dest::kSkip:
-      return;
-    case Dest::kFontTable:
-      if (keyword.kind == Kw::kFont) fonts_.Select(param);
-      if (keyword.kind == Kw::kFontCharset) fonts_.Charset(param);
-      if (keyword.kind == Kw::kCodePage) fonts_.CodePage(param);
       return;
     case Dest::kColorTable: {
       if (keyword.kind != Kw::kRed && keyword.kind != Kw::kGreen && keyword.kind != Kw::kBlue) {
@@ -589,19 +478,21 @@ void Converter::Word(const Token &token) {
     default:
       break;
   }
+  if (const Setter set = kFormatSetters[static_cast<std::size_t>(keyword.kind)]) {
+    writer_.Flush();
+    set(state, token);
+    return;
+  }
   switch (keyword.kind) {
     case Kw::kSkipDestination:
     case Kw::kHtmlTag:
-      writer_.Flush();
-      state.dest = Dest::kSkip;
+      Enter(Dest::kSkip);
       break;
     case Kw::kFontTable:
-      writer_.Flush();
-      state.dest = Dest::kFontTable;
+      Enter(Dest::kFontTable);
       break;
     case Kw::kColorTable:
-      writer_.Flush();
-      state.dest = Dest::kColorTable;
+      Enter(Dest::kColorTable);
       colors_.clear();
       color_ = -1;
       break;
@@ -609,8 +500,7 @@ void Converter::Word(const Token &token) {
       StartField();
       break;
     case Kw::kFieldInstruction:
-      writer_.Flush();
-      state.dest = Dest::kFieldInstruction;
+      Enter(Dest::kFieldInstruction);
       instruction_writer_.Flush();
       instruction_.clear();
       break;
@@ -621,97 +511,17 @@ void Converter::Word(const Token &token) {
       StartPicture();
       break;
     case Kw::kObject:
-      writer_.Flush();
-      state.dest = Dest::kObject;
+      Enter(Dest::kObject);
       break;
     case Kw::kListText:
-      writer_.Flush();
+      Enter(Dest::kListText);
       list_paragraph_ = true;
       list_writer_.Flush();
       list_text_.clear();
-      state.dest = Dest::kListText;
       break;
     case Kw::kParagraphNumbering:
-      writer_.Flush();
+      Enter(Dest::kNumbering);
       list_paragraph_ = true;
-      state.dest = Dest::kNumbering;
-      break;
-    case Kw::kAnsiCodePage:
-      if (param > 0) document_page_ = static_cast<std::uint32_t>(param);
-      break;
-    case Kw::kDefaultFont:
-      default_font_ = param;
-      break;
-    case Kw::kFont:
-      writer_.Flush();
-      state.font = param;
-      break;
-    case Kw::kPlain:
-      writer_.Flush();
-      state.format = Format{};
-      state.font = -1;
-      break;
-    case Kw::kBold:
-      writer_.Flush();
-      state.format.bold = on;
-      break;
-    case Kw::kItalic:
-      writer_.Flush();
-      state.format.italic = on;
-      break;
-    case Kw::kUnderline:
-      writer_.Flush();
-      state.format.underline = on;
-      break;
-    case Kw::kUnderlineNone:
-      writer_.Flush();
-      state.format.underline = false;
-      break;
-    case Kw::kStrike:
-      writer_.Flush();
-      state.format.strike = on;
-      break;
-    case Kw::kHidden:
-      writer_.Flush();
-      state.hidden = on;
-      break;
-    case Kw::kHighlight:
-      writer_.Flush();
-      state.format.highlight = param < 0 ? 0 : param;
-      break;
-    case Kw::kSuperscript:
-      writer_.Flush();
-      state.format.script = on ? 1 : 0;
-      break;
-    case Kw::kSubscript:
-      writer_.Flush();
-      state.format.script = on ? -1 : 0;
-      break;
-    case Kw::kNoSuperSub:
-      writer_.Flush();
-      state.format.script = 0;
-      break;
-    case Kw::kFontSize:
-      writer_.Flush();
-      state.format.size = token.has_param && param > 0 && param <= 3276 ? param : kDefaultSize;
-      break;
-    case Kw::kColor:
-      writer_.Flush();
-      state.format.color = param < 0 ? 0 : param;
-      break;
-    case Kw::kUnicodeSkip:
-      state.uc = param < 0                 ? 0
-                 : param > kMaxUnicodeSkip ? kMaxUnicodeSkip
-                                           : static_cast<std::uint16_t>(param);
-      break;
-    case Kw::kUnicode:
-      if (token.has_param) Unit(param);
-      break;
-    case Kw::kSymbol:
-      if (keyword.code != 0) Character(keyword.code);
-      break;
-    case Kw::kTab:
-      Character('\t');
       break;
     case Kw::kPar:
     case Kw::kPage:
@@ -719,6 +529,7 @@ void Converter::Word(const Token &token) {
       if (state.dest == Dest::kNormal) EndParagraph();
       break;
     case Kw::kLine:
+    case Kw::kNestRow:
       if (state.dest == Dest::kNormal) LineBreak();
       break;
     case Kw::kPard:
@@ -727,10 +538,6 @@ void Converter::Word(const Token &token) {
       list_paragraph_ = false;
       numbering_ = ListKind::kNone;
       list_text_.clear();
-      break;
-    case Kw::kInTable:
-      writer_.Flush();
-      state.in_table = true;
       break;
     case Kw::kCell:
       if (state.dest == Dest::kNormal) Cell();
@@ -741,14 +548,12 @@ void Converter::Word(const Token &token) {
     case Kw::kNestCell:
       Character(html_ ? U' ' : U'\t');
       break;
-    case Kw::kNestRow:
-      if (state.dest == Dest::kNormal) LineBreak();
-      break;
     case Kw::kListOverride:
       writer_.Flush();
       if (param > 0) list_paragraph_ = true;
       break;
     default:
+      CommonWord(token, keyword);
       break;
   }
 }

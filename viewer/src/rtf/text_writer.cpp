@@ -1,5 +1,7 @@
 #include "text_writer.h"
 
+#include "msgunicode/utf8.h"
+
 namespace msgview::rtf {
 namespace {
 
@@ -11,52 +13,20 @@ bool IsLow(std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
 }  // namespace
 
-void AppendUtf8(std::string *out, char32_t code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = text::kReplacement;
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    const char bytes[] = {static_cast<char>(0xC0 | code >> 6),
-                          static_cast<char>(0x80 | (code & 0x3F))};
-    out->append(bytes, 2);
-  } else if (code < 0x10000) {
-    const char bytes[] = {static_cast<char>(0xE0 | code >> 12),
-                          static_cast<char>(0x80 | (code >> 6 & 0x3F)),
-                          static_cast<char>(0x80 | (code & 0x3F))};
-    out->append(bytes, 3);
-  } else {
-    const char bytes[] = {
-        static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
-        static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
-    out->append(bytes, 4);
-  }
-}
-
 void TextWriter::Put(char32_t code) {
   if (escape_ != Escape::kNone && code < 0x20 && code != '\t' && code != '\n') return;
   if (escape_ == Escape::kHtml) {
-    switch (code) {
-      case '&':
-        out_->append("&amp;");
-        return;
-      case '<':
-        out_->append("&lt;");
-        return;
-      case '>':
-        out_->append("&gt;");
-        return;
-      case '"':
-        out_->append("&quot;");
-        return;
-      default:
-        break;
+    if (const char *reference = HtmlReference(code)) {
+      out_->append(reference);
+      return;
     }
   }
   if (code < 0x80) {
     out_->push_back(static_cast<char>(code));
     return;
   }
-  AppendUtf8(out_, code);
+  char bytes[4];
+  out_->append(bytes, msgunicode::EncodeUtf8(code, bytes));
 }
 
 void TextWriter::SelectPage(std::uint32_t code_page) {

@@ -28,7 +28,21 @@ namespace text = msgfilter::codepages;
 
 enum class Escape : std::uint8_t { kNone, kText, kHtml };
 
-void AppendUtf8(std::string *out, char32_t code);
+// The character reference HTML text writes for `code` (& < > "), or null.
+constexpr const char *HtmlReference(char32_t code) {
+  switch (code) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return nullptr;
+  }
+}
 
 class TextWriter {
  public:
