@@ -227,3 +227,28 @@ TEST_F(ShownBodyTest, HtmlShowsTheFormattedBodySafelyBelowTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// An HTML body is read in the charset it declares, whatever the message's
+// code-page properties say (here: none).
+TEST_F(ShownBodyTest, AnHtmlBodyIsReadInTheCharsetItDeclares) {
+  StorageNode root;
+  Properties(32)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Menu")
+      .Binary(0x10130102,
+              "<html><head><meta charset=\"windows-1252\"></head>"
+              "<body><p>caf\xE9</p></body></html>")
+      .Into(root);
+  const std::string json = Render(root, Format::kJson);
+  EXPECT_NE(json.find(R"("html": "<p>caf\u00e9</p>")"), std::string::npos) << json;
+  const std::string html = Render(root, Format::kHtml);
+  EXPECT_NE(html.find("<div class=\"body formatted msgview-message\">\n<p>caf\xC3\xA9</p>\n</div>"),
+            std::string::npos)
+      << html;
+  const std::string eml = Render(root, Format::kEml);
+  EXPECT_NE(eml.find("Content-Type: text/html; charset=windows-1252\n"), std::string::npos) << eml;
+}
+
+}  // namespace
