@@ -3,7 +3,10 @@
 // attachment and part records. The streams the filter names (attachment
 // data, the HTML body, the ids, the transport headers) are read as stored
 // through the document's access; embedded messages are rendered the same
-// way, as message/rfc822 parts. Everything is written at the end of the
+// way, as message/rfc822 parts. The HTML part is the shown body
+// (body/shown_body.h): an HTML stream as stored, or the HTML an RTF body
+// carries or gives; an attachment is inline when that body refers to it or
+// the message hides it. Everything is written at the end of the
 // document: a message's parts need their boundaries, which must not occur in
 // them. A document damaged part-way writes nothing at all: a message with
 // its text or a part cut short is not one a mail reader can tell from a
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
 #include "escape.h"
@@ -82,21 +86,16 @@ class EmlFormat final : public DocumentEvents {
   void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
-    if (access_ == nullptr || path.empty() || record.kind == VW_PART_RTF_BODY) return;
+    if (access_ == nullptr || path.empty()) return;
+    bodies_.Add(record);
+    if (record.kind != VW_PART_TRANSPORT_HEADERS && record.kind != VW_PART_MESSAGE_ID &&
+        record.kind != VW_PART_IN_REPLY_TO) {
+      return;
+    }
     std::optional<std::string> bytes = Read(path, record.dataSize);
     if (!bytes) return;
-    const bool wide = (record.flags & VW_PART_WIDE) != 0;
-    if (wide) *bytes = Utf8OfUtf16(*bytes);
+    if ((record.flags & VW_PART_WIDE) != 0) *bytes = Utf8OfUtf16(*bytes);
     switch (record.kind) {
-      case VW_PART_HTML_BODY: {
-        std::string charset =
-            wide ? "utf-8" : std::string(mime::CharsetOfCodePage(record.codePage));
-        if (charset.empty()) charset = mime::CharsetOfCodePage(codePage_);
-        // The stream may end with the terminator of a string.
-        while (!bytes->empty() && bytes->back() == '\0') bytes->pop_back();
-        message_.html = std::make_pair(std::move(*bytes), std::move(charset));
-        break;
-      }
       case VW_PART_TRANSPORT_HEADERS:
         message_.transportHeaders = std::move(*bytes);
         break;
@@ -157,6 +156,8 @@ class EmlFormat final : public DocumentEvents {
     // no body: its damage fails the message as well.
     if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
     message_.date = !sent_.empty() ? sent_ : received_;
+    ShowBody();
+    if (access_ != nullptr && access_->Damaged()) return;
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     // An attachment's source that fails now has told its damage: the render
     // fails, and the sink drops what was written.
@@ -198,6 +199,36 @@ class EmlFormat final : public DocumentEvents {
     return bytes;
   }
 
+  // The shown body: the HTML part, the text where the message has no plain
+  // one, and which attachments are inline.
+  void ShowBody() {
+    ShownBody shown;
+    if (access_ != nullptr) {
+      shown = ReadShownBody(*access_, bodies_, !message_.body.empty(), codePage_, limit_ - used_);
+    }
+    if (shown.kind == ShownBody::Kind::kHtml && shown.sourceKind == VW_PART_HTML_BODY) {
+      used_ += shown.storedHtml.size();
+      const BodyPart *part = bodies_.Shown();
+      std::string charset = (part->flags & VW_PART_WIDE) != 0
+                                ? "utf-8"
+                                : std::string(mime::CharsetOfCodePage(part->codePage));
+      if (charset.empty()) charset = mime::CharsetOfCodePage(codePage_);
+      message_.html = std::make_pair(std::move(shown.storedHtml), std::move(charset));
+    } else if (shown.kind == ShownBody::Kind::kHtml && !shown.html.empty()) {
+      used_ += shown.html.size();
+      message_.html = std::make_pair(std::move(shown.html), std::string("utf-8"));
+    }
+    if (message_.body.empty()) message_.body = std::move(shown.text);
+    for (std::size_t i = 0; i < message_.attachments.size(); ++i) {
+      mime::MessageAttachment &part = message_.attachments[i];
+      bool referred = false;
+      for (const std::string &reference : shown.references) {
+        referred = referred || ContentIdMatches(part.contentId, reference);
+      }
+      part.isInline = hidden_[i] || (message_.html && referred);
+    }
+  }
+
   // Read's checks and count for attached bytes that are not held: they are
   // read through once here, and then in the writer (mime::MessageAttachment's
   // source) for the boundary and for the lines. Their size, or nullopt as
@@ -229,7 +260,7 @@ class EmlFormat final : public DocumentEvents {
     part.fileName = Trimmed(entries.FileName(at));
     part.mimeType = Trimmed(entries.MimeType(at));
     part.contentId = Trimmed(entries.ContentId(at));
-    part.isInline = (record.flags & VW_ATTACH_INLINE) != 0;
+    const bool hidden = (record.flags & VW_ATTACH_HIDDEN) != 0;
     const bool hasData = (record.flags & VW_ATTACH_HAS_DATA) != 0 && access_ != nullptr;
     const std::string_view data = PathOf(record.data);
     if (record.method == VW_ATTACH_EMBEDDED_MESSAGE) {
@@ -259,6 +290,7 @@ class EmlFormat final : public DocumentEvents {
       if (bytes) part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
+    hidden_.push_back(hidden);
   }
 
   OutputBuffer &out_;
@@ -267,6 +299,9 @@ class EmlFormat final : public DocumentEvents {
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
   mime::MessageParts message_;
+  // Per attachment of message_: whether the message hides it.
+  std::vector<bool> hidden_;
+  BodyParts bodies_;
   std::string sent_, received_;
   // The bytes the message may gather from its streams and embedded
   // messages, and those gathered: beyond the limit, parts are left out.

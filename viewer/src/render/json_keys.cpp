@@ -1,5 +1,7 @@
 #include "json_keys.h"
 
+#include "body/shown_body.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -226,7 +228,8 @@ void JsonKeys::FieldEnd(const MessageField &field) {
 
 std::string JsonKeys::Json(const MessageValue &value) const {
   const AttachmentEntries &entries = value.attachments();
-  std::string json = "\"kind\": " + JsonString(KindName(kind_));
+  std::string json =
+      "\"schema\": " + std::to_string(kJsonSchema) + ", \"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
     if (kKeys[i].type == Type::kEmail && emailsAt == kKeyCount) emailsAt = i;
@@ -266,7 +269,12 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
       if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
-      add("inline", (r.flags & VW_ATTACH_INLINE) != 0 ? "true" : "false");
+      bool referred = false;
+      for (const std::string &reference : references_) {
+        referred = referred || ContentIdMatches(entries.ContentId(at), reference);
+      }
+      const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
+      add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
     }

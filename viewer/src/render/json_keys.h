@@ -1,3 +1,5 @@
+// The version of the keys' meaning, "schema": raised whenever a key is
+// added or changes meaning (docs/json.md).
 // The keys of an extended document's json object that its header lines and
 // attachments give (docs/json.md): "kind", "subject", "from", the
 // recipients, the kind's own keys and "attachments", read from the message
@@ -16,12 +18,17 @@
 
 namespace msgview {
 
+inline constexpr int kJsonSchema = 2;
+
 class JsonKeys {
  public:
   void SetKind(uint32_t kind) { kind_ = kind; }
   // The embedded message's own object for the attachment of the field open
   // now, when it rendered.
   void SetMessage(std::optional<std::string> message) { message_ = std::move(message); }
+  // The content ids the shown body refers to: an attachment is inline when
+  // the body refers to it or the message hides it.
+  void SetReferences(std::vector<std::string> references) { references_ = std::move(references); }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
   // "kind" and the keys found, joined by ", " in a fixed order, without
@@ -41,6 +48,7 @@ class JsonKeys {
   std::optional<std::string> message_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
+  std::vector<std::string> references_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
 };

@@ -2,8 +2,12 @@
 // line break, and a final newline at each closing break unless the output
 // already ends so. It transcribes the calls as they come (a break that ends a
 // field is a newline like any other), so it takes the calls themselves, not
-// the decoded fields.
+// the decoded fields. A message whose body is stored only as RTF gets that
+// body's text after its header (body/shown_body.h).
 #include <string>
+
+#include "body/shown_body.h"
+#include "render/document_access.h"
 
 #include "escape.h"
 #include "formats.h"
@@ -19,6 +23,13 @@ class TextRenderer final : public Renderer {
   void Char(uint32_t ch) override { Unit(ch); }
   void Tab(uint32_t) override { Put("\t"); }
   void Label(uint32_t label) override { Put(LabelText(label) + ":"); }
+  void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
+  void Part(const PartRecord *record) override {
+    if (record != nullptr) bodies_.Add(*record);
+  }
+  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
+    if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY) hadBody_ = true;
+  }
   void SpanBegin(uint32_t, uint32_t) override { Join(); }
   void SpanEnd(uint32_t, uint32_t) override { Join(); }
   void Break(uint32_t kind, uint32_t) override {
@@ -37,9 +48,18 @@ class TextRenderer final : public Renderer {
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
   }
-  void WriteEnd() override { Join(); }
+  void WriteEnd() override {
+    Join();
+    if (hadBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
+    const ShownBody shown =
+        ReadShownBody(*access_, bodies_, false, Area().codePage, access_->SizeLimit());
+    if (shown.text.empty()) return;
+    // After the header's blank line, as the filter opens a body.
+    if (last_ != '\0') Put("\n");
+    Put(Printable(shown.text));
+  }
   std::vector<int16_t> HandledRoutines() const override {
-    return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL};
+    return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL, VW_SO_STYLE};
   }
   VwRoutine RoutineFor(int16_t number) const override {
     if (number == VW_SO_CHAR) return reinterpret_cast<VwRoutine>(static_cast<SoCharFn>(OnChar));
@@ -82,6 +102,26 @@ class TextRenderer final : public Renderer {
     last_ = bytes.back();
   }
 
+  // UTF-8 text without its control characters but line ends and tabs.
+  static std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        ++i;  // U+0080 to U+009F
+        continue;
+      }
+      if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) continue;
+      out += text[i];
+    }
+    return out;
+  }
+
+  DocumentAccess *access_ = nullptr;
+  BodyParts bodies_;
+  bool hadBody_ = false;
   char last_ = '\0';
   std::string scratch_;
   Utf16Joiner joiner_;
