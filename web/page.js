@@ -158,6 +158,7 @@
   const PART_SIZE = 256 * 1024;
   // Where the host's page holds the body text, and what follows it.
   const BODY_OPEN = '<div class="body">';
+  const FRAME_SANDBOX = 'allow-same-origin allow-popups allow-popups-to-escape-sandbox';
   const BODY_CLOSE = '</div>\n</body>';
 
   // The output's decoder, shared by the renders (one at a time): a render
@@ -251,13 +252,18 @@
 
   // The host's page goes into a frame made from the string: sandboxed
   // without allow-scripts, so nothing in it can run, and under this page's
-  // policy. allow-same-origin only lets this page measure its height.
+  // policy and the page's own (a formatted body's page carries one: no
+  // script, nothing from the network, images from data: only).
+  // allow-same-origin only lets this page measure its height; allow-popups
+  // and allow-popups-to-escape-sandbox let a link of the body open in a tab
+  // of its own (the host writes each with target _blank and rel noopener
+  // noreferrer), outside this sandbox, as a page the person chose to open.
   // Resolves once the frame has loaded its page; the frame takes the page's
   // height unless `fit` is false.
   function show(section, html, fit = true) {
     return new Promise((resolve) => {
       const frame = document.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-same-origin');
+      frame.setAttribute('sandbox', FRAME_SANDBOX);
       frame.setAttribute('referrerpolicy', 'no-referrer');
       frame.title = section.firstChild.textContent;
       frame.addEventListener('load', () => {

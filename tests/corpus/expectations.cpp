@@ -8,6 +8,7 @@
 #include <set>
 
 #include "properties.h"
+#include "rtf/lzfu.h"
 #include "text.h"
 
 namespace corpusjson {
@@ -328,8 +329,44 @@ const char *MethodName(std::optional<uint64_t> method) {
   }
 }
 
+// The bytes of the body a reader sees, as far as references go: the HTML
+// stream, else the RTF decompressed (its HTML tags hold their URLs as
+// written).
+std::string ShownBodyBytes(const Properties &top) {
+  for (const uint32_t type : {0x0102u, 0x001Eu}) {
+    if (const auto html = top.Bytes(0x1013, type)) return *html;
+  }
+  if (const auto wide = top.Bytes(0x1013, 0x001F)) {
+    std::string narrow;
+    for (std::size_t i = 0; i + 1 < wide->size(); i += 2) {
+      if ((*wide)[i + 1] == 0) narrow += (*wide)[i];
+    }
+    return narrow;
+  }
+  if (const auto rtf = top.Bytes(0x1009, 0x0102)) {
+    return msgview::rtf::Decompress(*rtf, std::size_t{64} << 20).text;
+  }
+  return {};
+}
+
+// Whether the shown body refers to content id `id` by a cid: URL.
+bool Referred(const std::string &body, std::string id) {
+  if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+  if (id.empty()) return false;
+  const std::string url = "cid:" + id;
+  for (std::size_t at = body.find(url); at != std::string::npos; at = body.find(url, at + 1)) {
+    const std::size_t end = at + url.size();
+    if (end == body.size() ||
+        std::string_view("\"') >< \t\r\n").find(body[end]) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<Value> Attachments(const corpus::GsfMessage &file, const Properties &top,
                                uint32_t codePage, std::vector<std::string> *notes) {
+  const std::string shownBody = ShownBodyBytes(top);
   std::vector<Value> attachments;
   for (const std::string &path : top.Parts("__attach_version1.0_#")) {
     const Properties props(file, path, kPartHeader);
@@ -351,7 +388,9 @@ std::vector<Value> Attachments(const corpus::GsfMessage &file, const Properties 
     Put(&a, "method", Str(methodName ? std::optional<std::string>(methodName) : std::nullopt));
     if (method && !methodName) notes->push_back(path + ": method " + std::to_string(*method));
     const auto hidden = props.Fixed(0x7FFE, kTypeBoolean);
-    Put(&a, "inline", Bool((hidden && *hidden != 0) || contentId.has_value()));
+    // Inline: hidden, or referred to by the shown body.
+    Put(&a, "inline",
+        Bool((hidden && *hidden != 0) || (contentId && Referred(shownBody, *contentId))));
     if (method && *method == 5) {
       const std::string inner = path + "/__substg1.0_3701000D";
       if (file.Children(inner)) {

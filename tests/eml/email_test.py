@@ -167,6 +167,12 @@ class EmailTest(unittest.TestCase):
         listed = expected.get("attachments", [])
         kept = [a for a in listed
                 if a.get("method") != "embedded message" or "message" in a]
+        # The inline attachments with a content id are the HTML's related
+        # parts, which come first, beside the HTML.
+        if any(p.get_content_type() == "multipart/related" for p in message.walk()):
+            related = [a for a in kept if a.get("inline") and a.get("content_id")
+                       and a.get("method") != "embedded message"]
+            kept = related + [a for a in kept if a not in related]
         self.assertEqual(len(parts), len(kept), f"{where}: attachments")
         for part, attachment in zip(parts, kept):
             name = attachment.get("name")
@@ -230,6 +236,32 @@ class EmailTest(unittest.TestCase):
             page = wide.get_body(preferencelist=("html",))
             self.assertEqual(page.get_content_charset(), "utf-8")
             self.assertEqual(page.get_content(), "<p>Grüße aus 日本, vicuña</p>\n")
+
+            # A body stored only as RTF: its text, and the HTML it carries
+            # with the picture it shows beside it; the attachment it does not
+            # show is an attachment, though it has a content id.
+            rtf = email.message_from_bytes(msgview("-f", "eml", str(paths["rtf-html.msg"])),
+                                           policy=email.policy.default)
+            self.assertEqual(defects(rtf), [])
+            self.assertEqual([p.get_content_type() for p in rtf.walk()],
+                             ["multipart/mixed", "multipart/alternative", "text/plain",
+                              "multipart/related", "text/html", "image/png", "text/plain"])
+            alternative = rtf.get_payload(0)
+            self.assertEqual(alternative.get_payload(0).get_content(), "The gerenuk\n")
+            related = alternative.get_payload(1)
+            self.assertEqual(related.get_payload(0).get_content(),
+                             '<p>The gerenuk<img src="cid:badge@example"></p>\n')
+            self.assertEqual(related.get_payload(1)["content-id"], "<badge@example>")
+            self.assertEqual(related.get_payload(1).get_content_disposition(), "inline")
+            self.assertEqual(rtf.get_payload(1).get_filename(), "minutes.txt")
+            self.assertEqual(rtf.get_payload(1).get_content_disposition(), "attachment")
+
+            native = email.message_from_bytes(msgview("-f", "eml", str(paths["rtf-native.msg"])),
+                                              policy=email.policy.default)
+            self.assertEqual(native.get_body(preferencelist=("plain",)).get_content(),
+                             "Spotted kinkajou today\n")
+            self.assertIn("<b>kinkajou</b>",
+                          native.get_body(preferencelist=("html",)).get_content())
 
             reply = msgview("-f", "eml", str(paths["reply.msg"]))
             parsed = email.message_from_bytes(reply, policy=email.policy.default)

@@ -33,6 +33,17 @@ def _attachment(name: str, data: str, extra: str = "") -> str:
     return f"attachment\nint 37050003 1\nstring 3707001E {name}\nbinary 37010102 {data}\n{extra}end\n"
 
 
+def _rtf_body(rtf: str) -> str:
+    """The RTF body (0x1009) holding `rtf` stored uncompressed ("MELA"), as a
+    binary line with each byte that is not plain ASCII as \\xHH."""
+    data = rtf.encode("ascii")
+    header = (len(data) + 12).to_bytes(4, "little") + len(data).to_bytes(4, "little") + \
+        b"MELA" + bytes(4)
+    text = "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\x%02x" % b
+                   for b in header + data)
+    return f"binary 10090102 {text}\n"
+
+
 FIXTURES = [
     Fixture("plain.msg", "class IPM.Note\n" + _sender("Bob Jones", "bob.jones@example.com") +
             "string 0037001E Quarterly pangolin report\n"
@@ -114,6 +125,21 @@ FIXTURES = [
             "string 0E04001E Rupert; Sybil\n"
             "string 1000001E Only display strings here, tapir.\n",
             {"ocelot": "subject", "tapir": "body"}),
+    # Formatted bodies stored only as RTF: HTML it carries, with a picture
+    # it shows and an attachment it does not; and RTF of its own.
+    Fixture("rtf-html.msg", "class IPM.Note\n" + _sender("Judy", "judy@example.com") +
+            "string 0037001E Encapsulated page about the dugong\n"
+            + _rtf_body(r"{\rtf1\ansi\ansicpg1252\fromhtml1 {\*\htmltag64}"
+                        r'{\*\htmltag <p>}The gerenuk{\*\htmltag <img src="cid:badge@example">}'
+                        r"{\*\htmltag </p>}}")
+            + _attachment("badge.png", "PNG", "string 370E001E image/png\n"
+                          "string 3712001E badge@example\n")
+            + _attachment("minutes.txt", "minutes", "string 3712001E minutes@example\n"),
+            {"dugong": "subject", "gerenuk": "body", "minutes.txt": "attachment"}),
+    Fixture("rtf-native.msg", "class IPM.Note\n"
+            "string 0037001E Native RTF about the saiga\n"
+            + _rtf_body(r"{\rtf1\ansi Spotted {\b kinkajou} today\par}"),
+            {"saiga": "subject", "kinkajou": "body"}),
 ]
 
 

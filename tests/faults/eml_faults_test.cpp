@@ -114,6 +114,24 @@ class EmlFaults : public ::testing::TestWithParam<bool> {
     return outcome;
   }
 
+  // Whatever failed to open or to read is lost, and so is the rest of a
+  // stream ended early; a short read loses nothing, as the rest arrives with
+  // the next.
+  static void ExpectStrikeOutcome(const Counter &counter, const Outcome &outcome) {
+    switch (counter.strike) {
+      case Strike::kFailOpen:
+      case Strike::kFailRead:
+        EXPECT_FALSE(outcome.rendered);
+        break;
+      case Strike::kEndEarly:
+        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
+        break;
+      case Strike::kShortHalf:
+        EXPECT_TRUE(outcome.rendered) << outcome.error;
+        break;
+    }
+  }
+
   static msgview::Filter *filter_;
   static fs::path *root_;
 };
@@ -146,22 +164,8 @@ TEST_P(EmlFaults, EveryOpenAndReadStruckInTurn) {
       EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
       EXPECT_EQ(outcome.out, "");
     }
-    // Whatever failed to open or to read is lost, and so is the rest of a
-    // stream ended early; a short read loses nothing, as the rest arrives
-    // with the next.
     atEnd[counter.strike] += counter.atEnd ? 1 : 0;
-    switch (counter.strike) {
-      case Strike::kFailOpen:
-      case Strike::kFailRead:
-        EXPECT_FALSE(outcome.rendered);
-        break;
-      case Strike::kEndEarly:
-        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
-        break;
-      case Strike::kShortHalf:
-        EXPECT_TRUE(outcome.rendered) << outcome.error;
-        break;
-    }
+    ExpectStrikeOutcome(counter, outcome);
   });
   // The reads struck both at a stream's end and within one.
   for (Strike strike : {Strike::kFailRead, Strike::kEndEarly, Strike::kShortHalf}) {
@@ -196,18 +200,7 @@ TEST_P(EmlFaults, StreamedAttachmentsStruckInTurn) {
       EXPECT_EQ(outcome.error.kind, ErrorKind::kDamaged) << outcome.error;
       late[counter.strike] += outcome.out.empty() ? 0 : 1;
     }
-    switch (counter.strike) {
-      case Strike::kFailOpen:
-      case Strike::kFailRead:
-        EXPECT_FALSE(outcome.rendered);
-        break;
-      case Strike::kEndEarly:
-        EXPECT_EQ(outcome.rendered, counter.atEnd) << outcome.error;
-        break;
-      case Strike::kShortHalf:
-        EXPECT_TRUE(outcome.rendered) << outcome.error;
-        break;
-    }
+    ExpectStrikeOutcome(counter, outcome);
   });
   // Some faults struck as the message was being written.
   for (Strike strike : {Strike::kFailOpen, Strike::kFailRead, Strike::kEndEarly}) {

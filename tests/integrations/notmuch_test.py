@@ -75,6 +75,9 @@ class NotmuchTest(harness.TempDirTest):
         # The inline image of the HTML body is part of the page, not an
         # attachment.
         self.assertEqual(self.search("attachment:logo.png"), set())
+        # So is the picture an RTF body's HTML shows; its unshown neighbour
+        # with a content id is an attachment.
+        self.assertEqual(self.search("attachment:badge.png"), set())
         # The embedded messages' words belong to the message that holds them.
         self.assertEqual(self.search("deepest"), {names["forward.msg"]})
 

@@ -63,8 +63,11 @@ SECTIONS = """JSON.stringify(Array.from(document.querySelectorAll('section.messa
 FRAME_TEXT = """JSON.stringify(((doc) => ({
   rows: Array.from(doc.querySelectorAll('table.fields tr'),
                    tr => [tr.querySelector('th').textContent, tr.querySelector('td').textContent]),
-  body: doc.querySelector('div.body') ? doc.querySelector('div.body').textContent : null}))(
+  body: doc.querySelector('div.body') ? doc.querySelector('div.body').textContent : null,
+  formatted: doc.querySelector('div.body.formatted') !== null,
+  shown: doc.querySelector('div.body') ? doc.querySelector('div.body').innerText : null}))(
   document.querySelectorAll('section.message')[%d].querySelector('iframe').contentDocument))"""
+FRAME_SANDBOX = "allow-same-origin allow-popups allow-popups-to-escape-sandbox"
 SETTLED = ("document.querySelectorAll('section.message').length === %d && "
            "Array.from(document.querySelectorAll('section.message')).every("
            "s => ['error', 'damaged', 'done'].includes(s.dataset.state))")
@@ -225,7 +228,7 @@ class PageTest(unittest.TestCase):
                 if status == 0:
                     self.assertEqual(section["state"], "done", section["error"])
                     self.assertEqual(section["html"].encode("utf-8"), out)
-                    self.assertEqual(section["sandbox"], "allow-same-origin")
+                    self.assertEqual(section["sandbox"], FRAME_SANDBOX)
                     self.assertGreater(section["fields"], 0, "the frame shows the field table")
                     # The page's attachment list has an entry per Attachment
                     # row of the host's page, with the row's text.
@@ -248,6 +251,9 @@ class PageTest(unittest.TestCase):
         urls = self.requests(page)
         self.assertTrue(urls)
         for url in urls:
+            # A message's own pictures, shown from data: URLs.
+            if url.startswith("data:image/"):
+                continue
             self.assertTrue(url.startswith(base), url)
             self.assertIn(url[len(base):], PAGE_FILES, url)
         self.assertEqual(page.evaluate("window.__violations"), [])
@@ -458,14 +464,19 @@ class PageTest(unittest.TestCase):
         sections = json.loads(page.evaluate(SECTIONS))
         self.assertEqual(sections[1]["state"], "done", sections[1]["error"])
         self.assertEqual(sections[1]["name"], f"{message.name} \u203a {sections[0]['attachments'][0]['text']}")
-        self.assertEqual(sections[1]["sandbox"], "allow-same-origin")
+        self.assertEqual(sections[1]["sandbox"], FRAME_SANDBOX)
         # What the frame shows is the embedded message as msgview's json
         # renders it within the outer one.
         inner = native_json(message)["attachments"][0]["message"]
         shown = json.loads(page.evaluate(FRAME_TEXT % 1))
         self.assertEqual(shown["rows"],
                          [[f["label"], people_time(f["value"])] for f in inner["fields"]])
-        self.assertEqual(shown["body"], inner["body"])
+        if shown["formatted"]:
+            # The formatted body: its text as the frame lays it out, word for
+            # word the plain body's.
+            self.assertEqual(shown["shown"].split(), inner["body"].split())
+        else:
+            self.assertEqual(shown["body"], inner["body"])
         self.assertIn(f"<title>{html.escape(inner['subject'], quote=False)}</title>",
                       sections[1]["html"])
 

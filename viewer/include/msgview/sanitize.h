@@ -29,7 +29,7 @@ namespace msgview {
 struct SanitizeOptions {
   // An image's URL as the body writes it ("cid:part1.0203@example.com", or a
   // relative "image001.png"): the URL that shows it (a data:image or a blob:
-  // URL), or "" for its placeholder. Unset: every such image is a
+  // URL, or a cid: URL left as it is), or "" for its placeholder. Unset: every such image is a
   // placeholder.
   std::function<std::string(std::string_view url)> resolve_image;
   // A document of its own (doctype, head with the charset, body) rather than

@@ -506,7 +506,10 @@ class Sanitizer {
     if (!options_.resolve_image) return "";
     std::string resolved = CleanUrl(options_.resolve_image(src));
     const std::string resolved_scheme = Scheme(resolved);
-    if (resolved_scheme == "blob" || (resolved_scheme == "data" && SafeDataImage(resolved))) {
+    // A cid: URL may stay as the body wrote it, for a consumer that resolves
+    // it (json): a browser loads nothing from one.
+    if (resolved_scheme == "blob" || resolved_scheme == "cid" ||
+        (resolved_scheme == "data" && SafeDataImage(resolved))) {
       return resolved;
     }
     return "";

@@ -3,7 +3,10 @@
 // attachment and part records. The streams the filter names (attachment
 // data, the HTML body, the ids, the transport headers) are read as stored
 // through the document's access; embedded messages are rendered the same
-// way, as message/rfc822 parts. Everything is written at the end of the
+// way, as message/rfc822 parts. The HTML part is the shown body
+// (body/shown_body.h): an HTML stream as stored, or the HTML an RTF body
+// carries or gives; an attachment is inline when that body refers to it or
+// the message hides it. Everything is written at the end of the
 // document: a message's parts need their boundaries, which must not occur in
 // them. A document damaged part-way writes nothing at all: a message with
 // its text or a part cut short is not one a mail reader can tell from a
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
 #include "escape.h"
@@ -81,26 +85,16 @@ class EmlFormat final : public DocumentEvents {
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
     if (access_ == nullptr || path.empty()) return;
-    // Only the parts the message is written from are read.
-    if (record.kind != VW_PART_HTML_BODY && record.kind != VW_PART_TRANSPORT_HEADERS &&
-        record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
-        record.kind != VW_PART_REFERENCES) {
+    bodies_.Add(record);
+    // Only the parts the headers are written from are read here.
+    if (record.kind != VW_PART_TRANSPORT_HEADERS && record.kind != VW_PART_MESSAGE_ID &&
+        record.kind != VW_PART_IN_REPLY_TO && record.kind != VW_PART_REFERENCES) {
       return;
     }
     std::optional<std::string> bytes = Read(path, record.dataSize);
     if (!bytes) return;
-    const bool wide = (record.flags & VW_PART_WIDE) != 0;
-    if (wide) *bytes = Utf8OfUtf16(*bytes);
+    if ((record.flags & VW_PART_WIDE) != 0) *bytes = Utf8OfUtf16(*bytes);
     switch (record.kind) {
-      case VW_PART_HTML_BODY: {
-        std::string charset =
-            wide ? "utf-8" : std::string(mime::CharsetOfCodePage(record.codePage));
-        if (charset.empty()) charset = mime::CharsetOfCodePage(codePage_);
-        // The stream may end with the terminator of a string.
-        while (!bytes->empty() && bytes->back() == '\0') bytes->pop_back();
-        message_.html = std::make_pair(std::move(*bytes), std::move(charset));
-        break;
-      }
       case VW_PART_TRANSPORT_HEADERS:
         message_.transportHeaders = std::move(*bytes);
         break;
@@ -184,11 +178,13 @@ class EmlFormat final : public DocumentEvents {
       if (message_.date.empty()) message_.date = *date;
     }
     if (message_.subject.empty()) message_.subject = displayName_;
+    ResolveAddresses();
+    ShowBody();
+    if (access_ != nullptr && access_->Damaged()) return;
     // A sticky note has its text only; a message without a subject has none.
     if (message_.subject.empty() && kind_ == VW_XKIND_STICKY_NOTE) {
       message_.subject = FirstLine(message_.body);
     }
-    ResolveAddresses();
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     // An attachment's source that fails now has told its damage: the render
     // fails, and the sink drops what was written.
@@ -272,6 +268,36 @@ class EmlFormat final : public DocumentEvents {
     return bytes;
   }
 
+  // The shown body: the HTML part, the text where the message has no plain
+  // one, and which attachments are inline.
+  void ShowBody() {
+    ShownBody shown;
+    if (access_ != nullptr) {
+      shown = ReadShownBody(*access_, bodies_, !message_.body.empty(), codePage_, limit_ - used_);
+    }
+    if (shown.kind == ShownBody::Kind::kHtml && shown.sourceKind == VW_PART_HTML_BODY) {
+      used_ += shown.storedHtml.size();
+      const BodyPart *part = bodies_.Shown();
+      std::string charset = (part->flags & VW_PART_WIDE) != 0
+                                ? "utf-8"
+                                : std::string(mime::CharsetOfCodePage(part->codePage));
+      if (charset.empty()) charset = mime::CharsetOfCodePage(codePage_);
+      message_.html = std::make_pair(std::move(shown.storedHtml), std::move(charset));
+    } else if (shown.kind == ShownBody::Kind::kHtml && !shown.html.empty()) {
+      used_ += shown.html.size();
+      message_.html = std::make_pair(std::move(shown.html), std::string("utf-8"));
+    }
+    if (message_.body.empty()) message_.body = std::move(shown.text);
+    for (std::size_t i = 0; i < message_.attachments.size(); ++i) {
+      mime::MessageAttachment &part = message_.attachments[i];
+      bool referred = false;
+      for (const std::string &reference : shown.references) {
+        referred = referred || ContentIdMatches(part.contentId, reference);
+      }
+      part.isInline = hidden_[i] || (message_.html && referred);
+    }
+  }
+
   // Read's checks and count for attached bytes that are not held: they are
   // read through once here, and then in the writer (mime::MessageAttachment's
   // source) for the boundary and for the lines. Their size, or nullopt as
@@ -303,7 +329,7 @@ class EmlFormat final : public DocumentEvents {
     part.fileName = Trimmed(entries.FileName(at));
     part.mimeType = Trimmed(entries.MimeType(at));
     part.contentId = Trimmed(entries.ContentId(at));
-    part.isInline = (record.flags & VW_ATTACH_INLINE) != 0;
+    const bool hidden = (record.flags & VW_ATTACH_HIDDEN) != 0;
     const bool hasData = (record.flags & VW_ATTACH_HAS_DATA) != 0 && access_ != nullptr;
     const std::string_view data = PathOf(record.data);
     if (record.method == VW_ATTACH_EMBEDDED_MESSAGE) {
@@ -333,6 +359,7 @@ class EmlFormat final : public DocumentEvents {
       if (bytes) part.data = std::move(*bytes);
     }
     message_.attachments.push_back(std::move(part));
+    hidden_.push_back(hidden);
   }
 
   OutputBuffer &out_;
@@ -342,6 +369,9 @@ class EmlFormat final : public DocumentEvents {
   uint32_t codePage_ = 0;
   uint32_t kind_ = VW_XKIND_MESSAGE;
   mime::MessageParts message_;
+  // Per attachment of message_: whether the message hides it.
+  std::vector<bool> hidden_;
+  BodyParts bodies_;
   std::string sent_, received_, created_, modified_, displayName_;
   // The bytes the message may gather from its streams and embedded
   // messages, and those gathered: beyond the limit, parts are left out.

@@ -4,10 +4,21 @@
 // streamed. A header beyond kHeadLimit bytes is written out early, titled with
 // what is known by then. A time (sent, received, start, ...) is shown as
 // people read it (people_time.h).
+//
+// A message with a formatted body (body/shown_body.h) shows it below the
+// table in place of the filter's text, sanitized, its pictures by content
+// id as data: URLs, remote images as placeholders; such a page carries a
+// Content-Security-Policy of its own: no script, nothing from the network,
+// images from data: only, inline styles.
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "body/inline_images.h"
+#include "body/prepare_html.h"
+#include "body/shown_body.h"
 #include "call_decoder.h"
+#include "document_access.h"
 #include "escape.h"
 #include "formats.h"
 #include "languages.h"
@@ -25,6 +36,17 @@ constexpr std::string_view kStyle =
     "table.fields td{padding:.2em 0;white-space:pre-wrap}\n"
     "div.body{white-space:pre-wrap;border-top:1px solid #ccc;padding-top:1em}\n";
 
+// What a page with a formatted body adds: the policy, and the body's look.
+constexpr std::string_view kPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "img-src data:; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n";
+constexpr std::string_view kFormattedStyle =
+    "div.body.formatted{white-space:normal}\n"
+    "span.msgview-remote-image{display:inline-block;border:1px dashed #999;color:#666;"
+    "padding:0 .3em;font-size:.9em}\n";
+// The class of the formatted body's element, to which its own rules keep.
+constexpr std::string_view kScope = "msgview-message";
+
 class HtmlFormat final : public DocumentEvents {
  public:
   HtmlFormat(OutputBuffer &out, const RenderOptions &options) : out_(out) {
@@ -37,7 +59,16 @@ class HtmlFormat final : public DocumentEvents {
   void Area(const VwExtendedArea &area) override {
     locale_ = area.locale;
     extended_ = area.accepted != 0;
+    codePage_ = area.codePage;
   }
+  void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
+  // The attachments' content ids and streams are read from the message
+  // value.
+  void SetMessage(MessageValue *value) override {
+    value_ = value;
+    value_->Collect();
+  }
+  void Part(const PartRecord &record) override { bodies_.Add(record); }
   void DocumentError(std::string_view error) override {
     // After what was rendered, in the host's voice, not as message text.
     error_ = "<p class=\"error\">msgview: " + HtmlText(error) + "</p>\n";
@@ -131,25 +162,43 @@ class HtmlFormat final : public DocumentEvents {
     inParty_ = false;
     inEntry_ = false;
     partSpan_ = 0;
+    if (value_->field().label == VW_XLABEL_ATTACHMENT && value_->field().entry) {
+      const AttachmentEntries &entries = value_->attachments();
+      const std::size_t at = *value_->field().entry;
+      const AttachmentRecord &record = entries.entries()[at].record;
+      if (record.method == VW_ATTACH_BY_VALUE && (record.flags & VW_ATTACH_HAS_DATA) != 0) {
+        images_.Add(entries.ContentId(at), entries.MimeType(at), entries.FileName(at),
+                    std::string(record.data, strnlen(record.data, VW_ATTACH_PATH_SIZE)));
+      }
+    }
     inSubject_ = false;
     rows_ += "</td></tr>\n";
     if (headWritten_) WriteHeldRows();
   }
   void BodyBegin() override {
+    ReadBody(true);
     WriteHead();
     CloseTable();
+    if (!formatted_.empty()) {
+      WriteFormatted();
+      return;
+    }
     out_.Write("<div class=\"body\">");
   }
-  void BodyText(uint32_t code) override { WriteEscaped<HtmlEscape>(out_, scratch_, code); }
+  void BodyText(uint32_t code) override {
+    if (formatted_.empty()) WriteEscaped<HtmlEscape>(out_, scratch_, code);
+  }
   void BodyRun(const uint32_t *codes, std::size_t count) override {
-    WriteEscapedRun<HtmlEscape>(out_, scratch_, codes, count);
+    if (formatted_.empty()) WriteEscapedRun<HtmlEscape>(out_, scratch_, codes, count);
   }
   void DocumentEnd(bool hadBody) override {
     if (hadBody) {
-      out_.Write("</div>\n");
+      if (formatted_.empty()) out_.Write("</div>\n");
     } else {
+      ReadBody(false);
       WriteHead();
       CloseTable();
+      if (!formatted_.empty()) WriteFormatted();
     }
     out_.Write(error_);
     out_.Write("</body>\n</html>\n");
@@ -179,6 +228,38 @@ class HtmlFormat final : public DocumentEvents {
     }
   }
 
+  // The shown body, once, before the head is written: a page whose head
+  // went out early (a huge header) keeps the filter's text.
+  void ReadBody(bool hasPlain) {
+    if (bodyRead_ || headWritten_ || access_ == nullptr || bodies_.parts().empty()) return;
+    bodyRead_ = true;
+    std::size_t budget = access_->SizeLimit();
+    const ShownBody shown = ReadShownBody(*access_, bodies_, hasPlain, codePage_, budget);
+    if (access_->Damaged()) return;
+    if (shown.kind == ShownBody::Kind::kText && !hasPlain) {
+      formatted_ = "<div class=\"body\">" + HtmlText(shown.text) + "</div>\n";
+      return;
+    }
+    if (shown.kind != ShownBody::Kind::kHtml) return;
+    DocumentAccess &access = *access_;
+    const InlineImages &images = images_;
+    std::optional<PreparedHtml> prepared = PrepareShownHtml(
+        shown.html,
+        [&access, &images, &budget](std::string_view url) {
+          return images.DataUrl(url, access, &budget);
+        },
+        kScope);
+    if (!prepared) return;
+    for (const std::string &notice : prepared->notices) access_->Warn("HTML body: " + notice);
+    formatted_ = "<div class=\"body formatted ";
+    formatted_ += kScope;
+    formatted_ += "\">\n";
+    formatted_ += prepared->html;
+    if (!prepared->html.empty() && prepared->html.back() != '\n') formatted_ += '\n';
+    formatted_ += "</div>\n";
+  }
+  void WriteFormatted() { out_.Write(formatted_); }
+
   // The page's head (once), then the rows held so far.
   void WriteHead() {
     if (!headWritten_) {
@@ -187,10 +268,13 @@ class HtmlFormat final : public DocumentEvents {
       const bool useSubject = subject_.find_first_not_of(' ') != std::string::npos;
       std::string head = "<!DOCTYPE html>\n<html lang=\"";
       head += LanguageTag(locale_);
-      head += "\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+      head += "\">\n<head>\n<meta charset=\"utf-8\">\n";
+      if (!formatted_.empty()) head += kPolicy;
+      head += "<title>";
       head += useSubject ? subject_ : HtmlText(fileName_);
       head += "</title>\n<style>\n";
       head += kStyle;
+      if (!formatted_.empty()) head += kFormattedStyle;
       head += "</style>\n</head>\n<body>\n";
       out_.Write(head);
     }
@@ -211,6 +295,14 @@ class HtmlFormat final : public DocumentEvents {
   }
 
   OutputBuffer &out_;
+  DocumentAccess *access_ = nullptr;
+  MessageValue *value_ = nullptr;
+  BodyParts bodies_;
+  InlineImages images_;
+  // The formatted body's element, when it is shown.
+  std::string formatted_;
+  uint32_t codePage_ = 0;
+  bool bodyRead_ = false;
   std::string fileName_;
   std::string scratch_;
   std::string rows_;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "body/prepare_html.h"
+#include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
 #include "escape.h"
@@ -32,6 +34,7 @@ class JsonFormat : public DocumentEvents {
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
   // The ids and the transport headers, read before the keys are written.
   void Part(const PartRecord &record) override {
+    bodies_.Add(record);
     if (!extended_ || headWritten_ || access_ == nullptr) return;
     if (record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
         record.kind != VW_PART_REFERENCES && record.kind != VW_PART_TRANSPORT_HEADERS) {
@@ -46,6 +49,7 @@ class JsonFormat : public DocumentEvents {
   }
 
   void Area(const VwExtendedArea &area) override {
+    codePage_ = area.codePage;
     if (!begun_) {
       extended_ = area.accepted != 0;
       keys_.SetKind(area.kind);
@@ -111,6 +115,7 @@ class JsonFormat : public DocumentEvents {
   }
   void BodyBegin() override {
     Begin();
+    ReadBody(true);
     WriteHead();
     out_.Write("], \"body\": \"");
   }
@@ -127,14 +132,30 @@ class JsonFormat : public DocumentEvents {
       out_.Write("\"");
     } else {
       Begin();
+      ReadBody(false);
       WriteHead();
       out_.Write("]");
+      // A body stored only as RTF gives its text.
+      if (!shown_.text.empty()) out_.Write(", \"body\": " + JsonString(shown_.text));
     }
+    if (!html_.empty()) out_.Write(", \"html\": " + JsonString(html_));
     if (!error_.empty()) out_.Write(", \"error\": " + JsonString(error_));
     out_.Write(top_ ? "}\n" : "}");
   }
 
  private:
+  // The shown body, once: the attachments it refers to, and its sanitized
+  // HTML, its cid: references left for the consumer to resolve.
+  void ReadBody(bool hasPlain) {
+    if (bodyRead_ || !extended_ || access_ == nullptr) return;
+    bodyRead_ = true;
+    shown_ = ReadShownBody(*access_, bodies_, hasPlain, codePage_, access_->SizeLimit());
+    keys_.SetReferences(shown_.references);
+    if (shown_.kind != ShownBody::Kind::kHtml) return;
+    if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, {})) {
+      html_ = std::move(prepared->html);
+    }
+  }
   void Begin() {
     if (begun_) return;
     begun_ = true;
@@ -190,8 +211,13 @@ class JsonFormat : public DocumentEvents {
   std::string error_;
   JsonKeys keys_;
   MessageValue *value_ = nullptr;
-  Renderer::EmbeddedRender embedded_;
   DocumentAccess *access_ = nullptr;
+  BodyParts bodies_;
+  ShownBody shown_;
+  std::string html_;
+  uint32_t codePage_ = 0;
+  bool bodyRead_ = false;
+  Renderer::EmbeddedRender embedded_;
   bool begun_ = false;
   bool extended_ = false;
   bool headWritten_ = false;

@@ -1,5 +1,7 @@
 #include "json_keys.h"
 
+#include "body/shown_body.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -258,7 +260,7 @@ void JsonKeys::Part(uint32_t kind, std::string text) {
       transportHeaders_ = std::move(text);
       break;
     case VW_PART_REFERENCES:
-      references_ = std::move(text);
+      threadReferences_ = std::move(text);
       break;
     default:
       break;
@@ -302,7 +304,8 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
     return PartyJson(party.name, address, type, x500);
   };
-  std::string json = "\"kind\": " + JsonString(KindName(kind_));
+  std::string json =
+      "\"schema\": " + std::to_string(kJsonSchema) + ", \"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
     if (kKeys[i].type == Type::kEmail && emailsAt == kKeyCount) emailsAt = i;
@@ -344,7 +347,7 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     for (const std::string &id : ids) joined += (joined.empty() ? "" : " ") + id;
     json += ", \"in_reply_to\": " + JsonString(joined);
   }
-  if (std::vector<std::string> ids = mime::MessageIds(references_); !ids.empty()) {
+  if (std::vector<std::string> ids = mime::MessageIds(threadReferences_); !ids.empty()) {
     json += ", \"references\": [";
     for (std::size_t r = 0; r < ids.size(); ++r) json += (r == 0 ? "" : ", ") + JsonString(ids[r]);
     json += "]";
@@ -369,7 +372,12 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
       if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
-      add("inline", (r.flags & VW_ATTACH_INLINE) != 0 ? "true" : "false");
+      bool referred = false;
+      for (const std::string &reference : references_) {
+        referred = referred || ContentIdMatches(entries.ContentId(at), reference);
+      }
+      const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
+      add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
     }

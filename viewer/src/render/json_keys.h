@@ -1,3 +1,5 @@
+// The version of the keys' meaning, "schema": raised whenever a key is
+// added or changes meaning (docs/json.md).
 // The keys of an extended document's json object that its header lines,
 // attachments and stored parts give (docs/json.md): "kind", "subject",
 // "from", the recipients, the kind's own keys, the ids, "attachments" and
@@ -17,12 +19,17 @@
 
 namespace msgview {
 
+inline constexpr int kJsonSchema = 3;
+
 class JsonKeys {
  public:
   void SetKind(uint32_t kind) { kind_ = kind; }
   // The embedded message's own object for the attachment of the field open
   // now, when it rendered.
   void SetMessage(std::optional<std::string> message) { message_ = std::move(message); }
+  // The content ids the shown body refers to: an attachment is inline when
+  // the body refers to it or the message hides it.
+  void SetReferences(std::vector<std::string> references) { references_ = std::move(references); }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
   // A stored part's text (UTF-8 or the bytes as stored): the message id,
@@ -48,7 +55,8 @@ class JsonKeys {
   // The parties of the party keys, by key index, written at the end, when
   // the transport headers may give their addresses.
   std::map<int, std::vector<MessageParty>> parties_;
-  std::string messageId_, inReplyTo_, references_, transportHeaders_;
+  std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
+  std::vector<std::string> references_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
 };

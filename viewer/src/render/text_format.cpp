@@ -7,7 +7,12 @@
 // value goes on after it, so breaks in the header wait for the next call.
 // A time (sent, received, start, ...) is held until its field ends and shown
 // as people read it (people_time.h).
+// A message whose body is stored only as RTF gets that body's text after its
+// header (body/shown_body.h).
 #include <string>
+
+#include "body/shown_body.h"
+#include "render/document_access.h"
 
 #include "escape.h"
 #include "formats.h"
@@ -22,6 +27,10 @@ class TextRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
 
+  void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
+  void Part(const PartRecord *record) override {
+    if (record != nullptr) bodies_.Add(*record);
+  }
   void Char(uint32_t ch) override {
     if (Held(ch)) return;
     Continue();
@@ -113,6 +122,13 @@ class TextRenderer final : public Renderer {
     Join();
     WriteParty();
     EndBreaks();
+    if (inBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
+    const ShownBody shown =
+        ReadShownBody(*access_, bodies_, false, Area().codePage, access_->SizeLimit());
+    if (shown.text.empty()) return;
+    // After the header's blank line, as the filter opens a body.
+    if (last_ != '\0') Put("\n");
+    Put(Printable(shown.text));
   }
   std::vector<int16_t> HandledRoutines() const override {
     return {VW_SO_CHAR, VW_SO_TAB, VW_SO_LABEL, VW_SO_STYLE};
@@ -221,6 +237,25 @@ class TextRenderer final : public Renderer {
   // A party longer than this is written as it comes.
   static constexpr std::size_t kMaxParty = 4096;
 
+  // UTF-8 text without its control characters but line ends and tabs.
+  static std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        ++i;  // U+0080 to U+009F
+        continue;
+      }
+      if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) continue;
+      out += text[i];
+    }
+    return out;
+  }
+
+  DocumentAccess *access_ = nullptr;
+  BodyParts bodies_;
   char last_ = '\0';
   std::string held_;
   bool holding_ = false;

@@ -25,16 +25,26 @@ std::uint32_t Le32(const unsigned char *p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// The CRC's tables for eight bytes at a time ("slicing by eight"): table 0
+// is the usual one; table k gives the CRC of a byte followed by k zeros.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t t = 1; t < 8; ++t) {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      const std::uint32_t previous = tables[t - 1][n];
+      tables[t][n] = tables[0][previous & 0xFF] ^ (previous >> 8);
+    }
+  }
+  return tables;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrcSlices = MakeCrcTables();
+constexpr const std::array<std::uint32_t, 256> &kCrcTable = kCrcSlices[0];
 
 std::string Hex32(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -50,9 +60,17 @@ Decompressed Fail(DecompressStatus status, std::string notice, std::string text 
 }  // namespace
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
-  for (const char c : bytes) {
-    crc = kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  std::size_t left = bytes.size();
+  for (; left >= 8; left -= 8, p += 8) {
+    const std::uint32_t low = crc ^ Le32(p);
+    const std::uint32_t high = Le32(p + 4);
+    crc = kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][(low >> 8) & 0xFF] ^
+          kCrcSlices[5][(low >> 16) & 0xFF] ^ kCrcSlices[4][low >> 24] ^
+          kCrcSlices[3][high & 0xFF] ^ kCrcSlices[2][(high >> 8) & 0xFF] ^
+          kCrcSlices[1][(high >> 16) & 0xFF] ^ kCrcSlices[0][high >> 24];
   }
+  for (; left > 0; --left, ++p) crc = kCrcTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
@@ -105,11 +123,15 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   std::memcpy(dictionary.data(), kPreload, kPreloadSize);
   std::size_t write = kPreloadSize;
 
-  std::string text;
-  // A reserve the input can fill: each control byte and its eight items, 17
-  // bytes at most, give 8 * 17 bytes at most.
+  // The text is written into a buffer sized once: what RAWSIZE asks, but no
+  // more than the input can fill (each control byte and its eight items, 17
+  // bytes at most, give 8 * 17 bytes at most), so that no byte needs a check
+  // of its own but the one against that size.
   const std::uint64_t can_give = static_cast<std::uint64_t>(data.size()) * 8 + 16;
-  text.reserve(static_cast<std::size_t>(want < can_give ? want : can_give));
+  const std::size_t room = static_cast<std::size_t>(want < can_give ? want : can_give);
+  std::string text(room, '\0');
+  char *const sink = text.data();
+  std::size_t written = 0;
 
   const auto *in = reinterpret_cast<const unsigned char *>(data.data());
   const std::size_t size = data.size();
@@ -122,12 +144,12 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
     for (int bit = 0; bit < 8; ++bit) {
       if (at >= size) break;
       if ((control >> bit & 1u) == 0) {
-        if (text.size() >= want) {
+        if (written >= room) {
           over = true;
           break;
         }
         const unsigned char byte = in[at++];
-        text.push_back(static_cast<char>(byte));
+        sink[written++] = static_cast<char>(byte);
         dictionary[write] = byte;
         write = (write + 1) % kDictionarySize;
         continue;
@@ -145,19 +167,20 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
         ended = true;
         break;
       }
-      for (std::size_t k = 0; k < length; ++k) {
-        if (text.size() >= want) {
-          over = true;
-          break;
-        }
+      const std::size_t copy = length < room - written ? length : room - written;
+      for (std::size_t k = 0; k < copy; ++k) {
         const unsigned char byte = dictionary[(offset + k) % kDictionarySize];
-        text.push_back(static_cast<char>(byte));
+        sink[written++] = static_cast<char>(byte);
         dictionary[write] = byte;
         write = (write + 1) % kDictionarySize;
       }
-      if (over) break;
+      if (copy < length) {
+        over = true;
+        break;
+      }
     }
   }
+  text.resize(written);
   // Writers pad the last run: the text stops at RAWSIZE.
   if (over && want == raw_size) over = false;
 
