@@ -28,6 +28,10 @@ takes the following lines up to a line WORD, joined with CR LF.
   value TEXT                    as value lines
   entry TAG FLAGS NUMBER      a raw property entry (no stream)
   stream NAME TEXT            a raw top-level stream (no entry)
+  named public|mapi NAME      a string-named property of PS_PUBLIC_STRINGS or
+                              PS_MAPI in the top message's named-property
+                              map: tag id 0x8000, 0x8001, ... in the order
+                              of these lines
   recipient [to|cc|bcc] NAME <EMAIL>
                               a recipient storage
   properties none             write no property stream
@@ -263,6 +267,13 @@ class Parser {
       if (name.empty()) return Fail("stream needs a name");
       if (!Text(rest, &text)) return false;
       builder_->AddStream(name, text);
+    } else if (command == "named") {
+      const std::string_view set = Word(&rest);
+      if (!open_.empty()) return Fail("named properties belong to the top message");
+      if (set != "public" && set != "mapi") return Fail("named takes public or mapi");
+      if (rest.empty()) return Fail("named needs a name");
+      names_.AddString(set == "public" ? NameIdMap::kPsPublicStrings : NameIdMap::kPsMapi, rest);
+      builder_->SetNameIdMap(names_);
     } else if (command == "recipient") {
       Recipient recipient;
       std::string_view words = rest;
@@ -306,6 +317,7 @@ class Parser {
   bool listOpen_ = false;
   uint32_t listTag_ = 0;
   std::vector<std::string> listValues_;
+  NameIdMap names_;
 };
 
 }  // namespace
