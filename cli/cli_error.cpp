@@ -19,7 +19,7 @@ std::string Worded(CliErrorKind kind, const std::string &detail) {
     case CliErrorKind::kNotRegularFile:
       return "not a regular file";
     case CliErrorKind::kNoMessages:
-      return "is a directory with no .msg files";
+      return "is a directory with no .msg or .oft files";
     case CliErrorKind::kOutputTaken:
       return "output file " + detail;
     case CliErrorKind::kOutputFolder:

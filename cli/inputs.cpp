@@ -146,8 +146,13 @@ bool ReadLines(int fd, std::string start, std::vector<std::string> *paths) {
 bool HasMsgExtension(std::string_view name) {
   if (name.size() < 4) return false;
   const std::string_view tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] == 'm' || tail[1] == 'M') &&
-         (tail[2] == 's' || tail[2] == 'S') && (tail[3] == 'g' || tail[3] == 'G');
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  std::string ext;
+  for (char c : tail) ext += lower(c);
+  // An Outlook template is a message in the same format.
+  return ext == ".msg" || ext == ".oft";
 }
 
 std::string FileOperandStem(std::string_view path) {

@@ -17,11 +17,12 @@ struct Input {
   Error error;             // set when the input already failed
 };
 
-// True for a file name ending in ".msg" in any case.
+// True for a file name ending in ".msg" or ".oft" (an Outlook template, the
+// same format) in any case.
 bool HasMsgExtension(std::string_view name);
 
 // The output stem of a file operand: its relative folders and name without the
-// .msg extension when the path is relative and has no ".." component (empty
+// .msg or .oft extension when the path is relative and has no ".." component (empty
 // and "." components dropped), else the file name alone.
 std::string FileOperandStem(std::string_view path);
 

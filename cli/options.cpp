@@ -315,8 +315,8 @@ std::string UsageText() {
 Renders Outlook message files (.msg) as text, HTML, JSON, a call trace or
 internet mail (RFC 5322 and MIME), or saves their attachments.
 
-A PATH is a .msg file or a folder, searched recursively for *.msg files
-(any case), taken in sorted order.
+A PATH is a .msg file or a folder, searched recursively for *.msg and
+*.oft (template) files (any case), taken in sorted order.
 
 Options:
   -f, --format FORMAT   {formats}

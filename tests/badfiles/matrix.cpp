@@ -147,7 +147,7 @@ void WriteMatrix(const e2e::ScratchDir &ws, std::vector<GoodFile> *goods,
   }
   std::filesystem::create_directories(ws / "bad/empty-folder/sub");
   e2e::WriteFile(ws / "bad/empty-folder/sub/readme.txt", "not a message");
-  bads->push_back({"bad/empty-folder", "is a directory with no .msg files"});
+  bads->push_back({"bad/empty-folder", "is a directory with no .msg or .oft files"});
 
   // An unreadable file. Root reads through any permission bits, so for root
   // the file is a link to /proc/self/mem, whose first page no process can

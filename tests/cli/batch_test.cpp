@@ -13,13 +13,15 @@ namespace {
 
 class Batch : public Workspace {};
 
-// A folder's messages in sorted order at each level, any case of ".msg",
-// other files left out.
+// A folder's messages in sorted order at each level, any case of ".msg" and
+// of ".oft" (templates), other files left out.
 TEST_F(Batch, FolderWalkOrder) {
   WriteMessage("box/b.msg", SmallNote("B", "b"));
   WriteMessage("box/A.MSG", SmallNote("A", "a"));
   WriteMessage("box/a/z.Msg", SmallNote("Z", "z"));
   WriteMessage("box/c.msg.bak", SmallNote("C", "c"));
+  WriteMessage("box/form.OFT", SmallNote("Form", "f"));
+  WriteMessage("box/t.oftx", SmallNote("T", "t"));
   WriteBytes("box/readme", "x");
   const RunResult run = Msgview({"-q", "box"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -29,7 +31,11 @@ TEST_F(Batch, FolderWalkOrder) {
        it != std::sregex_iterator(); ++it) {
     headers.push_back((*it)[1]);
   }
-  EXPECT_EQ(headers, (std::vector<std::string>{"box/A.MSG", "box/a/z.Msg", "box/b.msg"}));
+  EXPECT_EQ(headers,
+            (std::vector<std::string>{"box/A.MSG", "box/a/z.Msg", "box/b.msg", "box/form.OFT"}));
+  // A template's output name drops its extension as a message's does.
+  EXPECT_EQ(Msgview({"-q", "-o", "out", "box"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(Path("out/form.txt")));
 }
 
 TEST_F(Batch, PathsFromAListOrStandardInput) {

@@ -37,8 +37,8 @@ TEST_F(Errors, EachBadInputNamedWithItsReason) {
       {"empty.msg", "empty.msg: empty file"},
       {"random.msg", "random.msg: not a compound file"},
       {"no-properties.msg", "no-properties.msg: not an Outlook message (no property stream)"},
-      {"no-messages", "no-messages: is a directory with no .msg files"},
-      {"no-messages/", "no-messages/: is a directory with no .msg files"},
+      {"no-messages", "no-messages: is a directory with no .msg or .oft files"},
+      {"no-messages/", "no-messages/: is a directory with no .msg or .oft files"},
       {"good.msg/inner.msg", "good.msg/inner.msg: Not a directory"},
   };
   for (const Case &c : cases) {
@@ -89,7 +89,7 @@ TEST_F(Errors, BatchGoesOnPastBadFiles) {
         "random.msg: not a compound file\n"
         "missing.msg: No such file or directory\n"
         "no-properties.msg: not an Outlook message \\(no property stream\\)\n"
-        "no-messages: is a directory with no .msg files\n"
+        "no-messages: is a directory with no .msg or .oft files\n"
         "msgview: 2 rendered, 4 failed, [0-9]+\\.[0-9] s\n");
     EXPECT_TRUE(std::regex_match(run.err, expected)) << run.err;
   }
@@ -280,7 +280,7 @@ TEST_F(Errors, JsonHasALineForEveryInput) {
                   "{\"file\": \"no-properties.msg\", \"error\": \"not an Outlook message (no "
                   "property stream)\"}\n"
                   "{\"file\": \"missing.msg\", \"error\": \"No such file or directory\"}\n"
-                  "{\"file\": \"no-messages\", \"error\": \"is a directory with no .msg "
+                  "{\"file\": \"no-messages\", \"error\": \"is a directory with no .msg or .oft "
                   "files\"}\n"
                   "{\"file\": \"odd \\\"name\\\"\\\\x01.msg\", \"error\": \"empty file\"}\n" +
                   good)
@@ -290,7 +290,7 @@ TEST_F(Errors, JsonHasALineForEveryInput) {
               "random.msg: not a compound file\n"
               "no-properties.msg: not an Outlook message (no property stream)\n"
               "missing.msg: No such file or directory\n"
-              "no-messages: is a directory with no .msg files\n"
+              "no-messages: is a directory with no .msg or .oft files\n"
               "odd \"name\"\\x01.msg: empty file\n")
         << jobs;
   }

@@ -18,6 +18,8 @@ TEST(FileOperandStem, KeepsSafeRelativeFoldersOnly) {
   const Case cases[] = {
       {"a.msg", "a"},
       {"./a.MSG", "a"},
+      {"t.oft", "t"},
+      {"sub/T.OFT", "sub/T"},
       {"sub//deep/./x.Msg", "sub/deep/x"},
       {"noext", "noext"},
       {"x.msg.bak", "x.msg.bak"},
@@ -32,11 +34,16 @@ TEST(FileOperandStem, KeepsSafeRelativeFoldersOnly) {
   for (const Case &c : cases) EXPECT_EQ(FileOperandStem(c.path), c.stem) << c.path;
 }
 
-TEST(HasMsgExtension, AnyCaseOfTheSuffix) {
+TEST(HasMsgExtension, AnyCaseOfEitherSuffix) {
   EXPECT_TRUE(HasMsgExtension("a.msg"));
   EXPECT_TRUE(HasMsgExtension("A.MSG"));
   EXPECT_TRUE(HasMsgExtension("a.mSg"));
   EXPECT_TRUE(HasMsgExtension(".msg"));
+  // Outlook templates are messages in the same format.
+  EXPECT_TRUE(HasMsgExtension("t.oft"));
+  EXPECT_TRUE(HasMsgExtension("T.OfT"));
+  EXPECT_FALSE(HasMsgExtension("t.ofx"));
+  EXPECT_FALSE(HasMsgExtension("oft"));
   EXPECT_FALSE(HasMsgExtension("msg"));
   EXPECT_FALSE(HasMsgExtension("a.msgx"));
   EXPECT_FALSE(HasMsgExtension("a_msg"));

@@ -153,6 +153,51 @@ Value PartyOf(const std::optional<std::string> &name, const std::optional<std::s
   return party;
 }
 
+// Where the streams give a party no internet address: the address of a
+// mailbox in the transport headers' (0x007D) From, Sender, To or Cc that
+// shows the same name ("Name <address>", the name maybe quoted), when
+// they show that name with one address only.
+std::optional<std::string> AddressInHeaders(const Reader &r, const std::optional<std::string> &name,
+                                            const std::optional<std::string> &address) {
+  if (address && address->find('@') != std::string::npos && address->front() != '/') {
+    return address;
+  }
+  const auto headers = r.props().Text(0x007D, 1252);  // internet headers are ASCII
+  if (!name || !headers) return address;
+  // Unfolded: a line that begins with white space continues the one before.
+  std::vector<std::string> lines;
+  std::string text = Utf8(*headers);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    if (line.empty()) break;
+    if ((line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
+      lines.back() += line;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  std::set<std::string> found;
+  for (const std::string &line : lines) {
+    std::string lower = line.substr(0, line.find(':'));
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "from" && lower != "sender" && lower != "to" && lower != "cc") continue;
+    for (const std::string &shown : {"\"" + *name + "\" <", "'" + *name + "' <", *name + " <"}) {
+      for (std::size_t at = line.find(shown); at != std::string::npos;
+           at = line.find(shown, at + 1)) {
+        const std::size_t open = at + shown.size();
+        const std::size_t close = line.find('>', open);
+        if (close != std::string::npos) found.insert(line.substr(open, close - open));
+      }
+    }
+  }
+  if (found.size() == 1) return *found.begin();
+  return address;
+}
+
 Value FromOf(const Reader &r, std::vector<std::string> *notes) {
   const auto representing = r.Line(0x0042);
   const auto sender = r.Line(0x0C1A);
@@ -183,7 +228,7 @@ Value FromOf(const Reader &r, std::vector<std::string> *notes) {
     address = senderAddress;
   }
   if (!name && !address) return Null();
-  return PartyOf(name, address);
+  return PartyOf(name, AddressInHeaders(r, name, address));
 }
 
 uint32_t CodePageOf(const Properties &props, uint32_t fallback, const char *what,
@@ -214,8 +259,11 @@ Value MessageOf(const Properties &props, uint32_t codePage, std::vector<std::str
 }
 
 // The recipients of the To, Cc and Bcc lists, in storage order.
+// `known` gathers each recipient's X.500 address (0x3003, "/o=...") with
+// the internet address it shows.
 void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t codePage,
-                std::vector<std::string> *notes, std::vector<Value> (&byType)[3]) {
+                std::vector<std::string> *notes, std::vector<Value> (&byType)[3],
+                std::vector<std::pair<std::string, std::string>> *known) {
   for (const std::string &path : top.Parts("__recip_version1.0_#")) {
     const Properties props(file, path, kPartHeader);
     notes->insert(notes->end(), props.notes().begin(), props.notes().end());
@@ -230,7 +278,36 @@ void Recipients(const corpus::GsfMessage &file, const Properties &top, uint32_t 
                        ", in no list");
       continue;
     }
-    byType[*type - 1].push_back(PartyOf(name, address));
+    const auto shown = AddressInHeaders(Reader(top, codePage), name, address);
+    const auto x500 = r.Line(0x3003);
+    if (x500 && x500->front() == '/' && shown && shown->find('@') != std::string::npos &&
+        shown->front() != '/') {
+      known->emplace_back(*x500, *shown);
+    }
+    byType[*type - 1].push_back(PartyOf(name, shown));
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A party (an object with "address") whose address is X.500 takes the
+// internet address another party with the same X.500 address (any case)
+// shows.
+void ResolveByX500(Value *party, const std::vector<std::pair<std::string, std::string>> &known) {
+  for (auto &[key, value] : party->object) {
+    if (key != "address" || value.kind != Value::Kind::kString || value.string.empty() ||
+        value.string.front() != '/') {
+      continue;
+    }
+    for (const auto &[x500, address] : known) {
+      if (Lower(x500) == Lower(value.string)) {
+        value.string = address;
+        break;
+      }
+    }
   }
 }
 
@@ -529,7 +606,26 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   Put(&m, "received", Str(Rfc3339(top.Fixed(0x0E06, kTypeTime))));
 
   std::vector<Value> byType[3];
-  Recipients(file, top, codePage, &e.notes, byType);
+  std::vector<std::pair<std::string, std::string>> known;
+  Recipients(file, top, codePage, &e.notes, byType, &known);
+  // The sender's X.500 address (0x0065, 0x0C1F) with the address it shows.
+  for (auto &[key, value] : m.object) {
+    if (key != "from") continue;
+    const Value *shown = value.Find("address");
+    for (const uint16_t id : {0x0065, 0x0C1F}) {
+      const auto x500 = r.Line(id);
+      if (x500 && x500->front() == '/' && shown != nullptr && !shown->string.empty() &&
+          shown->string.front() != '/') {
+        known.emplace_back(*x500, shown->string);
+      }
+    }
+  }
+  for (auto &[key, value] : m.object) {
+    if (key == "from") ResolveByX500(&value, known);
+  }
+  for (std::vector<Value> &list : byType) {
+    for (Value &party : list) ResolveByX500(&party, known);
+  }
   const char *lists[] = {"to", "cc", "bcc"};
   if (top.Parts("__recip_version1.0_#").empty()) {
     // No recipient table: the lists come from the display strings (0x0E04,

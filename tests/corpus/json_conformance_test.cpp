@@ -27,6 +27,12 @@
 //  - `categories`: the values of the string-named property "Keywords" of
 //    PS_PUBLIC_STRINGS, found through the named map's streams; absent
 //    without it, whatever other multi-valued string the message holds.
+//  - A party (from, a recipient) whose address is not an internet one takes
+//    the address the transport headers (0x007D) show beside its name in
+//    From, Sender, To or Cc, when they show one address for it; a party
+//    whose address is still X.500 takes the one another party with the same
+//    X.500 address (any case: the sender's 0x0065 or 0x0C1F, a recipient's
+//    0x3003) shows.
 //  - An attachment's size is checked only when its data is a binary stream
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and

@@ -13,6 +13,7 @@ import argparse
 import email
 import email.policy
 import json
+import string
 import subprocess
 import sys
 import tempfile
@@ -62,16 +63,39 @@ def parties(header) -> list[dict]:
     return out
 
 
+ATEXT = set(string.ascii_letters + string.digits + "!#$%&'*-/=?^_`{|}~")
+
+
+def exchange_form(x500: str) -> str:
+    """An X.500 address as Exchange gives it an internet form: '/' as '_',
+    '+' and every byte outside atext as +HH, a '.' that would break the
+    dot-atom too, in the reserved domain."""
+    local = "IMCEAEX-"
+    data = x500.encode()
+    for i, byte in enumerate(data):
+        c = chr(byte)
+        if c == "/":
+            local += "_"
+        elif c in ATEXT or (c == "." and not local.endswith(".") and i + 1 < len(data)):
+            local += c
+        else:
+            local += "+%02X" % byte
+    return local + "@invalid"
+
+
 def expected_parties(items) -> list[dict]:
-    """The json's parties as the eml writes them: the address only when it is
-    an internet address; the name left out where it is the address."""
+    """The json's parties as the eml writes them: the address when it is an
+    internet address, an Exchange address in its internet form; the name
+    left out where it is the address."""
     out = []
     for item in items or []:
         name, address = item.get("name", ""), item.get("address", "")
+        if address.lower().startswith("/o=") and len(address.encode()) <= 256:
+            address = exchange_form(address)
         if "@" in address and " " not in address and address.isascii() \
                 and not address.startswith("/"):
             party = {"address": address}
-            if name and name != address:
+            if name and name.strip().strip("'\"").lower() != address.lower():
                 party["name"] = name
             out.append(party)
         elif name:
@@ -109,7 +133,8 @@ class EmailTest(unittest.TestCase):
     def check(self, message, expected: dict, where: str):
         self.assertEqual(defects(message), [], where)
         self.assertEqual(message["MIME-Version"], "1.0", where)
-        subject = expected.get("subject")
+        # An item without a subject (a contact) is named by its name.
+        subject = expected.get("subject", expected.get("display_name"))
         if subject is not None:
             self.assertEqual(str(message["subject"]), " ".join(subject.split()), where)
         else:
@@ -117,9 +142,16 @@ class EmailTest(unittest.TestCase):
         if "from" in expected:
             self.assertEqual(parties(message["from"]), expected_parties([expected["from"]]),
                              where)
-        for key in ("to", "cc"):
-            self.assertEqual(parties(message[key]), expected_parties(expected.get(key)),
+        for key in ("to", "cc", "reply_to"):
+            header = message[key.replace("_", "-")]
+            self.assertEqual(parties(header), expected_parties(expected.get(key)),
                              f"{where}: {key}")
+        # The ids json shows are the ones the headers carry.
+        for key, name in (("message_id", "message-id"), ("in_reply_to", "in-reply-to")):
+            self.assertEqual(message[name], expected.get(key), f"{where}: {key}")
+        references = expected.get("references")
+        self.assertEqual(message["references"],
+                         " ".join(references) if references else None, f"{where}: references")
         self.assertIsNone(message["bcc"], where)
         if "sent" in expected or "received" in expected:
             self.assertIsNotNone(message["date"], where)
@@ -305,7 +337,9 @@ class EmailTest(unittest.TestCase):
             self.assertEqual([p.get_param("name") for p in attachment_parts(named)],
                              [p.get_filename() for p in attachment_parts(named)])
             self.assertEqual(parties(named["to"]), [
-                {"name": "J\u00c3\u00bcrgen Exchange"}, {"name": "=?utf-8?q?Bcc=3A?="},
+                {"name": "J\u00c3\u00bcrgen Exchange",
+                 "address": "IMCEAEX-_O=ORG_OU=EXCHANGE_CN=RECIPIENTS_CN=JUERGEN@invalid"},
+                {"name": "=?utf-8?q?Bcc=3A?=", "address": "IMCEAEX-_O=ORG_CN=SPOOF@invalid"},
                 {"name": "Plain", "address": "plain@example.com"}])
 
     def test_several_messages_on_stdout_are_an_mbox(self):

@@ -68,20 +68,55 @@ TEST(Mailbox, NamesQuotedOrEncodedAddressesKept) {
   const std::vector<Row> rows = {
       {"Ann Smith", "ann@example.com", "Ann Smith <ann@example.com>"},
       {"", "ann@example.com", "ann@example.com"},
+      // A name that is the address itself is not written twice.
       {"ann@example.com", "ann@example.com", "ann@example.com"},
+      {"Ann@Example.COM", "ann@example.com", "ann@example.com"},
+      {" 'ann@example.com' ", "ann@example.com", "ann@example.com"},
+      {"\"ann@example.com\"", "ann@example.com", "ann@example.com"},
+      {"'ann@example.com", "ann@example.com", "\"'ann@example.com\" <ann@example.com>"},
+      {"ann@example.org", "ann@example.com", "\"ann@example.org\" <ann@example.com>"},
       {"Smith, Ann", "ann@example.com", "\"Smith, Ann\" <ann@example.com>"},
       {"Ann \"the\" \\Boss", "a@b.c", "\"Ann \\\"the\\\" \\\\Boss\" <a@b.c>"},
       {"J. Doe", "j@d.org", "\"J. Doe\" <j@d.org>"},
       {"M\xC3\xBCller, Hans", "h@m.de", "=?utf-8?q?M=C3=BCller=2C_Hans?= <h@m.de>"},
+      // An Exchange address: its internet form in the reserved domain.
+      {"Exchange User", "/O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=USER",
+       "Exchange User <IMCEAEX-_O=ORG_OU=EXCHANGE_CN=RECIPIENTS_CN=USER@invalid>"},
+      {"", "/o=ORG/CN=X", "IMCEAEX-_o=ORG_CN=X@invalid"},
+      {"M\xC3\xBCller", "/O=ORG/CN=X", "=?utf-8?q?M=C3=BCller?= <IMCEAEX-_O=ORG_CN=X@invalid>"},
+      // An X.500 address too long for a line: the name alone.
+      {"Ann", "/O=" + std::string(300, 'A'), "Ann:;"},
       // Not an internet address: the name alone, as an empty group.
-      {"Exchange User", "/O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=USER", "Exchange User:;"},
-      {"", "/O=ORG/CN=X", ""},
+      {"", "ann smith@example.com", ""},
       {"Ann", "ann smith@example.com", "Ann:;"},
+      {"Ann", "/CN=X", "Ann:;"},
       // An encoded name ends at white space, before the group's colon too.
-      {"M\xC3\xBCller", "/O=ORG/CN=X", "=?utf-8?q?M=C3=BCller?= :;"},
-      {"=?utf-8?q?x?=", "/O=ORG/CN=X", "=?utf-8?q?=3D=3Futf-8=3Fq=3Fx=3F=3D?= :;"},
+      {"M\xC3\xBCller", "EX:X", "=?utf-8?q?M=C3=BCller?= :;"},
+      {"=?utf-8?q?x?=", "EX:X", "=?utf-8?q?=3D=3Futf-8=3Fq=3Fx=3F=3D?= :;"},
   };
   for (const Row &row : rows) EXPECT_EQ(Mailbox(row.name, row.addr), row.expected) << row.name;
+}
+
+TEST(ExchangeAddress, SlashesAsUnderscoresTheRestOutsideAtextAsPlusHex) {
+  const std::vector<Case> cases = {
+      {"/O=ORG/OU=EXCHANGE ADMINISTRATIVE GROUP (FYDIBOHF23SPDLT)/CN=RECIPIENTS/CN=ann",
+       "IMCEAEX-_O=ORG_OU=EXCHANGE+20ADMINISTRATIVE+20GROUP+20+28FYDIBOHF23SPDLT+29_CN="
+       "RECIPIENTS_CN=ann@invalid"},
+      // '+' itself, and the specials of an address.
+      {"/o=a+b/cn=x,y@z<>\"\\[]:;",
+       "IMCEAEX-_o=a+2Bb_cn=x+2Cy+40z+3C+3E+22+5C+5B+5D+3A+3B@invalid"},
+      // Every other atext character stays.
+      {"/o=!#$%&'*-=?^_`{|}~", "IMCEAEX-_o=!#$%&'*-=?^_`{|}~@invalid"},
+      // Bytes outside ASCII and controls, each byte.
+      {"/o=\xC3\xA9\x01", "IMCEAEX-_o=+C3+A9+01@invalid"},
+      // A dot-atom: no "..", no '.' at the end.
+      {"/o=a.b..c.", "IMCEAEX-_o=a.b.+2Ec+2E@invalid"},
+  };
+  for (const Case &c : cases) {
+    const std::string address = ExchangeAddress(c.input);
+    EXPECT_EQ(address, c.expected) << c.input;
+    EXPECT_TRUE(IsInternetAddress(address)) << address;
+  }
 }
 
 TEST(Mailbox, ALongNameIsEncodedToFitLines) {
@@ -106,10 +141,10 @@ TEST(Mailbox, InternetAddresses) {
 
 TEST(AddressHeaderLine, FoldsBetweenMailboxesAndSkipsEmptyOnes) {
   EXPECT_EQ(AddressHeaderLine("To", {}), "");
-  EXPECT_EQ(AddressHeaderLine("To", {{"", "/O=X"}}), "");
-  EXPECT_EQ(AddressHeaderLine("To", {{"Ann", "a@x.org"}, {"", "/O=X"}, {"Bob", "b@x.org"}}),
+  EXPECT_EQ(AddressHeaderLine("To", {{"", "EX:X"}}), "");
+  EXPECT_EQ(AddressHeaderLine("To", {{"Ann", "a@x.org"}, {"", "EX:X"}, {"Bob", "b@x.org"}}),
             "To: Ann <a@x.org>, Bob <b@x.org>\n");
-  EXPECT_EQ(AddressHeaderLine("To", {{"J\xC3\xB6rg", "/O=X"}, {"Bob", "b@x.org"}}),
+  EXPECT_EQ(AddressHeaderLine("To", {{"J\xC3\xB6rg", "EX:X"}, {"Bob", "b@x.org"}}),
             "To: =?utf-8?q?J=C3=B6rg?= :;, Bob <b@x.org>\n");
   const std::string line =
       AddressHeaderLine("To", {{"Alexandra Longname", "alexandra.longname@example.com"},

@@ -136,8 +136,8 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "To:\tAnn Sm\xC3\xAFth \xF0\x9F\x98\x80 <ann@example.com>\n"
             "Cc:\tCarol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>\n"
             "Bcc:\tDan Brown <dan@example.com>\n"
-            "Sent:\t2023-11-01T00:48:31Z\n"
-            "Received:\t2023-11-01T00:48:35Z\n"
+            "Sent:\tWed, 1 Nov 2023 00:48 (UTC)\n"
+            "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Subject:\tQuarterly report\n"
             "Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n"
             "Attachment:\tlogo.png (3 bytes, image/png, inline, cid:logo@example.com)\n"
@@ -147,22 +147,93 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "See attached.\n");
 }
 
+// A value of several lines keeps its label's shape: each further line is
+// indented by a tab. The classic rendering writes the breaks as they come.
+TEST_F(ExtendedTest, TextIndentsTheContinuationLinesOfAValue) {
+  StorageNode contact;
+  Properties(32)
+      .String(0x001A001E, "IPM.Contact")
+      .String(0x3001001E, "Ann\r\nSmith")
+      .String(0x0037001E, "Ann\r\nSmith")  // the classic full name
+      .String(0x8000001E, "1 Main St\r\nSpringfield\r\n\r\nUSA\r\n")
+      .String(0x1000001E, "Line one\r\n\r\nLine three")
+      .Into(contact);
+  viewertest::NamedMap(contact, {{0x04, 0x801B}});
+  const std::string path = Write("contact.msg", contact);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "Full name:\tAnn\n\tSmith\n"
+            // A break that ends the value is no continuation.
+            "Business address:\t1 Main St\n\tSpringfield\n\t\n\tUSA\n\n"
+            "\n"
+            "Line one\n"
+            "\n"
+            "Line three\n");
+
+  StringSink sink;
+  msgview::Error error;
+  ASSERT_TRUE(
+      RenderMessage(*filter_, path, RenderOptions{Format::kText, "c.msg", {}, true}, sink, &error));
+  EXPECT_EQ(sink.str(), "Full name:\tAnn\nSmith\n\nLine one\n\nLine three\n");
+}
+
+// A party whose name is its address is shown once in text and html; json
+// keeps both as stored.
+TEST_F(ExtendedTest, ANameThatIsItsAddressIsShownOnce) {
+  StorageNode root;
+  Properties(32)
+      .Counts(2, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0042001E, "bob@example.com")
+      .String(0x5D02001E, "bob@example.com")
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "'Ann@Example.com'")
+      .String(0x39FE001E, "ann@example.com")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "ann@example.org")
+      .String(0x39FE001E, "ann@example.com")
+      .Into(root.Sub(Recipient(1)));
+  const std::string path = Write("same.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "From:\tbob@example.com\n"
+            "To:\tann@example.com; ann@example.org <ann@example.com>\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>From</th><td>bob@example.com</td></tr>\n"
+                      "<tr><th>To</th><td>ann@example.com; ann@example.org &lt;ann@example.com&gt;"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  std::string json;
+  ASSERT_TRUE(Render(path, Format::kJson, &json));
+  EXPECT_NE(json.find(R"j("from": {"name": "bob@example.com", "address": "bob@example.com", )j"),
+            std::string::npos)
+      << json;
+}
+
 TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   std::string json;
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));
   EXPECT_EQ(
       json,
-      R"j({"file": "in/note.msg", "schema": 2, "kind": "note", "subject": "Quarterly report", )j"
-      R"j("from": {"name": "Bob Jones", "address": "bob@example.com"}, )j"
+      R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Quarterly report", )j"
+      R"j("from": {"name": "Bob Jones", "address": "bob@example.com", "address_type": "SMTP"}, )j"
       R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
-      R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com"}], )j"
+      R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com", "address_type": "SMTP"}], )j"
       R"j("cc": [{"name": "Carol White", "address": "/O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL"}], )j"
       R"j("bcc": [{"name": "Dan Brown", "address": "dan@example.com"}], )j"
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": false}, )j"
-      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 2, "kind": "note", "subject": "Inner", )j"
-      R"j("from": {"name": "Eve", "address": "eve@example.com"}, "fields": [)j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 3, "kind": "note", "subject": "Inner", )j"
+      R"j("from": {"name": "Eve", "address": "eve@example.com", "address_type": "SMTP"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
       R"j("fields": [{"id": 79500, "label": "From", "value": "Bob Jones <bob@example.com>"}, )j"
@@ -183,6 +254,171 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
 
 namespace {
 
+// A one-off entry id of 8-bit strings, in a flat entry list of one.
+std::string OneOffList(const std::string &name, const std::string &type,
+                       const std::string &address) {
+  std::string id(4, '\0');
+  id += std::string("\x81\x2B\x1F\xA4\xBE\xA3\x10\x19\x9D\x6E\x00\xDD\x01\x0F\x54\x02", 16);
+  id += std::string(4, '\0');
+  for (const std::string &text : {name, type, address}) id += text + '\0';
+  const auto u32 = [](std::size_t v) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  std::string body = u32(id.size()) + id;
+  body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+  return u32(1) + u32(body.size()) + body;
+}
+
+// A reply whose sender and a recipient are stored with Exchange addresses
+// only, its ids stored with junk around them, and the transport headers
+// (UTF-16, folded, encoded words) that name both; an Exchange recipient
+// with an SMTP address too, the sender again under another name, a reply-to
+// party and the thread's references.
+// It was never sent: it is dated by its last change.
+StorageNode Reply() {
+  StorageNode root;
+  Properties(32)
+      .Counts(4, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Re: plans")
+      .String(0x0042001E, "Bob Jones")
+      .String(0x0064001E, "EX")
+      .String(0x0065001E, "/O=EXAMPLE/CN=BOB")
+      .String(0x1035001E, " <id-1@example.com> trailing")
+      .String(0x1042001E, "see <a@x> and <b@y>, bad <=?q?>")
+      .String(0x1039001E, "<r-1@x> <r-2@y>\r\n <id-0@z>")
+      .Binary(0x004F0102, OneOffList("Rita", "SMTP", "rita@example.com"))
+      .String(0x0050001E, "Rita")
+      .Time(0x30070040, kSent)
+      .Time(0x30080040, kReceived)
+      .Unicode(0x007D001F,
+               u"Received: from a\r\n by b\r\n"
+               u"From: \"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\r\n"
+               u"To: =?utf-8?q?Ann_Sm=C3=AFth?= <ann@example.com>,\r\n\t\"Carol White\" "
+               u"<carol@example.com>\r\n"
+               u"Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?b?w6k=?=\r\n"
+               u"\r\n"
+               u"Ignored: body\r\n")
+      .String(0x1000001E, "Thanks.")
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "Carol White")
+      .String(0x3003001E, "/O=EXAMPLE/CN=CAROL")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Dora")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/O=EXAMPLE/CN=DORA")
+      .Into(root.Sub(Recipient(1)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Erin")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/O=EXAMPLE/CN=ERIN")
+      .String(0x39FE001E, "erin@example.com")
+      .Into(root.Sub(Recipient(2)));
+  // The sender again, by another name: the same X.500 address in other case.
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Robert")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/o=example/cn=bob")
+      .Into(root.Sub(Recipient(3)));
+  return root;
+}
+
+TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
+  std::string json;
+  ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kJson, &json));
+  EXPECT_EQ(
+      json.substr(0, json.find(", \"fields\"")),
+      R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Re: plans", )j"
+      R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", )j"
+      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=BOB"}, )j"
+      R"j("created": "2023-11-01T00:48:31Z", "modified": "2023-11-01T00:48:35Z", )j"
+      R"j("to": [{"name": "Carol White", "address": "carol@example.com"}], )j"
+      R"j("cc": [{"name": "Dora", "address": "/O=EXAMPLE/CN=DORA", "address_type": "EX", )j"
+      R"j("x500": "/O=EXAMPLE/CN=DORA"}, {"name": "Erin", "address": "erin@example.com", )j"
+      R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=ERIN"}, {"name": "Robert", )j"
+      R"j("address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", "address_type": "SMTP", )j"
+      R"j("x500": "/o=example/cn=bob"}], )j"
+      R"j("reply_to": [{"name": "Rita", "address": "rita@example.com", "address_type": "SMTP"}], )j"
+      R"j("message_id": "<id-1@example.com>", "in_reply_to": "<a@x> <b@y>", )j"
+      R"j("references": ["<r-1@x>", "<r-2@y>", "<id-0@z>"], )j"
+      R"j("headers": [{"name": "Received", "value": "from a by b"}, )j"
+      R"j({"name": "From", "value": "\"Bob Jones\" <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>"}, )j"
+      R"j({"name": "To", "value": "Ann Sm\u00efth <ann@example.com>, \"Carol White\" <carol@example.com>"}, )j"
+      R"j({"name": "Subject", "value": "caf\u00e9\u00e9"}])j");
+
+  std::string eml;
+  ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kEml, &eml));
+  EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")),
+            "From: Bob Jones <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
+            "To: Carol White <carol@example.com>\n"
+            "Cc: Dora <IMCEAEX-_O=EXAMPLE_CN=DORA@invalid>, Erin <erin@example.com>,\n"
+            " Robert <IMCEAEX-_O=EXAMPLE_CN=BOB@example.com>\n"
+            "Reply-To: Rita <rita@example.com>\n"
+            "Subject: Re: plans\n"
+            "Date: Wed, 01 Nov 2023 00:48:35 +0000\n"
+            "Message-ID: <id-1@example.com>\n"
+            "In-Reply-To: <a@x> <b@y>\n"
+            "References: <r-1@x> <r-2@y> <id-0@z>\n");
+}
+
+// An item that is never sent still has a Subject and a Date in eml: its
+// name, else its text's first line, and its last change, else its creation.
+TEST_F(ExtendedTest, EmlGivesEveryItemASubjectAndADate) {
+  struct Case {
+    const char *name;
+    StorageNode root;
+    std::string headers;
+  };
+  std::vector<Case> cases;
+  {
+    StorageNode contact;
+    Properties(32)
+        .String(0x001A001E, "IPM.Contact")
+        .String(0x3001001E, "Ann Smith")
+        .Time(0x30070040, kSent)
+        .Time(0x30080040, kReceived)
+        .Into(contact);
+    cases.push_back({"contact", std::move(contact),
+                     "Subject: Ann Smith\nDate: Wed, 01 Nov 2023 00:48:35 +0000\n"});
+  }
+  {
+    StorageNode sticky;
+    Properties(32)
+        .String(0x001A001E, "IPM.StickyNote")
+        .String(0x1000001E, "\r\n  Buy milk \r\nand bread")
+        .Time(0x30070040, kSent)
+        .Into(sticky);
+    cases.push_back({"sticky", std::move(sticky),
+                     "Subject: Buy milk\nDate: Wed, 01 Nov 2023 00:48:31 +0000\n"});
+  }
+  {
+    // Sent wins over every other time.
+    StorageNode note;
+    Properties(32)
+        .String(0x001A001E, "IPM.Note")
+        .String(0x0037001E, "Hi")
+        .Time(0x00390040, kReceived)
+        .Time(0x30080040, kSent)
+        .Into(note);
+    cases.push_back(
+        {"note", std::move(note), "Subject: Hi\nDate: Wed, 01 Nov 2023 00:48:35 +0000\n"});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string eml;
+    ASSERT_TRUE(Render(Write(std::string(c.name) + ".msg", c.root), Format::kEml, &eml));
+    EXPECT_EQ(eml.substr(0, eml.find("MIME-Version")), c.headers);
+  }
+}
+
 TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   StorageNode root = Note("<script>alert(1)</script>");
   std::string html;
@@ -194,6 +430,10 @@ TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
             std::string::npos);
   EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos) << "no locale: en";
+  // Times as people read them.
+  EXPECT_NE(html.find("<tr><th>Sent</th><td>Wed, 1 Nov 2023 00:48 (UTC)</td></tr>\n"),
+            std::string::npos)
+      << html;
 
   // The message locale (PR_MESSAGE_LOCALE_ID) names the page's language.
   Properties(32)
@@ -283,7 +523,7 @@ TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
   ASSERT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
   EXPECT_EQ(
       out.rfind(
-          R"j({"file": "in/note.msg", "schema": 2, "kind": "note", "subject": "Quarterly report")j",
+          R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Quarterly report")j",
           0),
       0u)
       << out;
@@ -375,7 +615,7 @@ TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
   ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
   EXPECT_EQ(
       json.rfind(
-          R"j({"file": "in/note.msg", "schema": 2, "kind": "note", "to": [{"name": "Ann"}], )j"
+          R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "to": [{"name": "Ann"}], )j"
           R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
           0),
       0u)

@@ -99,6 +99,20 @@ def saved_attachments(path: Path, folder: Path) -> dict[str, bytes]:
     return {f.name: f.read_bytes() for f in (folder / path.stem).iterdir()}
 
 
+def people_time(value: str) -> str:
+    """A field's value as the page shows it: an RFC 3339 UTC time as people
+    read it, in UTC and named so; a day with its weekday; the rest as it is."""
+    import datetime
+    for pattern, shown in (("%Y-%m-%dT%H:%M:%SZ", "%a, {day} %b %Y %H:%M (UTC)"),
+                           ("%Y-%m-%d", "%a, {day} %b %Y")):
+        try:
+            when = datetime.datetime.strptime(value, pattern)
+        except ValueError:
+            continue
+        return when.strftime(shown.replace("{day}", str(when.day)))
+    return value
+
+
 def native_json(path: Path) -> dict:
     done = subprocess.run([str(ARGS.msgview), "-f", "json", str(path)], capture_output=True,
                           check=True, timeout=120)
@@ -455,7 +469,8 @@ class PageTest(unittest.TestCase):
         # renders it within the outer one.
         inner = native_json(message)["attachments"][0]["message"]
         shown = json.loads(page.evaluate(FRAME_TEXT % 1))
-        self.assertEqual(shown["rows"], [[f["label"], f["value"]] for f in inner["fields"]])
+        self.assertEqual(shown["rows"],
+                         [[f["label"], people_time(f["value"])] for f in inner["fields"]])
         if shown["formatted"]:
             # The formatted body: its text as the frame lays it out, word for
             # word the plain body's.

@@ -248,13 +248,64 @@ bool IsInternetAddress(std::string_view addr) {
   return dotAtom(local) && dotAtom(domain);
 }
 
+bool IsX500Address(std::string_view addr) {
+  return addr.size() > 3 && addr[0] == '/' && (addr[1] == 'o' || addr[1] == 'O') && addr[2] == '=';
+}
+
+std::string ExchangeAddress(std::string_view x500) {
+  std::string local = "IMCEAEX-";
+  for (std::size_t i = 0; i < x500.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(x500[i]);
+    // A dot-atom holds no ".." and ends with no '.'.
+    const bool loneDot = byte == '.' && local.back() != '.' && i + 1 < x500.size();
+    if (byte == '/') {
+      local += '_';
+    } else if ((byte != '+' && byte != '.' && IsAtext(byte)) || loneDot) {
+      local += static_cast<char>(byte);
+    } else {
+      local += '+';
+      local += kHex[byte >> 4];
+      local += kHex[byte & 0xF];
+    }
+  }
+  return local + "@invalid";
+}
+
+bool NameIsAddress(std::string_view name, std::string_view addr) {
+  const auto trim = [](std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::string_view();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
+  name = trim(name);
+  // Exchange writes a bare address as its display name in quotes.
+  if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+      name.back() == name.front()) {
+    name = trim(name.substr(1, name.size() - 2));
+  }
+  addr = trim(addr);
+  if (name.size() != addr.size() || addr.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(name[i]) != lower(addr[i])) return false;
+  }
+  return true;
+}
+
 std::string Mailbox(std::string_view name, std::string_view addr) {
   const std::string trimmedName = Sanitized(name);
   const bool hasName = trimmedName.find_first_not_of(' ') != std::string::npos;
   bool encoded = false;
   if (IsInternetAddress(addr)) {
-    if (!hasName || trimmedName == addr) return std::string(addr);
+    if (!hasName || NameIsAddress(trimmedName, addr)) return std::string(addr);
     return Phrase(name, &encoded) + " <" + std::string(addr) + ">";
+  }
+  if (IsX500Address(addr) && addr.size() <= kMaxExchangeDn) {
+    std::string exchange = ExchangeAddress(addr);
+    if (!hasName) return exchange;
+    return Phrase(name, &encoded) + " <" + exchange + ">";
   }
   if (!hasName) return "";
   // An encoded word ends where white space follows it (RFC 2047 5(3)).

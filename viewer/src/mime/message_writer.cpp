@@ -124,12 +124,14 @@ std::string RebuiltHeaders(const MessageParts &message, const WriteOptions &opti
   out += AddressHeaderLine("To", message.to);
   out += AddressHeaderLine("Cc", message.cc);
   if (options.bcc) out += AddressHeaderLine("Bcc", message.bcc);
+  out += AddressHeaderLine("Reply-To", message.replyTo);
   if (!message.subject.empty()) out += HeaderLine("Subject", message.subject);
   if (const auto date = Rfc5322Date(message.date)) out += "Date: " + *date + "\n";
   std::vector<std::string> ids = MessageIds(message.messageId);
   if (ids.size() > 1) ids.resize(1);
   out += IdHeaderLine("Message-ID", ids);
   out += IdHeaderLine("In-Reply-To", MessageIds(message.inReplyTo));
+  out += IdHeaderLine("References", MessageIds(message.references));
   return out;
 }
 

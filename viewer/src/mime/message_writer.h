@@ -37,10 +37,10 @@ struct MessageAttachment {
 
 struct MessageParts {
   std::optional<Party> from;
-  std::vector<Party> to, cc, bcc;
+  std::vector<Party> to, cc, bcc, replyTo;
   std::string subject;
-  std::string date;                  // RFC 3339 UTC, or ""
-  std::string messageId, inReplyTo;  // as stored, or ""
+  std::string date;                              // RFC 3339 UTC, or ""
+  std::string messageId, inReplyTo, references;  // as stored, or ""
   // The original internet headers as stored, or "": written instead of the
   // rebuilt ones when `keepHeaders` (as KeptHeaders keeps them).
   std::string transportHeaders;

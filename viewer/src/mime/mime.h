@@ -38,14 +38,31 @@ std::string HeaderLine(std::string_view name, std::string_view value);
 // characters).
 std::string FoldedLine(std::string_view name, std::string_view value);
 
-// One mailbox for an address header: `addr` alone, `Name <addr>`, the name
-// quoted when it holds specials, encoded when it is not ASCII. An address
-// that is not an internet address (no '@', spaces, not ASCII, as Exchange's
-// X.500 addresses) is not written: the party shows as its name, as an empty
-// group ("Name:;", an encoded name followed by the space an encoded word
-// needs: "=?utf-8?q?...?= :;"), which readers accept; "" when there is no
-// name either.
+// One mailbox for an address header: `addr` alone (also when the name is
+// the address itself: the same letters in any case, maybe in quotes),
+// `Name <addr>`, the name quoted when it holds specials, encoded when it is
+// not ASCII. An Exchange X.500 address ("/o=..." up to kMaxExchangeDn bytes)
+// is written in its Exchange form (ExchangeAddress). Any other address that
+// is not an internet address (no '@', spaces, not ASCII) is not written:
+// the party shows as its name, as an empty group ("Name:;", an encoded name
+// followed by the space an encoded word needs: "=?utf-8?q?...?= :;"), which
+// readers accept; "" when there is no name either.
 std::string Mailbox(std::string_view name, std::string_view addr);
+// Whether `name` is the address `addr` itself: equal but for ASCII case and
+// surrounding white space, and maybe in single or double quotes.
+bool NameIsAddress(std::string_view name, std::string_view addr);
+// Whether `addr` is an Exchange X.500 address ("/o=...", any case).
+bool IsX500Address(std::string_view addr);
+// The longest X.500 address written in its Exchange form: beyond, the line
+// could not be kept within 998 octets.
+inline constexpr std::size_t kMaxExchangeDn = 256;
+// The internet form Exchange gives an X.500 address (IMCEA encapsulation):
+// "IMCEAEX-" and the address, each '/' as '_', each byte that is not atext
+// or is '+' as "+HH" (hex, upper case), then "@invalid", the domain
+// reserved for names that lead nowhere (RFC 2606). A '.' stays unless it
+// would follow another or end the local part ("+2E" then), so the result
+// is a dot-atom.
+std::string ExchangeAddress(std::string_view x500);
 // Whether `addr` can be written as an addr-spec.
 bool IsInternetAddress(std::string_view addr);
 // An address header of several mailboxes (Mailbox each, the empty ones left

@@ -49,7 +49,7 @@ void CallDecoder::SpanBegin(uint32_t kind, uint32_t value) {
   if (mode_ != Mode::kField) return;
   afterLabel_ = false;
   for (; pending_ > 0; --pending_) FieldText('\n');
-  if (value_.collecting()) value_.SpanBegin(kind);
+  if (value_.collecting()) value_.SpanBegin(kind, value);
   events_.SpanBegin(kind, value);
 }
 

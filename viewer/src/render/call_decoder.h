@@ -109,7 +109,9 @@ class CallDecoder {
   void SpanEnd(uint32_t kind);
   void Attachment(const AttachmentRecord *record);
   void Part(const PartRecord *record) {
-    if (record != nullptr) events_.Part(*record);
+    if (record == nullptr) return;
+    if (value_.collecting()) value_.Part(*record);
+    events_.Part(*record);
   }
   // Ends the document; later calls of Finish do nothing.
   void Finish();

@@ -23,6 +23,7 @@
 #include "document_access.h"
 #include "escape.h"
 #include "formats.h"
+#include "mime/header_fields.h"
 #include "mime/message_writer.h"
 #include "mime/mime.h"
 #include "msgfilter/output.h"
@@ -37,31 +38,25 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// UTF-16LE bytes as UTF-8 (a lone surrogate as U+FFFD, an odd last byte
-// dropped).
-std::string Utf8OfUtf16(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  uint32_t high = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const uint32_t unit = static_cast<unsigned char>(bytes[i]) |
-                          (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (high != 0) AppendUtf8(&out, 0xFFFD);
-      high = unit;
-      continue;
+// The first line of `text` that holds more than spaces, trimmed, at most
+// kMaxFirstLine bytes (cut at a character): a sticky note's subject.
+constexpr std::size_t kMaxFirstLine = 120;
+std::string FirstLine(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line = Trimmed(text.substr(0, end));
+    if (!line.empty()) {
+      if (line.size() > kMaxFirstLine) {
+        std::size_t at = kMaxFirstLine;
+        while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
+        line.resize(at);
+      }
+      return line;
     }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-      AppendUtf8(&out, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
-      high = 0;
-      continue;
-    }
-    if (high != 0) AppendUtf8(&out, 0xFFFD);
-    high = 0;
-    AppendUtf8(&out, unit);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
-  if (high != 0) AppendUtf8(&out, 0xFFFD);
-  return out;
+  return {};
 }
 
 std::string_view PathOf(const char *path) { return {path, strnlen(path, VW_ATTACH_PATH_SIZE)}; }
@@ -83,13 +78,17 @@ class EmlFormat final : public DocumentEvents {
     value_ = value;
     value_->Collect();
   }
-  void Area(const VwExtendedArea &area) override { codePage_ = area.codePage; }
+  void Area(const VwExtendedArea &area) override {
+    codePage_ = area.codePage;
+    kind_ = area.kind;
+  }
   void Part(const PartRecord &record) override {
     const std::string_view path = PathOf(record.path);
     if (access_ == nullptr || path.empty()) return;
     bodies_.Add(record);
+    // Only the parts the headers are written from are read here.
     if (record.kind != VW_PART_TRANSPORT_HEADERS && record.kind != VW_PART_MESSAGE_ID &&
-        record.kind != VW_PART_IN_REPLY_TO) {
+        record.kind != VW_PART_IN_REPLY_TO && record.kind != VW_PART_REFERENCES) {
       return;
     }
     std::optional<std::string> bytes = Read(path, record.dataSize);
@@ -105,6 +104,9 @@ class EmlFormat final : public DocumentEvents {
       case VW_PART_IN_REPLY_TO:
         message_.inReplyTo = std::move(*bytes);
         break;
+      case VW_PART_REFERENCES:
+        message_.references = std::move(*bytes);
+        break;
       default:
         break;
     }
@@ -117,6 +119,7 @@ class EmlFormat final : public DocumentEvents {
     }
     const std::string value = Trimmed(field.text);
     const std::vector<MessageParty> &parties = field.parties;
+    NoteExchangeAddresses(parties);
     switch (field.label) {
       case VW_LABEL_SUBJECT:
         if (message_.subject.empty()) message_.subject = value;
@@ -130,11 +133,25 @@ class EmlFormat final : public DocumentEvents {
           }
         }
         break;
+      case VW_LABEL_FULL_NAME:
+      case VW_XLABEL_DISPLAY_NAME:
+        // An item that has no subject (a contact) is named by its name.
+        if (displayName_.empty()) displayName_ = value;
+        break;
       case VW_XLABEL_SENT:
         sent_ = value;
         break;
       case VW_XLABEL_RECEIVED:
         received_ = value;
+        break;
+      case VW_XLABEL_CREATED:
+        created_ = value;
+        break;
+      case VW_XLABEL_MODIFIED:
+        modified_ = value;
+        break;
+      case VW_XLABEL_REPLY_TO:
+        Recipients(value, parties, &message_.replyTo);
         break;
       case VW_LABEL_TO:
         Recipients(value, parties, &message_.to);
@@ -155,9 +172,19 @@ class EmlFormat final : public DocumentEvents {
     // The last field's attachment is read only now, when the document has
     // no body: its damage fails the message as well.
     if (damaged_ || (access_ != nullptr && access_->Damaged())) return;
-    message_.date = !sent_.empty() ? sent_ : received_;
+    // An item never sent (a contact, a note, a draft) is dated by its last
+    // change, else its creation.
+    for (const std::string *date : {&sent_, &received_, &modified_, &created_}) {
+      if (message_.date.empty()) message_.date = *date;
+    }
+    if (message_.subject.empty()) message_.subject = displayName_;
+    ResolveAddresses();
     ShowBody();
     if (access_ != nullptr && access_->Damaged()) return;
+    // A sticky note has its text only; a message without a subject has none.
+    if (message_.subject.empty() && kind_ == VW_XKIND_STICKY_NOTE) {
+      message_.subject = FirstLine(message_.body);
+    }
     if (!message_.body.empty() && message_.body.back() != '\n') message_.body += '\n';
     // An attachment's source that fails now has told its damage: the render
     // fails, and the sink drops what was written.
@@ -184,6 +211,48 @@ class EmlFormat final : public DocumentEvents {
       if (!name.empty()) list->emplace_back(std::move(name), std::string());
       if (at == std::string_view::npos) break;
       rest.remove_prefix(at + 1);
+    }
+  }
+
+  // The parties without an internet address take the one the transport
+  // headers give the same person, where they give one. An Exchange party the headers do not name
+  // takes the address found for another party with the same X.500 address.
+  void ResolveAddresses() {
+    const std::vector<mime::HeaderField> headers = mime::HeaderFields(message_.transportHeaders);
+    std::vector<mime::Party *> parties;
+    if (message_.from) parties.push_back(&*message_.from);
+    for (std::vector<mime::Party> *list :
+         {&message_.to, &message_.cc, &message_.bcc, &message_.replyTo}) {
+      for (mime::Party &party : *list) parties.push_back(&party);
+    }
+    std::vector<std::pair<std::string, std::string>> known = std::move(known_);
+    for (mime::Party *party : parties) {
+      if (mime::IsInternetAddress(party->second)) continue;
+      std::string found = mime::AddressFromHeaders(headers, party->first, party->second);
+      if (found.empty()) continue;
+      if (mime::IsX500Address(party->second)) known.emplace_back(party->second, found);
+      party->second = std::move(found);
+    }
+    for (mime::Party *party : parties) {
+      std::string found = mime::KnownExchangeAddress(known, party->second);
+      if (!found.empty()) party->second = std::move(found);
+    }
+  }
+
+  // The X.500 addresses of the parties shown by their internet addresses
+  // (each a small stream the filter names within the party).
+  void NoteExchangeAddresses(const std::vector<MessageParty> &parties) {
+    for (const MessageParty &party : parties) {
+      const std::string address = Trimmed(party.address);
+      if (party.x500Path.empty() || access_ == nullptr || !mime::IsInternetAddress(address) ||
+          known_.size() >= kMaxKnown) {
+        continue;
+      }
+      std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kMaxX500);
+      if (!bytes) continue;
+      std::string x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      while (!x500.empty() && x500.back() == '\0') x500.pop_back();
+      known_.emplace_back(std::move(x500), address);
     }
   }
 
@@ -298,15 +367,21 @@ class EmlFormat final : public DocumentEvents {
   bool streamed_ = false;  // attachments read as they are written, not held
   DocumentAccess *access_ = nullptr;
   uint32_t codePage_ = 0;
+  uint32_t kind_ = VW_XKIND_MESSAGE;
   mime::MessageParts message_;
   // Per attachment of message_: whether the message hides it.
   std::vector<bool> hidden_;
   BodyParts bodies_;
-  std::string sent_, received_;
+  std::string sent_, received_, created_, modified_, displayName_;
   // The bytes the message may gather from its streams and embedded
   // messages, and those gathered: beyond the limit, parts are left out.
   std::size_t limit_ = 0;
   std::size_t used_ = 0;
+
+  // X.500 addresses with the internet address a party shows for them.
+  static constexpr std::size_t kMaxKnown = 1024;
+  static constexpr std::size_t kMaxX500 = 4 << 10;
+  std::vector<std::pair<std::string, std::string>> known_;
 
   MessageValue *value_ = nullptr;
   bool damaged_ = false;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "msgunicode/utf8.h"
+
 namespace msgview {
 
 void AppendHtmlEscaped(std::string *out, uint32_t code) {
@@ -97,5 +99,14 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string HtmlText(std::string_view text) { return EscapeBytes(text, AppendHtmlEscaped); }
+
+std::string Utf8OfUtf16(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  }
+  return msgunicode::Utf16ToUtf8(units);
+}
 
 }  // namespace msgview

@@ -2,7 +2,8 @@
 // built from the decoded fields. The header fields are held back until the
 // body opens (the title, which comes first, is the subject), then the body is
 // streamed. A header beyond kHeadLimit bytes is written out early, titled with
-// what is known by then.
+// what is known by then. A time (sent, received, start, ...) is shown as
+// people read it (people_time.h).
 //
 // A message with a formatted body (body/shown_body.h) shows it below the
 // table in place of the filter's text, sanitized, its pictures by content
@@ -21,6 +22,8 @@
 #include "escape.h"
 #include "formats.h"
 #include "languages.h"
+#include "mime/mime.h"
+#include "people_time.h"
 
 namespace msgview {
 namespace {
@@ -55,6 +58,7 @@ class HtmlFormat final : public DocumentEvents {
 
   void Area(const VwExtendedArea &area) override {
     locale_ = area.locale;
+    extended_ = area.accepted != 0;
     codePage_ = area.codePage;
   }
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
@@ -79,8 +83,50 @@ class HtmlFormat final : public DocumentEvents {
     rows_ += "</th><td>";
     inSubject_ = label == VW_LABEL_SUBJECT && !subjectSeen_;
     subjectSeen_ = subjectSeen_ || inSubject_;
+    holding_ = extended_ && IsTimeLabel(label);
+    held_.clear();
+  }
+  void SpanBegin(uint32_t kind, uint32_t) override {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = true;
+    } else if (kind == VW_SPAN_PARTY && !headWritten_ && !inEntry_) {
+      // An attachment's entry keeps its text whole, as its list shows it.
+      inParty_ = true;
+      partyStart_ = rows_.size();
+      name_.clear();
+      address_.clear();
+    } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
+      partSpan_ = kind;
+    }
+  }
+  void SpanEnd(uint32_t kind) override {
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = false;
+    } else if (kind == VW_SPAN_PARTY && inParty_) {
+      inParty_ = false;
+      // A name that is the address itself is shown once.
+      if (!address_.empty() && mime::NameIsAddress(name_, address_) && !headWritten_ &&
+          partyStart_ <= rows_.size()) {
+        rows_.resize(partyStart_);
+        rows_ += HtmlText(address_);
+      }
+    } else if (kind == partSpan_) {
+      partSpan_ = 0;
+    }
   }
   void FieldText(uint32_t code) override {
+    if (inParty_ && partSpan_ != 0) {
+      std::string &part = partSpan_ == VW_SPAN_NAME ? name_ : address_;
+      if (part.size() < kMaxParty) AppendUtf8(&part, code);
+    }
+    if (holding_) {
+      // A time is short and ASCII: anything else ends the holding.
+      if (code < 0x80 && held_.size() < kMaxHeld) {
+        held_ += static_cast<char>(code);
+        return;
+      }
+      WriteHeld();
+    }
     if (inSubject_) {
       AppendHtmlEscaped(&subject_, code == '\n' || code == '\t' ? ' ' : code);
     }
@@ -93,6 +139,10 @@ class HtmlFormat final : public DocumentEvents {
     }
   }
   void FieldRun(const uint32_t *codes, std::size_t count) override {
+    if (holding_ || inParty_) {
+      for (std::size_t i = 0; i < count; ++i) FieldText(codes[i]);
+      return;
+    }
     if (headWritten_) {
       WriteHeldRows();
       if (inSubject_) AppendSubject(codes, count);
@@ -108,6 +158,10 @@ class HtmlFormat final : public DocumentEvents {
     AppendEscapedRun<HtmlEscape>(&rows_, codes, count);
   }
   void FieldEnd() override {
+    WriteHeld();
+    inParty_ = false;
+    inEntry_ = false;
+    partSpan_ = 0;
     if (value_->field().label == VW_XLABEL_ATTACHMENT && value_->field().entry) {
       const AttachmentEntries &entries = value_->attachments();
       const std::size_t at = *value_->field().entry;
@@ -152,8 +206,20 @@ class HtmlFormat final : public DocumentEvents {
 
  private:
   static constexpr std::size_t kHeadLimit = 1 << 20;
+  static constexpr std::size_t kMaxHeld = 64;
+  static constexpr std::size_t kMaxParty = 4096;
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
+
+  // The held time as people read it, or as it came when it is none.
+  void WriteHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    const std::optional<std::string> shown = PeopleTime(held_);
+    const std::string text = shown ? *shown : held_;
+    held_.clear();
+    for (char c : text) FieldText(static_cast<unsigned char>(c));
+  }
 
   void AppendSubject(const uint32_t *codes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -243,6 +309,15 @@ class HtmlFormat final : public DocumentEvents {
   std::string subject_;
   std::string error_;
   uint32_t locale_ = 0;
+  std::string held_;
+  bool holding_ = false;
+  // The party open now: where its row text began, its name and address.
+  std::string name_, address_;
+  std::size_t partyStart_ = 0;
+  uint32_t partSpan_ = 0;
+  bool inParty_ = false;
+  bool inEntry_ = false;
+  bool extended_ = false;
   bool inSubject_ = false;
   bool subjectSeen_ = false;
   bool headWritten_ = false;

@@ -4,11 +4,13 @@
 // the keys of its header lines and attachments (json_keys.cpp), which come
 // before "fields": the fields are held back until the body opens (or up to
 // kHeldLimit bytes), then the body is streamed.
+#include <cstring>
 #include <string>
 
 #include "body/prepare_html.h"
 #include "body/shown_body.h"
 #include "call_decoder.h"
+#include "document_access.h"
 #include "escape.h"
 #include "formats.h"
 #include "json_keys.h"
@@ -30,7 +32,21 @@ class JsonFormat : public DocumentEvents {
   void SetEmbeddedRender(const Renderer::EmbeddedRender &render) override { embedded_ = render; }
   void SetMessage(MessageValue *value) override { value_ = value; }
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
-  void Part(const PartRecord &record) override { bodies_.Add(record); }
+  // The ids and the transport headers, read before the keys are written.
+  void Part(const PartRecord &record) override {
+    bodies_.Add(record);
+    if (!extended_ || headWritten_ || access_ == nullptr) return;
+    if (record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
+        record.kind != VW_PART_REFERENCES && record.kind != VW_PART_TRANSPORT_HEADERS) {
+      return;
+    }
+    const std::string_view path(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+    // Headers beyond kPartLimit are left out (HeaderFields bounds the rest).
+    std::optional<std::string> bytes = access_->ReadStream(path, kPartLimit);
+    if (!bytes) return;
+    if ((record.flags & VW_PART_WIDE) != 0) *bytes = Utf8OfUtf16(*bytes);
+    keys_.Part(record.kind, std::move(*bytes));
+  }
 
   void Area(const VwExtendedArea &area) override {
     codePage_ = area.codePage;
@@ -72,7 +88,21 @@ class JsonFormat : public DocumentEvents {
   }
   void FieldEnd() override {
     Put("\"}");
-    if (extended_) keys_.FieldEnd(value_->field());
+    if (!extended_) return;
+    bool x500 = false;
+    for (const MessageParty &party : value_->field().parties)
+      x500 = x500 || !party.x500Path.empty();
+    if (!x500 || access_ == nullptr) return keys_.FieldEnd(value_->field());
+    // The X.500 addresses of the parties shown by their SMTP ones.
+    MessageField field = value_->field();
+    for (MessageParty &party : field.parties) {
+      if (party.x500Path.empty()) continue;
+      std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit);
+      if (!bytes) continue;
+      party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
+    }
+    keys_.FieldEnd(field);
   }
   void Attachment(const AttachmentRecord &record) override {
     if (!extended_ || headWritten_) return;
@@ -166,6 +196,10 @@ class JsonFormat : public DocumentEvents {
   // A header beyond this many bytes is written out early, with the keys
   // known by then; the rest of the fields stream.
   static constexpr std::size_t kHeldLimit = 1 << 20;
+  // The most bytes of a stored part read for the keys.
+  static constexpr std::size_t kPartLimit = 4 << 20;
+  // The most bytes of a party's X.500 address read.
+  static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).
   static constexpr std::size_t kMaxEscaped = 12;
 

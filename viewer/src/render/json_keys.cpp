@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "escape.h"
+#include "mime/header_fields.h"
+#include "mime/mime.h"
 #include "msgfilter/output.h"
 
 namespace msgview {
@@ -26,9 +28,12 @@ constexpr Key kKeys[] = {
   {"from",             VW_XLABEL_FROM,              Type::kParty},
   {"sent",             VW_XLABEL_SENT,              Type::kString},
   {"received",         VW_XLABEL_RECEIVED,          Type::kString},
+  {"created",          VW_XLABEL_CREATED,           Type::kString},
+  {"modified",         VW_XLABEL_MODIFIED,          Type::kString},
   {"to",               VW_LABEL_TO,                 Type::kParties},
   {"cc",               VW_LABEL_CC,                 Type::kParties},
   {"bcc",              VW_XLABEL_BCC,               Type::kParties},
+  {"reply_to",         VW_XLABEL_REPLY_TO,          Type::kParties},
   {"importance",       VW_LABEL_IMPORTANCE,         Type::kString},
   {"sensitivity",      VW_LABEL_SENSITIVITY,        Type::kString},
   {"categories",       VW_LABEL_CATEGORIES,         Type::kList},
@@ -63,6 +68,7 @@ constexpr Key kKeys[] = {
   {"home_address",     VW_XLABEL_HOME_ADDRESS,      Type::kString},
   {"web_page",         VW_LABEL_WEB_PAGE,           Type::kString},
   {"birthday",         VW_XLABEL_BIRTHDAY,          Type::kString},
+  {"anniversary",      VW_XLABEL_ANNIVERSARY,       Type::kString},
 };
 // clang-format on
 constexpr int kKeyCount = static_cast<int>(sizeof kKeys / sizeof kKeys[0]);
@@ -120,14 +126,33 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string PartyJson(std::string_view name, std::string_view address) {
-  std::string json = "{";
-  if (!name.empty()) json += "\"name\": " + JsonString(name);
-  if (!address.empty()) {
-    if (!name.empty()) json += ", ";
-    json += "\"address\": " + JsonString(address);
+std::string PartyJson(std::string_view name, std::string_view address, std::string_view type = {},
+                      std::string_view x500 = {}) {
+  std::string json;
+  const auto add = [&json](std::string_view key, std::string_view value) {
+    if (value.empty()) return;
+    json += json.empty() ? "{" : ", ";
+    json += "\"" + std::string(key) + "\": " + JsonString(value);
+  };
+  add("name", name);
+  add("address", address);
+  add("address_type", type);
+  add("x500", x500);
+  return json.empty() ? "{}" : json + "}";
+}
+
+// The name of an address kind, "" for an address of no known type.
+std::string_view AddressTypeName(uint32_t kind) {
+  switch (kind) {
+    case VW_ADDRESS_SMTP:
+      return "SMTP";
+    case VW_ADDRESS_EX:
+      return "EX";
+    case VW_ADDRESS_OTHER:
+      return "other";
+    default:
+      return {};
   }
-  return json + "}";
 }
 
 // `text` split at `separator`, each piece trimmed, empty ones left out.
@@ -175,26 +200,23 @@ void JsonKeys::FieldEnd(const MessageField &field) {
       }
       case Type::kParty:
         if (!parties.empty()) {
-          Set(i, PartyJson(parties.front().name, parties.front().address));
+          parties_.emplace(i, std::vector<MessageParty>{parties.front()});
         } else if (!value.empty()) {
-          Set(i, PartyJson(value, {}));
+          MessageParty named;
+          named.name = std::string(value);
+          parties_.emplace(i, std::vector<MessageParty>{std::move(named)});
         }
         break;
       case Type::kParties: {
-        std::string list;
-        if (!parties.empty()) {
-          for (const MessageParty &party : parties) {
-            list += list.empty() ? "" : ", ";
-            list += PartyJson(party.name, party.address);
-          }
-        } else {
+        std::vector<MessageParty> list = parties;
+        if (list.empty()) {
           // A message without a recipient table: its display string.
           for (std::string_view name : Split(value, ";")) {
-            list += list.empty() ? "" : ", ";
-            list += PartyJson(name, {});
+            list.emplace_back();
+            list.back().name = std::string(name);
           }
         }
-        if (!list.empty()) Set(i, "[" + list + "]");
+        if (!list.empty()) parties_.emplace(i, std::move(list));
         break;
       }
       case Type::kList: {
@@ -226,8 +248,62 @@ void JsonKeys::FieldEnd(const MessageField &field) {
   }
 }
 
+void JsonKeys::Part(uint32_t kind, std::string text) {
+  switch (kind) {
+    case VW_PART_MESSAGE_ID:
+      messageId_ = std::move(text);
+      break;
+    case VW_PART_IN_REPLY_TO:
+      inReplyTo_ = std::move(text);
+      break;
+    case VW_PART_TRANSPORT_HEADERS:
+      transportHeaders_ = std::move(text);
+      break;
+    case VW_PART_REFERENCES:
+      threadReferences_ = std::move(text);
+      break;
+    default:
+      break;
+  }
+}
+
 std::string JsonKeys::Json(const MessageValue &value) const {
   const AttachmentEntries &entries = value.attachments();
+  const std::vector<mime::HeaderField> headers = mime::HeaderFields(transportHeaders_);
+  // A party's internet address: its own, else the one the transport
+  // headers give the same person, else what the message stores.
+  // The X.500 addresses whose internet address a party shows, for the
+  // Exchange parties that are the same person.
+  std::vector<std::pair<std::string, std::string>> known;
+  for (const auto &[key, parties] : parties_) {
+    for (const MessageParty &party : parties) {
+      const std::string_view address = Trim(party.address);
+      if (!party.x500.empty() && mime::IsInternetAddress(address)) {
+        known.emplace_back(party.x500, address);
+      } else if (mime::IsX500Address(address)) {
+        std::string found = mime::AddressFromHeaders(headers, party.name, address);
+        if (!found.empty()) known.emplace_back(address, std::move(found));
+      }
+    }
+  }
+  auto partyJson = [&headers, &known](const MessageParty &party) {
+    std::string address = party.address;
+    std::string_view type = AddressTypeName(party.addressKind);
+    std::string x500 = party.x500;
+    if (!mime::IsInternetAddress(Trim(address))) {
+      std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
+      if (found.empty()) found = mime::KnownExchangeAddress(known, Trim(address));
+      if (!found.empty()) {
+        // An Exchange party the headers give an SMTP address keeps its X.500
+        // one beside it.
+        if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+        if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
+        address = std::move(found);
+      }
+    }
+    if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+    return PartyJson(party.name, address, type, x500);
+  };
   std::string json =
       "\"schema\": " + std::to_string(kJsonSchema) + ", \"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
@@ -235,6 +311,19 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     if (kKeys[i].type == Type::kEmail && emailsAt == kKeyCount) emailsAt = i;
   }
   auto emit = [&](int i) {
+    if (const auto it = parties_.find(i); it != parties_.end()) {
+      json += ", \"" + std::string(kKeys[i].name) + "\": ";
+      if (kKeys[i].type == Type::kParty) {
+        json += partyJson(it->second.front());
+        return;
+      }
+      json += "[";
+      for (std::size_t p = 0; p < it->second.size(); ++p) {
+        json += (p == 0 ? "" : ", ") + partyJson(it->second[p]);
+      }
+      json += "]";
+      return;
+    }
     const auto it = keys_.find(i);
     if (it == keys_.end()) return;
     json += ", \"" + std::string(kKeys[i].name) + "\": " + it->second;
@@ -248,6 +337,20 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       json += "]";
     }
     emit(i);
+  }
+  // The ids, written as eml writes them.
+  if (std::vector<std::string> ids = mime::MessageIds(messageId_); !ids.empty()) {
+    json += ", \"message_id\": " + JsonString(ids.front());
+  }
+  if (std::vector<std::string> ids = mime::MessageIds(inReplyTo_); !ids.empty()) {
+    std::string joined;
+    for (const std::string &id : ids) joined += (joined.empty() ? "" : " ") + id;
+    json += ", \"in_reply_to\": " + JsonString(joined);
+  }
+  if (std::vector<std::string> ids = mime::MessageIds(threadReferences_); !ids.empty()) {
+    json += ", \"references\": [";
+    for (std::size_t r = 0; r < ids.size(); ++r) json += (r == 0 ? "" : ", ") + JsonString(ids[r]);
+    json += "]";
   }
   if (!attachments_.empty()) {
     json += ", \"attachments\": [";
@@ -277,6 +380,15 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
       json += (a == 0 ? "" : ", ") + object + "}";
+    }
+    json += "]";
+  }
+  if (!headers.empty()) {
+    json += ", \"headers\": [";
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+      json += h == 0 ? "{" : ", {";
+      json += "\"name\": " + JsonString(headers[h].name) +
+              ", \"value\": " + JsonString(headers[h].value) + "}";
     }
     json += "]";
   }

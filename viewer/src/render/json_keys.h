@@ -1,9 +1,10 @@
 // The version of the keys' meaning, "schema": raised whenever a key is
 // added or changes meaning (docs/json.md).
-// The keys of an extended document's json object that its header lines and
-// attachments give (docs/json.md): "kind", "subject", "from", the
-// recipients, the kind's own keys and "attachments", read from the message
-// value (message_value.h) as each field ends.
+// The keys of an extended document's json object that its header lines,
+// attachments and stored parts give (docs/json.md): "kind", "subject",
+// "from", the recipients, the kind's own keys, the ids, "attachments" and
+// "headers", read from the message value (message_value.h) as each field
+// ends and from the parts' streams.
 #ifndef MSGVIEW_RENDER_JSON_KEYS_H
 #define MSGVIEW_RENDER_JSON_KEYS_H
 
@@ -18,7 +19,7 @@
 
 namespace msgview {
 
-inline constexpr int kJsonSchema = 2;
+inline constexpr int kJsonSchema = 3;
 
 class JsonKeys {
  public:
@@ -31,6 +32,9 @@ class JsonKeys {
   void SetReferences(std::vector<std::string> references) { references_ = std::move(references); }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
+  // A stored part's text (UTF-8 or the bytes as stored): the message id,
+  // the id it replies to, the transport headers (VW_PART_*).
+  void Part(uint32_t kind, std::string text);
   // "kind" and the keys found, joined by ", " in a fixed order, without
   // braces; the attachments' texts are the entries of `value`.
   std::string Json(const MessageValue &value) const;
@@ -48,6 +52,10 @@ class JsonKeys {
   std::optional<std::string> message_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
+  // The parties of the party keys, by key index, written at the end, when
+  // the transport headers may give their addresses.
+  std::map<int, std::vector<MessageParty>> parties_;
+  std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
   std::vector<std::string> references_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;

@@ -1,5 +1,7 @@
 #include "message_value.h"
 
+#include <cstring>
+
 #include "escape.h"
 
 namespace msgview {
@@ -29,8 +31,11 @@ void MessageValue::Text(uint32_t code) {
   }
 }
 
-void MessageValue::SpanBegin(uint32_t kind) {
+void MessageValue::SpanBegin(uint32_t kind, uint32_t value) {
   if (!inField_ || spans_.size() >= kMaxSpans) return;
+  if (kind == VW_SPAN_ADDRESS && inParty_ && !field_.parties.empty()) {
+    field_.parties.back().addressKind = value;
+  }
   // A party within an attachment's entry is its embedded message's sender.
   if (kind == VW_SPAN_PARTY && !field_.entry) {
     field_.parties.emplace_back();
@@ -43,6 +48,12 @@ void MessageValue::SpanEnd(uint32_t kind) {
   if (spans_.empty() || spans_.back() != kind) return;
   spans_.pop_back();
   if (kind == VW_SPAN_PARTY) inParty_ = false;
+}
+
+void MessageValue::Part(const PartRecord &record) {
+  if (!inField_ || !inParty_ || field_.parties.empty() || record.kind != VW_PART_X500) return;
+  field_.parties.back().x500Path.assign(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+  field_.parties.back().x500Wide = (record.flags & VW_PART_WIDE) != 0;
 }
 
 void MessageValue::Attachment() {

@@ -23,6 +23,13 @@ namespace msgview {
 
 struct MessageParty {
   std::string name, address;  // UTF-8, as the spans hold them
+  // What kind of address it is (the address span's VW_ADDRESS_*).
+  uint32_t addressKind = VW_ADDRESS_STORED;
+  // An Exchange party shown by its SMTP address: the stream of its X.500
+  // address (a VW_PART_X500 record within the party), for a format to read.
+  std::string x500Path;
+  bool x500Wide = false;
+  std::string x500;  // its text, once a format has read it
 };
 
 struct MessageField {
@@ -56,7 +63,9 @@ class MessageValue {
   void Run(const uint32_t *codes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) Text(codes[i]);
   }
-  void SpanBegin(uint32_t kind);
+  void SpanBegin(uint32_t kind, uint32_t value = 0);
+  // A part record: a party's X.500 address is the party's.
+  void Part(const PartRecord &record);
   void SpanEnd(uint32_t kind);
   // An attachment's record: the entry just begun is the field's (of
   // VW_XLABEL_ATTACHMENT only).

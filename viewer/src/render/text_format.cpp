@@ -1,9 +1,14 @@
 // The text format: label text and ":", a tab, the characters, a newline per
 // line break, and a final newline at each closing break unless the output
-// already ends so. It transcribes the calls as they come (a break that ends a
-// field is a newline like any other), so it takes the calls themselves, not
-// the decoded fields. A message whose body is stored only as RTF gets that
-// body's text after its header (body/shown_body.h).
+// already ends so. It transcribes the calls as they come, so it takes the
+// calls themselves, not the decoded fields. In an extended document a line
+// break within a field's value is a newline and a tab, so that every line of
+// the value stays under its label: a break is known to be one only when the
+// value goes on after it, so breaks in the header wait for the next call.
+// A time (sent, received, start, ...) is held until its field ends and shown
+// as people read it (people_time.h).
+// A message whose body is stored only as RTF gets that body's text after its
+// header (body/shown_body.h).
 #include <string>
 
 #include "body/shown_body.h"
@@ -11,6 +16,8 @@
 
 #include "escape.h"
 #include "formats.h"
+#include "mime/mime.h"
+#include "people_time.h"
 #include "utf16.h"
 
 namespace msgview {
@@ -20,37 +27,102 @@ class TextRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
 
-  void Char(uint32_t ch) override { Unit(ch); }
-  void Tab(uint32_t) override { Put("\t"); }
-  void Label(uint32_t label) override { Put(LabelText(label) + ":"); }
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
   void Part(const PartRecord *record) override {
     if (record != nullptr) bodies_.Add(*record);
   }
-  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
-    if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY) hadBody_ = true;
+  void Char(uint32_t ch) override {
+    if (Held(ch)) return;
+    Continue();
+    Unit(ch);
   }
-  void SpanBegin(uint32_t, uint32_t) override { Join(); }
-  void SpanEnd(uint32_t, uint32_t) override { Join(); }
-  void Break(uint32_t kind, uint32_t) override {
+  void Tab(uint32_t) override {
+    // The field header's tab follows its label at once.
+    if (!afterLabel_) {
+      WriteHeld();
+      Continue();
+    }
+    afterLabel_ = false;
+    Put("\t");
+  }
+  void Label(uint32_t label) override {
+    WriteHeld();
     Join();
+    WriteParty();
+    inEntry_ = false;
+    EndBreaks();
+    if (!inBody_) afterLabel_ = true;
+    Put(LabelText(label) + ":");
+    holding_ = !inBody_ && IsTimeLabel(label) && Area().accepted != 0;
+  }
+  void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
+    if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY && !inBody_) {
+      WriteHeld();
+      EndBreaks();
+      inBody_ = true;
+    }
+  }
+  void SpanBegin(uint32_t kind, uint32_t) override {
+    WriteHeld();
+    Continue();
+    Join();
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = true;
+    } else if (kind == VW_SPAN_PARTY) {
+      WriteParty();
+      // An attachment's entry keeps its text whole, as its list shows it.
+      inParty_ = !inEntry_;
+    } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
+      partSpan_ = kind;
+    }
+  }
+  void SpanEnd(uint32_t kind, uint32_t) override {
+    WriteHeld();
+    Join();
+    if (kind == VW_SPAN_ATTACHMENT) {
+      inEntry_ = false;
+    } else if (kind == VW_SPAN_PARTY) {
+      // A name that is the address itself is shown once.
+      const bool same = !address_.empty() && mime::NameIsAddress(name_, address_);
+      if (same) party_ = address_;
+      WriteParty();
+    } else if (kind == partSpan_) {
+      partSpan_ = 0;
+    }
+  }
+  void Break(uint32_t kind, uint32_t) override {
+    WriteHeld();
+    Join();
+    WriteParty();
+    afterLabel_ = false;
     if (kind == VW_BREAK_LINE) {
+      if (!inBody_ && Area().accepted != 0) {
+        ++breaks_;
+        return;
+      }
       Put("\n");
-    } else if (kind == VW_BREAK_PASS && last_ != '\n' && last_ != '\0') {
-      Put("\n");
+    } else if (kind == VW_BREAK_PASS) {
+      EndBreaks();
+      if (last_ != '\n' && last_ != '\0') Put("\n");
     }
   }
 
  protected:
   // Damage found part-way: a last line of its own, in the host's voice.
   void WriteError(std::string_view error) override {
+    WriteHeld();
     Join();
+    WriteParty();
+    EndBreaks();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
   }
   void WriteEnd() override {
+    WriteHeld();
     Join();
-    if (hadBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
+    WriteParty();
+    EndBreaks();
+    if (inBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
     const ShownBody shown =
         ReadShownBody(*access_, bodies_, false, Area().codePage, access_->SizeLimit());
     if (shown.text.empty()) return;
@@ -74,7 +146,8 @@ class TextRenderer final : public Renderer {
   // call.
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
-    if (TextEscape::IsPlain(ch) && !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
+    if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ && !self->inParty_ &&
+        !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
         self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
@@ -83,8 +156,39 @@ class TextRenderer final : public Renderer {
   }
   [[gnu::noinline]] int32_t SlowChar(uint32_t ch) {
     attachments().Unit(ch);
+    if (Held(ch)) return 0;
+    Continue();
     Unit(ch);
     return 0;
+  }
+  // The header's waiting breaks, before the value they are part of goes on:
+  // each a newline and the tab of a continuation line.
+  void Continue() {
+    for (; breaks_ > 0; --breaks_) Put("\n\t");
+  }
+  // A time's character, held while the field lasts (a time is short: one
+  // that is not ends the holding).
+  bool Held(uint32_t ch) {
+    if (!holding_) return false;
+    if (ch >= 0x80 || held_.size() >= kMaxHeld) {
+      WriteHeld();
+      return false;
+    }
+    held_ += static_cast<char>(ch);
+    return true;
+  }
+  // The held time as people read it, or as it came when it is none.
+  void WriteHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    const std::optional<std::string> shown = PeopleTime(held_);
+    const std::string text = shown ? *shown : held_;
+    held_.clear();
+    for (char c : text) Unit(static_cast<unsigned char>(c));
+  }
+  // The waiting breaks, before a new field, the body or the end: newlines.
+  void EndBreaks() {
+    for (; breaks_ > 0; --breaks_) Put("\n");
   }
   // A code unit: surrogates are joined into their character.
   void Unit(uint32_t unit) {
@@ -94,13 +198,44 @@ class TextRenderer final : public Renderer {
   void Join() {
     joiner_.Flush([this](uint32_t code) { PutChar(code); });
   }
-  void PutChar(uint32_t ch) { last_ = WriteEscaped<TextEscape>(out_, scratch_, ch); }
+  void PutChar(uint32_t ch) {
+    if (inParty_) {
+      // A party is held until it ends: its name may be its address.
+      TextEscape::Append(&party_, ch);
+      if (partSpan_ == VW_SPAN_NAME) TextEscape::Append(&name_, ch);
+      if (partSpan_ == VW_SPAN_ADDRESS) TextEscape::Append(&address_, ch);
+      if (party_.size() > kMaxParty) WriteParty();
+      return;
+    }
+    last_ = WriteEscaped<TextEscape>(out_, scratch_, ch);
+  }
+  // The held party, as it came or as SpanEnd settled it.
+  void WriteParty() {
+    if (!inParty_) return;
+    inParty_ = false;
+    partSpan_ = 0;
+    std::string text = std::move(party_);
+    party_.clear();
+    name_.clear();
+    address_.clear();
+    if (text.empty()) return;
+    out_.Write(text);
+    last_ = text.back();
+  }
   void Put(std::string_view bytes) {
     Join();
     if (bytes.empty()) return;
+    if (inParty_) {
+      party_ += bytes;
+      return;
+    }
     out_.Write(bytes);
     last_ = bytes.back();
   }
+
+  static constexpr std::size_t kMaxHeld = 64;
+  // A party longer than this is written as it comes.
+  static constexpr std::size_t kMaxParty = 4096;
 
   // UTF-8 text without its control characters but line ends and tabs.
   static std::string Printable(std::string_view text) {
@@ -121,8 +256,18 @@ class TextRenderer final : public Renderer {
 
   DocumentAccess *access_ = nullptr;
   BodyParts bodies_;
-  bool hadBody_ = false;
   char last_ = '\0';
+  std::string held_;
+  bool holding_ = false;
+  // The party being held: its text, and its name's and address's.
+  std::string party_, name_, address_;
+  uint32_t partSpan_ = 0;
+  bool inParty_ = false;
+  bool inEntry_ = false;
+  // Line breaks of an extended document's header not written yet.
+  uint32_t breaks_ = 0;
+  bool afterLabel_ = false;
+  bool inBody_ = false;
   std::string scratch_;
   Utf16Joiner joiner_;
 };
