@@ -5,6 +5,7 @@
 #include "cli_error.h"
 #include "printable.h"
 #include "safe_name.h"
+#include "type_names.h"
 
 namespace msgview::cli {
 namespace {
@@ -84,7 +85,7 @@ void SaveAttachments(MessageAttachments &message, const std::string &stem, Outpu
   size_t ordinal = 0;
   for (const AttachmentInfo &attachment : message.attachments) {
     ++ordinal;
-    const std::string fallback = "attachment " + std::to_string(ordinal);
+    const std::string fallback = NamelessFileName(attachment.mimeType, ordinal);
     const bool isMessage = attachment.method == AttachMethod::kEmbeddedMessage;
     const bool byValue = attachment.method == AttachMethod::kByValue;
     const std::string shown = Printable(isMessage ? EmbeddedStem(attachment) : attachment.fileName);

@@ -20,6 +20,7 @@ using Tree = std::vector<std::string>;
 
 constexpr uint32_t kAttachUnicodeFilename = 0x3707001F;
 constexpr uint32_t kAttachShortFilename = 0x3704001E;
+constexpr uint32_t kAttachMimeTag = 0x370E001E;
 
 // Every byte value, twice, and a zero at the end: nothing may be translated.
 std::string AllBytes() {
@@ -112,6 +113,11 @@ TEST_F(Attachments, ByValueDataExactlyUnderSafeNames) {
       .AddUnicodeString(kAttachUnicodeFilename, "\xF0\x9F\x93\x8E clip \xC3\xA9t\xC3\xA9.txt")
       .AddBinary(msgfixture::kAttachData, "wide name");
   message.AddAttachment(wide);
+  MessageBuilder report;
+  report.AddInt32(msgfixture::kAttachMethod, 1)
+      .AddString(kAttachMimeTag, "message/delivery-status")
+      .AddBinary(msgfixture::kAttachData, "Reporting-MTA: dns; mx.example.org\r\n");
+  message.AddAttachment(report);
   MessageBuilder shortName;
   shortName.AddInt32(msgfixture::kAttachMethod, 1)
       .AddString(kAttachShortFilename, "SHORT.TXT")
@@ -127,8 +133,8 @@ TEST_F(Attachments, ByValueDataExactlyUnderSafeNames) {
   const Tree tree = ListTree(Path("att"));
   EXPECT_EQ(tree, (Tree{"2024/", "2024/files/", "2024/files/SHORT.TXT", "2024/files/_.._evil.sh",
                         "2024/files/_CON.txt", "2024/files/attachment 5", "2024/files/big.bin",
-                        "2024/files/empty.dat", "2024/files/hidden", "2024/files/report (2).pdf",
-                        "2024/files/report.pdf",
+                        "2024/files/delivery-status.txt", "2024/files/empty.dat",
+                        "2024/files/hidden", "2024/files/report (2).pdf", "2024/files/report.pdf",
                         "2024/files/\xF0\x9F\x93\x8E clip \xC3\xA9t\xC3\xA9.txt"}));
   EXPECT_EQ(ReadFile(Path(folder + "report.pdf")), AllBytes());
   EXPECT_EQ(ReadFile(Path(folder + "report (2).pdf")), "second");
@@ -137,6 +143,8 @@ TEST_F(Attachments, ByValueDataExactlyUnderSafeNames) {
   EXPECT_EQ(ReadFile(Path(folder + "big.bin")), big);
   EXPECT_EQ(ReadFile(Path(folder + "empty.dat")), "");
   EXPECT_EQ(ReadFile(Path(folder + "SHORT.TXT")), "8.3");
+  EXPECT_EQ(ReadFile(Path(folder + "delivery-status.txt")),
+            "Reporting-MTA: dns; mx.example.org\r\n");
 
   // The short form, and --files-from with -j, give the same files.
   const RunResult again =

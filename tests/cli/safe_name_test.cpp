@@ -1,6 +1,7 @@
 // Attachment file names from hostile messages, and the names of one folder
 // kept apart.
 #include "attachments/safe_name.h"
+#include "attachments/type_names.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,32 @@ TEST(NameSet, NumbersTakenByOtherNamesAreSkipped) {
   EXPECT_EQ(names.Claim("a (5).txt"), "a (5).txt");
   EXPECT_EQ(names.Claim("a.txt"), "a (6).txt");
   EXPECT_EQ(names.Claim("a (2).txt"), "a (2) (2).txt");
+}
+
+// An attachment without a name is named by its MIME type: a report part by
+// its subtype, any other known type as "attachment N" with its extension.
+TEST(NamelessFileName, ComesFromTheType) {
+  const struct {
+    const char *type;
+    const char *name;
+  } cases[] = {
+      {"message/delivery-status", "delivery-status.txt"},
+      {" Message/Delivery-Status ", "delivery-status.txt"},
+      {"message/disposition-notification", "disposition-notification.txt"},
+      {"text/rfc822-headers", "rfc822-headers.txt"},
+      {"text/plain; charset=utf-8", "attachment 3.txt"},
+      {"image/png", "attachment 3.png"},
+      {"application/pdf", "attachment 3.pdf"},
+      {"message/rfc822", "attachment 3.eml"},
+      {"application/x-unknown", "attachment 3"},
+      {"", "attachment 3"},
+      {"image/png; name=x.bin", "attachment 3.png"},
+      {"imagepng", "attachment 3"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(NamelessFileName(c.type, 3), c.name);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct AttachmentInfo {
   std::string dataPath;  // "" when it has no data
   std::string fileName;  // the text of its VW_SPAN_FILE_NAME (UTF-8), "" when none
   std::string subject;   // an embedded message's VW_SPAN_SUBJECT, "" when none
+  std::string mimeType;  // the text of its VW_SPAN_MIME_TYPE, "" when none
 };
 
 struct MessageAttachments {

@@ -54,6 +54,7 @@ void AttachmentCollector::WriteEnd() {
     info.dataPath = PathOf(record.data);
     info.fileName = entries.FileName(i);
     info.subject = entries.Subject(i);
+    info.mimeType = entries.MimeType(i);
     out_.attachments.push_back(std::move(info));
   }
   out_.damaged = entries.damaged();
