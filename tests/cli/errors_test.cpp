@@ -187,7 +187,7 @@ TEST_F(Errors, UsageErrorsExitTwoWithAHint) {
       {{"-q"}, "no input: give a PATH or --files-from FILE"},
       {{"--frobnicate", "good.msg"}, "unknown option '--frobnicate'"},
       {{"-x", "good.msg"}, "unknown option '-x'"},
-      {{"-f", "pdf", "good.msg"}, "unknown format 'pdf' (choose text, html, json, trace or eml)"},
+      {{"-f", "pdf", "good.msg"}, "unknown format 'pdf' (choose text, html, json, trace, eml or props)"},
       {{"-f", "eml", "--classic", "good.msg"}, "--classic does not go with -f eml"},
       {{"--storage", "ole", "good.msg"}, "unknown storage 'ole' (choose cfb or gsf)"},
       {{"good.msg", "--format"}, "option '--format' needs a value"},
