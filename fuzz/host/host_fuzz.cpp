@@ -575,21 +575,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
     Fail("cannot write " + g_path);
   }
-  // Both compound-file readers; text always, and one of the other five
+  // Both compound-file readers; text always, and one of the other four
   // formats chosen by the input's size (each render opens the file again).
   constexpr msgview::Format kOthers[] = {msgview::Format::kHtml, msgview::Format::kJson,
-                                         msgview::Format::kTrace, msgview::Format::kEml,
-                                         msgview::Format::kProps};
-  constexpr std::size_t kCount = std::size(kOthers);
+                                         msgview::Format::kTrace, msgview::Format::kEml};
   // The extended rendering (the default) through one reader, the classic one
   // through the other, in turns.
   // eml with the stored transport headers in turns, and Bcc in turns.
   const bool classicCfb = size / 3 % 2 == 1;
   const bool keepHeaders = size / 5 % 2 == 1;
   const bool bcc = size / 7 % 2 == 1;
-  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % kCount], classicCfb, keepHeaders, bcc);
-  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % kCount], !classicCfb, !keepHeaders,
-             bcc);
+  RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb, keepHeaders, bcc);
+  RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb, !keepHeaders, bcc);
+  // The property dump every third input, through the reader and the
+  // rendering of the first render.
+  if (size % 3 == 0) {
+    RenderBoth(msgview::StorageKind::kCfb, msgview::Format::kProps, classicCfb, keepHeaders, bcc);
+  }
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   CheckShownName(
       std::string_view(reinterpret_cast<const char *>(data), std::min<size_t>(size, 255)));

@@ -30,17 +30,20 @@ constexpr uint32_t kFirstStreamGuid = 3;  // 1 PS_MAPI, 2 PS_PUBLIC_STRINGS
 constexpr uint8_t kMapiGuid[16] = {0x28, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                    0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
-// The `size` bytes at `offset` of the open child; false when it ends first.
+// The `size` bytes (16 at most) at `offset` of the open child, read into the
+// instance's buffer, as every read of the filter is, and copied out; false
+// when the child ends first.
 bool ReadAt(FilterProc *proc, uint32_t offset, uint8_t *out, uint32_t size) {
   if (offset > proc->position.childSize || size > proc->position.childSize - offset) return false;
   FileSeek(proc->position.child, offset, VW_SEEK_SET);
   uint32_t fill = 0;
   while (fill < size) {
     uint16_t count = 0;
-    FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
+    FileRead(proc->position.child, proc->buffer + fill, static_cast<uint16_t>(size - fill), &count);
     if (count == 0) break;
     fill += count;
   }
+  std::memcpy(out, proc->buffer, fill);
   return fill == size;
 }
 

@@ -271,7 +271,7 @@ class PropsRenderer final : public Renderer {
 
   std::optional<std::string> Read(const PropertyRecord &r, std::size_t limit) {
     if ((r.flags & VW_PROPERTY_HAS_DATA) == 0 || r.dataSize > limit) return std::nullopt;
-    return access_->ReadStream(Field(r.path), limit);
+    return access_->ReadValue(Field(r.path), limit);
   }
 
   // A binary value: hex up to kHexLimit bytes, else its size.
@@ -347,7 +347,7 @@ class PropsRenderer final : public Renderer {
 
   std::string NameText(const PropertyRecord &r) {
     if (!names_) {
-      names_ = access_->ReadStream(Field(r.namePath), kNameStreamLimit);
+      names_ = access_->ReadValue(Field(r.namePath), kNameStreamLimit);
       if (!names_) names_ = std::string();
     }
     if (r.nameOffset > names_->size() || r.nameSize > names_->size() - r.nameOffset) return "null";
@@ -384,7 +384,7 @@ class PropsRenderer final : public Renderer {
 
   // The embedded message's lines, each path under the attachment's.
   void Embedded(const PropertyRecord &r) {
-    const std::optional<std::string> text = access_->RenderEmbedded(Field(r.path), Room());
+    const std::optional<std::string> text = access_->RenderEmbeddedApart(Field(r.path), Room());
     if (!text) return;
     static constexpr std::string_view kOpen = "{\"path\": \"";
     const std::string prefix = PathOf(r) + "/";
