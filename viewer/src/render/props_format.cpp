@@ -106,7 +106,7 @@ std::string GuidText(const uint8_t *g) {
 }
 
 std::string SetText(const uint8_t *g) {
-  const std::string guid = GuidText(g);
+  std::string guid = GuidText(g);
   for (const SetName &s : kSets) {
     if (guid == s.guid) return s.name;
   }
