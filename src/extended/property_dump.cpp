@@ -25,6 +25,7 @@ enum Stage : uint32_t { kStageMessage, kStageRecipients, kStageAttachments, kSta
 
 constexpr uint32_t kMaxValues = 4096;  // values of one multi-valued property
 constexpr uint32_t kNamedBase = 0x8000;
+constexpr uint32_t kMapEntries = 0x8000;
 constexpr uint32_t kFirstStreamGuid = 3;  // 1 PS_MAPI, 2 PS_PUBLIC_STRINGS
 // {000203xx-0000-0000-C000-000000000046} as stored, xx 28 (PS_MAPI) or 29.
 constexpr uint8_t kMapiGuid[16] = {0x28, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -67,13 +68,16 @@ void MeasureStream(FilterProc *proc, const char *name, PropertyRecord *record) {
 // position when it names it, else the first that does.
 bool FindMapEntry(FilterProc *proc, uint32_t index, uint8_t *entry) {
   if (!OpenChild(proc, proc->storage, layout::kNamedEntryStream)) return false;
-  const uint32_t entries = proc->position.childSize / layout::kNamedEntrySize;
+  // A map names at most 0x7FFF properties; a read that ends early ends it.
+  uint32_t entries = proc->position.childSize / layout::kNamedEntrySize;
+  if (entries > kMapEntries) entries = kMapEntries;
+  bool whole = true;
   auto names = [&](uint32_t at) {
-    return ReadAt(proc, at * layout::kNamedEntrySize, entry, layout::kNamedEntrySize) &&
-           layout::Le32(entry + layout::kNamedEntryIndex) >> 16 == index;
+    whole = ReadAt(proc, at * layout::kNamedEntrySize, entry, layout::kNamedEntrySize);
+    return whole && layout::Le32(entry + layout::kNamedEntryIndex) >> 16 == index;
   };
   bool found = index < entries && names(index);
-  for (uint32_t at = 0; !found && at < entries; ++at) found = names(at);
+  for (uint32_t at = 0; !found && whole && at < entries; ++at) found = names(at);
   CloseChild(proc);
   return found;
 }
