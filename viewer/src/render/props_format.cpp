@@ -269,8 +269,12 @@ class PropsRenderer final : public Renderer {
     return {text, strnlen(text, VW_ATTACH_PATH_SIZE)};
   }
 
+  // The value's stream, at most `limit` bytes; one larger than the room
+  // left fills the document (Put then writes nothing more).
   std::optional<std::string> Read(const PropertyRecord &r, std::size_t limit) {
-    if ((r.flags & VW_PROPERTY_HAS_DATA) == 0 || r.dataSize > limit) return std::nullopt;
+    if ((r.flags & VW_PROPERTY_HAS_DATA) == 0) return std::nullopt;
+    if (r.dataSize > Room()) tooLarge_ = true;
+    if (r.dataSize > limit) return std::nullopt;
     return access_->ReadValue(Field(r.path), limit);
   }
 
@@ -304,7 +308,9 @@ class PropsRenderer final : public Renderer {
         break;
     }
     if ((type & kMultiBit) != 0) return ArrayText(r, type);
+    // A type without a name is fixed-size unless the filter named a stream.
     const TypeName *t = FindType(type);
+    if (t == nullptr && r.path[0] == '\0') return FixedText(type, r.value);
     if (t == nullptr || t->size == 0 || t->size > 8) return BinaryText(r);
     return FixedText(type, r.value);
   }
@@ -372,7 +378,8 @@ class PropsRenderer final : public Renderer {
   }
 
   void Put(std::string_view text) {
-    if (text.size() > Room()) {
+    if (full_) return;
+    if (tooLarge_ || text.size() > Room()) {
       full_ = true;
       access_->Warn("left out the properties beyond " + std::to_string(access_->SizeLimit() >> 20) +
                     " MiB");
@@ -409,6 +416,7 @@ class PropsRenderer final : public Renderer {
   DocumentAccess *access_ = nullptr;
   std::size_t used_ = 0;
   bool full_ = false;
+  bool tooLarge_ = false;  // a value read for the line did not fit
   std::string values_;
   std::optional<std::string> names_;
 };
