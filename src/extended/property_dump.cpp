@@ -7,6 +7,7 @@
 // flagged the entry of the part's property stream. Every step opens what it
 // reads and closes it again, so a position restored between two reads
 // renders the rest exactly.
+#include <cstdint>
 #include <cstring>
 
 #include "../host/file_ops.h"
@@ -187,20 +188,26 @@ bool LocateValue(FilterProc *proc, const Path &base, uint32_t stage, uint32_t va
 // The part's entry `entry`, or false at the end of its stream.
 bool ReadEntry(FilterProc *proc, const Path &base, uint32_t headerSize, uint32_t entry,
                uint8_t *out) {
-  if (!OpenProperties(proc, base)) return false;
-  const bool whole = ReadAt(proc, headerSize + entry * layout::kEntrySize, out, layout::kEntrySize);
+  // A restored position may name any entry: one past 4 GiB is past the end.
+  const uint64_t offset = headerSize + uint64_t{entry} * layout::kEntrySize;
+  if (offset > UINT32_MAX || !OpenProperties(proc, base)) return false;
+  const bool whole = ReadAt(proc, static_cast<uint32_t>(offset), out, layout::kEntrySize);
   CloseChild(proc);
   return whole;
-}
-
-void NextPart(ReadPosition &pos) {
-  pos.valueIndex = (pos.valueIndex & 0xFFFFu) + 1;
-  pos.flagged = 0;
 }
 
 void NextStage(ReadPosition &pos) {
   ++pos.fieldState;
   pos.valueIndex = 0;
+  pos.flagged = 0;
+}
+
+// The next recipient or attachment; past the 16 bits of the part's number
+// (a restored position's), the next stage.
+void NextPart(ReadPosition &pos) {
+  const uint32_t next = (pos.valueIndex & 0xFFFFu) + 1;
+  if (next > 0xFFFFu) return NextStage(pos);
+  pos.valueIndex = next;
   pos.flagged = 0;
 }
 
