@@ -106,8 +106,7 @@ TEST_F(Props, ClassicIsRefused) {
   const RunResult run = Msgview({"--classic", "-f", "props", "props.msg"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
-            "msgview: --classic does not go with -f props");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "msgview: --classic does not go with -f props");
 }
 
 TEST_F(Props, AFileThatIsNoMessageHasItsErrorLine) {
