@@ -199,10 +199,37 @@ struct Routines {
   }
   static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_NOTICE);
-    if ((kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) && kind != VW_NOTICE_REPLY_TO) {
+    if ((kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) && kind != VW_NOTICE_REPLY_TO &&
+        kind != VW_NOTICE_PROPERTIES_CUT) {
       Fail("notice kind %u", kind);
     }
     out.calls_.push_back(Make(VW_SO_NOTICE, {kind, index}));
+    return 0;
+  }
+  // A property record of the dump: its words within their ranges, its
+  // paths terminated, a name's stream only for a string name.
+  static int32_t Property(const PropertyRecord *p, VwWord u1, VwWord u2) {
+    Output &out = Extended(u1, u2, VW_SO_PROPERTY);
+    ReadOnly(out, VW_SO_PROPERTY);
+    constexpr uint32_t kFlags = VW_PROPERTY_HAS_DATA | VW_PROPERTY_NAMED | VW_PROPERTY_STRING_NAME |
+                                VW_PROPERTY_UNMAPPED | VW_PROPERTY_EMBEDDED |
+                                VW_PROPERTY_MULTI_VALUE;
+    const bool named = (p->flags & VW_PROPERTY_NAMED) != 0;
+    if (p->size != sizeof(PropertyRecord) || p->where > VW_WHERE_ATTACHMENT ||
+        (p->flags & ~kFlags) != 0 || named != (p->tag >> 16 >= 0x8000) ||
+        ((p->flags & VW_PROPERTY_MULTI_VALUE) != 0 && p->valueCount != 0 &&
+         p->valueIndex >= p->valueCount) ||
+        ((p->flags & VW_PROPERTY_HAS_DATA) == 0 && p->dataSize != 0 &&
+         (p->flags & VW_PROPERTY_EMBEDDED) == 0)) {
+      Fail("property record %u %u %08x %x", p->size, p->where, p->tag, p->flags);
+    }
+    if (!out.spans_.empty()) Fail("a property record inside a span");
+    const uint32_t path = PathHash(p->path, sizeof p->path, true);
+    const bool stringName = (p->flags & VW_PROPERTY_STRING_NAME) != 0;
+    const uint32_t name = PathHash(p->namePath, sizeof p->namePath, !stringName);
+    if (!stringName && p->namePath[0] != '\0') Fail("a name's stream without a string name");
+    out.calls_.push_back(Make(VW_SO_PROPERTY, {p->where, p->index, p->tag, p->flags, p->dataSize,
+                                               p->valueIndex, path, name}));
     return 0;
   }
   static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
@@ -268,6 +295,7 @@ void Output::Register(const FilterRtns &rtns, FilterProc *proc, bool breakRoutin
     reg(VW_SO_ATTACHMENT, &Routines::Attachment);
     reg(VW_SO_NOTICE, &Routines::Notice);
     reg(VW_SO_PART, &Routines::Part);
+    reg(VW_SO_PROPERTY, &Routines::Property);
   }
   rtns.setUser(reinterpret_cast<VwWord>(this), kUser2, proc);
 }

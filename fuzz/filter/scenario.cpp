@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <msgfilter/extended.h>
+
 #include <algorithm>
 
 // The input layout, field by field (u8/u16/u32 little-endian):
@@ -7,7 +9,7 @@
 //   scenario  u8 setup: bits 0-1 interface version (22, 19, 18, 0xFFFF),
 //               bit 2 leave routine 5 unregistered, bit 3 leave 1, 2, 97, 99
 //               unregistered, bit 4 an extended scenario, bit 5 leave 100 to
-//               104 unregistered; then 1 to 3 documents while bytes remain
+//               105 unregistered; then 1 to 3 documents while bytes remain
 //   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes;
 //               wide class: u8 the class, whose UTF-16LE stream makes every
 //               string stream of the document a UTF-16LE one (type 001F)
@@ -372,7 +374,8 @@ void DecodeExtended(Reader &in, Document &doc) {
   std::string extra;  // entries appended to the top-level property stream
   const uint8_t request = in.U8();
   doc.requestExtended = (request & extended::kRequest) != 0;
-  doc.extendedFlags = (request & extended::kEmbedded) != 0 ? 1u : 0u;
+  doc.extendedFlags = ((request & extended::kEmbedded) != 0 ? VW_EXTENDED_EMBEDDED : 0u) |
+                      ((request & extended::kProperties) != 0 ? VW_EXTENDED_PROPERTIES : 0u);
   const uint8_t pageChoice = in.U8();
   if (pageChoice != 0xFF) extra += Entry64(0x3FFD0003u, PageFor(pageChoice, in));
   const uint16_t locale = in.U16();
@@ -465,7 +468,7 @@ void DecodeExtended(Reader &in, Document &doc) {
   if (hasProperties) {
     for (auto &[name, bytes] : doc.streams) {
       if (name != "__properties_version1.0") continue;
-      if (doc.extendedFlags != 0 && bytes.size() >= 32) bytes.erase(24, 8);
+      if ((doc.extendedFlags & VW_EXTENDED_EMBEDDED) != 0 && bytes.size() >= 32) bytes.erase(24, 8);
       if ((request & extended::kKeepCounts) == 0 && bytes.size() >= 24) {
         bytes.replace(16, 4, Le32(recipients));
         bytes.replace(20, 4, Le32(attachments));

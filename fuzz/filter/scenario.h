@@ -102,8 +102,9 @@ inline constexpr int kFieldCount = 14;
 namespace extended {
 // u8 request: bit 0 ask for the extended rendering, bit 1 VW_EXTENDED_EMBEDDED,
 // bit 2 keep the declared counts of the property header as they are, bit 3
-// the people part follows.
-inline constexpr uint8_t kRequest = 0x01, kEmbedded = 0x02, kKeepCounts = 0x04, kPeople = 0x08;
+// the people part follows, bit 4 VW_EXTENDED_PROPERTIES (the property dump).
+inline constexpr uint8_t kRequest = 0x01, kEmbedded = 0x02, kKeepCounts = 0x04, kPeople = 0x08,
+                         kProperties = 0x10;
 // Code pages (u8 choice, index into this list; past its end a raw u16).
 inline constexpr uint32_t kPages[] = {1252, 1251, 932, 936, 949, 950, 65001, 50220, 20127, 28605};
 // Named-property LIDs the filter looks up (u8 choice; past the end a raw u16).

@@ -183,6 +183,31 @@ void CheckJson(std::string_view text, bool classic) {
   }
 }
 
+// -f props: one object a line, path, tag and type first and value last (the
+// set and its lid or name between), or a last line naming an error; nothing
+// at all classic, where the filter is not asked for the dump.
+void CheckProps(std::string_view text, bool classic) {
+  if (classic) {
+    if (!text.empty()) Fail("props output without the extended rendering", text);
+    return;
+  }
+  if (!text.empty() && text.back() != '\n') Fail("props output does not end its line", text);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> keys;
+    if (!jsonsyntax::Checker(line).Check(&keys)) Fail("props line is not one object", line);
+    if (keys == std::vector<std::string>{"error"} && at == text.size()) continue;
+    const bool named =
+        keys.size() == 6 && keys[3] == "set" && (keys[4] == "lid" || keys[4] == "name");
+    if ((keys.size() != 4 && !named) || keys[0] != "path" || keys[1] != "tag" ||
+        keys[2] != "type" || keys.back() != "value") {
+      Fail("props line has other keys", line);
+    }
+  }
+}
+
 void CheckTrace(std::string_view text, bool classic) {
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -358,6 +383,9 @@ void Check(msgview::Format format, const std::string &output, bool classic, bool
       break;
     case msgview::Format::kEml:
       CheckEml(output, bcc);
+      break;
+    case msgview::Format::kProps:
+      CheckProps(output, classic);
       break;
   }
 }
@@ -559,6 +587,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool bcc = size / 7 % 2 == 1;
   RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb, keepHeaders, bcc);
   RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb, !keepHeaders, bcc);
+  // The property dump every third input, through the reader and the
+  // rendering of the first render.
+  if (size % 3 == 0) {
+    RenderBoth(msgview::StorageKind::kCfb, msgview::Format::kProps, classicCfb, keepHeaders, bcc);
+  }
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   CheckShownName(
       std::string_view(reinterpret_cast<const char *>(data), std::min<size_t>(size, 255)));

@@ -83,6 +83,11 @@ VW_BEGIN_DECLS
 /* The storage is a message embedded in another one (an attachment of method
  * 5): its property stream has the shorter 24-byte header. */
 #define VW_EXTENDED_EMBEDDED 0x1u
+/* A dump of every stored property in place of the fields: VwStreamRead
+ * calls VW_SO_PROPERTY once per property of the message, of each recipient
+ * and of each attachment (see PropertyRecord), and nothing else but notices
+ * and the closing break of each pass. */
+#define VW_EXTENDED_PROPERTIES 0x2u
 
 /*
  * The first 32 bytes of FilterProc.reserved0. The host writes magic, version
@@ -159,6 +164,7 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_SO_ATTACHMENT 102 /* (const AttachmentRecord *) */
 #define VW_SO_NOTICE 103     /* (kind, index): a part was skipped */
 #define VW_SO_PART 104       /* (const PartRecord *): a stream a host may copy */
+#define VW_SO_PROPERTY 105   /* (const PropertyRecord *): one stored property */
 
 /*
  * Span kinds. Spans nest and always close, within the field that opened
@@ -325,6 +331,79 @@ typedef struct PartRecord {
 VW_ASSERT_OFFSET(PartRecord, path, 24, 24);
 VW_ASSERT_SIZE(PartRecord, 152, 152);
 
+/*
+ * The property dump (VW_EXTENDED_PROPERTIES). Each entry of a property
+ * stream is one VW_SO_PROPERTY call, in stream order: the message's own
+ * entries first, then each recipient's in the order of their storages, then
+ * each attachment's. A multi-valued property of variable-size values
+ * (strings, binaries) is one call per value, valueIndex counting from 0;
+ * one that holds no value is one call with valueCount 0 and no path.
+ * Recipients and attachments are bounded and noticed as in the extended
+ * rendering (VW_NOTICE_RECIPIENT, VW_NOTICE_ATTACHMENT, ..._CUT); a stream
+ * of more than VW_PROPERTY_MAX_ENTRIES entries shows those and gives
+ * VW_NOTICE_PROPERTIES_CUT. A nonzero answer of VW_SO_PROPERTY ends the pass
+ * after it, as the answer of a line break does.
+ *
+ * Where the value is:
+ *  - fixed-size types (0x0002, 0x0003, 0x0005, 0x0006, 0x0007, 0x000A,
+ *    0x000B, 0x0014, 0x0040): `value`, the 8 bytes as stored, little-endian;
+ *  - variable-size types (0x001E, 0x001F, 0x0048, 0x0102) and multi-valued
+ *    fixed-size ones (0x1002 to 0x1048, the values one after another):
+ *    the stream `path`, of `dataSize` bytes; VW_PROPERTY_HAS_DATA when it
+ *    opened;
+ *  - multi-valued variable-size ones (0x101E, 0x101F, 0x1102): `path` is the
+ *    stream of value `valueIndex` of `valueCount`;
+ *  - an object (0x000D): `path` is its storage; VW_PROPERTY_EMBEDDED when
+ *    it is an attachment's embedded message, which a host renders as a
+ *    document of its own (VW_EXTENDED_EMBEDDED | VW_EXTENDED_PROPERTIES).
+ * A named property (id 0x8000 up, VW_PROPERTY_NAMED) carries its property
+ * set `set`, the GUID as stored (Data1 to Data3 little-endian), and either
+ * `lid` or, with VW_PROPERTY_STRING_NAME, its name: `nameSize` bytes of
+ * UTF-16LE at `nameOffset` of the stream `namePath`. One whose name the
+ * map does not give (no map, a damaged one, an id beyond it) has
+ * VW_PROPERTY_UNMAPPED instead, and the map's damage one VW_NOTICE_NAMED_MAP.
+ */
+#define VW_WHERE_MESSAGE 0u
+#define VW_WHERE_RECIPIENT 1u
+#define VW_WHERE_ATTACHMENT 2u
+
+/* PropertyRecord.flags. */
+#define VW_PROPERTY_HAS_DATA 0x1u     /* `path` opened, `dataSize` is its size */
+#define VW_PROPERTY_NAMED 0x2u        /* a named property: set and lid or name */
+#define VW_PROPERTY_STRING_NAME 0x4u  /* named by a string, not a LID */
+#define VW_PROPERTY_UNMAPPED 0x8u     /* named, but the map does not give its name */
+#define VW_PROPERTY_EMBEDDED 0x10u    /* `path` is an embedded message's storage */
+#define VW_PROPERTY_MULTI_VALUE 0x20u /* one value of a multi-valued property */
+
+/* The most entries of one property stream the dump shows. */
+#define VW_PROPERTY_MAX_ENTRIES 65536u
+
+/* Passed by address to VW_SO_PROPERTY; valid only during the call. */
+typedef struct PropertyRecord {
+  uint32_t size;                  /* sizeof(PropertyRecord) */
+  uint32_t where;                 /* VW_WHERE_* */
+  uint32_t index;                 /* the recipient's or attachment's number; 0 for the message */
+  uint32_t tag;                   /* id << 16 | type */
+  uint32_t flags;                 /* VW_PROPERTY_* */
+  uint32_t storedFlags;           /* the entry's flags word as stored */
+  uint8_t value[8];               /* the entry's value bytes as stored */
+  uint32_t dataSize;              /* bytes of `path` when it opened, else 0 */
+  uint32_t valueIndex;            /* multi-valued variable-size: this value's number */
+  uint32_t valueCount;            /* and how many the property holds */
+  uint32_t lid;                   /* named by number: the LID */
+  uint8_t set[16];                /* named: the property set, as stored */
+  uint32_t nameOffset;            /* named by string: its UTF-16LE text's offset in namePath */
+  uint32_t nameSize;              /* and its bytes */
+  char path[VW_ATTACH_PATH_SIZE]; /* the value's stream or storage, or "" */
+  char namePath[VW_ATTACH_PATH_SIZE]; /* the stream of the name's text, or "" */
+} PropertyRecord;
+
+VW_ASSERT_OFFSET(PropertyRecord, value, 24, 24);
+VW_ASSERT_OFFSET(PropertyRecord, set, 48, 48);
+VW_ASSERT_OFFSET(PropertyRecord, path, 72, 72);
+VW_ASSERT_OFFSET(PropertyRecord, namePath, 200, 200);
+VW_ASSERT_SIZE(PropertyRecord, 328, 328);
+
 /* Notice kinds, with the index of the part. */
 #define VW_NOTICE_RECIPIENT 1       /* recipient storage <index> is damaged: skipped */
 #define VW_NOTICE_ATTACHMENT 2      /* attachment storage <index> is damaged: skipped */
@@ -334,6 +413,10 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 #define VW_NOTICE_TEXT 6 /* the text of field <index> (a label) could not be read whole */
 /* Kinds 7 to 15 are the bodies'. */
 #define VW_NOTICE_REPLY_TO 16 /* the reply-to entry list is damaged: its addresses left out */
+/* The property dump: a property stream holds more than <index>
+ * (VW_PROPERTY_MAX_ENTRIES) entries, the rest left out; it is the stream of
+ * the records before the notice. */
+#define VW_NOTICE_PROPERTIES_CUT 17
 
 /*
  * Labels of the extended fields, passed to VW_SO_LABEL like the classic
@@ -381,6 +464,7 @@ typedef int32_t(VW_CDECL *SoAttachmentFn)(const AttachmentRecord *record, VwWord
                                           VwWord user2);
 typedef int32_t(VW_CDECL *SoNoticeFn)(uint32_t kind, uint32_t index, VwWord user1, VwWord user2);
 typedef int32_t(VW_CDECL *SoPartFn)(const PartRecord *record, VwWord user1, VwWord user2);
+typedef int32_t(VW_CDECL *SoPropertyFn)(const PropertyRecord *record, VwWord user1, VwWord user2);
 
 VW_END_DECLS
 

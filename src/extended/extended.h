@@ -23,6 +23,8 @@
 //   structure_parts.cpp   the streams a host decodes: references, calendar
 //   html_body.cpp         a body from the HTML one
 //   time_text.cpp         FILETIME as RFC 3339 text
+//   property_dump.cpp     every stored property as a record, in place of
+//                         the sequence (VW_EXTENDED_PROPERTIES)
 //
 // All state that VwStreamRead changes stays in the ReadPosition; what lives
 // here is fixed once VwStreamSection returns.
@@ -170,6 +172,11 @@ void ScanFixedValues(FilterProc *proc);
 // One pass over the extended sequence; returns the answer to its closing
 // break.
 uint16_t ReadExtendedPass(FilterProc *proc);
+
+// Whether the host asked for the property dump in place of the fields, and
+// one pass over it (property_dump.cpp), answered like ReadExtendedPass.
+bool IsPropertyDump(const FilterProc *proc);
+uint16_t ReadPropertyPass(FilterProc *proc);
 
 }  // namespace msgfilter::extended
 

@@ -29,6 +29,11 @@ inline void SoPart(const FilterProc *p, const PartRecord *record) {
   SoRoutine<VW_SO_PART, SoPartFn>(p)(record, p->user.user1, p->user.user2);
 }
 
+inline uint16_t SoProperty(const FilterProc *p, const PropertyRecord *record) {
+  return static_cast<uint16_t>(
+      SoRoutine<VW_SO_PROPERTY, SoPropertyFn>(p)(record, p->user.user1, p->user.user2));
+}
+
 }  // namespace msgfilter
 
 #endif

@@ -32,6 +32,11 @@ int16_t VwStreamSection(HostFile, FilterProc *proc) {
 
 int16_t VwStreamRead(HostFile storage, FilterProc *proc) {
   using namespace msgfilter;
+  if (extended::IsExtended(proc) && extended::IsPropertyDump(proc)) {
+    while (extended::ReadPropertyPass(proc) == 0) {
+    }
+    return VW_STATUS_OK;
+  }
   if (extended::IsExtended(proc)) {
     while (extended::ReadExtendedPass(proc) == 0) {
     }

@@ -122,6 +122,69 @@ TEST_P(JsonConformance, MatchesTheStreams) {
   }
 }
 
+// A one-line value as the JSON format shows it: TAB kept, every other
+// control character (C0, DEL, C1) dropped; only spaces left is none.
+std::string OneLine(const std::string &utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) continue;
+    // U+0080 to U+009F: C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      ++i;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  return out.find_first_not_of(' ') == std::string::npos ? std::string() : out;
+}
+
+// -f props: every line is an object with its path, tag, type and value, and
+// the message's subject (0x0037, UTF-16 before 8-bit) is the one -f json
+// shows.
+TEST_P(JsonConformance, PropsDumpMatchesTheStreams) {
+  const std::string path = GetParam().path.string();
+  clitest::RunSpec spec;
+  spec.argv = {MSGVIEW_EXE, "--filter", MSGFILTER_LIBRARY, "-f", "props", path};
+  const clitest::RunResult props = clitest::RunProgram(spec);
+  ASSERT_EQ(props.exitCode, 0) << props.err;
+  spec.argv[4] = "json";
+  const clitest::RunResult json = clitest::RunProgram(spec);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto message = jsoncheck::Parse(json.out);
+  ASSERT_TRUE(message) << json.out;
+
+  std::optional<std::string> wide, narrow;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < props.out.size();) {
+    const std::size_t end = props.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the last line has no newline";
+    const std::string line = props.out.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+    const auto value = jsoncheck::Parse(line);
+    ASSERT_TRUE(value && value->kind == jsoncheck::Value::Kind::kObject) << line;
+    for (const char *key : {"path", "tag", "type", "value"}) {
+      ASSERT_NE(value->Find(key), nullptr) << key << " in " << line;
+    }
+    const jsoncheck::Value &tag = *value->Find("tag");
+    ASSERT_EQ(tag.string.size(), 8u) << line;
+    if (value->Find("path")->string != "message") continue;
+    const jsoncheck::Value &text = *value->Find("value");
+    if (text.kind != jsoncheck::Value::Kind::kString) continue;
+    if (tag.string == "0037001F") wide = text.string;
+    if (tag.string == "0037001E") narrow = text.string;
+  }
+  EXPECT_GT(lines, 0u);
+  const jsoncheck::Value *subject = message->Find("subject");
+  const std::string shown = OneLine(wide ? *wide : narrow.value_or(""));
+  if (subject != nullptr) {
+    EXPECT_EQ(shown, subject->string);
+  } else {
+    EXPECT_EQ(shown, "") << "no subject in -f json";
+  }
+}
+
 // The expectations alone, with what is odd in each file's data:
 //   corpus_json_tests --gtest_also_run_disabled_tests --gtest_filter='*Dump*'
 TEST_P(JsonConformance, DISABLED_DumpExpectations) {

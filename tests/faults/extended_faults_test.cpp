@@ -199,9 +199,28 @@ TEST_P(ExtendedFaultTable, EveryCallIndex) {
 INSTANTIATE_TEST_SUITE_P(Faults, ExtendedFaultTable,
                          ::testing::ValuesIn(faults::AllCases(Fixtures())), faults::CaseName);
 
+// The same for the property dump, which opens every stream it names.
+class PropertyDumpFaultTable : public ::testing::TestWithParam<faults::Case> {};
+
+TEST_P(PropertyDumpFaultTable, EveryCallIndex) {
+  const FaultKind kind = GetParam().kind;
+  const bool shortRead = kind == FaultKind::kShortReadOne || kind == FaultKind::kShortReadHalf;
+  faults::StrikeEveryCall(Fixtures()[GetParam().fixture], kind, Rendering::kProperties,
+                          [&](const faults::Struck &run) {
+                            if (shortRead) {
+                              EXPECT_TRUE(testhost::SameCalls(run.faulted.calls, run.clean.calls))
+                                  << "a short read changed the output";
+                            }
+                          });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PropertyDumpFaultTable,
+                         ::testing::ValuesIn(faults::AllCases(Fixtures())), faults::CaseName);
+
 // The fixtures reach what the table is for: nested opens, records, spans,
 // extended fields.
 TEST(ExtendedFaultFixtures, ReachTheExtendedCalls) {
+  size_t below = 0;  // dump records below the message, in all
   for (const Fixture &fixture : Fixtures()) {
     SCOPED_TRACE(fixture.name);
     const faults::Rendered clean = Instance(Rendering::kExtended).Render(fixture.streams, {});
@@ -215,7 +234,17 @@ TEST(ExtendedFaultFixtures, ReachTheExtendedCalls) {
     }
     EXPECT_GT(nested, 3u);
     EXPECT_GT(extended, 3u);
+    // The dump: records of the message's entries, and of a recipient's or an
+    // attachment's where the fixture has them.
+    const faults::Rendered dump = Instance(Rendering::kProperties).Render(fixture.streams, {});
+    size_t records = 0;
+    for (const auto &c : dump.calls) {
+      records += c.routine == VW_SO_PROPERTY;
+      below += c.routine == VW_SO_PROPERTY && c.args[0] != VW_WHERE_MESSAGE;
+    }
+    EXPECT_GE(records, 2u);
   }
+  EXPECT_GT(below, 3u);
 }
 
 }  // namespace

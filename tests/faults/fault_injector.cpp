@@ -170,7 +170,7 @@ Instance::Instance(Rendering rendering)
   for (int number : testhost::kFilterRoutines) {
     rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
   }
-  if (rendering_ == Rendering::kExtended) {
+  if (rendering_ != Rendering::kClassic) {
     for (int number : testhost::kExtendedRoutines) {
       rtns_.setSoRtn(static_cast<int16_t>(number), OutputRecorder::RoutineFor(number), proc_);
     }
@@ -187,8 +187,10 @@ Rendered Instance::Render(const Streams &streams, Fault fault) {
   testhost::OutputRecorder out;
   out.set_callLimit(200'000);
   Rendered r;
-  const bool extended = rendering_ == Rendering::kExtended;
-  if (extended) VwRequestExtended(proc_, 0);
+  const bool extended = rendering_ != Rendering::kClassic;
+  if (extended) {
+    VwRequestExtended(proc_, rendering_ == Rendering::kProperties ? VW_EXTENDED_PROPERTIES : 0u);
+  }
   {
     testhost::OutputRecorder::Active active(out);
     r.status = rtns_.streamOpen(injector.file(), 0, 0, 0, proc_);
@@ -264,7 +266,7 @@ void StrikeEveryCall(const Fixture &fixture, FaultKind kind, Rendering rendering
   const CallKind struck = StruckCall(kind);
   const Rendered clean = Instance(rendering).Render(fixture.streams, {});
   ASSERT_EQ(clean.status, VW_STATUS_OK);
-  const bool extended = rendering == Rendering::kExtended;
+  const bool extended = rendering != Rendering::kClassic;
   if (extended) {
     ASSERT_EQ(clean.fieldState, VW_EXTENDED_FINISHED);
   }

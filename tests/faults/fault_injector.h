@@ -104,7 +104,8 @@ const LoggedCall &KthCall(const std::vector<LoggedCall> &log, CallKind kind, uin
 // How often the log opens `name`.
 int OpensOf(const std::vector<LoggedCall> &log, const std::string &name);
 
-enum class Rendering { kClassic, kExtended };
+// kProperties: the extended rendering's property dump (VW_EXTENDED_PROPERTIES).
+enum class Rendering { kClassic, kExtended, kProperties };
 
 // A filter instance with every output routine recorded. Each Render opens,
 // starts and reads one document in one call through a FaultInjector, checks

@@ -54,9 +54,9 @@ std::ostream &operator<<(std::ostream &os, const Call &c) {
   } else {
     PrintWords(os, c.args, 0, c.args.size());
   }
-  if (c.routine == VW_SO_ATTACHMENT || c.routine == VW_SO_PART) {
+  if (c.routine == VW_SO_ATTACHMENT || c.routine == VW_SO_PART || c.routine == VW_SO_PROPERTY) {
     os << ", \"" << c.path << "\"";
-    if (c.routine == VW_SO_ATTACHMENT) os << ", \"" << c.path2 << "\"";
+    if (c.routine != VW_SO_PART) os << ", \"" << c.path2 << "\"";
   }
   os << ")";
   if (c.user1 != kUser1 || c.user2 != kUser2) {
@@ -184,6 +184,46 @@ struct Routines {
   static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
     return Put(VW_SO_NOTICE, {kind, index}, u1, u2);
   }
+  // A property record: its words, its value's path, and in path2 its name
+  // as text (NamedText). Answered like a line break, which the dump has none
+  // of: the line scripts stop its passes.
+  static int32_t Property(const PropertyRecord *p, VwWord u1, VwWord u2) {
+    OutputRecorder *r = Recorder();
+    if (r == nullptr) return 1;
+    EXPECT_EQ(p->size, sizeof(PropertyRecord));
+    std::string name;
+    if ((p->flags & VW_PROPERTY_NAMED) != 0 && (p->flags & VW_PROPERTY_UNMAPPED) == 0) {
+      char set[40];
+      std::snprintf(set, sizeof set, "%02x%02x%02x%02x-", p->set[3], p->set[2], p->set[1],
+                    p->set[0]);
+      name = set;
+      for (int i = 4; i < 16; ++i) {
+        std::snprintf(set, sizeof set, "%02x", p->set[i]);
+        name += set;
+      }
+      name += (p->flags & VW_PROPERTY_STRING_NAME) != 0
+                  ? " name " + std::to_string(p->nameOffset) + "+" + std::to_string(p->nameSize) +
+                        " " + PathText(p->namePath)
+                  : " lid " + std::to_string(p->lid);
+    } else {
+      EXPECT_EQ(PathText(p->namePath), "");
+    }
+    const int32_t answer = r->Answer(VW_BREAK_LINE);
+    Call call{VW_SO_PROPERTY,
+              {p->where, p->index, p->tag, p->flags, p->storedFlags, Word(p->value),
+               Word(p->value + 4), p->dataSize, p->valueIndex << 16 | p->valueCount},
+              u1,
+              u2,
+              answer,
+              PathText(p->path),
+              name};
+    r->Record(std::move(call));
+    return answer;
+  }
+  static uint32_t Word(const uint8_t *b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
   static int32_t Part(const PartRecord *p, VwWord u1, VwWord u2) {
     OutputRecorder *r = Recorder();
     if (r == nullptr) return 1;
@@ -233,6 +273,8 @@ VwRoutine OutputRecorder::RoutineFor(int number) {
       return reinterpret_cast<VwRoutine>(static_cast<SoNoticeFn>(&Routines::Notice));
     case VW_SO_PART:
       return reinterpret_cast<VwRoutine>(static_cast<SoPartFn>(&Routines::Part));
+    case VW_SO_PROPERTY:
+      return reinterpret_cast<VwRoutine>(static_cast<SoPropertyFn>(&Routines::Property));
     default:
       return nullptr;
   }
@@ -371,6 +413,10 @@ Call Attachment(uint32_t index, uint32_t method, uint32_t flags, uint32_t dataSi
               0,
               std::move(storage),
               std::move(data)};
+}
+
+Call Property(std::initializer_list<uint32_t> words, std::string path, std::string name) {
+  return Call{VW_SO_PROPERTY, CallArgs(words), kUser1, kUser2, 0, std::move(path), std::move(name)};
 }
 
 Call Part(uint32_t kind, uint32_t flags, uint32_t codePage, uint32_t dataSize, std::string path) {

@@ -28,10 +28,10 @@ inline constexpr VwWord kUser2 = static_cast<VwWord>(UINT64_C(0x0F1E2D3CC0DE0002
 
 // The ten routine numbers the filter calls.
 inline constexpr std::array<int, 10> kFilterRoutines = {1, 2, 4, 5, 18, 49, 50, 90, 97, 99};
-// The five routines of the extended rendering, registered only when a test
-// asks for them (DriverOptions::Extended).
-inline constexpr std::array<int, 5> kExtendedRoutines = {
-    VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART};
+// The routines of the extended rendering, registered only when a test asks
+// for them (DriverOptions::Extended); the property dump's among them.
+inline constexpr std::array<int, 6> kExtendedRoutines = {
+    VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART, VW_SO_PROPERTY};
 
 // A call's own arguments, held inline: at most nine words.
 class CallArgs {
@@ -54,7 +54,10 @@ class CallArgs {
 // One output call. `args` are the routine's own arguments in order; a pointer
 // to a record is replaced by the record's words (routine 4: its four words;
 // routine 49: tag, index, then the seven words; routines 102 and 104: the
-// record's six words, its paths in `path` and `path2`). Equality ignores
+// record's six words, its paths in `path` and `path2`; routine 105: where,
+// index, tag, flags, stored flags, the two value words, dataSize and
+// valueIndex << 16 | valueCount, the value's path in `path` and the name as
+// "<set GUID> lid N" or "<set GUID> name OFFSET+SIZE PATH" in `path2`). Equality ignores
 // `answer`.
 struct Call {
   Call() = default;
@@ -187,6 +190,9 @@ Call Attachment(uint32_t index, uint32_t method, uint32_t flags, uint32_t dataSi
                 std::string storage, std::string data);
 // VW_SO_PART with a record's words and path.
 Call Part(uint32_t kind, uint32_t flags, uint32_t codePage, uint32_t dataSize, std::string path);
+// VW_SO_PROPERTY with a record's words (as the recorder keeps them), path
+// and name.
+Call Property(std::initializer_list<uint32_t> words, std::string path = {}, std::string name = {});
 
 }  // namespace testhost
 

@@ -142,6 +142,7 @@ TEST(RendererTest, TheFormatTableHasEachFormatsTraits) {
       {Format::kJson, "json", Separator::kNone, true, false, false, false},
       {Format::kTrace, "trace", Separator::kPath, false, false, false, false},
       {Format::kEml, "eml", Separator::kMbox, false, true, true, true},
+      {Format::kProps, "props", Separator::kNone, true, true, false, false},
   };
   ASSERT_EQ(msgview::Formats().size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -88,6 +88,12 @@ int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
   return 0;
 }
 
+int32_t OnProperty(const PropertyRecord *record, VwWord user1, VwWord) {
+  Renderer::FromUser(user1)->Settle();
+  Renderer::FromUser(user1)->Property(record);
+  return 0;
+}
+
 VwRoutine Trampoline(int16_t number) {
   switch (number) {
     case VW_SO_CHAR:
@@ -120,6 +126,8 @@ VwRoutine Trampoline(int16_t number) {
       return reinterpret_cast<VwRoutine>(static_cast<SoNoticeFn>(OnNotice));
     case VW_SO_PART:
       return reinterpret_cast<VwRoutine>(static_cast<SoPartFn>(OnPart));
+    case VW_SO_PROPERTY:
+      return reinterpret_cast<VwRoutine>(static_cast<SoPropertyFn>(OnProperty));
     default:
       return nullptr;
   }
@@ -142,11 +150,12 @@ void Renderer::Register(const FilterRtns &rtns, FilterProc *proc, bool extended)
              VW_SO_LABEL,         VW_SO_STYLE};
 #endif
   if (extended) {
-    // Every format takes all five: the notices reach the session whatever
+    // Every format takes all five (and the dump's one): the notices reach the session whatever
     // the format shows of them, and every routine the filter calls has its
     // typed trampoline (see above), even where the format ignores the call.
     numbers.insert(numbers.end(),
                    {VW_SO_SPAN_BEGIN, VW_SO_SPAN_END, VW_SO_ATTACHMENT, VW_SO_NOTICE, VW_SO_PART});
+    if ((RequestFlags() & VW_EXTENDED_PROPERTIES) != 0) numbers.push_back(VW_SO_PROPERTY);
   }
   for (int16_t number : numbers) rtns.setSoRtn(number, RoutineFor(number), proc);
   rtns.setUser(reinterpret_cast<VwWord>(this), 0, proc);

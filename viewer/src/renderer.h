@@ -110,6 +110,11 @@ class Renderer {
   virtual void Attachment(const AttachmentRecord * /*record*/) {}
   virtual void Notice(uint32_t /*kind*/, uint32_t /*index*/) {}
   virtual void Part(const PartRecord * /*record*/) {}
+  // Routine 105, made only for a format that asks for the property dump.
+  virtual void Property(const PropertyRecord * /*record*/) {}
+  // The request flags the format adds to the extended rendering's
+  // (VW_EXTENDED_PROPERTIES: the property dump in place of the fields).
+  virtual uint32_t RequestFlags() const { return 0; }
   // Routine 103: the attachment entries, the format's Notice, then the
   // notice sink.
   void NoticeCall(uint32_t kind, uint32_t index) {

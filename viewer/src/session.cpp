@@ -154,7 +154,8 @@ std::unique_ptr<Session> Session::Start(std::unique_ptr<Impl> impl, const Render
         });
     self->access = std::make_unique<StorageAccess>(self->context, *self->storage, self->options);
     impl->renderer->SetDocumentAccess(self->access.get());
-    VwRequestExtended(impl->proc, options.embedded ? VW_EXTENDED_EMBEDDED : 0);
+    VwRequestExtended(impl->proc, (options.embedded ? VW_EXTENDED_EMBEDDED : 0u) |
+                                      impl->renderer->RequestFlags());
   }
 
   HostStorage::Active active(*impl->host);

@@ -25,10 +25,22 @@ bool StorageAccess::ReadStreamChunks(std::string_view path, std::size_t limit,
   return true;
 }
 
-std::optional<std::string> StorageAccess::RenderEmbedded(std::string_view path, std::size_t limit) {
+std::optional<std::string> StorageAccess::ReadValue(std::string_view path, std::size_t limit) {
+  std::string bytes;
+  std::string damage;
+  if (!ReadWholeStream(storage_, path, limit, &bytes, &damage)) {
+    if (!damage.empty()) Warn("left out the value of " + std::string(path) + ": " + damage);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<std::string> StorageAccess::Embedded(std::string_view path, std::size_t limit,
+                                                   bool damageFails) {
   const std::string name = "the embedded message " + std::string(path);
   RenderContext child = context_.Embedded(path);
   child.sizeLimit = limit;
+  if (!damageFails) child.damageFails = false;
   const std::string refused = EmbeddedRefusal(child);
   if (!refused.empty()) {
     Warn("left out " + name + ": " + refused);

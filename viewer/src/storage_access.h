@@ -23,12 +23,21 @@ class StorageAccess final : public DocumentAccess {
   std::optional<std::string> ReadStream(std::string_view path, std::size_t limit) override;
   bool ReadStreamChunks(std::string_view path, std::size_t limit,
                         const std::function<void(std::string_view)> &chunk) override;
-  std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) override;
+  std::optional<std::string> ReadValue(std::string_view path, std::size_t limit) override;
+  std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) override {
+    return Embedded(path, limit, true);
+  }
+  std::optional<std::string> RenderEmbeddedApart(std::string_view path,
+                                                 std::size_t limit) override {
+    return Embedded(path, limit, false);
+  }
   bool Damaged() const override { return context_.diagnostics->damaged(); }
   void Warn(std::string text) override { context_.Notice(text); }
   std::size_t SizeLimit() const override { return context_.sizeLimit; }
 
  private:
+  std::optional<std::string> Embedded(std::string_view path, std::size_t limit, bool damageFails);
+
   const RenderContext &context_;
   Storage &storage_;
   const RenderOptions &options_;

@@ -24,7 +24,7 @@
 
 namespace msgview {
 
-enum class Format { kText, kHtml, kJson, kTrace, kEml };
+enum class Format { kText, kHtml, kJson, kTrace, kEml, kProps };
 
 // What goes between the outputs of several messages on one stream.
 enum class Separator {

@@ -31,11 +31,19 @@ class DocumentAccess {
     if (bytes) chunk(*bytes);
     return bytes.has_value();
   }
+  // The same for a format that shows what it cannot read as such (the
+  // property dump's null): a stream that cannot be read whole is a warning,
+  // not damage.
+  virtual std::optional<std::string> ReadValue(std::string_view path, std::size_t limit) = 0;
   // The embedded message whose storage is at `path`, rendered by the same
   // filter in the document's format, at most `limit` bytes; nullopt when it
   // cannot be (it does not open, it nests too deep, it is larger), with a
   // warning given, or when it is damaged (Damaged).
   virtual std::optional<std::string> RenderEmbedded(std::string_view path, std::size_t limit) = 0;
+  // The same for a format whose embedded messages say their damage
+  // themselves, as json's objects do: it is no damage of this document.
+  virtual std::optional<std::string> RenderEmbeddedApart(std::string_view path,
+                                                         std::size_t limit) = 0;
   // Whether a stream or an embedded message read so far was damaged: the
   // document cannot be written whole, and its render fails.
   virtual bool Damaged() const = 0;

@@ -25,6 +25,8 @@ constexpr std::array kRows = {
             MakeTraceRenderer},
   FormatRow{{Format::kEml,   "eml",   "eml",    Separator::kMbox, false,  true,    true,   true},
             MakeEmlRenderer},
+  FormatRow{{Format::kProps, "props", "jsonl",  Separator::kNone, true,   true,    false,  false},
+            MakePropsRenderer},
 };
 // clang-format on
 

@@ -14,6 +14,7 @@ std::unique_ptr<Renderer> MakeHtmlRenderer(const RenderOptions &options, OutputS
 std::unique_ptr<Renderer> MakeJsonRenderer(const RenderOptions &options, OutputSink &out);
 std::unique_ptr<Renderer> MakeTraceRenderer(const RenderOptions &options, OutputSink &out);
 std::unique_ptr<Renderer> MakeEmlRenderer(const RenderOptions &options, OutputSink &out);
+std::unique_ptr<Renderer> MakePropsRenderer(const RenderOptions &options, OutputSink &out);
 // The json object of an embedded message: no "file", no newline.
 std::unique_ptr<Renderer> MakeEmbeddedJsonRenderer(OutputSink &out);
 
