@@ -110,14 +110,18 @@ void CheckHtml(std::string_view page) {
 // The keys of the extended rendering's object, in the order it writes them
 // (docs/json.md).
 const std::vector<std::string> kExtendedKeys = {"file",
+                                                "schema",
                                                 "kind",
                                                 "subject",
                                                 "from",
                                                 "sent",
                                                 "received",
+                                                "created",
+                                                "modified",
                                                 "to",
                                                 "cc",
                                                 "bcc",
+                                                "reply_to",
                                                 "importance",
                                                 "sensitivity",
                                                 "categories",
@@ -149,9 +153,15 @@ const std::vector<std::string> kExtendedKeys = {"file",
                                                 "home_address",
                                                 "web_page",
                                                 "birthday",
+                                                "anniversary",
+                                                "message_id",
+                                                "in_reply_to",
+                                                "references",
                                                 "attachments",
+                                                "headers",
                                                 "fields",
-                                                "body"};
+                                                "body",
+                                                "html"};
 
 // Whether `keys` are documented keys in their order, with file, kind and
 // fields.
@@ -391,9 +401,9 @@ void Check(msgview::Format format, const std::string &output, bool classic, bool
 }
 
 // Two renders through one storage: text, and a second format; both must end
-// the same way.
+// the same way when the second walks the message as text does (`sameWalk`).
 void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool classic,
-                bool keepHeaders, bool bcc) {
+                bool keepHeaders, bool bcc, bool sameWalk = true) {
   const msgview::Format formats[] = {msgview::Format::kText, second};
   bool firstOk = false;
   std::string firstError;
@@ -413,8 +423,13 @@ void RenderBoth(msgview::StorageKind storage, msgview::Format second, bool class
     if (i == 0) {
       firstOk = ok;
       firstError = error;
-    } else if (ok != firstOk || error != firstError) {
-      Fail("formats disagree: \"" + firstError + "\" and \"" + error + "\"");
+    } else if (sameWalk && (ok != firstOk || error != firstError)) {
+      // A format that reads streams of its own beside the filter's calls
+      // (eml's parts and embedded messages, the shown body, the property
+      // dump's values) may find damage that text never reaches; any other
+      // difference is a fault.
+      const bool readsMore = firstOk && !ok && error.starts_with("damaged compound file: ");
+      if (!readsMore) Fail("formats disagree: \"" + firstError + "\" and \"" + error + "\"");
     }
     if (!ok) {
       if (!DocumentedError(error)) Fail("undocumented error \"" + error + "\"");
@@ -587,10 +602,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool bcc = size / 7 % 2 == 1;
   RenderBoth(msgview::StorageKind::kCfb, kOthers[size % 4], classicCfb, keepHeaders, bcc);
   RenderBoth(msgview::StorageKind::kGsf, kOthers[(size + 1) % 4], !classicCfb, !keepHeaders, bcc);
-  // The property dump every third input, through the reader and the
-  // rendering of the first render.
+  // The property dump every third input, through the reader of the first
+  // render. It walks every property stream, not the field sequence, so its
+  // damage is its own: it need not end as text does.
   if (size % 3 == 0) {
-    RenderBoth(msgview::StorageKind::kCfb, msgview::Format::kProps, classicCfb, keepHeaders, bcc);
+    RenderBoth(msgview::StorageKind::kCfb, msgview::Format::kProps, classicCfb, keepHeaders, bcc,
+               false);
   }
   SaveAttachments(size % 2 == 0 ? msgview::StorageKind::kCfb : msgview::StorageKind::kGsf);
   CheckShownName(
