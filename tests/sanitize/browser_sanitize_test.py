@@ -25,8 +25,6 @@ import json
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -34,6 +32,7 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "web"))
 sys.path.insert(0, str(HERE.parent / "integrations"))
 import cdp  # noqa: E402
+from vector_browser import VectorBrowserTest  # noqa: E402
 from chromium_test import chromium_command  # noqa: E402
 
 ARGS: argparse.Namespace | None = None
@@ -184,61 +183,8 @@ def load_vectors() -> list[dict]:
     return json.loads(ARGS.vectors.read_text(encoding="utf-8"))
 
 
-class BrowserSanitizeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmpdir = tempfile.TemporaryDirectory()
-        cls.tmp = Path(cls.tmpdir.name)
-        cls.browser = cdp.Browser(chromium_command(cls.tmp))
-        cls.browser.send("Target.setDiscoverTargets", {"discover": True})
-        cls.others: list[dict] = []
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.tmpdir.cleanup()
-
-    def drain(self, page: cdp.Page):
-        """Every event so far: the page's to page.seen, the browser's to
-        self.others; a dialog is recorded and dismissed."""
-        while True:
-            try:
-                event = self.browser.events.get_nowait()
-            except Exception:
-                return
-            if event.get("sessionId") == page.session:
-                page.seen.append(event)
-                if event["method"] == "Page.javascriptDialogOpening":
-                    page.send("Page.handleJavaScriptDialog", {"accept": False})
-            else:
-                self.others.append(event)
-
-    def settle(self, page: cdp.Page, until: str | None, seconds: float):
-        deadline = time.monotonic() + seconds
-        start = len(page.seen)
-        while time.monotonic() < deadline:
-            self.drain(page)
-            if until and any(e["method"] == until for e in page.seen[start:]):
-                return
-            time.sleep(0.01)
-        if until:
-            raise TimeoutError(until)
-
-    def baseline(self, vector: dict) -> list[str]:
-        """What the vector's trigger passes on the input itself, as the
-        browser reads it with the page's scripts off."""
-        page = cdp.Page(self.browser)
-        page.send("Page.enable")
-        page.send("Emulation.setScriptExecutionDisabled", {"value": True})
-        path = self.tmp / f"input-{vector['id']}.html"
-        path.write_bytes(b"\xef\xbb\xbf<!DOCTYPE html><html><head></head><body>" +
-                         vector["html"].encode("utf-8") + b"</body></html>")
-        page.send("Page.navigate", {"url": path.as_uri()})
-        self.settle(page, "Page.loadEventFired", 30)
-        passed = page.evaluate("(() => { %s; try { %s } catch (e) {} return window.__passed; })()"
-                               % (HELPERS, vector["trigger"]), timeout=10)
-        page.close()
-        return passed
+class BrowserSanitizeTest(VectorBrowserTest):
+    HELPERS = HELPERS
 
     def test_vectors_run_nothing_and_load_nothing(self):
         vectors = load_vectors()
@@ -256,37 +202,7 @@ class BrowserSanitizeTest(unittest.TestCase):
                 # The byte order mark makes the page UTF-8, whatever it holds.
                 path.write_bytes(b"\xef\xbb\xbf<!DOCTYPE html><html><head></head><body>" +
                                  body.encode("utf-8") + b"</body></html>")
-                url = path.as_uri()
-                self.drain(page)
-                page.seen.clear()
-                self.others.clear()
-                page.send("Page.navigate", {"url": url})
-                self.settle(page, "Page.loadEventFired", 30)
-                if vector["trigger"]:
-                    page.send("Runtime.evaluate", {"expression": "setTimeout(() => { try { %s } "
-                                                   "catch (e) {} }, 0)" % vector["trigger"]})
-                self.settle(page, None, 0.1)
-                found = json.loads(page.evaluate(CHECK_DOM % allowed))
-                self.drain(page)
-                dialogs = [e["params"]["message"] for e in page.seen
-                           if e["method"] == "Page.javascriptDialogOpening"]
-                requests = [e["params"]["request"]["url"] for e in page.seen
-                            if e["method"] == "Network.requestWillBeSent"]
-                scripts = [e["params"]["url"] for e in page.seen
-                           if e["method"] == "Debugger.scriptParsed" and e["params"]["url"]]
-                windows = [e["params"]["targetInfo"]["url"] for e in self.others
-                           if e["method"] == "Target.targetCreated"]
-                self.assertEqual(dialogs, [], body)
-                self.assertEqual([u for u in requests
-                                  if u != url and not u.startswith("data:image/")], [], body)
-                self.assertEqual(scripts, [], body)
-                self.assertEqual(windows, [], body)
-                # pass() in a trigger checks a style the vector smuggles in:
-                # our output may have it only where the browser's own
-                # reading of the input has it too.
-                if found["passed"]:
-                    self.assertEqual(found["passed"], self.baseline(vector), body)
-                self.assertEqual(found["bad"], [], body)
+                self.visit_inert(page, path.as_uri(), vector, CHECK_DOM % allowed, body)
         page.close()
 
     def test_text_as_the_browser_reads_it(self):

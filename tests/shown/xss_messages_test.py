@@ -28,8 +28,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -37,6 +35,7 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "web"))
 sys.path.insert(0, str(HERE.parent / "integrations"))
 import cdp  # noqa: E402
+from vector_browser import VectorBrowserTest  # noqa: E402
 from chromium_test import chromium_command  # noqa: E402
 
 ARGS: argparse.Namespace | None = None
@@ -143,58 +142,8 @@ def load_vectors() -> list[dict]:
     return json.loads(ARGS.vectors.read_text(encoding="utf-8"))
 
 
-class XssMessagesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmpdir = tempfile.TemporaryDirectory()
-        cls.tmp = Path(cls.tmpdir.name)
-        cls.browser = cdp.Browser(chromium_command(cls.tmp))
-        cls.browser.send("Target.setDiscoverTargets", {"discover": True})
-        cls.others: list[dict] = []
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.tmpdir.cleanup()
-
-    def drain(self, page: cdp.Page):
-        while True:
-            try:
-                event = self.browser.events.get_nowait()
-            except Exception:
-                return
-            if event.get("sessionId") == page.session:
-                page.seen.append(event)
-                if event["method"] == "Page.javascriptDialogOpening":
-                    page.send("Page.handleJavaScriptDialog", {"accept": False})
-            else:
-                self.others.append(event)
-
-    def settle(self, page: cdp.Page, until: str | None, seconds: float):
-        deadline = time.monotonic() + seconds
-        start = len(page.seen)
-        while time.monotonic() < deadline:
-            self.drain(page)
-            if until and any(e["method"] == until for e in page.seen[start:]):
-                return
-            time.sleep(0.01)
-        if until:
-            raise TimeoutError(until)
-
-    def baseline(self, vector: dict) -> list[str]:
-        """What the trigger passes on the vector itself, scripts off."""
-        page = cdp.Page(self.browser)
-        page.send("Page.enable")
-        page.send("Emulation.setScriptExecutionDisabled", {"value": True})
-        path = self.tmp / f"input-{vector['id']}.html"
-        path.write_bytes(b"\xef\xbb\xbf<!DOCTYPE html><html><head></head><body>" +
-                         vector["html"].encode("utf-8") + b"</body></html>")
-        page.send("Page.navigate", {"url": path.as_uri()})
-        self.settle(page, "Page.loadEventFired", 30)
-        passed = page.evaluate("(() => { %s; try { %s } catch (e) {} return window.__passed; })()"
-                               % (HELPERS, vector["trigger"]), timeout=10)
-        page.close()
-        return passed
+class XssMessagesTest(VectorBrowserTest):
+    HELPERS = HELPERS
 
     def render(self, vector: dict, form: str) -> Path:
         stem = self.tmp / f"{form}-{vector['id']}"
@@ -223,35 +172,7 @@ class XssMessagesTest(unittest.TestCase):
                 with self.subTest(id=vector["id"], form=form, name=vector["name"]):
                     path = self.render(vector, form)
                     shown = path.read_text(encoding="utf-8")
-                    url = path.as_uri()
-                    self.drain(page)
-                    page.seen.clear()
-                    self.others.clear()
-                    page.send("Page.navigate", {"url": url})
-                    self.settle(page, "Page.loadEventFired", 30)
-                    if vector["trigger"]:
-                        page.send("Runtime.evaluate", {
-                            "expression": "setTimeout(() => { try { %s } catch (e) {} }, 0)"
-                                          % vector["trigger"]})
-                    self.settle(page, None, 0.1)
-                    found = json.loads(page.evaluate(CHECK_DOM))
-                    self.drain(page)
-                    dialogs = [e["params"]["message"] for e in page.seen
-                               if e["method"] == "Page.javascriptDialogOpening"]
-                    requests = [e["params"]["request"]["url"] for e in page.seen
-                                if e["method"] == "Network.requestWillBeSent"]
-                    scripts = [e["params"]["url"] for e in page.seen
-                               if e["method"] == "Debugger.scriptParsed" and e["params"]["url"]]
-                    windows = [e["params"]["targetInfo"]["url"] for e in self.others
-                               if e["method"] == "Target.targetCreated"]
-                    self.assertEqual(dialogs, [], shown)
-                    self.assertEqual([u for u in requests
-                                      if u != url and not u.startswith("data:image/")], [], shown)
-                    self.assertEqual(scripts, [], shown)
-                    self.assertEqual(windows, [], shown)
-                    if found["passed"]:
-                        self.assertEqual(found["passed"], self.baseline(vector), shown)
-                    self.assertEqual(found["bad"], [], shown)
+                    found = self.visit_inert(page, path.as_uri(), vector, CHECK_DOM, shown)
                     # The header table keeps its rows; the body sits below it,
                     # under the page's policy.
                     self.assertEqual(found["table"], ["From", "Subject"], shown)
