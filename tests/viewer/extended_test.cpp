@@ -223,7 +223,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));
   EXPECT_EQ(
       json,
-      R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Quarterly report", )j"
+      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report", )j"
       R"j("from": {"name": "Bob Jones", "address": "bob@example.com", "address_type": "SMTP"}, )j"
       R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
       R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com", "address_type": "SMTP"}], )j"
@@ -232,7 +232,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": false}, )j"
-      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 3, "kind": "note", "subject": "Inner", )j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 4, "kind": "note", "subject": "Inner", )j"
       R"j("from": {"name": "Eve", "address": "eve@example.com", "address_type": "SMTP"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
@@ -336,7 +336,7 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kJson, &json));
   EXPECT_EQ(
       json.substr(0, json.find(", \"fields\"")),
-      R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Re: plans", )j"
+      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Re: plans", )j"
       R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", )j"
       R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=BOB"}, )j"
       R"j("created": "2023-11-01T00:48:31Z", "modified": "2023-11-01T00:48:35Z", )j"
@@ -523,7 +523,7 @@ TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
   ASSERT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
   EXPECT_EQ(
       out.rfind(
-          R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "subject": "Quarterly report")j",
+          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report")j",
           0),
       0u)
       << out;
@@ -615,7 +615,7 @@ TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
   ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
   EXPECT_EQ(
       json.rfind(
-          R"j({"file": "in/note.msg", "schema": 3, "kind": "note", "to": [{"name": "Ann"}], )j"
+          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "to": [{"name": "Ann"}], )j"
           R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
           0),
       0u)
@@ -872,6 +872,171 @@ TEST_F(ExtendedTest, ClassicSessionListsNoAttachments) {
   session->Section();
   session->Read();
   EXPECT_TRUE(session->Attachments().empty());
+}
+
+// Little-endian bytes of the appointment and voting structures.
+std::string Le(std::initializer_list<std::pair<uint32_t, int>> fields) {
+  std::string bytes;
+  for (const auto &[value, size] : fields) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
+// A yearly change: the week-th (5 the last) Sunday of the month at the hour.
+std::string Change(uint32_t month, uint32_t week, uint32_t hour) {
+  return Le({{0, 2}, {month, 2}, {0, 2}, {week, 2}, {hour, 2}, {0, 2}, {0, 2}, {0, 2}});
+}
+
+// W. Europe: UTC+1, daylight from the last Sunday of March at 2:00 to the
+// last of October at 3:00.
+std::string WestEuropeRule() {
+  return Le({{static_cast<uint32_t>(-60), 4}, {0, 4}, {static_cast<uint32_t>(-60), 4}}) +
+         Change(10, 5, 3) + Change(3, 5, 2);
+}
+
+std::string WestEuropeStruct() {
+  return Le({{static_cast<uint32_t>(-60), 4}, {0, 4}, {static_cast<uint32_t>(-60), 4}, {0, 2}}) +
+         Change(10, 5, 3) + Le({{0, 2}}) + Change(3, 5, 2);
+}
+
+std::string WestEuropeDefinition() {
+  const std::string key = "W. Europe Standard Time";
+  std::string bytes = Le({{2, 1},
+                          {1, 1},
+                          {static_cast<uint32_t>(6 + 2 * key.size()), 2},
+                          {2, 2},
+                          {static_cast<uint32_t>(key.size()), 2}});
+  for (const char c : key) bytes += Le({{static_cast<unsigned char>(c), 2}});
+  bytes += Le({{1, 2}});
+  bytes += Le({{2, 1}, {1, 1}, {0x3E, 2}, {3, 2}, {2007, 2}}) + std::string(14, '\0');
+  return bytes + WestEuropeRule();
+}
+
+// A verb stream of two voting options, as older writers end it.
+std::string TwoOptions() {
+  std::string bytes = Le({{0x0102, 2}, {2, 4}});
+  uint32_t id = 1;
+  for (const std::string_view name : {"Yes", "No"}) {
+    std::string text(1, static_cast<char>(name.size()));
+    text += name;
+    bytes += Le({{4, 4}});
+    bytes += text;
+    bytes += std::string("\x08IPM.Note", 9);
+    bytes += std::string(1, '\0');  // no Internal1String
+    bytes += text;
+    bytes += Le({{0, 4}, {0, 1}, {0, 4}, {1, 4}, {2, 4}, {0, 4}, {id++, 4}, {0, 4}});
+  }
+  return bytes;
+}
+
+// The format's own recurrence example: every three days, 2011-04-07 to
+// 2011-05-04, 8:00 to 8:30, two occurrences deleted.
+const std::string kRecurrence = FromHex(
+    "043004300A2000000000A0050000E010000000000000212000000A0000000000000002000000A0C1DC0C80D2DC0C"
+    "00000000207EDC0C0016DD0C0630000009300000E0010000FE01000000000000000000000000");
+
+// The structures an appointment stores, decoded into the json keys; a
+// damaged one gives no key and a notice.
+TEST_F(ExtendedTest, JsonDecodesTheAppointmentAndVotingStructures) {
+  struct Case {
+    const char *name;
+    std::string recurrence;
+    bool definition;
+    std::string expected;  // the keys from "kind" up to the fields
+    std::vector<std::string> notices;
+  };
+  const std::string rules =
+      R"j("standard_bias": 0, "daylight_bias": -60, "bias": -60, )j"
+      R"j("standard_rule": {"month": 10, "week": "last", "day_of_week": "sunday", "hour": 3, "minute": 0}, )j"
+      R"j("daylight_rule": {"month": 3, "week": "last", "day_of_week": "sunday", "hour": 2, "minute": 0}})j";
+  const std::string voting = R"j(, "voting_options": ["Yes", "No"], "voting_response": "Yes")j";
+  const std::vector<Case> cases = {
+      {"definition",
+       kRecurrence,
+       true,
+       R"j("kind": "appointment", "subject": "Stand-up", "recurrence_pattern": {"frequency": "daily", )j"
+       R"j("pattern": "day", "interval": 3, "end": "date", "end_date": "2011-05-04", )j"
+       R"j("first_day_of_week": "sunday", "start_date": "2011-04-07", )j"
+       R"j("deleted": ["2011-04-19", "2011-04-22"], "start_time": "08:00", "end_time": "08:30"}, )j"
+       R"j("time_zone": {"key": "W. Europe Standard Time", )j" +
+           rules + voting,
+       {}},
+      {"struct and a cut pattern",
+       kRecurrence.substr(0, 40),
+       false,
+       R"j("kind": "appointment", "subject": "Stand-up", )j"
+       R"j("time_zone": {"key": "(UTC+01:00) Amsterdam, Berlin", )j" +
+           rules + voting,
+       {"recurrence: 2 deleted instance dates declared, with 2 bytes left"}},
+      // Monthly on the last weekday, six times, 2024-01-01 on; no
+      // appointment part.
+      {"month-nth",
+       Le({{0x3004, 2},
+           {0x3004, 2},
+           {0x200C, 2},
+           {3, 2},
+           {0, 2},
+           {0, 4},
+           {1, 4},
+           {0, 4},
+           {0x3E, 4},
+           {5, 4},
+           {0x2022, 4},
+           {6, 4},
+           {1, 4},
+           {0, 4},
+           {0, 4},
+           {222475680, 4},
+           {223001280, 4}}),
+       false,
+       R"j("kind": "appointment", "subject": "Stand-up", "recurrence_pattern": {"frequency": "monthly", )j"
+       R"j("pattern": "month_nth", "interval": 1, )j"
+       R"j("days": ["monday", "tuesday", "wednesday", "thursday", "friday"], "nth": "last", )j"
+       R"j("end": "count", "count": 6, "first_day_of_week": "monday", "start_date": "2024-01-01"}, )j"
+       R"j("time_zone": {"key": "(UTC+01:00) Amsterdam, Berlin", )j" +
+           rules + voting,
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StorageNode root;
+    Properties props(32);
+    props.String(0x001A001E, "IPM.Appointment")
+        .String(0x0037001E, "Stand-up")
+        .Binary(0x80000102, c.recurrence)
+        .Binary(0x80010102, WestEuropeStruct())
+        .String(0x8002001E, "(UTC+01:00) Amsterdam, Berlin")
+        .Binary(0x80040102, TwoOptions())
+        .String(0x8005001E, "Yes");
+    if (c.definition) props.Binary(0x80030102, WestEuropeDefinition());
+    props.Into(root);
+    viewertest::NamedMap(root, {{0x02, 0x8216},
+                                {0x02, 0x8233},
+                                {0x02, 0x8234},
+                                {0x02, 0x825E},
+                                {0x08, 0x8520},
+                                {0x08, 0x8524}});
+    std::string json;
+    msgview::Diagnostics details;
+    ASSERT_TRUE(
+        Render(Write(std::string(c.name) + ".msg", root), Format::kJson, &json, nullptr, &details));
+    const std::size_t kind = json.find("\"kind\"");
+    ASSERT_NE(kind, std::string::npos) << json;
+    EXPECT_EQ(json.substr(kind, json.find(", \"fields\"") - kind), c.expected);
+    ASSERT_EQ(details.lines.size(), c.notices.size());
+    for (std::size_t i = 0; i < c.notices.size(); ++i) {
+      EXPECT_EQ(details.lines[i].text, c.notices[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -36,11 +36,35 @@ class JsonFormat : public DocumentEvents {
   void Part(const PartRecord &record) override {
     bodies_.Add(record);
     if (!extended_ || headWritten_ || access_ == nullptr) return;
-    if (record.kind != VW_PART_MESSAGE_ID && record.kind != VW_PART_IN_REPLY_TO &&
-        record.kind != VW_PART_REFERENCES && record.kind != VW_PART_TRANSPORT_HEADERS) {
-      return;
-    }
     const std::string_view path(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+    switch (record.kind) {
+      case VW_PART_RECURRENCE:
+      case VW_PART_TIME_ZONE:
+      case VW_PART_ZONE_START:
+      case VW_PART_VERBS: {
+        std::optional<std::string> bytes = access_->ReadStream(path, kStructureLimit);
+        if (!bytes) return;
+        std::string notice = keys_.Structure(record.kind, *bytes);
+        if (!notice.empty()) access_->Warn(std::move(notice));
+        return;
+      }
+      case VW_PART_TIME_ZONE_TEXT:
+      case VW_PART_VERB_RESPONSE: {
+        std::optional<std::string> bytes = access_->ReadStream(path, kStructureLimit);
+        if (!bytes) return;
+        if ((record.flags & VW_PART_WIDE) != 0) *bytes = Utf8OfUtf16(*bytes);
+        while (!bytes->empty() && bytes->back() == '\0') bytes->pop_back();
+        keys_.Part(record.kind, std::move(*bytes));
+        return;
+      }
+      case VW_PART_MESSAGE_ID:
+      case VW_PART_IN_REPLY_TO:
+      case VW_PART_REFERENCES:
+      case VW_PART_TRANSPORT_HEADERS:
+        break;
+      default:
+        return;
+    }
     // Headers beyond kPartLimit are left out (HeaderFields bounds the rest).
     std::optional<std::string> bytes = access_->ReadStream(path, kPartLimit);
     if (!bytes) return;
@@ -198,6 +222,8 @@ class JsonFormat : public DocumentEvents {
   static constexpr std::size_t kHeldLimit = 1 << 20;
   // The most bytes of a stored part read for the keys.
   static constexpr std::size_t kPartLimit = 4 << 20;
+  // The most bytes of an appointment or voting structure read.
+  static constexpr std::size_t kStructureLimit = 64 << 10;
   // The most bytes of a party's X.500 address read.
   static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).

@@ -2,9 +2,14 @@
 
 #include "body/shown_body.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "calendar/recurrence.h"
+#include "calendar/time_zone.h"
+#include "calendar/verbs.h"
 #include "escape.h"
 #include "mime/header_fields.h"
 #include "mime/mime.h"
@@ -168,7 +173,154 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
   return pieces;
 }
 
+constexpr std::string_view kWeekdays[] = {"sunday",   "monday", "tuesday", "wednesday",
+                                          "thursday", "friday", "saturday"};
+
+std::string DateJson(const std::chrono::year_month_day &date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%04d-%02u-%02u\"", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+std::string TimeJson(std::chrono::minutes offset) {
+  const long long minutes = offset.count();
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%02lld:%02lld\"", minutes / 60 % 100, minutes % 60);
+  return text;
+}
+
+std::string WeekdayJson(std::uint32_t day) {
+  return day < 7 ? JsonString(kWeekdays[day]) : std::to_string(day);
+}
+
+// Adds `"key": value` to a json object being built.
+void Add(std::string *object, std::string_view key, const std::string &value) {
+  *object += object->empty() ? "{" : ", ";
+  *object += "\"" + std::string(key) + "\": " + value;
+}
+
+std::string DatesJson(const std::vector<std::chrono::year_month_day> &dates) {
+  std::string list;
+  for (const auto &date : dates) list += (list.empty() ? "" : ", ") + DateJson(date);
+  return "[" + list + "]";
+}
+
+std::string RecurrenceJson(const calendar::DecodedRecurrence &decoded) {
+  using calendar::PatternType;
+  const calendar::RecurrencePattern &p = *decoded.pattern;
+  std::string object;
+  Add(&object, "frequency", JsonString(calendar::FrequencyName(p.frequency)));
+  std::string pattern(calendar::PatternTypeName(p.pattern_type));
+  for (char &c : pattern) c = c == '-' ? '_' : c;
+  Add(&object, "pattern", JsonString(pattern));
+  Add(&object, "interval", std::to_string(p.interval));
+  const PatternType type = p.pattern_type;
+  if (type == PatternType::kWeek || type == PatternType::kMonthNth ||
+      type == PatternType::kHijriMonthNth) {
+    std::string days;
+    for (std::uint32_t d = 0; d < 7; ++d) {
+      if ((p.day_mask >> d & 1) != 0) days += (days.empty() ? "" : ", ") + WeekdayJson(d);
+    }
+    Add(&object, "days", "[" + days + "]");
+  }
+  if (type == PatternType::kMonth || type == PatternType::kHijriMonth) {
+    Add(&object, "day_of_month", std::to_string(p.day_of_month));
+  }
+  if (type == PatternType::kMonthNth || type == PatternType::kHijriMonthNth) {
+    Add(&object, "nth", p.nth == 5 ? std::string("\"last\"") : std::to_string(p.nth));
+  }
+  switch (p.end_type) {
+    case calendar::EndType::kOnDate:
+      Add(&object, "end", "\"date\"");
+      Add(&object, "end_date", DateJson(p.end));
+      break;
+    case calendar::EndType::kAfterCount:
+      Add(&object, "end", "\"count\"");
+      Add(&object, "count", std::to_string(p.occurrence_count));
+      break;
+    case calendar::EndType::kNever:
+      Add(&object, "end", "\"never\"");
+      break;
+  }
+  Add(&object, "first_day_of_week", WeekdayJson(p.first_day_of_week));
+  Add(&object, "start_date", DateJson(p.start));
+  if (!p.deleted.empty()) Add(&object, "deleted", DatesJson(p.deleted));
+  if (!p.modified.empty()) Add(&object, "modified", DatesJson(p.modified));
+  if (decoded.appointment) {
+    Add(&object, "start_time", TimeJson(decoded.appointment->start_offset));
+    Add(&object, "end_time", TimeJson(decoded.appointment->end_offset));
+  }
+  return object + "}";
+}
+
+std::string ChangeJson(const calendar::SystemTime &change) {
+  std::string object;
+  Add(&object, "month", std::to_string(change.month));
+  Add(&object, "week", change.day == 5 ? std::string("\"last\"") : std::to_string(change.day));
+  Add(&object, "day_of_week", WeekdayJson(change.day_of_week));
+  Add(&object, "hour", std::to_string(change.hour));
+  Add(&object, "minute", std::to_string(change.minute));
+  return object + "}";
+}
+
+// The zone's keys after "key": its biases and, when it keeps daylight
+// saving, its two changes; each begins with ", ".
+std::string ZoneRuleJson(const calendar::ZoneRule &rule) {
+  std::string json = ", \"standard_bias\": " + std::to_string(rule.standard_bias) +
+                     ", \"daylight_bias\": " + std::to_string(rule.daylight_bias) +
+                     ", \"bias\": " + std::to_string(rule.bias);
+  if (rule.HasDaylight()) {
+    json += ", \"standard_rule\": " + ChangeJson(rule.standard_date);
+    json += ", \"daylight_rule\": " + ChangeJson(rule.daylight_date);
+  }
+  return json;
+}
+
 }  // namespace
+
+std::string JsonKeys::Structure(uint32_t kind, std::string_view bytes) {
+  switch (kind) {
+    case VW_PART_RECURRENCE: {
+      const calendar::DecodedRecurrence decoded = calendar::DecodeRecurrence(bytes);
+      if (!decoded.ok || !decoded.pattern) return decoded.notice;
+      recurrencePattern_ = RecurrenceJson(decoded);
+      return {};
+    }
+    case VW_PART_TIME_ZONE: {
+      const calendar::DecodedTimeZone decoded = calendar::DecodeTimeZoneStruct(bytes);
+      if (!decoded.ok || !decoded.zone) return decoded.notice;
+      zoneStruct_ = ZoneRuleJson(decoded.zone->rule);
+      return {};
+    }
+    case VW_PART_ZONE_START: {
+      const calendar::DecodedZoneDefinition decoded = calendar::DecodeZoneDefinition(bytes);
+      const calendar::ZoneRuleRecord *effective =
+          decoded.definition ? decoded.definition->Effective() : nullptr;
+      if (!decoded.ok || effective == nullptr) return decoded.notice;
+      std::string json = "{";
+      if (!decoded.definition->key_name.empty()) {
+        json += "\"key\": " + JsonString(decoded.definition->key_name);
+        zoneDefinition_ = json + ZoneRuleJson(effective->rule) + "}";
+      } else {
+        zoneDefinition_ = json + ZoneRuleJson(effective->rule).substr(2) + "}";
+      }
+      return {};
+    }
+    case VW_PART_VERBS: {
+      const calendar::DecodedVerbs decoded = calendar::DecodeVerbStream(bytes);
+      if (!decoded.ok) return decoded.notice;
+      std::string list;
+      for (const std::string &name : calendar::VotingOptionNames(decoded.verbs)) {
+        list += (list.empty() ? "" : ", ") + JsonString(name);
+      }
+      if (!list.empty()) votingOptions_ = "[" + list + "]";
+      return {};
+    }
+    default:
+      return {};
+  }
+}
 
 void JsonKeys::Set(int key, std::string json) {
   keys_.emplace(key, std::move(json));  // the first line of a label wins
@@ -262,6 +414,12 @@ void JsonKeys::Part(uint32_t kind, std::string text) {
     case VW_PART_REFERENCES:
       threadReferences_ = std::move(text);
       break;
+    case VW_PART_TIME_ZONE_TEXT:
+      zoneText_ = std::string(Trim(text));
+      break;
+    case VW_PART_VERB_RESPONSE:
+      votingResponse_ = std::string(Trim(text));
+      break;
     default:
       break;
   }
@@ -337,7 +495,20 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       json += "]";
     }
     emit(i);
+    if (kKeys[i].label == VW_XLABEL_RECURRENCE) {
+      if (!recurrencePattern_.empty()) json += ", \"recurrence_pattern\": " + recurrencePattern_;
+      if (!zoneDefinition_.empty()) {
+        json += ", \"time_zone\": " + zoneDefinition_;
+      } else if (!zoneStruct_.empty()) {
+        json += ", \"time_zone\": {";
+        json += zoneText_.empty() ? zoneStruct_.substr(2)
+                                  : "\"key\": " + JsonString(zoneText_) + zoneStruct_;
+        json += "}";
+      }
+    }
   }
+  if (!votingOptions_.empty()) json += ", \"voting_options\": " + votingOptions_;
+  if (!votingResponse_.empty()) json += ", \"voting_response\": " + JsonString(votingResponse_);
   // The ids, written as eml writes them.
   if (std::vector<std::string> ids = mime::MessageIds(messageId_); !ids.empty()) {
     json += ", \"message_id\": " + JsonString(ids.front());

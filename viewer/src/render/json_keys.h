@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "message_value.h"
@@ -19,7 +20,7 @@
 
 namespace msgview {
 
-inline constexpr int kJsonSchema = 3;
+inline constexpr int kJsonSchema = 4;
 
 class JsonKeys {
  public:
@@ -35,6 +36,10 @@ class JsonKeys {
   // A stored part's text (UTF-8 or the bytes as stored): the message id,
   // the id it replies to, the transport headers (VW_PART_*).
   void Part(uint32_t kind, std::string text);
+  // A stored structure's bytes (VW_PART_RECURRENCE, VW_PART_TIME_ZONE,
+  // VW_PART_ZONE_START, VW_PART_VERBS) decoded; the decoder's notice when
+  // they are damaged, else "".
+  std::string Structure(uint32_t kind, std::string_view bytes);
   // "kind" and the keys found, joined by ", " in a fixed order, without
   // braces; the attachments' texts are the entries of `value`.
   std::string Json(const MessageValue &value) const;
@@ -57,6 +62,10 @@ class JsonKeys {
   std::map<int, std::vector<MessageParty>> parties_;
   std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
   std::vector<std::string> references_;
+  // The decoded structures' json values, empty when not stored or damaged;
+  // the zone's text (0x8234) names a TimeZoneStruct without a definition.
+  std::string recurrencePattern_, zoneDefinition_, zoneStruct_, zoneText_;
+  std::string votingOptions_, votingResponse_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;
 };
