@@ -8,6 +8,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,11 +149,22 @@ std::string TimeText(uint64_t ticks) {
   return text;
 }
 
+// The shortest text that reads back as `value`.
 std::string DoubleText(double value) {
   if (!std::isfinite(value)) return "null";
   char text[32];
+#if defined(__cpp_lib_to_chars)
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
+#else
+  // A C++ library without floating-point to_chars (the WebAssembly build's):
+  // the fewest significant digits that read back the same.
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+#endif
 }
 
 // Currency: a count of ten-thousandths.
