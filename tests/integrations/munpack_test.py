@@ -21,10 +21,10 @@ and the corpus that has attachments msgview saves:
 munpack writes a text part only when it has a file name (without -t, which
 would write the bodies too). So an attachment of a text type without a file
 name (e.g. a delivery report's text/rfc822-headers), which --attachments
-saves as "attachment N", is left out of the comparison: the attachment
-parts of the eml that are text without a file name are found with Python's
-email module, and a saved "attachment N" with the bytes of one of them is
-not looked for. The bodies of a message (its text and its HTML) are files
+saves under a name from its type ("rfc822-headers.txt", "attachment N.txt"),
+is left out of the comparison: the attachment parts of the eml that are text
+without a file name are found with Python's email module, and a saved file
+of such a name with the bytes of one of them is not looked for. The bodies of a message (its text and its HTML) are files
 for neither, so they are not compared either.
 """
 
@@ -53,6 +53,11 @@ def unpacked(eml: Path, into: Path) -> dict[str, bytes]:
     return {name: data for name, data in files.items()
             if not (name.endswith(".desc") and name[:-len(".desc")] in stems)
             and name != "tempdesc.txt"}
+
+
+# The names --attachments gives an attachment that has none: by its type.
+NAMELESS = re.compile(r"(attachment \d+|delivery-status|disposition-notification|feedback-report"
+                      r"|rfc822-headers)( \(\d+\))?(\.[a-z0-9]+)?")
 
 
 def nameless_text_attachments(eml: bytes) -> list[bytes]:
@@ -112,7 +117,7 @@ class MunpackTest(harness.TempDirTest):
                 expected = [(p.name, p.read_bytes()) for p in files if p.suffix != ".eml"]
                 for data in nameless_text_attachments(rendered.stdout):
                     entry = next((e for e in expected
-                                  if re.fullmatch(r"attachment \d+", e[0]) and e[1] == data), None)
+                                  if NAMELESS.fullmatch(e[0]) and e[1] == data), None)
                     if entry is not None:
                         expected.remove(entry)
                         counts["nameless text, not compared"] += 1
