@@ -30,8 +30,26 @@ constexpr uint32_t kFinished = 18;
 constexpr size_t kSectionCalls = 21;
 constexpr size_t kSectionStyleCalls = 8;
 // A read from a finished position that only ever makes closing breaks; more
-// than this many reads without finishing means the filter makes no progress.
-constexpr int kMaxDrainReads = 1000;
+// than this many reads without finishing, beyond one for every four stored
+// bytes, means the filter makes no progress. (A property dump whose routine
+// answers nonzero ends a read at every record, and the smallest record
+// stands for four bytes: one length of a multi-valued property. Entries
+// that repeat a tag list its values again, up to the dump's bound of values
+// for each part.)
+constexpr size_t kMaxDrainReads = 1000;
+
+size_t DrainBound(const Document &doc, bool dump) {
+  size_t bytes = 0;
+  size_t parts = 0;
+  for (const auto &stream : doc.streams) {
+    bytes += stream.second.size();
+    const std::string &name = stream.first;
+    const std::string properties = "__properties_version1.0";
+    parts += name.size() >= properties.size() &&
+             name.compare(name.size() - properties.size(), properties.size(), properties) == 0;
+  }
+  return kMaxDrainReads + bytes / 4 + (dump ? parts * VW_PROPERTY_MAX_VALUES : 0);
+}
 
 ReadPosition GetPosition(const FilterRtns &rtns, FilterProc *proc) {
   ReadPosition p;
@@ -156,9 +174,11 @@ class Runner {
       }
     }
     // Render the rest: every line break answered 0, the first closing break 1.
-    int reads = 0;
+    const size_t bound =
+        DrainBound(doc, extended_ && (doc.extendedFlags & VW_EXTENDED_PROPERTIES) != 0);
+    size_t reads = 0;
     do {
-      if (++reads > kMaxDrainReads) Fail("no progress after %d reads", kMaxDrainReads);
+      if (++reads > bound) Fail("no progress after %zu reads", bound);
       Read(host, out, nullptr, beyondEnd);
     } while (GetPosition(rtns_, proc_).fieldState < finished_);
     result.content = out.Content(sectionFrom);

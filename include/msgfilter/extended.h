@@ -341,7 +341,12 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
  * Recipients and attachments are bounded and noticed as in the extended
  * rendering (VW_NOTICE_RECIPIENT, VW_NOTICE_ATTACHMENT, ..._CUT); a stream
  * of more than VW_PROPERTY_MAX_ENTRIES entries shows those and gives
- * VW_NOTICE_PROPERTIES_CUT. A nonzero answer of VW_SO_PROPERTY ends the pass
+ * VW_NOTICE_PROPERTIES_CUT (index VW_PROPERTY_MAX_ENTRIES), and a part
+ * whose multi-valued properties list more than VW_PROPERTY_MAX_VALUES values
+ * past the first of each ends there with the same notice (index
+ * VW_PROPERTY_MAX_VALUES): entries that repeat one tag name one stream of
+ * values, so without that bound a small file would make billions of
+ * records. A nonzero answer of VW_SO_PROPERTY ends the pass
  * after it, as the answer of a line break does.
  *
  * Where the value is:
@@ -377,6 +382,7 @@ VW_ASSERT_SIZE(PartRecord, 152, 152);
 
 /* The most entries of one property stream the dump shows. */
 #define VW_PROPERTY_MAX_ENTRIES 65536u
+#define VW_PROPERTY_MAX_VALUES 32767u
 
 /* Passed by address to VW_SO_PROPERTY; valid only during the call. */
 typedef struct PropertyRecord {

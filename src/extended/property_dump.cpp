@@ -4,7 +4,9 @@
 // The walk keeps to the ReadPosition: fieldState the stage (the message,
 // the recipients, the attachments), valueIndex the part's number in its low
 // 16 bits and the value of a multi-valued property in its high ones,
-// flagged the entry of the part's property stream. Every step opens what it
+// flagged the entry of the part's property stream in its low 17 bits and
+// the values listed past the first of each multi-valued property of the
+// part in its high ones. Every step opens what it
 // reads and closes it again, so a position restored between two reads
 // renders the rest exactly.
 #include <cstdint>
@@ -23,6 +25,11 @@ namespace msgfilter::extended {
 namespace {
 
 enum Stage : uint32_t { kStageMessage, kStageRecipients, kStageAttachments, kStageDone };
+
+constexpr uint32_t kEntryBits = 17;  // entries 0 to VW_PROPERTY_MAX_ENTRIES
+constexpr uint32_t kEntryMask = (1u << kEntryBits) - 1;
+static_assert(VW_PROPERTY_MAX_ENTRIES <= kEntryMask);
+static_assert(VW_PROPERTY_MAX_VALUES <= UINT32_MAX >> kEntryBits);
 
 constexpr uint32_t kMaxValues = 4096;  // values of one multi-valued property
 constexpr uint32_t kNamedBase = 0x8000;
@@ -144,10 +151,14 @@ bool IsInStream(uint16_t type) {
   }
 }
 
+enum class Values { kLast, kMore, kGone };
+
 // Where the value of the entry lies, for the record. Returns whether the
-// property has more values after this one.
-bool LocateValue(FilterProc *proc, const Path &base, uint32_t stage, uint32_t value,
-                 PropertyRecord *record) {
+// property has more values after this one, or none at `value` any more: a
+// restored position, or a host whose sizes changed between two reads, may
+// name a value past the last.
+Values LocateValue(FilterProc *proc, const Path &base, uint32_t stage, uint32_t value,
+                   PropertyRecord *record) {
   const auto type = static_cast<uint16_t>(record->tag & 0xFFFFu);
   char name[kPathRoom];
   base.WithTag(record->tag, name);
@@ -160,15 +171,16 @@ bool LocateValue(FilterProc *proc, const Path &base, uint32_t stage, uint32_t va
       CloseChild(proc);
     }
     if (count > kMaxValues) count = kMaxValues;
+    if (value > 0 && value >= count) return Values::kGone;
     record->flags |= VW_PROPERTY_MULTI_VALUE;
     record->valueCount = count;
     record->valueIndex = value;
-    if (count == 0) return false;
+    if (count == 0) return Values::kLast;
     const uint32_t length = static_cast<uint32_t>(std::strlen(name));
     name[length] = '-';
     AppendHex(value, name + length + 1, 8);
     MeasureStream(proc, name, record);
-    return value + 1 < count;
+    return value + 1 < count ? Values::kMore : Values::kLast;
   }
   if (type == layout::kTypeObject) {
     CopyPath(record->path, name);
@@ -179,10 +191,10 @@ bool LocateValue(FilterProc *proc, const Path &base, uint32_t stage, uint32_t va
       CloseChild(proc);
       record->flags |= VW_PROPERTY_EMBEDDED | VW_PROPERTY_HAS_DATA;
     }
-    return false;
+    return Values::kLast;
   }
   if (IsInStream(type)) MeasureStream(proc, name, record);
-  return false;
+  return Values::kLast;
 }
 
 // The part's entry `entry`, or false at the end of its stream.
@@ -241,8 +253,10 @@ void DumpStep(FilterProc *proc, uint16_t &stop) {
       }
     }
   }
+  const uint32_t at = pos.flagged & kEntryMask;
+  const uint32_t spent = pos.flagged >> kEntryBits;
   uint8_t entry[layout::kEntrySize];
-  if (!ReadEntry(proc, base, headerSize, pos.flagged, entry)) {
+  if (!ReadEntry(proc, base, headerSize, at, entry)) {
     if (stage == kStageMessage) {
       NextStage(pos);
     } else {
@@ -250,8 +264,10 @@ void DumpStep(FilterProc *proc, uint16_t &stop) {
     }
     return;
   }
-  if (pos.flagged >= VW_PROPERTY_MAX_ENTRIES) {
-    SoNotice(proc, VW_NOTICE_PROPERTIES_CUT, VW_PROPERTY_MAX_ENTRIES);
+  const bool valuesSpent = value > 0 && spent >= VW_PROPERTY_MAX_VALUES;
+  if (at >= VW_PROPERTY_MAX_ENTRIES || valuesSpent) {
+    SoNotice(proc, VW_NOTICE_PROPERTIES_CUT,
+             valuesSpent ? VW_PROPERTY_MAX_VALUES : VW_PROPERTY_MAX_ENTRIES);
     if (stage == kStageMessage) {
       NextStage(pos);
     } else {
@@ -268,15 +284,22 @@ void DumpStep(FilterProc *proc, uint16_t &stop) {
   record.tag = layout::Le32(entry + layout::kEntryTag);
   record.storedFlags = layout::Le32(entry + layout::kEntryFlags);
   std::memcpy(record.value, entry + layout::kEntryValue, sizeof record.value);
-  const bool more = LocateValue(proc, base, stage, value, &record);
+  const Values values = LocateValue(proc, base, stage, value, &record);
+  if (values == Values::kGone) {
+    pos.valueIndex = part;
+    pos.flagged = (at + 1) | spent << kEntryBits;
+    return;
+  }
   if (record.tag >> 16 >= kNamedBase)
     NameProperty(proc, static_cast<uint16_t>(record.tag >> 16), &record);
   stop = SoProperty(proc, &record);
-  if (more) {
+  const uint32_t listed = spent + (value > 0 ? 1 : 0);
+  if (values == Values::kMore) {
     pos.valueIndex = part | (value + 1) << 16;
+    pos.flagged = at | listed << kEntryBits;
   } else {
     pos.valueIndex = part;
-    ++pos.flagged;
+    pos.flagged = (at + 1) | listed << kEntryBits;
   }
 }
 

@@ -206,6 +206,39 @@ TEST(PropertyDump, DamagedStreamsGiveNoticesAndRecordsWithoutData) {
   }
 }
 
+// Entries that repeat one multi-valued tag name one stream of values again
+// and again; the part lists VW_PROPERTY_MAX_VALUES values past the first of
+// each property, then ends with the notice, and the recipient that follows
+// is still dumped.
+TEST(PropertyDump, RepeatedMultiValuedEntriesAreBoundedByTheValuesOfOnePart) {
+  MemStorage storage;
+  Props props = Props().Counts(1, 0);
+  constexpr uint32_t kValues = 4096;
+  constexpr int kRepeats = 9;
+  for (int i = 0; i < kRepeats; ++i) props.Value(0x3A4F101Fu, kValues * 4);
+  PutNote(storage, props);
+  std::string lengths;
+  for (uint32_t i = 0; i < kValues; ++i) lengths += testhost::U32(2);
+  storage.Put(Substg(0x3A4F101Fu), lengths);
+  PutRecipient(storage, 0, 1, u"", u"");
+  storage.Put(kClass8, A("IPM.Note"));
+  const Calls calls = Extended(storage, kDump);
+
+  // Eight whole properties spend 8 * 4095 values past their first; the
+  // ninth gives its first and 7 more.
+  constexpr std::size_t kListed = 8 * kValues + 1 + (VW_PROPERTY_MAX_VALUES - 8 * (kValues - 1));
+  ASSERT_EQ(calls.size(), kListed + 2);
+  for (std::size_t i = 0; i < kListed; ++i) {
+    ASSERT_EQ(calls[i].routine, VW_SO_PROPERTY) << i;
+    const uint32_t value = static_cast<uint32_t>(i < 8 * kValues ? i % kValues : i - 8 * kValues);
+    ASSERT_EQ(calls[i].args[8], value << 16 | kValues) << i;
+  }
+  EXPECT_TRUE(
+      SameCalls({calls[kListed]}, {Notice(VW_NOTICE_PROPERTIES_CUT, VW_PROPERTY_MAX_VALUES)}));
+  EXPECT_TRUE(SameCalls({calls[kListed + 1]},
+                        {Property({VW_WHERE_RECIPIENT, 0, kTagRecipientType, 0, 6, 1, 0, 0, 0})}));
+}
+
 // A position taken after any read, restored into a second instance,
 // renders exactly the rest: the passes stop after every record, values of
 // a multi-valued property among them.

@@ -28,6 +28,12 @@ std::string NoticeText(uint32_t kind, uint32_t index) {
       text = index == 0 ? std::string("the body could not be read whole")
                         : "the text of the " + LabelText(index) + " field could not be read whole";
       break;
+    case VW_NOTICE_PROPERTIES_CUT:
+      text = index == VW_PROPERTY_MAX_VALUES
+                 ? "more than " + n +
+                       " values of multi-valued properties in one part: the rest left out"
+                 : "more than " + n + " properties in one part: the rest left out";
+      break;
     default:
       text = "notice " + std::to_string(kind) + " about part " + n;
       break;
