@@ -93,18 +93,8 @@ StorageNode Note(const std::string &ccName = "Carol White") {
   return root;
 }
 
-class ExtendedTest : public ::testing::Test {
+class ExtendedTest : public viewertest::WithFilter<> {
  protected:
-  static void SetUpTestSuite() {
-    msgview::Error error;
-    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete filter_;
-    filter_ = nullptr;
-  }
-
   std::string Write(const std::string &name, const StorageNode &root) {
     const std::string path = dir_.File(name);
     EXPECT_TRUE(viewertest::WriteTree(path, root));
@@ -122,11 +112,8 @@ class ExtendedTest : public ::testing::Test {
     return rendered;
   }
 
-  static Filter *filter_;
   TempDir dir_;
 };
-
-Filter *ExtendedTest::filter_ = nullptr;
 
 TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
   std::string text;

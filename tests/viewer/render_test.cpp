@@ -17,18 +17,8 @@ using msgview::StringSink;
 using viewertest::Shown;
 using viewertest::TempDir;
 
-class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
+class RenderTest : public viewertest::WithFilter<::testing::TestWithParam<msgview::StorageKind>> {
  protected:
-  static void SetUpTestSuite() {
-    msgview::Error error;
-    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete filter_;
-    filter_ = nullptr;
-  }
-
   static RenderOptions Options(Format format, const std::string &name) {
     return RenderOptions{format, name, GetParam(), true};  // the classic rendering
   }
@@ -39,11 +29,7 @@ class RenderTest : public ::testing::TestWithParam<msgview::StorageKind> {
     EXPECT_TRUE(RenderMessage(*filter_, path, options, sink, &error)) << path << ": " << error;
     return sink.str();
   }
-
-  static Filter *filter_;
 };
-
-Filter *RenderTest::filter_ = nullptr;
 
 TEST_P(RenderTest, InterfaceExampleNote) {
   TempDir dir;

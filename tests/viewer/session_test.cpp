@@ -19,18 +19,8 @@ using msgview::StringSink;
 
 constexpr uint32_t kFinished = 18;
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public viewertest::WithFilter<> {
  protected:
-  static void SetUpTestSuite() {
-    msgview::Error error;
-    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete filter_;
-    filter_ = nullptr;
-  }
-
   std::unique_ptr<Session> Open(Format format, StringSink &sink,
                                 const std::string &path = EXAMPLES_DIR "/note.msg") {
     msgview::Error error;
@@ -49,11 +39,7 @@ class SessionTest : public ::testing::Test {
         RenderOptions{format, "note.msg", msgview::StorageKind::kCfb, true}, sink, &error));
     return sink.str();
   }
-
-  static Filter *filter_;
 };
-
-Filter *SessionTest::filter_ = nullptr;
 
 // Stopping at every field and reading again gives the same document.
 TEST_F(SessionTest, OnePageAPerFieldGivesTheSameOutput) {

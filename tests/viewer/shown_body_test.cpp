@@ -62,18 +62,8 @@ void Attach(StorageNode &root, int index, const char *name, const char *contentI
   props.Into(root.Sub(AttachmentName(index)));
 }
 
-class ShownBodyTest : public ::testing::Test {
+class ShownBodyTest : public viewertest::WithFilter<> {
  protected:
-  static void SetUpTestSuite() {
-    msgview::Error error;
-    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete filter_;
-    filter_ = nullptr;
-  }
-
   std::string Render(const StorageNode &root, Format format,
                      msgview::Diagnostics *details = nullptr) {
     const std::string path = dir_.File("m.msg");
@@ -86,11 +76,8 @@ class ShownBodyTest : public ::testing::Test {
     return sink.str();
   }
 
-  static Filter *filter_;
   viewertest::TempDir dir_;
 };
-
-Filter *ShownBodyTest::filter_ = nullptr;
 
 constexpr std::string_view kNative = R"({\rtf1\ansi Hello {\b bold} world\par Second line\par})";
 

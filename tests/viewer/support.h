@@ -10,6 +10,7 @@
 #include <string>
 
 #include "msgfixture/builder.h"
+#include "msgview/viewer.h"
 
 namespace viewertest {
 
@@ -51,6 +52,27 @@ inline std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+#ifdef MSGFILTER_LIBRARY_PATH
+// A test suite whose tests share one loaded filter: `filter_`, loaded before
+// the first test and released after the last. `Base` is the GoogleTest
+// fixture to build on (::testing::Test or a TestWithParam).
+template <typename Base = ::testing::Test>
+class WithFilter : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    msgview::Error error;
+    filter_ = msgview::Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
+    ASSERT_NE(filter_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete filter_;
+    filter_ = nullptr;
+  }
+
+  static inline msgview::Filter *filter_ = nullptr;
+};
+#endif
 
 // The note of the interface's worked example: Ann, Hi, Hello CR LF Bye.
 inline msgfixture::MessageBuilder ExampleNote() {
