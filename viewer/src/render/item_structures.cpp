@@ -31,10 +31,14 @@ std::string OneLine(std::string_view bytes, bool wide) {
   return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
+void Warn(DocumentAccess &access, std::string notice) {
+  if (!notice.empty()) access.Warn(std::move(notice));
+}
+
 std::optional<ItemZone> Definition(std::string_view bytes, DocumentAccess &access) {
   calendar::DecodedZoneDefinition decoded = calendar::DecodeZoneDefinition(bytes);
   if (!decoded.ok || !decoded.definition || decoded.definition->rules.empty()) {
-    access.Warn(std::move(decoded.notice));
+    Warn(access, std::move(decoded.notice));
     return std::nullopt;
   }
   decoded.definition->key_name = OneLine(decoded.definition->key_name, false);
@@ -57,7 +61,7 @@ void ItemStructures::Part(const PartRecord &record, DocumentAccess &access) {
     case VW_PART_RECURRENCE: {
       calendar::DecodedRecurrence decoded = calendar::DecodeRecurrence(*bytes);
       if (!decoded.ok || !decoded.pattern) {
-        access.Warn(std::move(decoded.notice));
+        Warn(access, std::move(decoded.notice));
         return;
       }
       recurrence_ = std::move(decoded);
@@ -66,7 +70,7 @@ void ItemStructures::Part(const PartRecord &record, DocumentAccess &access) {
     case VW_PART_TIME_ZONE: {
       const calendar::DecodedTimeZone decoded = calendar::DecodeTimeZoneStruct(*bytes);
       if (!decoded.ok || !decoded.zone) {
-        access.Warn(decoded.notice);
+        Warn(access, decoded.notice);
         return;
       }
       zoneStruct_ = decoded.zone->rule;
@@ -84,7 +88,7 @@ void ItemStructures::Part(const PartRecord &record, DocumentAccess &access) {
     case VW_PART_VERBS: {
       const calendar::DecodedVerbs decoded = calendar::DecodeVerbStream(*bytes);
       if (!decoded.ok) {
-        access.Warn(decoded.notice);
+        Warn(access, decoded.notice);
         return;
       }
       options_.clear();
