@@ -557,3 +557,55 @@ TEST_F(ItemFieldsTest, JsonNamesTheEndZoneWhereItDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header too long to hold goes out as it comes, its times before that in
+// UTC; the structures' fields still come, at its end.
+TEST_F(ItemFieldsTest, AHeaderBeyondTheBoundShowsItsEarlierTimesInUtc) {
+  Item item = Item()
+                  .Times(FileTime(2024, 7, 1, 8, 0))
+                  .Created(FileTime(2024, 1, 15, 12, 0))
+                  .Zones(Definition("W. Europe Standard Time", kWestEurope));
+  const std::string path = dir_.File("long.msg");
+  StorageNode root = Build(item);
+  root.streams["__substg1.0_0037001E"] = std::string(1 << 21, 'x');
+  ASSERT_TRUE(viewertest::WriteTree(path, root));
+  for (const Format format : {Format::kText, Format::kHtml}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    StringSink sink;
+    msgview::Error error;
+    ASSERT_TRUE(RenderMessage(*filter_, path, RenderOptions{format, "l.msg"}, sink, &error))
+        << error;
+    const std::string &out = sink.str();
+    const bool text = format == Format::kText;
+    EXPECT_NE(out.find(text ? "Created:\tMon, 15 Jan 2024 12:00 (UTC)\n"
+                            : "<td>Mon, 15 Jan 2024 12:00 (UTC)</td>"),
+              std::string::npos);
+    EXPECT_NE(out.find(text ? "Start:\tMon, 1 Jul 2024 08:00 (UTC)\n"
+                            : "<td>Mon, 1 Jul 2024 08:00 (UTC)</td>"),
+              std::string::npos);
+    EXPECT_NE(out.find(text ? "\nTime zone:\tW. Europe Standard Time\n"
+                            : "<tr><th>Time zone</th><td>W. Europe Standard Time</td></tr>\n"
+                              "</table>"),
+              std::string::npos);
+  }
+}
+
+// Writes an appointment with every structure as a seed of the host fuzzer;
+// run by hand when it needs to change:
+//   viewer_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteHostFuzzSeed'
+TEST_F(ItemFieldsTest, DISABLED_WriteHostFuzzSeed) {
+  Item item = Item()
+                  .Times(FileTime(2024, 3, 31, 0, 30), FileTime(2024, 3, 31, 1, 30))
+                  .Created(FileTime(2024, 1, 15, 12, 0))
+                  .Struct(ZoneStruct(kWestEurope), "(UTC+01:00) Amsterdam, Berlin")
+                  .Zones(Definition("W. Europe Standard Time", kWestEurope),
+                         Definition("GMT Standard Time", kGmt))
+                  .Voting(Options({"Yes", "No", "Maybe"}), "Maybe");
+  item.recurrence = kEveryThreeDays;
+  EXPECT_TRUE(viewertest::WriteTree(
+      VIEWER_TEST_SOURCE_DIR "/../../fuzz/host/seeds/appointment-zones.msg", Build(item)));
+}
+
+}  // namespace
