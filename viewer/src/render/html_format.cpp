@@ -3,7 +3,11 @@
 // body opens (the title, which comes first, is the subject), then the body is
 // streamed. A header beyond kHeadLimit bytes is written out early, titled with
 // what is known by then. A time (sent, received, start, ...) is shown as
-// people read it (people_time.h).
+// people read it (people_time.h), in the item's zone: the stored structures
+// that give it come after the fields (item_structures.h), so each time's
+// place in the held rows is filled when the header ends, and the
+// structures' own fields go after the appointment's lines or at the end of
+// the table (header_slots.h).
 //
 // A message with a formatted body (body/shown_body.h) shows it below the
 // table in place of the filter's text, sanitized, its pictures by content
@@ -21,6 +25,8 @@
 #include "document_access.h"
 #include "escape.h"
 #include "formats.h"
+#include "header_slots.h"
+#include "item_structures.h"
 #include "languages.h"
 #include "mime/mime.h"
 #include "people_time.h"
@@ -68,7 +74,10 @@ class HtmlFormat final : public DocumentEvents {
     value_ = value;
     value_->Collect();
   }
-  void Part(const PartRecord &record) override { bodies_.Add(record); }
+  void Part(const PartRecord &record) override {
+    bodies_.Add(record);
+    if (extended_ && access_ != nullptr) structures_.Part(record, *access_);
+  }
   void DocumentError(std::string_view error) override {
     // After what was rendered, in the host's voice, not as message text.
     error_ = "<p class=\"error\">msgview: " + HtmlText(error) + "</p>\n";
@@ -78,6 +87,15 @@ class HtmlFormat final : public DocumentEvents {
       tableOpen_ = true;
       rows_ += "<table class=\"fields\">\n";
     }
+    // The structures' fields follow the appointment's last line.
+    const bool schedule = extended_ && HeaderSlots::IsScheduleLabel(label);
+    if (schedule) {
+      slots_.NoFieldsPlace();
+    } else if (afterSchedule_ && !headWritten_) {
+      slots_.Fields(rows_.size());
+    }
+    afterSchedule_ = schedule;
+    timeLabel_ = label;
     rows_ += "<tr><th>";
     rows_ += label == 0 ? std::string() : HtmlText(LabelText(label));
     rows_ += "</th><td>";
@@ -176,6 +194,7 @@ class HtmlFormat final : public DocumentEvents {
     if (headWritten_) WriteHeldRows();
   }
   void BodyBegin() override {
+    EndHead();
     ReadBody(true);
     WriteHead();
     CloseTable();
@@ -195,6 +214,7 @@ class HtmlFormat final : public DocumentEvents {
     if (hadBody) {
       if (formatted_.empty()) out_.Write("</div>\n");
     } else {
+      EndHead();
       ReadBody(false);
       WriteHead();
       CloseTable();
@@ -211,10 +231,15 @@ class HtmlFormat final : public DocumentEvents {
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
 
-  // The held time as people read it, or as it came when it is none.
+  // The held time as people read it, or as it came when it is none; in
+  // the held rows its place, filled when the header ends.
   void WriteHeld() {
     if (!holding_) return;
     holding_ = false;
+    if (!headWritten_ && slots_.Time(rows_.size(), held_, timeLabel_)) {
+      held_.clear();
+      return;
+    }
     const std::optional<std::string> shown = PeopleTime(held_);
     const std::string text = shown ? *shown : held_;
     held_.clear();
@@ -260,6 +285,26 @@ class HtmlFormat final : public DocumentEvents {
   }
   void WriteFormatted() { out_.Write(formatted_); }
 
+  // The header ends: the structures' fields at their place in the held
+  // rows, or at the table's end, and the times in the item's zone.
+  void EndHead() {
+    if (headEnded_ || !extended_) return;
+    headEnded_ = true;
+    std::string fields;
+    for (const PeopleField &field : structures_.Fields()) {
+      fields +=
+          "<tr><th>" + HtmlText(field.label) + "</th><td>" + HtmlText(field.value) + "</td></tr>\n";
+    }
+    const bool placed = !headWritten_ && slots_.HasFieldsPlace();
+    if (!headWritten_) rows_ = slots_.Fill(rows_, &structures_, placed ? fields : "");
+    if (fields.empty() || placed) return;
+    if (!tableOpen_) {
+      tableOpen_ = true;
+      rows_ += "<table class=\"fields\">\n";
+    }
+    rows_ += fields;
+  }
+
   // The page's head (once), then the rows held so far.
   void WriteHead() {
     if (!headWritten_) {
@@ -277,6 +322,8 @@ class HtmlFormat final : public DocumentEvents {
       if (!formatted_.empty()) head += kFormattedStyle;
       head += "</style>\n</head>\n<body>\n";
       out_.Write(head);
+      // Written early: the times known so far in UTC.
+      if (!slots_.empty()) rows_ = slots_.Fill(rows_, nullptr, {});
     }
     WriteHeldRows();
   }
@@ -298,6 +345,12 @@ class HtmlFormat final : public DocumentEvents {
   DocumentAccess *access_ = nullptr;
   MessageValue *value_ = nullptr;
   BodyParts bodies_;
+  ItemStructures structures_;
+  HeaderSlots slots_;
+  uint32_t timeLabel_ = 0;
+  // The last field was one of the appointment's lines.
+  bool afterSchedule_ = false;
+  bool headEnded_ = false;
   InlineImages images_;
   // The formatted body's element, when it is shown.
   std::string formatted_;

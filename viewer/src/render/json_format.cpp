@@ -41,6 +41,7 @@ class JsonFormat : public DocumentEvents {
       case VW_PART_RECURRENCE:
       case VW_PART_TIME_ZONE:
       case VW_PART_ZONE_START:
+      case VW_PART_ZONE_END:
       case VW_PART_VERBS: {
         std::optional<std::string> bytes = access_->ReadStream(path, kStructureLimit);
         if (!bytes) return;

@@ -293,7 +293,8 @@ std::string JsonKeys::Structure(uint32_t kind, std::string_view bytes) {
       zoneStruct_ = ZoneRuleJson(decoded.zone->rule);
       return {};
     }
-    case VW_PART_ZONE_START: {
+    case VW_PART_ZONE_START:
+    case VW_PART_ZONE_END: {
       const calendar::DecodedZoneDefinition decoded = calendar::DecodeZoneDefinition(bytes);
       const calendar::ZoneRuleRecord *effective =
           decoded.definition ? decoded.definition->Effective() : nullptr;
@@ -301,10 +302,11 @@ std::string JsonKeys::Structure(uint32_t kind, std::string_view bytes) {
       std::string json = "{";
       if (!decoded.definition->key_name.empty()) {
         json += "\"key\": " + JsonString(decoded.definition->key_name);
-        zoneDefinition_ = json + ZoneRuleJson(effective->rule) + "}";
+        json += ZoneRuleJson(effective->rule) + "}";
       } else {
-        zoneDefinition_ = json + ZoneRuleJson(effective->rule).substr(2) + "}";
+        json += ZoneRuleJson(effective->rule).substr(2) + "}";
       }
+      (kind == VW_PART_ZONE_START ? zoneDefinition_ : zoneEnd_) = std::move(json);
       return {};
     }
     case VW_PART_VERBS: {
@@ -497,14 +499,20 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     emit(i);
     if (kKeys[i].label == VW_XLABEL_RECURRENCE) {
       if (!recurrencePattern_.empty()) json += ", \"recurrence_pattern\": " + recurrencePattern_;
+      std::string zone;
       if (!zoneDefinition_.empty()) {
-        json += ", \"time_zone\": " + zoneDefinition_;
+        zone = zoneDefinition_;
       } else if (!zoneStruct_.empty()) {
-        json += ", \"time_zone\": {";
-        json += zoneText_.empty() ? zoneStruct_.substr(2)
+        zone = "{";
+        zone += zoneText_.empty() ? zoneStruct_.substr(2)
                                   : "\"key\": " + JsonString(zoneText_) + zoneStruct_;
-        json += "}";
+        zone += "}";
       }
+      // The end's zone, where its definition differs from the start's.
+      if (!zone.empty() && !zoneEnd_.empty() && zoneEnd_ != zone) {
+        zone.insert(zone.size() - 1, ", \"end\": " + zoneEnd_);
+      }
+      if (!zone.empty()) json += ", \"time_zone\": " + zone;
     }
   }
   if (!votingOptions_.empty()) json += ", \"voting_options\": " + votingOptions_;

@@ -20,7 +20,7 @@
 
 namespace msgview {
 
-inline constexpr int kJsonSchema = 4;
+inline constexpr int kJsonSchema = 5;
 
 class JsonKeys {
  public:
@@ -37,7 +37,7 @@ class JsonKeys {
   // the id it replies to, the transport headers (VW_PART_*).
   void Part(uint32_t kind, std::string text);
   // A stored structure's bytes (VW_PART_RECURRENCE, VW_PART_TIME_ZONE,
-  // VW_PART_ZONE_START, VW_PART_VERBS) decoded; the decoder's notice when
+  // VW_PART_ZONE_START, VW_PART_ZONE_END, VW_PART_VERBS) decoded; the decoder's notice when
   // they are damaged, else "".
   std::string Structure(uint32_t kind, std::string_view bytes);
   // "kind" and the keys found, joined by ", " in a fixed order, without
@@ -63,8 +63,9 @@ class JsonKeys {
   std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
   std::vector<std::string> references_;
   // The decoded structures' json values, empty when not stored or damaged;
-  // the zone's text (0x8234) names a TimeZoneStruct without a definition.
-  std::string recurrencePattern_, zoneDefinition_, zoneStruct_, zoneText_;
+  // the zone's text (0x8234) names a TimeZoneStruct without a definition;
+  // the end's definition (0x825F) is written where it differs.
+  std::string recurrencePattern_, zoneDefinition_, zoneEnd_, zoneStruct_, zoneText_;
   std::string votingOptions_, votingResponse_;
   // Key index (the order of the output) to its json value.
   std::map<int, std::string> keys_;

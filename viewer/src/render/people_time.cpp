@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "item_zone.h"
 #include "msgfilter/extended.h"
 
 namespace msgview {
@@ -18,10 +19,25 @@ bool Number(std::string_view text, std::size_t at, std::size_t n, int *value) {
   return true;
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+constexpr std::array<const char *, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char *, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "Wed, 18 Dec 2019", and " 10:30" after it for a time of day.
+std::string DayText(std::chrono::year_month_day day) {
+  const std::chrono::weekday weekday{std::chrono::sys_days{day}};
+  char out[48];
+  std::snprintf(out, sizeof out, "%s, %u %s %04d", kWeekdays[weekday.c_encoding()],
+                static_cast<unsigned>(day.day()), kMonths[static_cast<unsigned>(day.month()) - 1],
+                static_cast<int>(day.year()));
+  return out;
+}
+
+std::string TimeOfDay(std::chrono::seconds since_midnight) {
+  const long long minutes = since_midnight.count() / 60 % (24 * 60);
+  char out[48];
+  std::snprintf(out, sizeof out, " %02lld:%02lld", minutes / 60, minutes % 60);
+  return out;
 }
 
 }  // namespace
@@ -43,15 +59,17 @@ bool IsTimeLabel(uint32_t label) {
   }
 }
 
-std::optional<std::string> PeopleTime(std::string_view text) {
-  const bool day = text.size() == 10;
+std::string PeopleDay(std::chrono::year_month_day day) { return DayText(day); }
+
+std::optional<std::string> PeopleTime(std::string_view text, const ItemZone *zone) {
+  using namespace std::chrono;
+  const bool isDay = text.size() == 10;
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0;
-  if (!Number(text, 0, 4, &year) || !Number(text, 5, 2, &month) ||
-      !Number(text, 8, 2, &dayOfMonth)) {
+  int y = 0, m = 0, d = 0, hour = 0, minute = 0, second = 0;
+  if (!Number(text, 0, 4, &y) || !Number(text, 5, 2, &m) || !Number(text, 8, 2, &d)) {
     return std::nullopt;
   }
-  if (!day) {
+  if (!isDay) {
     // THH:MM:SS, an optional fraction, Z.
     if (text.size() < 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
         text.back() != 'Z' || !Number(text, 11, 2, &hour) || !Number(text, 14, 2, &minute) ||
@@ -65,32 +83,21 @@ std::optional<std::string> PeopleTime(std::string_view text) {
       }
     }
   }
-  if (year < 1 || month < 1 || month > 12 || dayOfMonth < 1 ||
-      dayOfMonth > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 60) {
-    return std::nullopt;
-  }
-  // Days since 1970-01-01 (Howard Hinnant's days_from_civil), for the weekday.
-  const int y = month <= 2 ? year - 1 : year;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + dayOfMonth - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long days = static_cast<long>(era) * 146097 + doe - 719468;
-  static constexpr std::array<const char *, 7> kWeekdays = {"Thu", "Fri", "Sat", "Sun",
-                                                            "Mon", "Tue", "Wed"};
-  static constexpr std::array<const char *, 12> kMonths = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char out[64];
-  const char *weekday = kWeekdays[static_cast<std::size_t>(((days % 7) + 7) % 7)];
-  const char *name = kMonths[static_cast<std::size_t>(month - 1)];
-  if (day) {
-    std::snprintf(out, sizeof out, "%s, %d %s %04d", weekday, dayOfMonth, name, year);
-  } else {
+  const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
+                            day{static_cast<unsigned>(d)}};
+  if (y < 1 || !date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  if (isDay) return DayText(date);
+  if (zone == nullptr) {
     // No zone is stored with the time: it is UTC, and says so.
-    std::snprintf(out, sizeof out, "%s, %d %s %04d %02d:%02d (UTC)", weekday, dayOfMonth, name,
-                  year, hour, minute);
+    return DayText(date) + TimeOfDay(hours{hour} + minutes{minute}) + " (UTC)";
   }
-  return std::string(out);
+  // A leap second is the minute's last.
+  const sys_seconds utc =
+      sys_days{date} + hours{hour} + minutes{minute} + seconds{second > 59 ? 59 : second};
+  const calendar::LocalTime local = zone->Local(utc);
+  const local_days localDay = floor<days>(local.time);
+  return DayText(year_month_day{localDay}) + TimeOfDay(local.time - localDay) + " (" +
+         OffsetText(local.offset) + ")";
 }
 
 }  // namespace msgview

@@ -6,7 +6,11 @@
 // the value stays under its label: a break is known to be one only when the
 // value goes on after it, so breaks in the header wait for the next call.
 // A time (sent, received, start, ...) is held until its field ends and shown
-// as people read it (people_time.h).
+// as people read it (people_time.h). From an extended document's first time
+// on, the header is held until it ends (up to kHeadLimit bytes): the item's
+// stored structures come after its fields, and give the zone its times are
+// shown in and labelled fields of their own (item_structures.h), placed
+// after the appointment's lines or at the header's end (header_slots.h).
 // A message whose body is stored only as RTF gets that body's text after its
 // header (body/shown_body.h).
 #include <string>
@@ -16,7 +20,10 @@
 
 #include "escape.h"
 #include "formats.h"
+#include "header_slots.h"
+#include "item_structures.h"
 #include "mime/mime.h"
+#include "msgunicode/utf8.h"
 #include "people_time.h"
 #include "utf16.h"
 
@@ -29,7 +36,9 @@ class TextRenderer final : public Renderer {
 
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
   void Part(const PartRecord *record) override {
-    if (record != nullptr) bodies_.Add(*record);
+    if (record == nullptr) return;
+    bodies_.Add(*record);
+    if (access_ != nullptr && Area().accepted != 0) structures_.Part(*record, *access_);
   }
   void Char(uint32_t ch) override {
     if (Held(ch)) return;
@@ -51,13 +60,25 @@ class TextRenderer final : public Renderer {
     WriteParty();
     inEntry_ = false;
     EndBreaks();
+    const bool extended = !inBody_ && Area().accepted != 0;
+    // The structures' fields follow the appointment's last line.
+    const bool schedule = extended && HeaderSlots::IsScheduleLabel(label);
+    if (schedule) {
+      slots_.NoFieldsPlace();
+    } else if (afterSchedule_ && heldHead_) {
+      slots_.Fields(head_.size());
+    }
+    afterSchedule_ = schedule;
     if (!inBody_) afterLabel_ = true;
+    holding_ = extended && IsTimeLabel(label);
+    timeLabel_ = label;
+    if (holding_ && !headEnded_ && !headGaveUp_) heldHead_ = true;
     Put(LabelText(label) + ":");
-    holding_ = !inBody_ && IsTimeLabel(label) && Area().accepted != 0;
   }
   void Style(uint32_t a, uint32_t, uint32_t c, uint32_t) override {
     if (a == VW_STYLE_USE && c == VW_DEFINITION_BODY && !inBody_) {
       WriteHeld();
+      EndHead();
       EndBreaks();
       inBody_ = true;
     }
@@ -113,6 +134,7 @@ class TextRenderer final : public Renderer {
     WriteHeld();
     Join();
     WriteParty();
+    EndHead();
     EndBreaks();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
@@ -121,6 +143,7 @@ class TextRenderer final : public Renderer {
     WriteHeld();
     Join();
     WriteParty();
+    EndHead();
     EndBreaks();
     if (inBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
     const ShownBody shown =
@@ -147,7 +170,7 @@ class TextRenderer final : public Renderer {
   static int32_t OnChar(uint32_t ch, VwWord user1, VwWord) {
     auto *self = static_cast<TextRenderer *>(FromUser(user1));
     if (TextEscape::IsPlain(ch) && self->breaks_ == 0 && !self->holding_ && !self->inParty_ &&
-        !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
+        !self->heldHead_ && !self->attachments().TakesUnits() && self->joiner_.Passes(ch) &&
         self->out_.TryWriteByte(static_cast<char>(ch))) {
       self->last_ = static_cast<char>(ch);
       return 0;
@@ -177,10 +200,18 @@ class TextRenderer final : public Renderer {
     held_ += static_cast<char>(ch);
     return true;
   }
-  // The held time as people read it, or as it came when it is none.
+  // The held time as people read it, or as it came when it is none; in a
+  // held header its place, filled when the zone is known.
   void WriteHeld() {
     if (!holding_) return;
     holding_ = false;
+    if (heldHead_) {
+      Join();
+      if (slots_.Time(head_.size(), held_, timeLabel_)) {
+        held_.clear();
+        return;
+      }
+    }
     const std::optional<std::string> shown = PeopleTime(held_);
     const std::string text = shown ? *shown : held_;
     held_.clear();
@@ -207,7 +238,59 @@ class TextRenderer final : public Renderer {
       if (party_.size() > kMaxParty) WriteParty();
       return;
     }
+    if (heldHead_) {
+      TextEscape::Append(&head_, ch);
+      last_ = head_.back();
+      return CheckHead();
+    }
     last_ = WriteEscaped<TextEscape>(out_, scratch_, ch);
+  }
+  // Bytes of the output: into the held header while it is held.
+  void Emit(std::string_view bytes) {
+    if (!heldHead_) return out_.Write(bytes);
+    head_ += bytes;
+    CheckHead();
+  }
+  // A held header beyond kHeadLimit goes out with its times in UTC; the
+  // rest of the header is written as it comes.
+  void CheckHead() {
+    if (head_.size() <= kHeadLimit) return;
+    heldHead_ = false;
+    headGaveUp_ = true;
+    out_.Write(slots_.Fill(head_, nullptr, {}));
+    head_.clear();
+  }
+  // The header ends (the body, the end, damage): the structures' fields at
+  // their place, or here on lines of their own, then the held header with
+  // its times in the item's zone.
+  void EndHead() {
+    if (headEnded_ || Area().accepted == 0) return;
+    headEnded_ = true;
+    std::string fields;
+    for (const PeopleField &field : structures_.Fields()) {
+      fields += field.label;
+      fields += ":\t";
+      for (std::size_t at = 0; at < field.value.size();) {
+        TextEscape::Append(&fields, msgunicode::NextCodePointOrLatin1(field.value, &at));
+      }
+      fields += '\n';
+    }
+    const bool placed = heldHead_ && slots_.HasFieldsPlace();
+    if (!fields.empty() && !placed) {
+      if (breaks_ > 0) {
+        --breaks_;
+        Put("\n");
+      } else if (last_ != '\n' && last_ != '\0') {
+        Put("\n");
+      }
+      Put(fields);
+    }
+    if (!heldHead_) return;
+    heldHead_ = false;
+    const std::string text = slots_.Fill(head_, &structures_, placed ? fields : "");
+    head_.clear();
+    out_.Write(text);
+    if (!text.empty()) last_ = text.back();
   }
   // The held party, as it came or as SpanEnd settled it.
   void WriteParty() {
@@ -219,7 +302,7 @@ class TextRenderer final : public Renderer {
     name_.clear();
     address_.clear();
     if (text.empty()) return;
-    out_.Write(text);
+    Emit(text);
     last_ = text.back();
   }
   void Put(std::string_view bytes) {
@@ -229,11 +312,13 @@ class TextRenderer final : public Renderer {
       party_ += bytes;
       return;
     }
-    out_.Write(bytes);
+    Emit(bytes);
     last_ = bytes.back();
   }
 
   static constexpr std::size_t kMaxHeld = 64;
+  // The most bytes of a header held for its item's zone.
+  static constexpr std::size_t kHeadLimit = 1 << 20;
   // A party longer than this is written as it comes.
   static constexpr std::size_t kMaxParty = 4096;
 
@@ -256,6 +341,16 @@ class TextRenderer final : public Renderer {
 
   DocumentAccess *access_ = nullptr;
   BodyParts bodies_;
+  ItemStructures structures_;
+  // The header held from its first time on, and its open places.
+  std::string head_;
+  HeaderSlots slots_;
+  bool heldHead_ = false;
+  bool headEnded_ = false;
+  bool headGaveUp_ = false;
+  uint32_t timeLabel_ = 0;
+  // The last label was one of the appointment's lines.
+  bool afterSchedule_ = false;
   char last_ = '\0';
   std::string held_;
   bool holding_ = false;
