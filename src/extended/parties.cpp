@@ -180,17 +180,33 @@ bool RepresentsSelf(FilterProc *proc, const Path &base, const Presence *presence
          SameId(proc, base, kRepresentingIds.searchKey, kSenderIds.searchKey, presence);
 }
 
-// Reads the recipient's property stream: its type (0 when not stored) and
-// which strings it holds. False when the stream does not open.
-bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence *presence) {
+}  // namespace
+
+bool ScanRecipient(FilterProc *proc, const Path &base, RecipientFacts *facts, Presence *presence) {
   if (!OpenProperties(proc, base)) return false;
-  *type = 0;
+  *facts = RecipientFacts{};
   ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     // The low bits are the type; above them MAPI keeps flags (a resent
     // message's recipients, one already submitted).
-    if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value) & kRecipientTypeMask;
+    if (tag == kTagRecipientType) facts->type = static_cast<uint32_t>(value) & kRecipientTypeMask;
+    const auto id = static_cast<uint16_t>(tag >> 16);
+    if (id == kRecipientFlagsId || id == kRecipientTrackId) {
+      if ((tag & 0xFFFFu) != layout::kTypeInt32) {
+        facts->damaged = true;
+      } else if (id == kRecipientFlagsId) {
+        facts->flags = static_cast<uint32_t>(value);
+      } else {
+        facts->track = static_cast<uint32_t>(value);
+      }
+    }
     presence->Note(tag);
   });
+  if (facts->track > VW_RESPONSE_NOT_RESPONDED) {
+    facts->damaged = true;
+    facts->track = VW_RESPONSE_NONE;
+  }
+  // A flags word of another type tells nothing: no organizer by it.
+  if (facts->damaged) facts->flags &= ~kRecipientOrganizer;
   presence->known = true;
   return true;
 }
@@ -207,7 +223,6 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
   return party;
 }
 
-}  // namespace
 
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
@@ -355,15 +370,15 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
       }
       break;
     }
-    uint32_t type = 0;
+    RecipientFacts facts;
     Presence presence;
-    if (!ScanRecipient(proc, base, &type, &presence)) {
+    if (!ScanRecipient(proc, base, &facts, &presence)) {
       // The storages are numbered from 0 without gaps: one missing below
       // the declared count is damage, and ends the table either way.
       if (notify && id < state->recipientCount) SoNotice(proc, VW_NOTICE_RECIPIENT, id);
       break;
     }
-    if (type != role) continue;
+    if (facts.type != role) continue;
     const Party party = RecipientParty(proc, base, &presence);
     if (party.Empty()) continue;
     if (!any) {

@@ -223,7 +223,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));
   EXPECT_EQ(
       json,
-      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report", )j"
+      R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Quarterly report", )j"
       R"j("from": {"name": "Bob Jones", "address": "bob@example.com", "address_type": "SMTP"}, )j"
       R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
       R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com", "address_type": "SMTP"}], )j"
@@ -232,7 +232,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": false}, )j"
-      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 4, "kind": "note", "subject": "Inner", )j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 5, "kind": "note", "subject": "Inner", )j"
       R"j("from": {"name": "Eve", "address": "eve@example.com", "address_type": "SMTP"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
@@ -336,7 +336,7 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kJson, &json));
   EXPECT_EQ(
       json.substr(0, json.find(", \"fields\"")),
-      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Re: plans", )j"
+      R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Re: plans", )j"
       R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", )j"
       R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=BOB"}, )j"
       R"j("created": "2023-11-01T00:48:31Z", "modified": "2023-11-01T00:48:35Z", )j"
@@ -523,7 +523,7 @@ TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
   ASSERT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
   EXPECT_EQ(
       out.rfind(
-          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report")j",
+          R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Quarterly report")j",
           0),
       0u)
       << out;
@@ -615,7 +615,7 @@ TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
   ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
   EXPECT_EQ(
       json.rfind(
-          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "to": [{"name": "Ann"}], )j"
+          R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "to": [{"name": "Ann"}], )j"
           R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
           0),
       0u)

@@ -39,7 +39,12 @@ void MessageValue::SpanBegin(uint32_t kind, uint32_t value) {
   // A party within an attachment's entry is its embedded message's sender.
   if (kind == VW_SPAN_PARTY && !field_.entry) {
     field_.parties.emplace_back();
+    field_.parties.back().role = value;
     inParty_ = true;
+  }
+  // An attendee's answer follows its party.
+  if (kind == VW_SPAN_RESPONSE && !inParty_ && !field_.parties.empty()) {
+    field_.parties.back().response = value;
   }
   spans_.push_back(kind);
 }
