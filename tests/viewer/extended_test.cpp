@@ -741,6 +741,69 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
   }
 }
 
+// An appointment's attendees by role with their answers, and a meeting
+// response's answer, as labelled lines and as json.
+TEST_F(ExtendedTest, AttendeesAndTheAnswerOfAResponse) {
+  StorageNode root;
+  Properties(32)
+      .Counts(4, 0)
+      .String(0x001A001E, "IPM.Schedule.Meeting.Resp.Tent")
+      .String(0x0037001E, "Review")
+      .Into(root);
+  struct Attendee {
+    uint32_t type, flags, track;
+    const char *name, *address;
+  };
+  const Attendee attendees[] = {{1, 3, 1, "Olga Org", "olga@example.com"},
+                                {1, 1, 3, "Ann Smith", "ann@example.com"},
+                                {2, 1, 2, "Carol White", "carol@example.com"},
+                                {3, 1, 5, "Room 4", "room4@example.com"}};
+  for (int i = 0; i < 4; ++i) {
+    Properties(8)
+        .Int32(0x0C150003, attendees[i].type)
+        .Int32(0x5FFD0003, attendees[i].flags)
+        .Int32(0x5FFF0003, attendees[i].track)
+        .String(0x3001001E, attendees[i].name)
+        .String(0x39FE001E, attendees[i].address)
+        .Into(root.Sub(Recipient(i)));
+  }
+  const std::string path = Write("answer.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "To:\tOlga Org <olga@example.com>; Ann Smith <ann@example.com>\n"
+            "Cc:\tCarol White <carol@example.com>\n"
+            "Bcc:\tRoom 4 <room4@example.com>\n"
+            "Subject:\tReview\n"
+            "Response:\tTentative\n"
+            "Organizer:\tOlga Org <olga@example.com>\n"
+            "Required:\tAnn Smith <ann@example.com> (Accepted)\n"
+            "Optional:\tCarol White <carol@example.com> (Tentative)\n"
+            "Resources:\tRoom 4 <room4@example.com> (Not responded)\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>Response</th><td>Tentative</td></tr>\n"
+                      "<tr><th>Organizer</th><td>Olga Org &lt;olga@example.com&gt;</td></tr>\n"
+                      "<tr><th>Required</th><td>Ann Smith &lt;ann@example.com&gt; (Accepted)"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  std::string json;
+  ASSERT_TRUE(Render(path, Format::kJson, &json));
+  EXPECT_NE(
+      json.find(
+          R"j("bcc": [{"name": "Room 4", "address": "room4@example.com", "address_type": "SMTP"}], )j"
+          R"j("meeting_response": "tentative", "attendees": [)j"
+          R"j({"name": "Olga Org", "address": "olga@example.com", "address_type": "SMTP", "role": "organizer", "response": "organized"}, )j"
+          R"j({"name": "Ann Smith", "address": "ann@example.com", "address_type": "SMTP", "role": "required", "response": "accepted"}, )j"
+          R"j({"name": "Carol White", "address": "carol@example.com", "address_type": "SMTP", "role": "optional", "response": "tentative"}, )j"
+          R"j({"name": "Room 4", "address": "room4@example.com", "address_type": "SMTP", "role": "resource", "response": "not responded"}], )j"
+          R"j("fields": [)j"),
+      std::string::npos)
+      << json;
+  EXPECT_TRUE(jsoncheck::Parse(json).has_value()) << json;
+}
+
 // A paging host: a stop at every line and a read per page give the same
 // output as one read, in every format that decodes the calls.
 TEST_F(ExtendedTest, PagesGiveTheSameOutputAsOneRead) {
