@@ -11,6 +11,7 @@
 #include "extended_calls.h"
 #include "one_off.h"
 #include "property_records.h"
+#include "same_text.h"
 #include "text_output.h"
 
 namespace msgfilter::extended {
@@ -30,9 +31,28 @@ constexpr uint32_t kTypeRoom = 16;
 // compares: the two are held in the buffer side by side.
 constexpr uint32_t kMaxIdBytes = VW_BUFFER_SIZE / 2;
 
-// Reads the binary property `id` under `base` into `out` (kMaxIdBytes):
-// its length, or 0 when it is absent or empty, longer than kMaxIdBytes, or
-// its stream gives fewer bytes than its size.
+// Reads the stream `name` whole into `out` (kMaxIdBytes): its length, or 0
+// when it does not open or is empty, is longer than kMaxIdBytes, or gives
+// fewer bytes than its size.
+uint32_t ReadWhole(FilterProc *proc, const char *name, uint8_t *out) {
+  if (!OpenChild(proc, proc->storage, name)) return 0;
+  const uint32_t size = proc->position.childSize;
+  uint32_t fill = 0;
+  if (size <= kMaxIdBytes) {
+    // Hosts may deliver short reads: gather the whole value.
+    while (fill < size) {
+      uint16_t count = 0;
+      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
+      if (count == 0) break;
+      fill += count;
+    }
+  }
+  EndChild(proc);
+  return fill == size ? size : 0;
+}
+
+// Reads the binary property `id` under `base` into `out` (kMaxIdBytes), as
+// ReadWhole does, when the property stream does not list it of another type.
 uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence,
                 uint8_t *out) {
   // What the property stream lists, as OpenString asks it.
@@ -45,20 +65,7 @@ uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence 
   if (listed != kTypeUnknown && listed != layout::kTypeBinary) return 0;
   char name[kPathRoom];
   base.WithTag(layout::TagOf(id, layout::kTypeBinary), name);
-  if (!OpenChild(proc, proc->storage, name)) return 0;
-  const uint32_t size = proc->position.childSize;
-  uint32_t fill = 0;
-  if (size <= kMaxIdBytes) {
-    // Hosts may deliver short reads: gather the whole id.
-    while (fill < size) {
-      uint16_t count = 0;
-      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
-      if (count == 0) break;
-      fill += count;
-    }
-  }
-  EndChild(proc);
-  return fill == size ? size : 0;
+  return ReadWhole(proc, name, out);
 }
 
 // What one party keeps of its address: the SMTP address, the stored one, its
@@ -164,6 +171,27 @@ void EmitX500(FilterProc *proc, const Path &base, const Party &party) {
   SoPart(proc, &record);
 }
 
+// Whether the party's name is its address itself (the two read whole into
+// the buffer, side by side; a longer one is no address).
+bool NameIsItsAddress(FilterProc *proc, const Path &base, const Party &party) {
+  uint8_t *const nameBytes = proc->buffer;
+  uint8_t *const addressBytes = proc->buffer + kMaxIdBytes;
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(party.nameId, party.nameType), name);
+  const uint32_t nameSize = ReadWhole(proc, name, nameBytes);
+  if (nameSize == 0) return false;
+  base.WithTag(layout::TagOf(party.addressId, party.addressType), name);
+  const uint32_t addressSize = ReadWhole(proc, name, addressBytes);
+  TextBytes address{addressBytes, addressSize, party.addressType == layout::kTypeUnicode};
+  if (party.addressType == layout::kTypeBinary) {
+    OneOff oneOff;
+    if (addressSize == 0 || !ParseOneOff(addressBytes, addressSize, &oneOff)) return false;
+    address = TextBytes{addressBytes + oneOff.address.at, oneOff.address.bytes, oneOff.wide};
+  }
+  return NameIsAddress(TextBytes{nameBytes, nameSize, party.nameType == layout::kTypeUnicode},
+                       address);
+}
+
 // Whether the two binary properties under `base` hold the same bytes.
 bool SameId(FilterProc *proc, const Path &base, uint16_t first, uint16_t second,
             const Presence *presence) {
@@ -248,14 +276,7 @@ Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
 
 void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t role,
                uint16_t &stop) {
-  SoSpanBegin(proc, VW_SPAN_PARTY, role);
-  if (party.nameType != 0) {
-    SoSpanBegin(proc, VW_SPAN_NAME, 0);
-    EmitString(proc, base, party.nameId, party.nameType, stop);
-    SoSpanEnd(proc, VW_SPAN_NAME);
-  }
-  if (party.addressType != 0) {
-    if (party.nameType != 0) EmitAscii(proc, " <");
+  const auto address = [&] {
     SoSpanBegin(proc, VW_SPAN_ADDRESS, party.kind);
     if (party.addressType == layout::kTypeBinary) {
       EmitOneOffAddress(proc, base, party.addressId);
@@ -263,7 +284,24 @@ void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t 
       EmitString(proc, base, party.addressId, party.addressType, stop);
     }
     SoSpanEnd(proc, VW_SPAN_ADDRESS);
-    if (party.nameType != 0) EmitAscii(proc, ">");
+  };
+  SoSpanBegin(proc, VW_SPAN_PARTY, role);
+  if (party.nameType != 0 && party.addressType != 0 && NameIsItsAddress(proc, base, party)) {
+    // A name that is its address is written once: the address is the name.
+    SoSpanBegin(proc, VW_SPAN_NAME, 0);
+    address();
+    SoSpanEnd(proc, VW_SPAN_NAME);
+  } else {
+    if (party.nameType != 0) {
+      SoSpanBegin(proc, VW_SPAN_NAME, 0);
+      EmitString(proc, base, party.nameId, party.nameType, stop);
+      SoSpanEnd(proc, VW_SPAN_NAME);
+    }
+    if (party.addressType != 0) {
+      if (party.nameType != 0) EmitAscii(proc, " <");
+      address();
+      if (party.nameType != 0) EmitAscii(proc, ">");
+    }
   }
   if (party.x500Id != 0) EmitX500(proc, base, party);
   SoSpanEnd(proc, VW_SPAN_PARTY);
@@ -311,6 +349,18 @@ void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop) {
       }
       if (parties++ != 0) EmitAscii(proc, "; ");
       SoSpanBegin(proc, VW_SPAN_PARTY, VW_ROLE_REPLY_TO);
+      const uint8_t *const entry = list + at;
+      if (hasName && hasAddress &&
+          NameIsAddress(TextBytes{entry + oneOff.name.at, oneOff.name.bytes, oneOff.wide},
+                        TextBytes{entry + oneOff.address.at, oneOff.address.bytes, oneOff.wide})) {
+        SoSpanBegin(proc, VW_SPAN_NAME, 0);
+        SoSpanBegin(proc, VW_SPAN_ADDRESS, OneOffKind(entry, oneOff));
+        EmitInlineText(proc, entry, oneOff.address, oneOff.wide);
+        SoSpanEnd(proc, VW_SPAN_ADDRESS);
+        SoSpanEnd(proc, VW_SPAN_NAME);
+        SoSpanEnd(proc, VW_SPAN_PARTY);
+        return;
+      }
       if (hasName) {
         SoSpanBegin(proc, VW_SPAN_NAME, 0);
         EmitInlineText(proc, list + at, oneOff.name, oneOff.wide);

@@ -20,10 +20,17 @@ void MessageValue::Text(uint32_t code) {
   if (!inField_) return;
   AppendUtf8(&field_.text, code);
   if (!inParty_ || field_.parties.empty()) return;
-  // The innermost span of a name or an address takes it.
+  // The innermost span of a name or an address takes it; an address within
+  // a name (a name that is its address) is both.
   for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
     if (*it == VW_SPAN_NAME) return AppendUtf8(&field_.parties.back().name, code);
-    if (*it == VW_SPAN_ADDRESS) return AppendUtf8(&field_.parties.back().address, code);
+    if (*it == VW_SPAN_ADDRESS) {
+      AppendUtf8(&field_.parties.back().address, code);
+      for (++it; it != spans_.rend(); ++it) {
+        if (*it == VW_SPAN_NAME) AppendUtf8(&field_.parties.back().name, code);
+      }
+      return;
+    }
     if (*it == VW_SPAN_FILE_NAME || *it == VW_SPAN_SUBJECT || *it == VW_SPAN_MIME_TYPE ||
         *it == VW_SPAN_CONTENT_ID) {
       return;
