@@ -13,6 +13,7 @@
 #include "escape.h"
 #include "mime/header_fields.h"
 #include "mime/mime.h"
+#include "party_addresses.h"
 #include "msgfilter/output.h"
 
 namespace msgview {
@@ -468,39 +469,25 @@ void JsonKeys::Part(uint32_t kind, std::string text) {
 
 std::string JsonKeys::Json(const MessageValue &value) const {
   const AttachmentEntries &entries = value.attachments();
-  const std::vector<mime::HeaderField> headers = mime::HeaderFields(transportHeaders_);
   // A party's internet address: its own, else the one the transport
-  // headers give the same person, else what the message stores.
-  // The X.500 addresses whose internet address a party shows, for the
-  // Exchange parties that are the same person.
-  std::vector<std::pair<std::string, std::string>> known;
-  const auto know = [&headers, &known](const MessageParty &party) {
-    const std::string_view address = Trim(party.address);
-    if (!party.x500.empty() && mime::IsInternetAddress(address)) {
-      known.emplace_back(party.x500, address);
-    } else if (mime::IsX500Address(address)) {
-      std::string found = mime::AddressFromHeaders(headers, party.name, address);
-      if (!found.empty()) known.emplace_back(address, std::move(found));
-    }
-  };
+  // headers give the same person, else the one another party with the same
+  // X.500 address shows, else what the message stores.
+  PartyAddresses addresses(transportHeaders_);
+  const std::vector<mime::HeaderField> &headers = addresses.headers();
   for (const auto &[key, parties] : parties_) {
-    for (const MessageParty &party : parties) know(party);
+    for (const MessageParty &party : parties) addresses.Know(party);
   }
-  for (const Attendee &attendee : attendees_) know(attendee.party);
-  auto partyJson = [&headers, &known](const MessageParty &party) {
+  for (const Attendee &attendee : attendees_) addresses.Know(attendee.party);
+  auto partyJson = [&addresses](const MessageParty &party) {
     std::string address = party.address;
     std::string_view type = AddressTypeName(party.addressKind);
     std::string x500 = party.x500;
-    if (!mime::IsInternetAddress(Trim(address))) {
-      std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
-      if (found.empty()) found = mime::KnownExchangeAddress(known, Trim(address));
-      if (!found.empty()) {
-        // An Exchange party the headers give an SMTP address keeps its X.500
-        // one beside it.
-        if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
-        if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
-        address = std::move(found);
-      }
+    if (std::string found = addresses.Found(party); !found.empty()) {
+      // An Exchange party the headers give an SMTP address keeps its X.500
+      // one beside it.
+      if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+      if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
+      address = std::move(found);
     }
     if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
     return PartyJson(party.name, address, type, x500);
