@@ -134,7 +134,7 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
   EXPECT_EQ(text,
             "From:\tBob Jones <bob@example.com>\n"
             "To:\tAnn Sm\xC3\xAFth \xF0\x9F\x98\x80 <ann@example.com>\n"
-            "Cc:\tCarol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>\n"
+            "Cc:\tCarol White (Exchange: /O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL)\n"
             "Bcc:\tDan Brown <dan@example.com>\n"
             "Sent:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
@@ -424,7 +424,7 @@ TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   std::string html;
   ASSERT_TRUE(Render(Write("hostile.msg", root), Format::kHtml, &html));
   EXPECT_EQ(html.find("<script"), std::string::npos) << html;
-  EXPECT_NE(html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; &lt;/O=EXAMPLE/"),
+  EXPECT_NE(html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; (Exchange: /O=EXAMPLE/"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
@@ -739,6 +739,94 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
       EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
     }
   }
+}
+
+// An Exchange party reads in text and html as in eml and json: by the
+// internet address the transport headers give it, or another party with the
+// same X.500 address shows; else by its name and its X.500 address.
+TEST_F(ExtendedTest, ExchangePartiesShowTheAddressTheMessageGivesThem) {
+  const std::string carol = "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=CAROL";
+  const std::string dan = "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN";
+  StorageNode root;
+  Properties(32)
+      .Counts(4, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0C1A001E, "Bob Jones")
+      .String(0x0C1E001E, "EX")
+      .String(0x0C1F001E, "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=BOB")
+      .String(0x007D001E,
+              "From: \"Bob Jones\" <bob@example.com>\r\nTo: Someone <someone@example.com>\r\n")
+      .String(0x1000001E, "Hi")
+      .Into(root);
+  // Carol is shown by her SMTP address once, and by her X.500 one only
+  // elsewhere; Dan by neither; Eve's name is her address.
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "Carol White")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, carol)
+      .String(0x39FE001E, "carol@example.com")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Carol W.")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, carol)
+      .Into(root.Sub(Recipient(1)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Dan Brown")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, dan)
+      .Into(root.Sub(Recipient(2)));
+  Properties(8)
+      .Int32(0x0C150003, 3)
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, dan)
+      .Into(root.Sub(Recipient(3)));
+  const std::string path = Write("exchange.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "From:\tBob Jones <bob@example.com>\n"
+            "To:\tCarol White <carol@example.com>\n"
+            "Cc:\tCarol W. <carol@example.com>; "
+            "Dan Brown (Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN)\n"
+            "Bcc:\tExchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN\n"
+            "\n"
+            "Hi\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>From</th><td>Bob Jones &lt;bob@example.com&gt;</td></tr>\n"
+                      "<tr><th>To</th><td>Carol White &lt;carol@example.com&gt;</td></tr>\n"
+                      "<tr><th>Cc</th><td>Carol W. &lt;carol@example.com&gt;; "
+                      "Dan Brown (Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN)</td></tr>\n"
+                      "<tr><th>Bcc</th><td>Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  // The classic rendering keeps its own text.
+  StringSink sink;
+  msgview::Error error;
+  ASSERT_TRUE(RenderMessage(*filter_, path, RenderOptions{Format::kText, "e.msg", {}, true}, sink,
+                            &error));
+  EXPECT_EQ(sink.str().find("Exchange:"), std::string::npos) << sink.str();
+
+  // A header too long to hold shows its Exchange parties by their X.500
+  // addresses, whatever the headers give them later.
+  Properties(32)
+      .Counts(0, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0C1A001E, "Bob Jones")
+      .String(0x0C1E001E, "EX")
+      .String(0x0C1F001E, "/O=EX/CN=BOB")
+      .String(0x0037001E, std::string(1200000, 's'))
+      .String(0x007D001E, "From: \"Bob Jones\" <bob@example.com>\r\n")
+      .Into(root);
+  root.storages.clear();
+  ASSERT_TRUE(Render(Write("long.msg", root), Format::kText, &text));
+  EXPECT_EQ(text, "From:\tBob Jones (Exchange: /O=EX/CN=BOB)\nSubject:\t" +
+                      std::string(1200000, 's') + "\n");
 }
 
 // An appointment's attendees by role with their answers, and a meeting

@@ -35,6 +35,11 @@ std::string PartyAddresses::Found(const MessageParty &party) const {
   return found;
 }
 
+bool IsExchangeParty(const MessageParty &party) {
+  return party.addressKind == VW_ADDRESS_EX ||
+         (party.addressKind == VW_ADDRESS_STORED && mime::IsX500Address(Trim(party.address)));
+}
+
 std::string ExchangePartyText(const MessageParty &party, std::string_view found) {
   const std::string_view name = Trim(party.name);
   if (!found.empty()) {

@@ -36,7 +36,11 @@ class PartyAddresses {
   std::vector<std::pair<std::string, std::string>> known_;
 };
 
-// The text of an Exchange party (VW_ADDRESS_EX) in text and html: with
+// Whether text and html show the party as an Exchange one: its address is
+// of kind VW_ADDRESS_EX, or of no stored type and an X.500 address.
+bool IsExchangeParty(const MessageParty &party);
+
+// The text of an Exchange party in text and html: with
 // `found` (an internet address) "Name <found>", or `found` alone when the
 // party has no name or its name is that address; else the name and its
 // X.500 address, "Name (Exchange: X500)", or "Exchange: X500" without a name.
