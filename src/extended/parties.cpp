@@ -233,8 +233,12 @@ bool ScanRecipient(FilterProc *proc, const Path &base, RecipientFacts *facts, Pr
     facts->damaged = true;
     facts->track = VW_RESPONSE_NONE;
   }
-  // A flags word of another type tells nothing: no organizer by it.
-  if (facts->damaged) facts->flags &= ~kRecipientOrganizer;
+  // Damaged meeting properties tell nothing: no organizer and no answer by
+  // them.
+  if (facts->damaged) {
+    facts->flags &= ~kRecipientOrganizer;
+    facts->track = VW_RESPONSE_NONE;
+  }
   presence->known = true;
   return true;
 }

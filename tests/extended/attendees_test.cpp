@@ -147,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{VW_ROLE_REQUIRED, u"Ann Smith", VW_RESPONSE_NONE},
                       {VW_ROLE_REQUIRED, u"Bob Jones", VW_RESPONSE_NONE}},
                      {0, 1}},
-        // A flags word of another type names no organizer; its answer goes
-        // with it.
+        // A flags word of another type names no organizer, and the answer
+        // beside it does not count either.
         AttendeeCase{"FlagsOfTheWrongType",
                      {{1, u"Olga Org", 3u, 1u, 0x0002}},
-                     {{VW_ROLE_REQUIRED, u"Olga Org", VW_RESPONSE_ORGANIZED}},
+                     {{VW_ROLE_REQUIRED, u"Olga Org", VW_RESPONSE_NONE}},
                      {0}},
         AttendeeCase{"ATrackStatusOfTheWrongType",
                      {{3, u"Room Nine", 1u, 3u, 0x0003, 0x000B}},
