@@ -81,7 +81,10 @@ VW_BEGIN_DECLS
 
 /* Request flags. */
 /* The storage is a message embedded in another one (an attachment of method
- * 5): its property stream has the shorter 24-byte header. */
+ * 5): its property stream has the shorter 24-byte header. It holds no
+ * named-property map of its own: its named properties are named in the map
+ * at the top of the file, so a host answers the map's paths
+ * ("__nameid_version1.0/...") from there. */
 #define VW_EXTENDED_EMBEDDED 0x1u
 /* A dump of every stored property in place of the fields: VwStreamRead
  * calls VW_SO_PROPERTY once per property of the message, of each recipient
@@ -233,7 +236,9 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
  *   VW_ADDRESS_OTHER   another stored type (FAX, X400, ...)
  * An Exchange party shown by its SMTP address names its X.500 address by a
  * VW_SO_PART record of kind VW_PART_X500 inside its VW_SPAN_PARTY, after the
- * address span.
+ * address span. A party whose name is its address, unit for unit, shows it
+ * once: its VW_SPAN_ADDRESS within its VW_SPAN_NAME, "x@y" and not
+ * "x@y <x@y>".
  */
 #define VW_ADDRESS_STORED 0u
 #define VW_ADDRESS_SMTP 1u
