@@ -169,9 +169,9 @@ struct Routines {
     const bool afterParty =
         last != nullptr && ((last->routine == VW_SO_SPAN_END && last->args[0] == VW_SPAN_PARTY) ||
                             (last->routine == 1 && last->args[0] == '('));
-    if (kind == VW_SPAN_RESPONSE && (value < VW_RESPONSE_ORGANIZED ||
-                                     value > VW_RESPONSE_NOT_RESPONDED || !out.spans_.empty() ||
-                                     !afterParty)) {
+    if (kind == VW_SPAN_RESPONSE &&
+        (value < VW_RESPONSE_ORGANIZED || value > VW_RESPONSE_NOT_RESPONDED ||
+         !out.spans_.empty() || !afterParty)) {
       Fail("response %u after %zu spans", value, out.spans_.size());
     }
     if (kind != VW_SPAN_PARTY && kind != VW_SPAN_ATTACHMENT && kind != VW_SPAN_ADDRESS &&

@@ -295,11 +295,10 @@ int main(int argc, char **argv) {
   meeting.cls = c::kRawClass;
   meeting.rawClass = 0x11;  // IPM.Schedule.Meeting.Resp.Pos
   const uint8_t attendee = x::kName | x::kSmtp | x::kFlags | x::kTrack;
-  meeting.ext.recipients = {
-      {1, attendee, {"Olga", "olga@x.org"}, 3, 1},
-      {1, attendee | x::kWide, {Pairs("Ann"), Pairs("ann@x.org")}, 1, 3},
-      {2, attendee, {"Carol", "carol@x.org"}, 1, 7},
-      {3, attendee | x::kAttendeeType, {"Room", "room@x.org"}, 2, 5}};
+  meeting.ext.recipients = {{1, attendee, {"Olga", "olga@x.org"}, 3, 1},
+                            {1, attendee | x::kWide, {Pairs("Ann"), Pairs("ann@x.org")}, 1, 3},
+                            {2, attendee, {"Carol", "carol@x.org"}, 1, 7},
+                            {3, attendee | x::kAttendeeType, {"Room", "room@x.org"}, 2, 5}};
   seeds["ext-meeting"] = Seed({meeting}, kExtendedScenario);
 
   Message extContact = contact;

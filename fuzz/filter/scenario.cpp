@@ -99,9 +99,9 @@ constexpr const char *kClasses[] = {"IPM.Note",     "IPM.Appointment", "IPM.Cont
                                     "IPM.Activity", "IPM.StickyNote",  "IPM.Task"};
 // The meeting items' classes, for a raw class byte with bit 4 set.
 constexpr const char *kMeetingClasses[] = {
-    "IPM.Schedule.Meeting.Request",  "IPM.Schedule.Meeting.Resp.Pos",
+    "IPM.Schedule.Meeting.Request",   "IPM.Schedule.Meeting.Resp.Pos",
     "IPM.Schedule.Meeting.Resp.Tent", "IPM.Schedule.Meeting.Resp.Neg",
-    "IPM.Schedule.Meeting.Canceled", "IPM.Schedule.Meeting.Notification.Forward"};
+    "IPM.Schedule.Meeting.Canceled",  "IPM.Schedule.Meeting.Notification.Forward"};
 
 // In a wide document the string properties are UTF-16LE: type 0x001F for
 // 0x001E, 0x101F for 0x101E.

@@ -255,7 +255,6 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
   return party;
 }
 
-
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
   for (const SenderIds *ids : {&kRepresentingIds, &kSenderIds}) {

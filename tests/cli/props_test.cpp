@@ -32,8 +32,8 @@ class Props : public Workspace {
     // The embedded messages' named properties are named in the top
     // message's map, also one level further down.
     MessageBuilder innermost;
-    innermost.SetClass("IPM.Note").AddUnicodeString(
-        static_cast<uint32_t>(flag) << 16 | 0x001F, "Call back");
+    innermost.SetClass("IPM.Note")
+        .AddUnicodeString(static_cast<uint32_t>(flag) << 16 | 0x001F, "Call back");
     MessageBuilder deeper;
     deeper.AddInt32(msgfixture::kAttachMethod, 5)
         .AddEntry(0x3701000D, 6, 0xFFFFFFFFu)
@@ -127,9 +127,10 @@ TEST_F(Props, EveryPropertyAsOneLine) {
 TEST_F(Props, EmbeddedMessagesNameTheirPropertiesByTheTopMap) {
   const RunResult run = Msgview({"-f", "json", "props.msg"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find(R"("subject": "Inner", "cc": [{"name": "Bob", "address": "bob@example.com"}], )"
-                         R"("categories": ["Travel"], "follow_up": "Reply", )"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(R"("subject": "Inner", "cc": [{"name": "Bob", "address": "bob@example.com"}], )"
+                   R"("categories": ["Travel"], "follow_up": "Reply", )"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(R"("message": {"schema": 5, "kind": "note", "follow_up": "Call back", )"),
             std::string::npos)

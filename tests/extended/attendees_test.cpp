@@ -31,7 +31,7 @@ struct Shown {
 struct AttendeeCase {
   const char *name;
   std::vector<Recipient> recipients;
-  std::vector<Shown> shown;      // in the order of the lines, then of storage
+  std::vector<Shown> shown;       // in the order of the lines, then of storage
   std::vector<uint32_t> damaged;  // the recipients told by VW_NOTICE_ATTENDEE
 };
 
@@ -56,8 +56,8 @@ void PutRecipients(MemStorage &storage, const std::vector<Recipient> &recipients
 }
 
 Calls Answer(uint32_t response) {
-  static const std::u16string kWords[] = {u"", u"", u"Tentative", u"Accepted", u"Declined",
-                                          u"Not responded"};
+  static const std::u16string kWords[] = {u"",         u"",         u"Tentative",
+                                          u"Accepted", u"Declined", u"Not responded"};
   if (response == VW_RESPONSE_NONE) return {};
   if (response == VW_RESPONSE_ORGANIZED) return Span(VW_SPAN_RESPONSE, response, {});
   return Units(u" (") + Span(VW_SPAN_RESPONSE, response, Units(kWords[response])) + Units(u")");
@@ -119,44 +119,44 @@ TEST_P(Attendees, ByRoleWithTheirAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Attendees,
-    ::testing::Values(
-        AttendeeCase{"EveryRoleAndAnswer",
-                     {{1, u"Olga Org", 3u, 1u},
-                      {1, u"Ann Smith", 1u, 3u},
-                      {2, u"Carol White", 1u, 2u},
-                      {1, u"Bob Jones", 1u, 4u},
-                      {3, u"Room Nine", 1u, 5u},
-                      {1, u"Dan Brown", std::nullopt, std::nullopt},
-                      {2, u"Eve Stone", 1u, 0u}},
-                     {{VW_ROLE_ORGANIZER, u"Olga Org", VW_RESPONSE_ORGANIZED},
-                      {VW_ROLE_REQUIRED, u"Ann Smith", VW_RESPONSE_ACCEPTED},
-                      {VW_ROLE_REQUIRED, u"Bob Jones", VW_RESPONSE_DECLINED},
-                      {VW_ROLE_REQUIRED, u"Dan Brown", VW_RESPONSE_NONE},
-                      {VW_ROLE_OPTIONAL, u"Carol White", VW_RESPONSE_TENTATIVE},
-                      {VW_ROLE_OPTIONAL, u"Eve Stone", VW_RESPONSE_NONE},
-                      {VW_ROLE_RESOURCE, u"Room Nine", VW_RESPONSE_NOT_RESPONDED}},
-                     {}},
-        // The organizer flag decides, whatever the type; a recipient of no
-        // type is no attendee.
-        AttendeeCase{"AnOrganizerOfAnyType",
-                     {{2, u"Olga Org", 2u, std::nullopt}, {0, u"Nobody Here", 0u, 3u}},
-                     {{VW_ROLE_ORGANIZER, u"Olga Org", VW_RESPONSE_NONE}},
-                     {}},
-        AttendeeCase{"ATrackStatusOutOfRange",
-                     {{1, u"Ann Smith", 1u, 6u}, {1, u"Bob Jones", 1u, 0xFFFFFFFFu}},
-                     {{VW_ROLE_REQUIRED, u"Ann Smith", VW_RESPONSE_NONE},
-                      {VW_ROLE_REQUIRED, u"Bob Jones", VW_RESPONSE_NONE}},
-                     {0, 1}},
-        // A flags word of another type names no organizer, and the answer
-        // beside it does not count either.
-        AttendeeCase{"FlagsOfTheWrongType",
-                     {{1, u"Olga Org", 3u, 1u, 0x0002}},
-                     {{VW_ROLE_REQUIRED, u"Olga Org", VW_RESPONSE_NONE}},
-                     {0}},
-        AttendeeCase{"ATrackStatusOfTheWrongType",
-                     {{3, u"Room Nine", 1u, 3u, 0x0003, 0x000B}},
-                     {{VW_ROLE_RESOURCE, u"Room Nine", VW_RESPONSE_NONE}},
-                     {0}}),
+    ::testing::Values(AttendeeCase{"EveryRoleAndAnswer",
+                                   {{1, u"Olga Org", 3u, 1u},
+                                    {1, u"Ann Smith", 1u, 3u},
+                                    {2, u"Carol White", 1u, 2u},
+                                    {1, u"Bob Jones", 1u, 4u},
+                                    {3, u"Room Nine", 1u, 5u},
+                                    {1, u"Dan Brown", std::nullopt, std::nullopt},
+                                    {2, u"Eve Stone", 1u, 0u}},
+                                   {{VW_ROLE_ORGANIZER, u"Olga Org", VW_RESPONSE_ORGANIZED},
+                                    {VW_ROLE_REQUIRED, u"Ann Smith", VW_RESPONSE_ACCEPTED},
+                                    {VW_ROLE_REQUIRED, u"Bob Jones", VW_RESPONSE_DECLINED},
+                                    {VW_ROLE_REQUIRED, u"Dan Brown", VW_RESPONSE_NONE},
+                                    {VW_ROLE_OPTIONAL, u"Carol White", VW_RESPONSE_TENTATIVE},
+                                    {VW_ROLE_OPTIONAL, u"Eve Stone", VW_RESPONSE_NONE},
+                                    {VW_ROLE_RESOURCE, u"Room Nine", VW_RESPONSE_NOT_RESPONDED}},
+                                   {}},
+                      // The organizer flag decides, whatever the type; a recipient of no
+                      // type is no attendee.
+                      AttendeeCase{
+                          "AnOrganizerOfAnyType",
+                          {{2, u"Olga Org", 2u, std::nullopt}, {0, u"Nobody Here", 0u, 3u}},
+                          {{VW_ROLE_ORGANIZER, u"Olga Org", VW_RESPONSE_NONE}},
+                          {}},
+                      AttendeeCase{"ATrackStatusOutOfRange",
+                                   {{1, u"Ann Smith", 1u, 6u}, {1, u"Bob Jones", 1u, 0xFFFFFFFFu}},
+                                   {{VW_ROLE_REQUIRED, u"Ann Smith", VW_RESPONSE_NONE},
+                                    {VW_ROLE_REQUIRED, u"Bob Jones", VW_RESPONSE_NONE}},
+                                   {0, 1}},
+                      // A flags word of another type names no organizer, and the answer
+                      // beside it does not count either.
+                      AttendeeCase{"FlagsOfTheWrongType",
+                                   {{1, u"Olga Org", 3u, 1u, 0x0002}},
+                                   {{VW_ROLE_REQUIRED, u"Olga Org", VW_RESPONSE_NONE}},
+                                   {0}},
+                      AttendeeCase{"ATrackStatusOfTheWrongType",
+                                   {{3, u"Room Nine", 1u, 3u, 0x0003, 0x000B}},
+                                   {{VW_ROLE_RESOURCE, u"Room Nine", VW_RESPONSE_NONE}},
+                                   {0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ResponseCase {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 // beyond ASCII stays a name of its own.
 struct SameCase {
   const char *name;
-  std::string storedName;     // the name's stream, wide or 8-bit as built
+  std::string storedName;  // the name's stream, wide or 8-bit as built
   uint16_t nameType;
   std::string storedAddress;  // 0x39FE's stream
   uint16_t addressType;
@@ -126,32 +126,33 @@ TEST_P(NameThatIsItsAddress, IsWrittenOnce) {
   storage.Put(Str(0x3001, c.nameType, base), c.storedName);
   storage.Put(Str(0x39FE, c.addressType, base), c.storedAddress);
   const Calls party =
-      c.once ? Span(VW_SPAN_PARTY, VW_ROLE_TO,
-                    Span(VW_SPAN_NAME, 0, Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(c.address16))))
-             : Party(VW_ROLE_TO, c.name16, c.address16, VW_ADDRESS_SMTP);
+      c.once
+          ? Span(VW_SPAN_PARTY, VW_ROLE_TO,
+                 Span(VW_SPAN_NAME, 0, Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(c.address16))))
+          : Party(VW_ROLE_TO, c.name16, c.address16, VW_ADDRESS_SMTP);
   EXPECT_TRUE(SameCalls(Extended(storage), FieldHeader(VW_LABEL_TO) + party + Calls{LineBreak()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameThatIsItsAddress,
-    ::testing::Values(
-        SameCase{"Wide", W(u"ann@x.org"), 0x001F, W(u"ann@x.org"), 0x001F, true, u"", u"ann@x.org"},
-        SameCase{"EightBitNameWideAddress", A("ann@x.org"), 0x001E, W(u"ann@x.org"), 0x001F, true,
-                 u"", u"ann@x.org"},
-        SameCase{"WithoutTerminators", "ann@x.org", 0x001E, W(u"ann@x.org").substr(0, 18), 0x001F,
-                 true, u"", u"ann@x.org"},
-        SameCase{"AnotherCase", W(u"Ann@X.org"), 0x001F, W(u"ann@x.org"), 0x001F, false,
-                 u"Ann@X.org", u"ann@x.org"},
-        SameCase{"Quoted", W(u"'ann@x.org'"), 0x001F, W(u"ann@x.org"), 0x001F, false,
-                 u"'ann@x.org'", u"ann@x.org"},
-        SameCase{"ALongerName", W(u"ann@x.org2"), 0x001F, W(u"ann@x.org"), 0x001F, false,
-                 u"ann@x.org2", u"ann@x.org"},
-        SameCase{"BeyondAscii", W(u"\u00e5@x.org"), 0x001F, W(u"\u00e5@x.org"), 0x001F, false,
-                 u"\u00e5@x.org", u"\u00e5@x.org"},
-        // Longer than the half of the buffer each is read into: two.
-        SameCase{"LongerThanAnyAddress", W(std::u16string(600, u'a')), 0x001F,
-                 W(std::u16string(600, u'a')), 0x001F, false, std::u16string(600, u'a'),
-                 std::u16string(600, u'a')}),
+    ::testing::Values(SameCase{"Wide", W(u"ann@x.org"), 0x001F, W(u"ann@x.org"), 0x001F, true, u"",
+                               u"ann@x.org"},
+                      SameCase{"EightBitNameWideAddress", A("ann@x.org"), 0x001E, W(u"ann@x.org"),
+                               0x001F, true, u"", u"ann@x.org"},
+                      SameCase{"WithoutTerminators", "ann@x.org", 0x001E,
+                               W(u"ann@x.org").substr(0, 18), 0x001F, true, u"", u"ann@x.org"},
+                      SameCase{"AnotherCase", W(u"Ann@X.org"), 0x001F, W(u"ann@x.org"), 0x001F,
+                               false, u"Ann@X.org", u"ann@x.org"},
+                      SameCase{"Quoted", W(u"'ann@x.org'"), 0x001F, W(u"ann@x.org"), 0x001F, false,
+                               u"'ann@x.org'", u"ann@x.org"},
+                      SameCase{"ALongerName", W(u"ann@x.org2"), 0x001F, W(u"ann@x.org"), 0x001F,
+                               false, u"ann@x.org2", u"ann@x.org"},
+                      SameCase{"BeyondAscii", W(u"\u00e5@x.org"), 0x001F, W(u"\u00e5@x.org"),
+                               0x001F, false, u"\u00e5@x.org", u"\u00e5@x.org"},
+                      // Longer than the half of the buffer each is read into: two.
+                      SameCase{"LongerThanAnyAddress", W(std::u16string(600, u'a')), 0x001F,
+                               W(std::u16string(600, u'a')), 0x001F, false,
+                               std::u16string(600, u'a'), std::u16string(600, u'a')}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NameThatIsItsAddress, InAReplyToEntry) {

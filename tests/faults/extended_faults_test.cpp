@@ -185,20 +185,20 @@ Streams Meeting() {
       {SubstgName(0x001A001Eu), Narrow("IPM.Schedule.Meeting.Resp.Neg")},
       {kProperties, Header(32, 4, 0)},
       {W(0x0037), Wide("Declined: Review")},
-      {kRecip0 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) +
-                                  Entry(0x5FFD0003u, 3) + Entry(0x5FFF0003u, 1)},
+      {kRecip0 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) + Entry(0x5FFD0003u, 3) +
+                                  Entry(0x5FFF0003u, 1)},
       {W(0x3001, kRecip0), Wide("olga@x.org")},
       {W(0x39FE, kRecip0), Wide("olga@x.org")},
-      {kRecip1 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) +
-                                  Entry(0x5FFD0003u, 1) + Entry(0x5FFF0003u, 4)},
+      {kRecip1 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) + Entry(0x5FFD0003u, 1) +
+                                  Entry(0x5FFF0003u, 4)},
       {N(0x3001, kRecip1), Narrow("Bob")},
       {W(0x3003, kRecip1), Wide("bob@x.org")},
-      {kRecip2 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 2) +
-                                  Entry(0x5FFD0003u, 1) + Entry(0x5FFF0003u, 9)},
+      {kRecip2 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 2) + Entry(0x5FFD0003u, 1) +
+                                  Entry(0x5FFF0003u, 9)},
       {W(0x3001, kRecip2), Wide("Carol")},
       {W(0x39FE, kRecip2), Wide("carol@x.org")},
-      {kRecip3 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 3) +
-                                  Entry(0x5FFD0002u, 2) + Entry(0x5FFF0003u, 5)},
+      {kRecip3 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 3) + Entry(0x5FFD0002u, 2) +
+                                  Entry(0x5FFF0003u, 5)},
       {W(0x3001, kRecip3), Wide("Room")},
       {W(0x39FE, kRecip3), Wide("room@x.org")},
   };

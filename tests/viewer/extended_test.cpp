@@ -424,8 +424,9 @@ TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   std::string html;
   ASSERT_TRUE(Render(Write("hostile.msg", root), Format::kHtml, &html));
   EXPECT_EQ(html.find("<script"), std::string::npos) << html;
-  EXPECT_NE(html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; (Exchange: /O=EXAMPLE/"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; (Exchange: /O=EXAMPLE/"),
+      std::string::npos)
       << html;
   EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
             std::string::npos);
@@ -808,8 +809,8 @@ TEST_F(ExtendedTest, ExchangePartiesShowTheAddressTheMessageGivesThem) {
   // The classic rendering keeps its own text.
   StringSink sink;
   msgview::Error error;
-  ASSERT_TRUE(RenderMessage(*filter_, path, RenderOptions{Format::kText, "e.msg", {}, true}, sink,
-                            &error));
+  ASSERT_TRUE(
+      RenderMessage(*filter_, path, RenderOptions{Format::kText, "e.msg", {}, true}, sink, &error));
   EXPECT_EQ(sink.str().find("Exchange:"), std::string::npos) << sink.str();
 
   // A header too long to hold shows its Exchange parties by their X.500

@@ -13,8 +13,8 @@
 #include "escape.h"
 #include "mime/header_fields.h"
 #include "mime/mime.h"
-#include "party_addresses.h"
 #include "msgfilter/output.h"
+#include "party_addresses.h"
 
 namespace msgview {
 namespace {
