@@ -155,6 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
                                std::u16string(600, u'a'), std::u16string(600, u'a')}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The address inside a one-off entry id is compared as the name's own.
+TEST(NameThatIsItsAddress, InAOneOffEntryId) {
+  for (const bool same : {true, false}) {
+    MemStorage storage;
+    PutNote(storage, Props().Counts(1, 0));
+    const std::string base = Recip(0) + "/";
+    storage.Put(base + kProps, Props(8).Value(kTagRecipientType, VW_ROLE_TO));
+    storage.Put(Str(0x3001, 0x001E, base), A(same ? "ann@x.org" : "ann@x.org."));
+    storage.Put(Str(0x0FFF, 0x0102, base), OneOff(u"Ann", u"SMTP", u"ann@x.org", false));
+    const Calls party =
+        same ? Span(VW_SPAN_PARTY, VW_ROLE_TO,
+                    Span(VW_SPAN_NAME, 0,
+                         Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(u"ann@x.org"))))
+             : Party(VW_ROLE_TO, u"ann@x.org.", u"ann@x.org", VW_ADDRESS_SMTP);
+    EXPECT_TRUE(SameCalls(Extended(storage), FieldHeader(VW_LABEL_TO) + party + Calls{LineBreak()}))
+        << same;
+  }
+}
+
 TEST(NameThatIsItsAddress, InAReplyToEntry) {
   MemStorage storage;
   PutNote(storage);
