@@ -167,7 +167,8 @@ WebRender *render_begin_embedded(const uint8_t *bytes, std::size_t size, const c
   const std::string base = path != nullptr ? path : "";
   if (base.empty())
     return Begin(*filter, std::move(storage), PageOptions(*format, name, false), "");
-  std::unique_ptr<msgview::Storage> inner = msgview::OpenStorageAtPath(*storage, base, &error);
+  std::unique_ptr<msgview::Storage> inner =
+      msgview::OpenEmbeddedStorage(std::move(storage), base, &error);
   if (inner == nullptr) {
     g_error = "no embedded message at " + base;
     return nullptr;

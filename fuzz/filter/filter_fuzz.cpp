@@ -118,6 +118,14 @@ class Runner {
     if (extended_ != requested) Fail("extended %d for a request %d", extended_, requested);
     finished_ = extended_ ? VW_EXTENDED_FINISHED : kFinished;
     out.SetExtended(extended_);
+    if (extended_) {
+      // A meeting item's answer only for a meeting item, one of the kinds.
+      const VwExtendedArea area = VwExtendedOf(proc_);
+      if (area.meeting > VW_MEETING_OTHER ||
+          (area.meeting != VW_MEETING_NONE) != (area.kind == VW_XKIND_MEETING_REQUEST)) {
+        Fail("meeting %u of kind %u", area.meeting, area.kind);
+      }
+    }
     if (out.calls().size() != before) Fail("VwStreamOpen made output calls");
     if (status != VW_STATUS_OK && status != VW_STATUS_CANNOT_OPEN) Fail("open status %d", status);
     if (doc.faults.refuseQuery && (status == VW_STATUS_OK || host.opens() != 0)) {

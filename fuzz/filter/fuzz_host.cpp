@@ -160,11 +160,22 @@ struct Routines {
   static int32_t SpanBegin(uint32_t kind, uint32_t value, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_SPAN_BEGIN);
     ReadOnly(out, VW_SO_SPAN_BEGIN);
-    if (kind < VW_SPAN_PARTY || kind > VW_SPAN_SUBJECT) Fail("span kind %u", kind);
-    if (kind == VW_SPAN_PARTY && value > VW_ROLE_REPLY_TO) Fail("party role %u", value);
+    if (kind < VW_SPAN_PARTY || kind > VW_SPAN_RESPONSE) Fail("span kind %u", kind);
+    if (kind == VW_SPAN_PARTY && value > VW_ROLE_RESOURCE) Fail("party role %u", value);
     if (kind == VW_SPAN_ADDRESS && value > VW_ADDRESS_OTHER) Fail("address kind %u", value);
+    // An answer follows its attendee, outside every span, and is one of the
+    // stored statuses.
+    const Call *last = out.calls_.empty() ? nullptr : &out.calls_.back();
+    const bool afterParty =
+        last != nullptr && ((last->routine == VW_SO_SPAN_END && last->args[0] == VW_SPAN_PARTY) ||
+                            (last->routine == 1 && last->args[0] == '('));
+    if (kind == VW_SPAN_RESPONSE &&
+        (value < VW_RESPONSE_ORGANIZED || value > VW_RESPONSE_NOT_RESPONDED ||
+         !out.spans_.empty() || !afterParty)) {
+      Fail("response %u after %zu spans", value, out.spans_.size());
+    }
     if (kind != VW_SPAN_PARTY && kind != VW_SPAN_ATTACHMENT && kind != VW_SPAN_ADDRESS &&
-        value != 0) {
+        kind != VW_SPAN_RESPONSE && value != 0) {
       Fail("span %u with value %u", kind, value);
     }
     if (out.spans_.size() >= 8) Fail("spans nested %zu deep", out.spans_.size());
@@ -200,7 +211,7 @@ struct Routines {
   static int32_t Notice(uint32_t kind, uint32_t index, VwWord u1, VwWord u2) {
     Output &out = Extended(u1, u2, VW_SO_NOTICE);
     if ((kind < VW_NOTICE_RECIPIENT || kind > VW_NOTICE_TEXT) && kind != VW_NOTICE_REPLY_TO &&
-        kind != VW_NOTICE_PROPERTIES_CUT) {
+        kind != VW_NOTICE_PROPERTIES_CUT && kind != VW_NOTICE_ATTENDEE) {
       Fail("notice kind %u", kind);
     }
     out.calls_.push_back(Make(VW_SO_NOTICE, {kind, index}));

@@ -21,6 +21,7 @@ struct Entry {
 struct Message {
   uint8_t cls = c::kNote;
   uint8_t wideClass = 0;  // with c::kWideClass: the class, as for 8-bit ones
+  uint8_t rawClass = 0;   // with c::kRawClass: bit 4 and a meeting class's number
   std::vector<Entry> entries;
   std::map<int, std::string> fields;  // choice::k* -> text (a zero byte is added)
   std::map<int, int> repeat;          // choice::k* -> r: the text repeated 8 * (r + 1) times
@@ -41,6 +42,7 @@ struct Message {
     uint8_t type = 1;
     uint8_t mask = 0;
     std::vector<std::string> strings;  // one per set bit of name, address, SMTP
+    uint8_t flags = 0, track = 0;      // with kFlags, kTrack
   };
   struct Attachment {
     uint8_t method = 1;
@@ -78,6 +80,7 @@ constexpr uint8_t kExtendedScenario = 0x10;
 void Write(Encoder &e, const Message &m) {
   e.U8(m.cls);
   if (m.cls == c::kWideClass) e.U8(m.wideClass);
+  if (m.cls == c::kRawClass) e.U8(m.rawClass);
   e.U8(static_cast<uint8_t>(m.entries.size()));
   for (const Entry &entry : m.entries) e.U8(entry.tag).U8(entry.value);
   e.U8(0);  // tail: nothing cut
@@ -110,6 +113,8 @@ void WriteExtended(Encoder &e, const Message::Extended &x) {
   e.U8(static_cast<uint8_t>(x.recipients.size()));
   for (const auto &r : x.recipients) {
     e.U8(r.type).U8(r.mask);
+    if (r.mask & fuzzfilter::extended::kFlags) e.U8(r.flags);
+    if (r.mask & fuzzfilter::extended::kTrack) e.U8(r.track);
     for (const std::string &text : r.strings) WriteString(e, text);
   }
   e.U8(static_cast<uint8_t>(x.attachments.size()));
@@ -283,6 +288,18 @@ int main(int argc, char **argv) {
                               {3, 2, 1},
                               {5, 2, 0x0000051Cu}};
   seeds["ext-appointment"] = Seed({extAppointment}, kExtendedScenario);
+
+  // A meeting's answer, and attendees by role with their answers: one of
+  // each, one out of range, one of the wrong type.
+  Message meeting = ExtendedNote();
+  meeting.cls = c::kRawClass;
+  meeting.rawClass = 0x11;  // IPM.Schedule.Meeting.Resp.Pos
+  const uint8_t attendee = x::kName | x::kSmtp | x::kFlags | x::kTrack;
+  meeting.ext.recipients = {{1, attendee, {"Olga", "olga@x.org"}, 3, 1},
+                            {1, attendee | x::kWide, {Pairs("Ann"), Pairs("ann@x.org")}, 1, 3},
+                            {2, attendee, {"Carol", "carol@x.org"}, 1, 7},
+                            {3, attendee | x::kAttendeeType, {"Room", "room@x.org"}, 2, 5}};
+  seeds["ext-meeting"] = Seed({meeting}, kExtendedScenario);
 
   Message extContact = contact;
   extContact.ext.locale = 0x0419;  // 1251

@@ -10,7 +10,8 @@
 //               bit 2 leave routine 5 unregistered, bit 3 leave 1, 2, 97, 99
 //               unregistered, bit 4 an extended scenario, bit 5 leave 100 to
 //               105 unregistered; then 1 to 3 documents while bytes remain
-//   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes;
+//   document  u8 class (see choice::), raw class: u8 length (low 4 bits), bytes,
+//               or with bit 4 a meeting item's class (low 4 bits, of 6);
 //               wide class: u8 the class, whose UTF-16LE stream makes every
 //               string stream of the document a UTF-16LE one (type 001F)
 //             u8 property mode: bit 7 no property stream, bit 6 entries
@@ -33,7 +34,8 @@
 //               u8 internet code page choice, u32 u32 sent and received ticks
 //               (low, high words of one: sent; the other derived)
 //             u8 recipients (bits 0-2, at most 5); per recipient: u8 type,
-//               u8 mask (extended::kName...), a string per set bit
+//               u8 mask (extended::kName...), u8 flags with kFlags, u8 track
+//               status (bits 0-2) with kTrack, a string per name bit
 //             u8 attachments (bits 0-1, at most 3); per attachment: u8 method
 //               (bits 0-2), u8 mask (extended::kHidden...), a string per name
 //               bit, u16 data size (with kData), for method 5 with kInner: a
@@ -95,6 +97,11 @@ std::string Le32(uint32_t v) {
 
 constexpr const char *kClasses[] = {"IPM.Note",     "IPM.Appointment", "IPM.Contact",
                                     "IPM.Activity", "IPM.StickyNote",  "IPM.Task"};
+// The meeting items' classes, for a raw class byte with bit 4 set.
+constexpr const char *kMeetingClasses[] = {
+    "IPM.Schedule.Meeting.Request",   "IPM.Schedule.Meeting.Resp.Pos",
+    "IPM.Schedule.Meeting.Resp.Tent", "IPM.Schedule.Meeting.Resp.Neg",
+    "IPM.Schedule.Meeting.Canceled",  "IPM.Schedule.Meeting.Notification.Forward"};
 
 // In a wide document the string properties are UTF-16LE: type 0x001F for
 // 0x001E, 0x101F for 0x101E.
@@ -217,8 +224,12 @@ Document DecodeDocument(Reader &in) {
   if (cls < 6) {
     put("__substg1.0_001A001E", std::string(kClasses[cls]) + '\0');
   } else if (cls == choice::kRawClass) {
-    const uint8_t len = in.U8() & 0x0F;
-    put("__substg1.0_001A001E", in.Bytes(len));
+    const uint8_t choice = in.U8();
+    if ((choice & 0x10) != 0) {
+      put("__substg1.0_001A001E", std::string(kMeetingClasses[(choice & 0x0F) % 6]) + '\0');
+    } else {
+      put("__substg1.0_001A001E", in.Bytes(choice & 0x0F));
+    }
   } else if (cls == choice::kFiveBytes) {
     put("__substg1.0_001A001E", "IPM.A");
   } else if (wide) {
@@ -391,7 +402,13 @@ void DecodeExtended(Reader &in, Document &doc) {
     const uint8_t type = in.U8();
     const uint8_t mask = in.U8();
     const bool wide = (mask & extended::kWide) != 0;
-    put(base + "__properties_version1.0", std::string(8, '\0') + Entry64(0x0C150003u, type % 5));
+    std::string props = std::string(8, '\0') + Entry64(0x0C150003u, type % 5);
+    // An attendee's flags and track status, of their type or (kAttendeeType)
+    // of another.
+    const uint16_t attendeeType = (mask & extended::kAttendeeType) != 0 ? 0x0002 : 0x0003;
+    if (mask & extended::kFlags) props += Entry64(0x5FFD0000u | attendeeType, in.U8());
+    if (mask & extended::kTrack) props += Entry64(0x5FFF0000u | attendeeType, in.U8() % 8);
+    put(base + "__properties_version1.0", props);
     if (mask & extended::kName) put(StringName(base, 0x3001, wide), ExtString(in, wide));
     if (mask & extended::kAddress) put(StringName(base, 0x3003, wide), ExtString(in, wide));
     if (mask & extended::kSmtp) put(StringName(base, 0x39FE, wide), ExtString(in, wide));

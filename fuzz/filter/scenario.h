@@ -111,8 +111,10 @@ inline constexpr uint32_t kPages[] = {1252, 1251, 932, 936, 949, 950, 65001, 502
 inline constexpr uint16_t kLids[] = {0x8208, 0x820D, 0x820E, 0x8215, 0x8223, 0x8232,
                                      0x8101, 0x8102, 0x8105, 0x8005, 0x8083, 0x8093,
                                      0x80A3, 0x801B, 0x801A, 0x802B, 0x8530};
-// Recipient mask bits: name, address, SMTP address, wide strings.
-inline constexpr uint8_t kName = 0x01, kAddress = 0x02, kSmtp = 0x04, kWide = 0x08;
+// Recipient mask bits: name, address, SMTP address, wide strings; an
+// attendee's flags and track status, and both of the wrong type.
+inline constexpr uint8_t kName = 0x01, kAddress = 0x02, kSmtp = 0x04, kWide = 0x08, kFlags = 0x10,
+                         kTrack = 0x20, kAttendeeType = 0x40;
 // Attachment mask bits.
 inline constexpr uint8_t kHidden = 0x01, kData = 0x02, kLongName = 0x04, kMime = 0x08,
                          kContentId = 0x10, kInner = 0x20, kAttachWide = 0x40;

@@ -81,7 +81,10 @@ VW_BEGIN_DECLS
 
 /* Request flags. */
 /* The storage is a message embedded in another one (an attachment of method
- * 5): its property stream has the shorter 24-byte header. */
+ * 5): its property stream has the shorter 24-byte header. It holds no
+ * named-property map of its own: its named properties are named in the map
+ * at the top of the file, so a host answers the map's paths
+ * ("__nameid_version1.0/...") from there. */
 #define VW_EXTENDED_EMBEDDED 0x1u
 /* A dump of every stored property in place of the fields: VwStreamRead
  * calls VW_SO_PROPERTY once per property of the message, of each recipient
@@ -103,7 +106,7 @@ typedef struct VwExtendedArea {
   uint32_t kind;     /* filter, at VwStreamOpen: VW_XKIND_* from the full class */
   uint32_t codePage; /* filter, at VwStreamSection: the code page of 8-bit strings */
   uint32_t locale;   /* filter, at VwStreamSection: the message locale (an LCID), or 0 */
-  uint32_t reserved;
+  uint32_t meeting;  /* filter, at VwStreamOpen: VW_MEETING_* of a meeting item's class, else 0 */
 } VwExtendedArea;
 
 #define VW_EXTENDED_AREA_OFFSET 0
@@ -157,6 +160,19 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_XKIND_POST 10u             /* IPM.Post */
 #define VW_XKIND_REPORT 11u           /* REPORT.* (delivery and read reports) */
 
+/*
+ * What a meeting item (VW_XKIND_MEETING_REQUEST) is, by its whole class, in
+ * VwExtendedArea.meeting; 0 for every other kind. The word was reserved (0)
+ * before, so a host that reads it from an older filter sees 0 there.
+ */
+#define VW_MEETING_NONE 0u
+#define VW_MEETING_REQUEST 1u   /* IPM.Schedule.Meeting.Request */
+#define VW_MEETING_ACCEPTED 2u  /* IPM.Schedule.Meeting.Resp.Pos */
+#define VW_MEETING_TENTATIVE 3u /* IPM.Schedule.Meeting.Resp.Tent */
+#define VW_MEETING_DECLINED 4u  /* IPM.Schedule.Meeting.Resp.Neg */
+#define VW_MEETING_CANCELED 5u  /* IPM.Schedule.Meeting.Canceled */
+#define VW_MEETING_OTHER 6u     /* another IPM.Schedule.Meeting.* class (a forward notice, ...) */
+
 /* The output routines of the extended rendering. Numbers the classic
  * rendering never calls; register them like the others. */
 #define VW_SO_SPAN_BEGIN 100 /* (kind, value): a part of the text begins */
@@ -180,6 +196,9 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_SPAN_MIME_TYPE 6  /* its MIME type */
 #define VW_SPAN_CONTENT_ID 7 /* its content id */
 #define VW_SPAN_SUBJECT 8    /* an embedded message's subject */
+/* An attendee's answer, after its VW_SPAN_PARTY (not inside it): the value
+ * is a VW_RESPONSE_*, the text the answer's word ("Accepted", ...). */
+#define VW_SPAN_RESPONSE 9
 
 /* Party roles, the value of VW_SPAN_PARTY. */
 #define VW_ROLE_FROM 0u
@@ -187,6 +206,22 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 #define VW_ROLE_CC 2u
 #define VW_ROLE_BCC 3u
 #define VW_ROLE_REPLY_TO 4u /* one of the addresses replies go to */
+/* The attendees of an appointment or a meeting item, by the recipient's
+ * flags (0x5FFD: 0x2 the organizer) and type (0x0C15: 1 To required, 2 Cc
+ * optional, 3 Bcc a resource). */
+#define VW_ROLE_ORGANIZER 5u
+#define VW_ROLE_REQUIRED 6u
+#define VW_ROLE_OPTIONAL 7u
+#define VW_ROLE_RESOURCE 8u
+
+/* An attendee's answer, the value of VW_SPAN_RESPONSE: its track status as
+ * stored (0x5FFF). VW_RESPONSE_NONE is never given a span. */
+#define VW_RESPONSE_NONE 0u
+#define VW_RESPONSE_ORGANIZED 1u     /* the organizer's own (the span holds no text) */
+#define VW_RESPONSE_TENTATIVE 2u     /* "Tentative" */
+#define VW_RESPONSE_ACCEPTED 3u      /* "Accepted" */
+#define VW_RESPONSE_DECLINED 4u      /* "Declined" */
+#define VW_RESPONSE_NOT_RESPONDED 5u /* "Not responded" */
 
 /*
  * Address kinds, the value of VW_SPAN_ADDRESS. A party's address is its SMTP
@@ -201,7 +236,9 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
  *   VW_ADDRESS_OTHER   another stored type (FAX, X400, ...)
  * An Exchange party shown by its SMTP address names its X.500 address by a
  * VW_SO_PART record of kind VW_PART_X500 inside its VW_SPAN_PARTY, after the
- * address span.
+ * address span. A party whose name is its address, unit for unit, shows it
+ * once: its VW_SPAN_ADDRESS within its VW_SPAN_NAME, "x@y" and not
+ * "x@y <x@y>".
  */
 #define VW_ADDRESS_STORED 0u
 #define VW_ADDRESS_SMTP 1u
@@ -423,6 +460,11 @@ VW_ASSERT_SIZE(PropertyRecord, 328, 328);
  * (VW_PROPERTY_MAX_ENTRIES) entries, the rest left out; it is the stream of
  * the records before the notice. */
 #define VW_NOTICE_PROPERTIES_CUT 17
+/* Recipient <index>'s attendee properties are damaged (a flags or track
+ * status of another type than a 32-bit integer, a track status beyond
+ * VW_RESPONSE_NOT_RESPONDED): the attendee is shown by its type alone,
+ * without an answer. */
+#define VW_NOTICE_ATTENDEE 18
 
 /*
  * Labels of the extended fields, passed to VW_SO_LABEL like the classic
@@ -460,8 +502,18 @@ VW_ASSERT_SIZE(PropertyRecord, 328, 328);
 #define VW_XLABEL_CREATED 79528u     /* the item's creation time, RFC 3339 UTC */
 #define VW_XLABEL_MODIFIED 79529u    /* its last modification time, RFC 3339 UTC */
 #define VW_XLABEL_ANNIVERSARY 79530u /* a date, YYYY-MM-DD */
+/* A meeting response's answer, or a cancellation: "Accepted", "Tentative",
+ * "Declined", "Canceled" (VwExtendedArea.meeting). */
+#define VW_XLABEL_RESPONSE 79531u
+/* An appointment's or a meeting item's attendees, parties of
+ * VW_ROLE_ORGANIZER, _REQUIRED, _OPTIONAL and _RESOURCE, each followed by its
+ * answer (VW_SPAN_RESPONSE) where it stores one. */
+#define VW_XLABEL_ORGANIZER 79532u
+#define VW_XLABEL_REQUIRED 79533u
+#define VW_XLABEL_OPTIONAL 79534u
+#define VW_XLABEL_RESOURCES 79535u
 #define VW_XLABEL_FIRST VW_XLABEL_FROM
-#define VW_XLABEL_LAST VW_XLABEL_ANNIVERSARY
+#define VW_XLABEL_LAST VW_XLABEL_RESOURCES
 
 /* The types of the extended routines. */
 typedef int32_t(VW_CDECL *SoSpanBeginFn)(uint32_t kind, uint32_t value, VwWord user1, VwWord user2);

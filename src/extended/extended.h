@@ -15,6 +15,8 @@
 //   sequence.h            the extended field sequence, as data
 //   fields.cpp            the sequence's steps
 //   parties.cpp           sender, recipients and Reply-To
+//   attendees.cpp         an appointment's attendees by role, with their
+//                         answers; a meeting item's answer
 //   one_off.cpp           one-off entry ids and entry lists, in memory
 //   attachments.cpp       one entry per attachment
 //   parts.cpp             the streams a converting host copies, the bodies

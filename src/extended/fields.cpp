@@ -11,6 +11,7 @@
 #include "../layout.h"
 #include "../render/render.h"
 #include "attachments.h"
+#include "attendees.h"
 #include "child_block.h"
 #include "extended.h"
 #include "extended_calls.h"
@@ -309,6 +310,12 @@ void TakeUpStep(FilterProc *proc, uint16_t &stop) {
       break;
     case Step::kEventTime:
       EventTimeField(proc, row.label, static_cast<Fixed>(row.arg), stop);
+      break;
+    case Step::kAttendees:
+      EmitAttendees(proc, row.arg, row.label, stop);
+      break;
+    case Step::kMeetingResponse:
+      EmitMeetingResponse(proc, row.label, stop);
       break;
     case Step::kBody:
       BodyField(proc, static_cast<uint16_t>(row.arg), stop);

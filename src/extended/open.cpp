@@ -59,6 +59,25 @@ uint32_t KindOfClass(const char *text) {
   return VW_XKIND_MESSAGE;
 }
 
+// What a meeting item is, by the class below "IPM.Schedule.Meeting".
+uint32_t MeetingOfClass(const char *text) {
+  struct Entry {
+    const char *name;
+    uint32_t meeting;
+  };
+  static constexpr Entry kEntries[] = {
+      {"IPM.Schedule.Meeting.Request", VW_MEETING_REQUEST},
+      {"IPM.Schedule.Meeting.Resp.Pos", VW_MEETING_ACCEPTED},
+      {"IPM.Schedule.Meeting.Resp.Tent", VW_MEETING_TENTATIVE},
+      {"IPM.Schedule.Meeting.Resp.Neg", VW_MEETING_DECLINED},
+      {"IPM.Schedule.Meeting.Canceled", VW_MEETING_CANCELED},
+  };
+  for (const Entry &e : kEntries) {
+    if (IsClass(text, e.name)) return e.meeting;
+  }
+  return VW_MEETING_OTHER;
+}
+
 }  // namespace
 
 void LatchRequest(FilterProc *proc) {
@@ -76,6 +95,7 @@ void LatchRequest(FilterProc *proc) {
   area->kind = VW_XKIND_MESSAGE;
   area->codePage = 0;
   area->locale = 0;
+  area->meeting = VW_MEETING_NONE;
   std::memset(StateOf(proc), 0, sizeof(State));
   StateOf(proc)->headerSize = (area->flags & VW_EXTENDED_EMBEDDED) != 0
                                   ? layout::kEmbeddedHeaderSize
@@ -85,7 +105,9 @@ void LatchRequest(FilterProc *proc) {
 void ReadKind(FilterProc *proc) {
   char text[kClassRoom];
   if (!ReadShortAscii(proc, Path(), kClassId, text, sizeof text)) return;
-  AreaOf(proc)->kind = KindOfClass(text);
+  VwExtendedArea *area = AreaOf(proc);
+  area->kind = KindOfClass(text);
+  if (area->kind == VW_XKIND_MEETING_REQUEST) area->meeting = MeetingOfClass(text);
 }
 
 }  // namespace msgfilter::extended

@@ -11,6 +11,7 @@
 #include "extended_calls.h"
 #include "one_off.h"
 #include "property_records.h"
+#include "same_text.h"
 #include "text_output.h"
 
 namespace msgfilter::extended {
@@ -30,9 +31,28 @@ constexpr uint32_t kTypeRoom = 16;
 // compares: the two are held in the buffer side by side.
 constexpr uint32_t kMaxIdBytes = VW_BUFFER_SIZE / 2;
 
-// Reads the binary property `id` under `base` into `out` (kMaxIdBytes):
-// its length, or 0 when it is absent or empty, longer than kMaxIdBytes, or
-// its stream gives fewer bytes than its size.
+// Reads the stream `name` whole into `out` (kMaxIdBytes): its length, or 0
+// when it does not open or is empty, is longer than kMaxIdBytes, or gives
+// fewer bytes than its size.
+uint32_t ReadWhole(FilterProc *proc, const char *name, uint8_t *out) {
+  if (!OpenChild(proc, proc->storage, name)) return 0;
+  const uint32_t size = proc->position.childSize;
+  uint32_t fill = 0;
+  if (size <= kMaxIdBytes) {
+    // Hosts may deliver short reads: gather the whole value.
+    while (fill < size) {
+      uint16_t count = 0;
+      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
+      if (count == 0) break;
+      fill += count;
+    }
+  }
+  EndChild(proc);
+  return fill == size ? size : 0;
+}
+
+// Reads the binary property `id` under `base` into `out` (kMaxIdBytes), as
+// ReadWhole does, when the property stream does not list it of another type.
 uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence *presence,
                 uint8_t *out) {
   // What the property stream lists, as OpenString asks it.
@@ -45,20 +65,7 @@ uint32_t ReadId(FilterProc *proc, const Path &base, uint16_t id, const Presence 
   if (listed != kTypeUnknown && listed != layout::kTypeBinary) return 0;
   char name[kPathRoom];
   base.WithTag(layout::TagOf(id, layout::kTypeBinary), name);
-  if (!OpenChild(proc, proc->storage, name)) return 0;
-  const uint32_t size = proc->position.childSize;
-  uint32_t fill = 0;
-  if (size <= kMaxIdBytes) {
-    // Hosts may deliver short reads: gather the whole id.
-    while (fill < size) {
-      uint16_t count = 0;
-      FileRead(proc->position.child, out + fill, static_cast<uint16_t>(size - fill), &count);
-      if (count == 0) break;
-      fill += count;
-    }
-  }
-  EndChild(proc);
-  return fill == size ? size : 0;
+  return ReadWhole(proc, name, out);
 }
 
 // What one party keeps of its address: the SMTP address, the stored one, its
@@ -164,6 +171,27 @@ void EmitX500(FilterProc *proc, const Path &base, const Party &party) {
   SoPart(proc, &record);
 }
 
+// Whether the party's name is its address itself (the two read whole into
+// the buffer, side by side; a longer one is no address).
+bool NameIsItsAddress(FilterProc *proc, const Path &base, const Party &party) {
+  uint8_t *const nameBytes = proc->buffer;
+  uint8_t *const addressBytes = proc->buffer + kMaxIdBytes;
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(party.nameId, party.nameType), name);
+  const uint32_t nameSize = ReadWhole(proc, name, nameBytes);
+  if (nameSize == 0) return false;
+  base.WithTag(layout::TagOf(party.addressId, party.addressType), name);
+  const uint32_t addressSize = ReadWhole(proc, name, addressBytes);
+  TextBytes address{addressBytes, addressSize, party.addressType == layout::kTypeUnicode};
+  if (party.addressType == layout::kTypeBinary) {
+    OneOff oneOff;
+    if (addressSize == 0 || !ParseOneOff(addressBytes, addressSize, &oneOff)) return false;
+    address = TextBytes{addressBytes + oneOff.address.at, oneOff.address.bytes, oneOff.wide};
+  }
+  return NameIsAddress(TextBytes{nameBytes, nameSize, party.nameType == layout::kTypeUnicode},
+                       address);
+}
+
 // Whether the two binary properties under `base` hold the same bytes.
 bool SameId(FilterProc *proc, const Path &base, uint16_t first, uint16_t second,
             const Presence *presence) {
@@ -180,17 +208,37 @@ bool RepresentsSelf(FilterProc *proc, const Path &base, const Presence *presence
          SameId(proc, base, kRepresentingIds.searchKey, kSenderIds.searchKey, presence);
 }
 
-// Reads the recipient's property stream: its type (0 when not stored) and
-// which strings it holds. False when the stream does not open.
-bool ScanRecipient(FilterProc *proc, const Path &base, uint32_t *type, Presence *presence) {
+}  // namespace
+
+bool ScanRecipient(FilterProc *proc, const Path &base, RecipientFacts *facts, Presence *presence) {
   if (!OpenProperties(proc, base)) return false;
-  *type = 0;
+  *facts = RecipientFacts{};
   ForEachEntry(proc, layout::kObjectHeaderSize, nullptr, [&](uint32_t tag, uint64_t value) {
     // The low bits are the type; above them MAPI keeps flags (a resent
     // message's recipients, one already submitted).
-    if (tag == kTagRecipientType) *type = static_cast<uint32_t>(value) & kRecipientTypeMask;
+    if (tag == kTagRecipientType) facts->type = static_cast<uint32_t>(value) & kRecipientTypeMask;
+    const auto id = static_cast<uint16_t>(tag >> 16);
+    if (id == kRecipientFlagsId || id == kRecipientTrackId) {
+      if ((tag & 0xFFFFu) != layout::kTypeInt32) {
+        facts->damaged = true;
+      } else if (id == kRecipientFlagsId) {
+        facts->flags = static_cast<uint32_t>(value);
+      } else {
+        facts->track = static_cast<uint32_t>(value);
+      }
+    }
     presence->Note(tag);
   });
+  if (facts->track > VW_RESPONSE_NOT_RESPONDED) {
+    facts->damaged = true;
+    facts->track = VW_RESPONSE_NONE;
+  }
+  // Damaged meeting properties tell nothing: no organizer and no answer by
+  // them.
+  if (facts->damaged) {
+    facts->flags &= ~kRecipientOrganizer;
+    facts->track = VW_RESPONSE_NONE;
+  }
   presence->known = true;
   return true;
 }
@@ -206,8 +254,6 @@ Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presenc
       &party, presence);
   return party;
 }
-
-}  // namespace
 
 Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
   Party party;
@@ -233,14 +279,7 @@ Party FindSender(FilterProc *proc, const Path &base, const Presence *presence) {
 
 void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t role,
                uint16_t &stop) {
-  SoSpanBegin(proc, VW_SPAN_PARTY, role);
-  if (party.nameType != 0) {
-    SoSpanBegin(proc, VW_SPAN_NAME, 0);
-    EmitString(proc, base, party.nameId, party.nameType, stop);
-    SoSpanEnd(proc, VW_SPAN_NAME);
-  }
-  if (party.addressType != 0) {
-    if (party.nameType != 0) EmitAscii(proc, " <");
+  const auto address = [&] {
     SoSpanBegin(proc, VW_SPAN_ADDRESS, party.kind);
     if (party.addressType == layout::kTypeBinary) {
       EmitOneOffAddress(proc, base, party.addressId);
@@ -248,7 +287,24 @@ void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t 
       EmitString(proc, base, party.addressId, party.addressType, stop);
     }
     SoSpanEnd(proc, VW_SPAN_ADDRESS);
-    if (party.nameType != 0) EmitAscii(proc, ">");
+  };
+  SoSpanBegin(proc, VW_SPAN_PARTY, role);
+  if (party.nameType != 0 && party.addressType != 0 && NameIsItsAddress(proc, base, party)) {
+    // A name that is its address is written once: the address is the name.
+    SoSpanBegin(proc, VW_SPAN_NAME, 0);
+    address();
+    SoSpanEnd(proc, VW_SPAN_NAME);
+  } else {
+    if (party.nameType != 0) {
+      SoSpanBegin(proc, VW_SPAN_NAME, 0);
+      EmitString(proc, base, party.nameId, party.nameType, stop);
+      SoSpanEnd(proc, VW_SPAN_NAME);
+    }
+    if (party.addressType != 0) {
+      if (party.nameType != 0) EmitAscii(proc, " <");
+      address();
+      if (party.nameType != 0) EmitAscii(proc, ">");
+    }
   }
   if (party.x500Id != 0) EmitX500(proc, base, party);
   SoSpanEnd(proc, VW_SPAN_PARTY);
@@ -296,6 +352,18 @@ void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop) {
       }
       if (parties++ != 0) EmitAscii(proc, "; ");
       SoSpanBegin(proc, VW_SPAN_PARTY, VW_ROLE_REPLY_TO);
+      const uint8_t *const entry = list + at;
+      if (hasName && hasAddress &&
+          NameIsAddress(TextBytes{entry + oneOff.name.at, oneOff.name.bytes, oneOff.wide},
+                        TextBytes{entry + oneOff.address.at, oneOff.address.bytes, oneOff.wide})) {
+        SoSpanBegin(proc, VW_SPAN_NAME, 0);
+        SoSpanBegin(proc, VW_SPAN_ADDRESS, OneOffKind(entry, oneOff));
+        EmitInlineText(proc, entry, oneOff.address, oneOff.wide);
+        SoSpanEnd(proc, VW_SPAN_ADDRESS);
+        SoSpanEnd(proc, VW_SPAN_NAME);
+        SoSpanEnd(proc, VW_SPAN_PARTY);
+        return;
+      }
       if (hasName) {
         SoSpanBegin(proc, VW_SPAN_NAME, 0);
         EmitInlineText(proc, list + at, oneOff.name, oneOff.wide);
@@ -355,15 +423,15 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
       }
       break;
     }
-    uint32_t type = 0;
+    RecipientFacts facts;
     Presence presence;
-    if (!ScanRecipient(proc, base, &type, &presence)) {
+    if (!ScanRecipient(proc, base, &facts, &presence)) {
       // The storages are numbered from 0 without gaps: one missing below
       // the declared count is damage, and ends the table either way.
       if (notify && id < state->recipientCount) SoNotice(proc, VW_NOTICE_RECIPIENT, id);
       break;
     }
-    if (type != role) continue;
+    if (facts.type != role) continue;
     const Party party = RecipientParty(proc, base, &presence);
     if (party.Empty()) continue;
     if (!any) {

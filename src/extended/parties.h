@@ -48,6 +48,29 @@ struct Party {
   bool Empty() const { return nameType == 0 && addressType == 0; }
 };
 
+// What a recipient's property stream says of it beside its strings: its
+// type (0x0C15: 1 To, 2 Cc, 3 Bcc; 0 when not stored), its flags (0x5FFD)
+// and its track status (0x5FFF, VW_RESPONSE_*), and whether the last two
+// were damaged (stored with another type, or a status out of range: then
+// neither counts).
+struct RecipientFacts {
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  uint32_t track = VW_RESPONSE_NONE;
+  bool damaged = false;
+};
+inline constexpr uint16_t kRecipientFlagsId = 0x5FFD;
+inline constexpr uint16_t kRecipientTrackId = 0x5FFF;
+inline constexpr uint32_t kRecipientOrganizer = 0x2;
+
+// Reads the recipient's property stream under `base` into *facts and
+// *presence. False when the stream does not open.
+bool ScanRecipient(FilterProc *proc, const Path &base, RecipientFacts *facts, Presence *presence);
+
+// The recipient under `base` as a party (its name, and its address by its
+// sources), from what its property stream lists.
+Party RecipientParty(FilterProc *proc, const Path &base, const Presence *presence);
+
 // The sender of the message under `base`: the sent-representing party when it
 // has a name, else the sender. Its address: the SMTP one when stored, else
 // the SMTP address of a one-off entry id, else the stored one. A

@@ -34,6 +34,8 @@ enum class Step : uint8_t {
   kReplyTo,
   kDate,       // arg: Fixed slot of the UTC value; its local one beside it
   kEventTime,  // arg: Fixed slot: a time, or the day of an all-day event
+  kAttendees,  // arg: role
+  kMeetingResponse,
   kBody,
 };
 
@@ -41,6 +43,7 @@ enum class Step : uint8_t {
 inline constexpr uint32_t Bit(uint32_t kind) { return 1u << kind; }
 inline constexpr uint32_t kAll = 0xFFFFFFFFu;
 inline constexpr uint32_t kSchedule = Bit(VW_XKIND_APPOINTMENT) | Bit(VW_XKIND_MEETING_REQUEST);
+inline constexpr uint32_t kMeeting = Bit(VW_XKIND_MEETING_REQUEST);
 inline constexpr uint32_t kTasks = Bit(VW_XKIND_TASK) | Bit(VW_XKIND_TASK_REQUEST);
 inline constexpr uint32_t kContact = Bit(VW_XKIND_CONTACT);
 inline constexpr uint32_t kNotContact = ~kContact;
@@ -76,6 +79,11 @@ inline constexpr Row kSequence[] = {
   {Step::kEventTime,   kSchedule,    VW_XLABEL_END,              kFixedEnd},
   {Step::kAllDay,      kSchedule,    VW_XLABEL_ALL_DAY,          0},
   {Step::kNamed,       kSchedule,    VW_XLABEL_RECURRENCE,       kNamedRecurrenceText},
+  {Step::kMeetingResponse, kMeeting, VW_XLABEL_RESPONSE,         0},
+  {Step::kAttendees,   kSchedule,    VW_XLABEL_ORGANIZER,        VW_ROLE_ORGANIZER},
+  {Step::kAttendees,   kSchedule,    VW_XLABEL_REQUIRED,         VW_ROLE_REQUIRED},
+  {Step::kAttendees,   kSchedule,    VW_XLABEL_OPTIONAL,         VW_ROLE_OPTIONAL},
+  {Step::kAttendees,   kSchedule,    VW_XLABEL_RESOURCES,        VW_ROLE_RESOURCE},
   {Step::kTime,        kTasks,       VW_XLABEL_DUE,              kFixedTaskDue},
   {Step::kTaskStatus,  kTasks,       VW_XLABEL_STATUS,           0},
   {Step::kPercent,     kTasks,       VW_XLABEL_PERCENT_COMPLETE, 0},

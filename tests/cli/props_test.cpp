@@ -29,9 +29,22 @@ class Props : public Workspace {
         map.AddGuid(msgfixture::MakeGuid(0x12345678, 0x9ABC, 0xDEF0, 0x0102030405060708ull));
     const uint16_t other = map.AddNumeric(unknown, 7);
 
+    // The embedded messages' named properties are named in the top
+    // message's map, also one level further down.
+    MessageBuilder innermost;
+    innermost.SetClass("IPM.Note")
+        .AddUnicodeString(static_cast<uint32_t>(flag) << 16 | 0x001F, "Call back");
+    MessageBuilder deeper;
+    deeper.AddInt32(msgfixture::kAttachMethod, 5)
+        .AddEntry(0x3701000D, 6, 0xFFFFFFFFu)
+        .SetEmbeddedMessage(innermost);
     MessageBuilder inner;
     inner.SetClass("IPM.Note").AddString(msgfixture::kSubject, "Inner");
+    inner.AddUnicodeString(static_cast<uint32_t>(flag) << 16 | 0x001F, "Reply")
+        .AddMultiString(static_cast<uint32_t>(keywords) << 16 | 0x101E, {"Travel"})
+        .AddInt32(0x81230003, 1);
     inner.AddRecipient({"Bob", "bob@example.com", 2});
+    inner.AddAttachment(deeper);
     MessageBuilder attachment;
     attachment.AddInt32(msgfixture::kAttachMethod, 5)
         .AddEntry(0x3701000D, 6, 0xFFFFFFFFu)
@@ -93,13 +106,35 @@ TEST_F(Props, EveryPropertyAsOneLine) {
       R"({"path": "attach/0", "tag": "3701000D", "type": "PT_OBJECT", "value": null})",
       R"({"path": "attach/0/message", "tag": "001A001E", "type": "PT_STRING8", "value": "IPM.Note"})",
       R"({"path": "attach/0/message", "tag": "0037001E", "type": "PT_STRING8", "value": "Inner"})",
+      R"({"path": "attach/0/message", "tag": "8000001F", "type": "PT_UNICODE", "set": "PSETID_Common", "lid": 34096, "value": "Reply"})",
+      R"({"path": "attach/0/message", "tag": "8001101E", "type": "PT_MV_STRING8", "set": "PS_PUBLIC_STRINGS", "name": "Keywords", "value": ["Travel"]})",
+      R"({"path": "attach/0/message", "tag": "81230003", "type": "PT_LONG", "value": 1})",
       R"({"path": "attach/0/recip/0", "tag": "0C150003", "type": "PT_LONG", "value": 2})",
       R"({"path": "attach/0/recip/0", "tag": "3001001E", "type": "PT_STRING8", "value": "Bob"})",
       R"({"path": "attach/0/recip/0", "tag": "3003001E", "type": "PT_STRING8", "value": "bob@example.com"})",
+      R"({"path": "attach/0/attach/0", "tag": "37050003", "type": "PT_LONG", "value": 5})",
+      R"({"path": "attach/0/attach/0", "tag": "3701000D", "type": "PT_OBJECT", "value": null})",
+      R"({"path": "attach/0/attach/0/message", "tag": "001A001E", "type": "PT_STRING8", "value": "IPM.Note"})",
+      R"({"path": "attach/0/attach/0/message", "tag": "8000001F", "type": "PT_UNICODE", "set": "PSETID_Common", "lid": 34096, "value": "Call back"})",
   };
   std::string want;
   for (const std::string &line : lines) want += line + "\n";
   EXPECT_EQ(run.out, want);
+}
+
+// The extended rendering names them the same way: an embedded message's
+// Follow up and Categories in json.
+TEST_F(Props, EmbeddedMessagesNameTheirPropertiesByTheTopMap) {
+  const RunResult run = Msgview({"-f", "json", "props.msg"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(
+      run.out.find(R"("subject": "Inner", "cc": [{"name": "Bob", "address": "bob@example.com"}], )"
+                   R"("categories": ["Travel"], "follow_up": "Reply", )"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"("message": {"schema": 5, "kind": "note", "follow_up": "Call back", )"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(Props, ClassicIsRefused) {

@@ -646,6 +646,15 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   // Exchange's entity data and any other multi-valued string are no
   // categories.
   Put(&m, "categories", Arr(Categories(file, codePage, &e.notes)));
+  // Only appointments and meeting items have attendees, only meeting items
+  // an answer.
+  std::string messageClass = r.Line(0x001A).value_or("");
+  for (char &c : messageClass) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (messageClass.rfind("ipm.appointment", 0) != 0 &&
+      messageClass.rfind("ipm.schedule.meeting", 0) != 0) {
+    Put(&m, "attendees", Null());
+    Put(&m, "meeting_response", Null());
+  }
 
   if (auto body = r.Body(0x1000)) {
     Put(&m, "body", Str(body));

@@ -37,6 +37,11 @@
 //    (0x37010102), or absent when it has no data at all.
 //  - An embedded message (method 5) is checked for its kind, subject and
 //    from, and for having no `file`.
+//  - `attendees` and `meeting_response` are absent but for an appointment
+//    or a meeting item (IPM.Appointment, IPM.Schedule.Meeting.*).
+//  - `-f text`'s From, To, Cc and Bcc lines show those parties: "Name
+//    <address>", the address alone when the name is the address, an
+//    Exchange party left with its X.500 address as "Name (Exchange: X500)".
 //  - Keys the test does not list are not looked at.
 #include <gtest/gtest.h>
 
@@ -119,6 +124,79 @@ TEST_P(JsonConformance, MatchesTheStreams) {
                 !body->string.empty())
         << "body: expected a non-empty string, actual "
         << (body != nullptr ? ToJson(*body) : "absent");
+  }
+}
+
+// Whether a display name is its address, as text shows such a party once:
+// without the spaces around it and a pair of quotes, letters in any case.
+bool NameIsAddress(std::string name, const std::string &address) {
+  const auto trim = [](std::string text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
+  name = trim(name);
+  if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+      name.back() == name.front()) {
+    name = trim(name.substr(1, name.size() - 2));
+  }
+  const std::string trimmed = trim(address);
+  return !trimmed.empty() && name.size() == trimmed.size() &&
+         std::equal(name.begin(), name.end(), trimmed.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// A party as -f text shows it, from what the streams give it: by its
+// internet address, else an Exchange party by its name and X.500 address.
+std::string PartyText(const jsoncheck::Value &party) {
+  const jsoncheck::Value *name = party.Find("name");
+  const jsoncheck::Value *address = party.Find("address");
+  const std::string n = name != nullptr ? name->string : "";
+  const std::string a = address != nullptr ? address->string : "";
+  if (a.empty()) return n;
+  if (a.front() == '/') return n.empty() ? "Exchange: " + a : n + " (Exchange: " + a + ")";
+  if (n.empty() || NameIsAddress(n, a)) return a;
+  return n + " <" + a + ">";
+}
+
+// -f text: the From, To, Cc and Bcc lines show each party as the streams
+// give it, an Exchange party by the internet address the message gives it
+// elsewhere (the headers, another party), never its X.500 address as a
+// mailbox.
+TEST_P(JsonConformance, EachTextPartyLineMatchesTheStreams) {
+  const std::string path = GetParam().path.string();
+  const corpus::GsfMessage message(path);
+  ASSERT_TRUE(message.ok()) << path;
+  const Expectation expected = Expect(message, path);
+  clitest::RunSpec spec;
+  spec.argv = {MSGVIEW_EXE, "--filter", MSGFILTER_LIBRARY, path};
+  const clitest::RunResult run = clitest::RunProgram(spec);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::pair<const char *, const char *> keys[] = {
+      {"from", "From"}, {"to", "To"}, {"cc", "Cc"}, {"bcc", "Bcc"}};
+  for (const auto &[key, label] : keys) {
+    const jsoncheck::Value *value = expected.message.Find(key);
+    if (value == nullptr) continue;  // not checked
+    std::string line;
+    if (value->kind == jsoncheck::Value::Kind::kObject) {
+      line = PartyText(*value);
+    } else if (value->kind == jsoncheck::Value::Kind::kArray) {
+      for (const jsoncheck::Value &party : value->array) {
+        line += (line.empty() ? "" : "; ") + PartyText(party);
+      }
+    }
+    const std::string prefix = std::string(label) + ":\t";
+    std::size_t at = run.out.rfind("\n" + prefix);
+    at = run.out.compare(0, prefix.size(), prefix) == 0 ? 0 : at == std::string::npos ? at : at + 1;
+    if (line.empty()) {
+      EXPECT_EQ(at, std::string::npos) << prefix << "\n" << run.out;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << prefix << "\n" << run.out;
+    const std::size_t end = run.out.find('\n', at);
+    EXPECT_EQ(run.out.substr(at + prefix.size(), end - at - prefix.size()), line) << label;
   }
 }
 

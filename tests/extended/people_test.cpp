@@ -102,6 +102,93 @@ INSTANTIATE_TEST_SUITE_P(
                     VW_ADDRESS_EX, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A name that is its address, unit for unit, is written once: the address
+// span inside the name span. A name that differs in case, is quoted or is
+// beyond ASCII stays a name of its own.
+struct SameCase {
+  const char *name;
+  std::string storedName;  // the name's stream, wide or 8-bit as built
+  uint16_t nameType;
+  std::string storedAddress;  // 0x39FE's stream
+  uint16_t addressType;
+  bool once;
+  std::u16string name16, address16;  // as shown
+};
+
+class NameThatIsItsAddress : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(NameThatIsItsAddress, IsWrittenOnce) {
+  const SameCase &c = GetParam();
+  MemStorage storage;
+  PutNote(storage, Props().Counts(1, 0));
+  const std::string base = Recip(0) + "/";
+  storage.Put(base + kProps, Props(8).Value(kTagRecipientType, VW_ROLE_TO));
+  storage.Put(Str(0x3001, c.nameType, base), c.storedName);
+  storage.Put(Str(0x39FE, c.addressType, base), c.storedAddress);
+  const Calls party =
+      c.once
+          ? Span(VW_SPAN_PARTY, VW_ROLE_TO,
+                 Span(VW_SPAN_NAME, 0, Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(c.address16))))
+          : Party(VW_ROLE_TO, c.name16, c.address16, VW_ADDRESS_SMTP);
+  EXPECT_TRUE(SameCalls(Extended(storage), FieldHeader(VW_LABEL_TO) + party + Calls{LineBreak()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameThatIsItsAddress,
+    ::testing::Values(SameCase{"Wide", W(u"ann@x.org"), 0x001F, W(u"ann@x.org"), 0x001F, true, u"",
+                               u"ann@x.org"},
+                      SameCase{"EightBitNameWideAddress", A("ann@x.org"), 0x001E, W(u"ann@x.org"),
+                               0x001F, true, u"", u"ann@x.org"},
+                      SameCase{"WithoutTerminators", "ann@x.org", 0x001E,
+                               W(u"ann@x.org").substr(0, 18), 0x001F, true, u"", u"ann@x.org"},
+                      SameCase{"AnotherCase", W(u"Ann@X.org"), 0x001F, W(u"ann@x.org"), 0x001F,
+                               false, u"Ann@X.org", u"ann@x.org"},
+                      SameCase{"Quoted", W(u"'ann@x.org'"), 0x001F, W(u"ann@x.org"), 0x001F, false,
+                               u"'ann@x.org'", u"ann@x.org"},
+                      SameCase{"ALongerName", W(u"ann@x.org2"), 0x001F, W(u"ann@x.org"), 0x001F,
+                               false, u"ann@x.org2", u"ann@x.org"},
+                      SameCase{"BeyondAscii", W(u"\u00e5@x.org"), 0x001F, W(u"\u00e5@x.org"),
+                               0x001F, false, u"\u00e5@x.org", u"\u00e5@x.org"},
+                      // Longer than the half of the buffer each is read into: two.
+                      SameCase{"LongerThanAnyAddress", W(std::u16string(600, u'a')), 0x001F,
+                               W(std::u16string(600, u'a')), 0x001F, false,
+                               std::u16string(600, u'a'), std::u16string(600, u'a')}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The address inside a one-off entry id is compared as the name's own.
+TEST(NameThatIsItsAddress, InAOneOffEntryId) {
+  for (const bool same : {true, false}) {
+    MemStorage storage;
+    PutNote(storage, Props().Counts(1, 0));
+    const std::string base = Recip(0) + "/";
+    storage.Put(base + kProps, Props(8).Value(kTagRecipientType, VW_ROLE_TO));
+    storage.Put(Str(0x3001, 0x001E, base), A(same ? "ann@x.org" : "ann@x.org."));
+    storage.Put(Str(0x0FFF, 0x0102, base), OneOff(u"Ann", u"SMTP", u"ann@x.org", false));
+    const Calls party =
+        same ? Span(VW_SPAN_PARTY, VW_ROLE_TO,
+                    Span(VW_SPAN_NAME, 0,
+                         Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(u"ann@x.org"))))
+             : Party(VW_ROLE_TO, u"ann@x.org.", u"ann@x.org", VW_ADDRESS_SMTP);
+    EXPECT_TRUE(SameCalls(Extended(storage), FieldHeader(VW_LABEL_TO) + party + Calls{LineBreak()}))
+        << same;
+  }
+}
+
+TEST(NameThatIsItsAddress, InAReplyToEntry) {
+  MemStorage storage;
+  PutNote(storage);
+  storage.Put(Str(0x004F, 0x0102),
+              FlatEntryList({OneOff(u"bob@x.org", u"SMTP", u"bob@x.org", false),
+                             OneOff(u"Bob@x.org", u"SMTP", u"bob@x.org")}));
+  const Calls expected =
+      FieldHeader(VW_XLABEL_REPLY_TO) +
+      Span(VW_SPAN_PARTY, VW_ROLE_REPLY_TO,
+           Span(VW_SPAN_NAME, 0, Span(VW_SPAN_ADDRESS, VW_ADDRESS_SMTP, Units(u"bob@x.org")))) +
+      Units(u"; ") + Party(VW_ROLE_REPLY_TO, u"Bob@x.org", u"bob@x.org", VW_ADDRESS_SMTP) +
+      Calls{LineBreak()};
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
 // Reply-To: the one-off entries of 0x004F as parties, else the names of
 // 0x0050 as stored; a damaged list is told and gives the names.
 struct ReplyToCase {

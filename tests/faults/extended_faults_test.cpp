@@ -176,9 +176,39 @@ Streams People() {
   };
 }
 
+// A meeting's answer and its attendees: an organizer, answers of each kind,
+// a track status out of range and a flags word of the wrong type; a name
+// that is its address, compared from both streams.
+Streams Meeting() {
+  const std::string kRecip3 = "__recip_version1.0_#00000003/";
+  return {
+      {SubstgName(0x001A001Eu), Narrow("IPM.Schedule.Meeting.Resp.Neg")},
+      {kProperties, Header(32, 4, 0)},
+      {W(0x0037), Wide("Declined: Review")},
+      {kRecip0 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) + Entry(0x5FFD0003u, 3) +
+                                  Entry(0x5FFF0003u, 1)},
+      {W(0x3001, kRecip0), Wide("olga@x.org")},
+      {W(0x39FE, kRecip0), Wide("olga@x.org")},
+      {kRecip1 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 1) + Entry(0x5FFD0003u, 1) +
+                                  Entry(0x5FFF0003u, 4)},
+      {N(0x3001, kRecip1), Narrow("Bob")},
+      {W(0x3003, kRecip1), Wide("bob@x.org")},
+      {kRecip2 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 2) + Entry(0x5FFD0003u, 1) +
+                                  Entry(0x5FFF0003u, 9)},
+      {W(0x3001, kRecip2), Wide("Carol")},
+      {W(0x39FE, kRecip2), Wide("carol@x.org")},
+      {kRecip3 + kProperties, std::string(8, '\0') + Entry(0x0C150003u, 3) + Entry(0x5FFD0002u, 2) +
+                                  Entry(0x5FFF0003u, 5)},
+      {W(0x3001, kRecip3), Wide("Room")},
+      {W(0x39FE, kRecip3), Wide("room@x.org")},
+  };
+}
+
 const std::vector<Fixture> &Fixtures() {
-  static const std::vector<Fixture> fixtures = {
-      {"rich_note", RichNote()}, {"appointment", Appointment()}, {"people", People()}};
+  static const std::vector<Fixture> fixtures = {{"rich_note", RichNote()},
+                                                {"appointment", Appointment()},
+                                                {"people", People()},
+                                                {"meeting", Meeting()}};
   return fixtures;
 }
 
@@ -234,6 +264,17 @@ TEST(ExtendedFaultFixtures, ReachTheExtendedCalls) {
     }
     EXPECT_GT(nested, 3u);
     EXPECT_GT(extended, 3u);
+    if (fixture.name == std::string("meeting")) {
+      // Its answers, and the notices of its two damaged attendees.
+      size_t answers = 0;
+      size_t notices = 0;
+      for (const auto &c : clean.calls) {
+        answers += c.routine == VW_SO_SPAN_BEGIN && c.args[0] == VW_SPAN_RESPONSE;
+        notices += c.routine == VW_SO_NOTICE && c.args[0] == VW_NOTICE_ATTENDEE;
+      }
+      EXPECT_EQ(answers, 2u);
+      EXPECT_EQ(notices, 2u);
+    }
     // The dump: records of the message's entries, and of a recipient's or an
     // attachment's where the fixture has them.
     const faults::Rendered dump = Instance(Rendering::kProperties).Render(fixture.streams, {});

@@ -121,7 +121,7 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
   EXPECT_EQ(text,
             "From:\tBob Jones <bob@example.com>\n"
             "To:\tAnn Sm\xC3\xAFth \xF0\x9F\x98\x80 <ann@example.com>\n"
-            "Cc:\tCarol White </O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL>\n"
+            "Cc:\tCarol White (Exchange: /O=EXAMPLE/OU=EXCHANGE/CN=RECIPIENTS/CN=CAROL)\n"
             "Bcc:\tDan Brown <dan@example.com>\n"
             "Sent:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
@@ -411,8 +411,9 @@ TEST_F(ExtendedTest, HtmlEscapesAHostileNameAndTakesItsLanguageFromTheLocale) {
   std::string html;
   ASSERT_TRUE(Render(Write("hostile.msg", root), Format::kHtml, &html));
   EXPECT_EQ(html.find("<script"), std::string::npos) << html;
-  EXPECT_NE(html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; &lt;/O=EXAMPLE/"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<tr><th>Cc</th><td>&lt;script&gt;alert(1)&lt;/script&gt; (Exchange: /O=EXAMPLE/"),
+      std::string::npos)
       << html;
   EXPECT_NE(html.find("Ann Sm\xC3\xAFth \xF0\x9F\x98\x80 &lt;ann@example.com&gt;"),
             std::string::npos);
@@ -726,6 +727,157 @@ TEST_F(ExtendedTest, EachKindHasItsOwnKeys) {
       EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
     }
   }
+}
+
+// An Exchange party reads in text and html as in eml and json: by the
+// internet address the transport headers give it, or another party with the
+// same X.500 address shows; else by its name and its X.500 address.
+TEST_F(ExtendedTest, ExchangePartiesShowTheAddressTheMessageGivesThem) {
+  const std::string carol = "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=CAROL";
+  const std::string dan = "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN";
+  StorageNode root;
+  Properties(32)
+      .Counts(4, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0C1A001E, "Bob Jones")
+      .String(0x0C1E001E, "EX")
+      .String(0x0C1F001E, "/O=EX/OU=FIRST/CN=RECIPIENTS/CN=BOB")
+      .String(0x007D001E,
+              "From: \"Bob Jones\" <bob@example.com>\r\nTo: Someone <someone@example.com>\r\n")
+      .String(0x1000001E, "Hi")
+      .Into(root);
+  // Carol is shown by her SMTP address once, and by her X.500 one only
+  // elsewhere; Dan by neither; Eve's name is her address.
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "Carol White")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, carol)
+      .String(0x39FE001E, "carol@example.com")
+      .Into(root.Sub(Recipient(0)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Carol W.")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, carol)
+      .Into(root.Sub(Recipient(1)));
+  Properties(8)
+      .Int32(0x0C150003, 2)
+      .String(0x3001001E, "Dan Brown")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, dan)
+      .Into(root.Sub(Recipient(2)));
+  Properties(8)
+      .Int32(0x0C150003, 3)
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, dan)
+      .Into(root.Sub(Recipient(3)));
+  const std::string path = Write("exchange.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "From:\tBob Jones <bob@example.com>\n"
+            "To:\tCarol White <carol@example.com>\n"
+            "Cc:\tCarol W. <carol@example.com>; "
+            "Dan Brown (Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN)\n"
+            "Bcc:\tExchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN\n"
+            "\n"
+            "Hi\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>From</th><td>Bob Jones &lt;bob@example.com&gt;</td></tr>\n"
+                      "<tr><th>To</th><td>Carol White &lt;carol@example.com&gt;</td></tr>\n"
+                      "<tr><th>Cc</th><td>Carol W. &lt;carol@example.com&gt;; "
+                      "Dan Brown (Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN)</td></tr>\n"
+                      "<tr><th>Bcc</th><td>Exchange: /O=EX/OU=FIRST/CN=RECIPIENTS/CN=DAN"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  // The classic rendering keeps its own text.
+  StringSink sink;
+  msgview::Error error;
+  ASSERT_TRUE(
+      RenderMessage(*filter_, path, RenderOptions{Format::kText, "e.msg", {}, true}, sink, &error));
+  EXPECT_EQ(sink.str().find("Exchange:"), std::string::npos) << sink.str();
+
+  // A header too long to hold shows its Exchange parties by their X.500
+  // addresses, whatever the headers give them later.
+  Properties(32)
+      .Counts(0, 0)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0C1A001E, "Bob Jones")
+      .String(0x0C1E001E, "EX")
+      .String(0x0C1F001E, "/O=EX/CN=BOB")
+      .String(0x0037001E, std::string(1200000, 's'))
+      .String(0x007D001E, "From: \"Bob Jones\" <bob@example.com>\r\n")
+      .Into(root);
+  root.storages.clear();
+  ASSERT_TRUE(Render(Write("long.msg", root), Format::kText, &text));
+  EXPECT_EQ(text, "From:\tBob Jones (Exchange: /O=EX/CN=BOB)\nSubject:\t" +
+                      std::string(1200000, 's') + "\n");
+}
+
+// An appointment's attendees by role with their answers, and a meeting
+// response's answer, as labelled lines and as json.
+TEST_F(ExtendedTest, AttendeesAndTheAnswerOfAResponse) {
+  StorageNode root;
+  Properties(32)
+      .Counts(4, 0)
+      .String(0x001A001E, "IPM.Schedule.Meeting.Resp.Tent")
+      .String(0x0037001E, "Review")
+      .Into(root);
+  struct Attendee {
+    uint32_t type, flags, track;
+    const char *name, *address;
+  };
+  const Attendee attendees[] = {{1, 3, 1, "Olga Org", "olga@example.com"},
+                                {1, 1, 3, "Ann Smith", "ann@example.com"},
+                                {2, 1, 2, "Carol White", "carol@example.com"},
+                                {3, 1, 5, "Room 4", "room4@example.com"}};
+  for (int i = 0; i < 4; ++i) {
+    Properties(8)
+        .Int32(0x0C150003, attendees[i].type)
+        .Int32(0x5FFD0003, attendees[i].flags)
+        .Int32(0x5FFF0003, attendees[i].track)
+        .String(0x3001001E, attendees[i].name)
+        .String(0x39FE001E, attendees[i].address)
+        .Into(root.Sub(Recipient(i)));
+  }
+  const std::string path = Write("answer.msg", root);
+  std::string text;
+  ASSERT_TRUE(Render(path, Format::kText, &text));
+  EXPECT_EQ(text,
+            "To:\tOlga Org <olga@example.com>; Ann Smith <ann@example.com>\n"
+            "Cc:\tCarol White <carol@example.com>\n"
+            "Bcc:\tRoom 4 <room4@example.com>\n"
+            "Subject:\tReview\n"
+            "Response:\tTentative\n"
+            "Organizer:\tOlga Org <olga@example.com>\n"
+            "Required:\tAnn Smith <ann@example.com> (Accepted)\n"
+            "Optional:\tCarol White <carol@example.com> (Tentative)\n"
+            "Resources:\tRoom 4 <room4@example.com> (Not responded)\n");
+  std::string html;
+  ASSERT_TRUE(Render(path, Format::kHtml, &html));
+  EXPECT_NE(html.find("<tr><th>Response</th><td>Tentative</td></tr>\n"
+                      "<tr><th>Organizer</th><td>Olga Org &lt;olga@example.com&gt;</td></tr>\n"
+                      "<tr><th>Required</th><td>Ann Smith &lt;ann@example.com&gt; (Accepted)"
+                      "</td></tr>\n"),
+            std::string::npos)
+      << html;
+  std::string json;
+  ASSERT_TRUE(Render(path, Format::kJson, &json));
+  EXPECT_NE(
+      json.find(
+          R"j("bcc": [{"name": "Room 4", "address": "room4@example.com", "address_type": "SMTP"}], )j"
+          R"j("meeting_response": "tentative", "attendees": [)j"
+          R"j({"name": "Olga Org", "address": "olga@example.com", "address_type": "SMTP", "role": "organizer", "response": "organized"}, )j"
+          R"j({"name": "Ann Smith", "address": "ann@example.com", "address_type": "SMTP", "role": "required", "response": "accepted"}, )j"
+          R"j({"name": "Carol White", "address": "carol@example.com", "address_type": "SMTP", "role": "optional", "response": "tentative"}, )j"
+          R"j({"name": "Room 4", "address": "room4@example.com", "address_type": "SMTP", "role": "resource", "response": "not responded"}], )j"
+          R"j("fields": [)j"),
+      std::string::npos)
+      << json;
+  EXPECT_TRUE(jsoncheck::Parse(json).has_value()) << json;
 }
 
 // A paging host: a stop at every line and a read per page give the same

@@ -190,18 +190,8 @@ StorageNode Build(const Item &item, uint32_t attachments = 0) {
   return root;
 }
 
-class ItemFieldsTest : public ::testing::Test {
+class ItemFieldsTest : public viewertest::WithFilter<> {
  protected:
-  static void SetUpTestSuite() {
-    msgview::Error error;
-    filter_ = Filter::Load(MSGFILTER_LIBRARY_PATH, &error).release();
-    ASSERT_NE(filter_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete filter_;
-    filter_ = nullptr;
-  }
-
   // The render of `item`, and its notices.
   std::string Render(const Item &item, Format format, std::vector<std::string> *notices = nullptr,
                      bool classic = false) {
@@ -220,11 +210,8 @@ class ItemFieldsTest : public ::testing::Test {
     return sink.str();
   }
 
-  static Filter *filter_;
   TempDir dir_;
 };
-
-Filter *ItemFieldsTest::filter_ = nullptr;
 
 // The times of an item in the zone it stores, daylight saving by date; an
 // item without one in UTC; an all-day event's days unchanged.
@@ -487,6 +474,69 @@ TEST_F(ItemFieldsTest, HtmlRowsInTheirPlace) {
 
   // The classic rendering knows none of it.
   EXPECT_EQ(Render(item, Format::kText, nullptr, true), "Subject:\tStand-up\n");
+}
+
+// An item whose header is held for its zone and whose Exchange parties wait
+// for their addresses: the sender before the times (the transport headers
+// give its address), an attendee after them (nothing gives one), and both
+// texts and times in their places, in text and in html.
+TEST_F(ItemFieldsTest, ExchangePartiesInAHeaderHeldForItsZone) {
+  StorageNode root;
+  Properties(32)
+      .Counts(1, 0)
+      .String(0x001A001E, "IPM.Appointment")
+      .String(0x0037001E, "Stand-up")
+      .String(0x0C1A001E, "Bob Jones")
+      .String(0x0C1E001E, "EX")
+      .String(0x0C1F001E, "/O=EX/CN=BOB")
+      .String(0x007D001E, "From: \"Bob Jones\" <bob@example.com>\r\n")
+      .Time(0x80000040, FileTime(2024, 7, 1, 8, 0))
+      .Time(0x80010040, FileTime(2024, 7, 1, 9, 0))
+      .Binary(0x80070102, Definition("W. Europe Standard Time", kWestEurope))
+      .Into(root);
+  Properties(8)
+      .Int32(0x0C150003, 1)
+      .String(0x3001001E, "Dan Brown")
+      .String(0x3002001E, "EX")
+      .String(0x3003001E, "/O=EX/CN=DAN")
+      .Into(root.Sub("__recip_version1.0_#00000000"));
+  viewertest::NamedMap(root, {{0x02, 0x820D},
+                              {0x02, 0x820E},
+                              {0x02, 0x8215},
+                              {0x02, 0x8232},
+                              {0x02, 0x8216},
+                              {0x02, 0x8233},
+                              {0x02, 0x8234},
+                              {0x02, 0x825E}});
+  const std::string path = dir_.File("held.msg");
+  ASSERT_TRUE(viewertest::WriteTree(path, root));
+  const auto render = [&](Format format) {
+    StringSink sink;
+    msgview::Error error;
+    EXPECT_TRUE(RenderMessage(*filter_, path, RenderOptions{format, "held.msg"}, sink, &error))
+        << error;
+    return sink.str();
+  };
+  EXPECT_EQ(render(Format::kText),
+            "From:\tBob Jones <bob@example.com>\n"
+            "To:\tDan Brown (Exchange: /O=EX/CN=DAN)\n"
+            "Subject:\tStand-up\n"
+            "Start:\tMon, 1 Jul 2024 10:00 (UTC+02:00)\n"
+            "End:\tMon, 1 Jul 2024 11:00 (UTC+02:00)\n"
+            "Time zone:\tW. Europe Standard Time\n"
+            "Required:\tDan Brown (Exchange: /O=EX/CN=DAN)\n");
+  const std::string html = render(Format::kHtml);
+  const std::size_t table = html.find("<table class=\"fields\">\n");
+  ASSERT_NE(table, std::string::npos) << html;
+  EXPECT_EQ(html.substr(table, html.find("</table>") - table),
+            "<table class=\"fields\">\n"
+            "<tr><th>From</th><td>Bob Jones &lt;bob@example.com&gt;</td></tr>\n"
+            "<tr><th>To</th><td>Dan Brown (Exchange: /O=EX/CN=DAN)</td></tr>\n"
+            "<tr><th>Subject</th><td>Stand-up</td></tr>\n"
+            "<tr><th>Start</th><td>Mon, 1 Jul 2024 10:00 (UTC+02:00)</td></tr>\n"
+            "<tr><th>End</th><td>Mon, 1 Jul 2024 11:00 (UTC+02:00)</td></tr>\n"
+            "<tr><th>Time zone</th><td>W. Europe Standard Time</td></tr>\n"
+            "<tr><th>Required</th><td>Dan Brown (Exchange: /O=EX/CN=DAN)</td></tr>\n");
 }
 
 // The fields go after the appointment's last line, before the lines that

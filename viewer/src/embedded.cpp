@@ -20,7 +20,7 @@ std::optional<std::string> RenderEmbedded(const RenderContext &context, Storage 
   if (!EmbeddedRefusal(context).empty()) return std::nullopt;
   --*context.budget;
   Error error;
-  std::unique_ptr<Storage> storage = OpenStorageAtPath(document, path, &error);
+  std::unique_ptr<Storage> storage = OpenEmbeddedStorage(document, path, &error);
   if (storage == nullptr) {
     if (error.kind == ErrorKind::kDamaged) context.Damage(error.detail);
     return std::nullopt;

@@ -9,7 +9,7 @@
 namespace msgview {
 
 std::string LabelText(uint32_t label) {
-  static constexpr std::array<std::pair<uint32_t, std::string_view>, 47> kLabels = {{
+  static constexpr std::array<std::pair<uint32_t, std::string_view>, 52> kLabels = {{
       {VW_LABEL_TO, "To"},
       {VW_LABEL_CC, "Cc"},
       {VW_LABEL_SUBJECT, "Subject"},
@@ -58,6 +58,11 @@ std::string LabelText(uint32_t label) {
       {VW_XLABEL_CREATED, "Created"},
       {VW_XLABEL_MODIFIED, "Modified"},
       {VW_XLABEL_ANNIVERSARY, "Anniversary"},
+      {VW_XLABEL_RESPONSE, "Response"},
+      {VW_XLABEL_ORGANIZER, "Organizer"},
+      {VW_XLABEL_REQUIRED, "Required"},
+      {VW_XLABEL_OPTIONAL, "Optional"},
+      {VW_XLABEL_RESOURCES, "Resources"},
   }};
   for (const auto &[id, text] : kLabels) {
     if (id == label) return std::string(text);

@@ -34,6 +34,10 @@ std::string NoticeText(uint32_t kind, uint32_t index) {
                        " values of multi-valued properties in one part: the rest left out"
                  : "more than " + n + " properties in one part: the rest left out";
       break;
+    case VW_NOTICE_ATTENDEE:
+      text = "recipient " + n +
+             ": its attendee flags or response are damaged: shown by its type, without an answer";
+      break;
     default:
       text = "notice " + std::to_string(kind) + " about part " + n;
       break;

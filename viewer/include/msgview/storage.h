@@ -97,6 +97,17 @@ bool IsStoragePath(std::string_view path);
 // for a path SplitStoragePath refuses and as OpenStorage gives it.
 std::unique_ptr<Storage> OpenStorageAtPath(Storage &root, std::string_view path, Error *error);
 
+// The embedded message at `path` below `document` (as OpenStorageAtPath
+// opens it) as a document of its own: its streams and storages, except the
+// named-property map ("__nameid_version1.0" and the paths below it), which an
+// embedded message does not hold and which `document` gives instead, as the
+// map of the file's top message. The first form keeps a reference to
+// `document`, which must outlive it; the second keeps the document itself.
+std::unique_ptr<Storage> OpenEmbeddedStorage(Storage &document, std::string_view path,
+                                             Error *error);
+std::unique_ptr<Storage> OpenEmbeddedStorage(std::unique_ptr<Storage> document,
+                                             std::string_view path, Error *error);
+
 // Sorts children in the order ListChildren gives.
 void SortByName(std::vector<StorageEntry> *children);
 

@@ -17,6 +17,18 @@ bool HeaderSlots::Time(std::size_t at, std::string value, uint32_t label) {
   return true;
 }
 
+void HeaderSlots::Replaced(std::size_t begin, std::size_t end, std::size_t length) {
+  const auto move = [&](std::size_t &at) {
+    if (at >= end) {
+      at = at - (end - begin) + length;
+    } else if (at > begin) {
+      at = begin;
+    }
+  };
+  for (TimeSlot &slot : times_) move(slot.at);
+  if (fields_) move(*fields_);
+}
+
 std::string HeaderSlots::Fill(std::string_view held, const ItemStructures *structures,
                               std::string_view fields) {
   std::string out;

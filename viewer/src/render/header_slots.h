@@ -32,6 +32,9 @@ class HeaderSlots {
   void NoFieldsPlace() { fields_.reset(); }
   bool HasFieldsPlace() const { return fields_.has_value(); }
   bool empty() const { return times_.empty() && !fields_; }
+  // The held bytes [begin, end) became `length` bytes: the places after
+  // them move with them.
+  void Replaced(std::size_t begin, std::size_t end, std::size_t length);
 
   // `held` with each time as people read it in the zone `structures` gives
   // its label (UTC without them), and `fields` at their place; the slots

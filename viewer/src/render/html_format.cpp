@@ -29,6 +29,7 @@
 #include "item_structures.h"
 #include "languages.h"
 #include "mime/mime.h"
+#include "party_addresses.h"
 #include "people_time.h"
 
 namespace msgview {
@@ -77,6 +78,14 @@ class HtmlFormat final : public DocumentEvents {
   void Part(const PartRecord &record) override {
     bodies_.Add(record);
     if (extended_ && access_ != nullptr) structures_.Part(record, *access_);
+    const std::string_view path(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+    if (record.kind == VW_PART_TRANSPORT_HEADERS) {
+      headersPath_ = path;
+      headersWide_ = (record.flags & VW_PART_WIDE) != 0;
+    } else if (record.kind == VW_PART_X500 && inParty_) {
+      party_.x500Path = path;
+      party_.x500Wide = (record.flags & VW_PART_WIDE) != 0;
+    }
   }
   void DocumentError(std::string_view error) override {
     // After what was rendered, in the host's voice, not as message text.
@@ -104,7 +113,7 @@ class HtmlFormat final : public DocumentEvents {
     holding_ = extended_ && IsTimeLabel(label);
     held_.clear();
   }
-  void SpanBegin(uint32_t kind, uint32_t) override {
+  void SpanBegin(uint32_t kind) {
     if (kind == VW_SPAN_ATTACHMENT) {
       inEntry_ = true;
     } else if (kind == VW_SPAN_PARTY && !headWritten_ && !inEntry_) {
@@ -113,9 +122,14 @@ class HtmlFormat final : public DocumentEvents {
       partyStart_ = rows_.size();
       name_.clear();
       address_.clear();
+      party_ = MessageParty{};
     } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
       partSpan_ = kind;
     }
+  }
+  void SpanBegin(uint32_t kind, uint32_t value) override {
+    if (kind == VW_SPAN_ADDRESS && inParty_) party_.addressKind = value;
+    SpanBegin(kind);
   }
   void SpanEnd(uint32_t kind) override {
     if (kind == VW_SPAN_ATTACHMENT) {
@@ -128,6 +142,7 @@ class HtmlFormat final : public DocumentEvents {
         rows_.resize(partyStart_);
         rows_ += HtmlText(address_);
       }
+      NoteParty();
     } else if (kind == partSpan_) {
       partSpan_ = 0;
     }
@@ -228,6 +243,11 @@ class HtmlFormat final : public DocumentEvents {
   static constexpr std::size_t kHeadLimit = 1 << 20;
   static constexpr std::size_t kMaxHeld = 64;
   static constexpr std::size_t kMaxParty = 4096;
+  // The parties noted for their addresses, and what of the stored streams
+  // their addresses are read from.
+  static constexpr std::size_t kMaxParties = 8192;
+  static constexpr std::size_t kHeadersLimit = 4 << 20;
+  static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
 
@@ -295,6 +315,8 @@ class HtmlFormat final : public DocumentEvents {
       fields +=
           "<tr><th>" + HtmlText(field.label) + "</th><td>" + HtmlText(field.value) + "</td></tr>\n";
     }
+    // The Exchange parties' texts first: the places after them move.
+    ShowExchangeParties();
     const bool placed = !headWritten_ && slots_.HasFieldsPlace();
     if (!headWritten_) rows_ = slots_.Fill(rows_, &structures_, placed ? fields : "");
     if (fields.empty() || placed) return;
@@ -305,9 +327,53 @@ class HtmlFormat final : public DocumentEvents {
     rows_ += fields;
   }
 
+  // A party that has ended: every party tells of the X.500 addresses; an
+  // Exchange one's text waits in the rows for the internet address the
+  // message gives it elsewhere.
+  void NoteParty() {
+    if (parties_.size() >= kMaxParties) return;
+    party_.name = name_;
+    party_.address = address_;
+    if (IsExchangeParty(party_) && !headWritten_ && partyStart_ <= rows_.size()) {
+      exchange_.push_back({partyStart_, rows_.size(), parties_.size()});
+    }
+    parties_.push_back(std::move(party_));
+    party_ = MessageParty{};
+  }
+  // The Exchange parties' texts, as the transport headers and the other
+  // parties name them, in place of the filter's (the rows not written yet).
+  void ShowExchangeParties() {
+    if (exchange_.empty()) return;
+    std::string headers;
+    if (access_ != nullptr && !headersPath_.empty()) {
+      if (std::optional<std::string> bytes = access_->ReadStream(headersPath_, kHeadersLimit)) {
+        headers = headersWide_ ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      }
+    }
+    PartyAddresses addresses(headers);
+    for (MessageParty &party : parties_) {
+      if (!party.x500Path.empty() && access_ != nullptr) {
+        if (std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit)) {
+          party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+          while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
+        }
+      }
+      addresses.Know(party);
+    }
+    // From the last, so that the earlier places stay where they are.
+    for (auto it = exchange_.rbegin(); it != exchange_.rend(); ++it) {
+      const MessageParty &party = parties_[it->party];
+      const std::string text = HtmlText(ExchangePartyText(party, addresses.Found(party)));
+      rows_.replace(it->begin, it->end - it->begin, text);
+      slots_.Replaced(it->begin, it->end, text.size());
+    }
+    exchange_.clear();
+  }
+
   // The page's head (once), then the rows held so far.
   void WriteHead() {
     if (!headWritten_) {
+      ShowExchangeParties();
       headWritten_ = true;
       // Whitespace-only subjects make no title.
       const bool useSubject = subject_.find_first_not_of(' ') != std::string::npos;
@@ -366,6 +432,15 @@ class HtmlFormat final : public DocumentEvents {
   bool holding_ = false;
   // The party open now: where its row text began, its name and address.
   std::string name_, address_;
+  MessageParty party_;
+  // The parties so far, and where each Exchange party's text lies in rows_.
+  struct Exchange {
+    std::size_t begin, end, party;
+  };
+  std::vector<MessageParty> parties_;
+  std::vector<Exchange> exchange_;
+  std::string headersPath_;
+  bool headersWide_ = false;
   std::size_t partyStart_ = 0;
   uint32_t partSpan_ = 0;
   bool inParty_ = false;

@@ -14,11 +14,12 @@
 #include "mime/header_fields.h"
 #include "mime/mime.h"
 #include "msgfilter/output.h"
+#include "party_addresses.h"
 
 namespace msgview {
 namespace {
 
-enum class Type { kString, kLower, kParty, kParties, kList, kTrue, kNumber, kEmail };
+enum class Type { kString, kLower, kParty, kParties, kList, kTrue, kNumber, kEmail, kAttendees };
 
 struct Key {
   std::string_view name;
@@ -49,6 +50,11 @@ constexpr Key kKeys[] = {
   {"end",              VW_XLABEL_END,               Type::kString},
   {"all_day",          VW_XLABEL_ALL_DAY,           Type::kTrue},
   {"recurrence",       VW_XLABEL_RECURRENCE,        Type::kString},
+  {"meeting_response", VW_XLABEL_RESPONSE,          Type::kLower},
+  {"attendees",        VW_XLABEL_ORGANIZER,         Type::kAttendees},
+  {"attendees",        VW_XLABEL_REQUIRED,          Type::kAttendees},
+  {"attendees",        VW_XLABEL_OPTIONAL,          Type::kAttendees},
+  {"attendees",        VW_XLABEL_RESOURCES,         Type::kAttendees},
   {"due",              VW_XLABEL_DUE,               Type::kString},
   {"status",           VW_XLABEL_STATUS,            Type::kLower},
   {"percent_complete", VW_XLABEL_PERCENT_COMPLETE,  Type::kNumber},
@@ -155,6 +161,39 @@ std::string_view AddressTypeName(uint32_t kind) {
       return "EX";
     case VW_ADDRESS_OTHER:
       return "other";
+    default:
+      return {};
+  }
+}
+
+// An attendee's role and answer, as json names them ("" for none).
+std::string_view RoleName(uint32_t label) {
+  switch (label) {
+    case VW_XLABEL_ORGANIZER:
+      return "organizer";
+    case VW_XLABEL_REQUIRED:
+      return "required";
+    case VW_XLABEL_OPTIONAL:
+      return "optional";
+    case VW_XLABEL_RESOURCES:
+      return "resource";
+    default:
+      return {};
+  }
+}
+
+std::string_view ResponseName(uint32_t response) {
+  switch (response) {
+    case VW_RESPONSE_ORGANIZED:
+      return "organized";
+    case VW_RESPONSE_TENTATIVE:
+      return "tentative";
+    case VW_RESPONSE_ACCEPTED:
+      return "accepted";
+    case VW_RESPONSE_DECLINED:
+      return "declined";
+    case VW_RESPONSE_NOT_RESPONDED:
+      return "not responded";
     default:
       return {};
   }
@@ -397,6 +436,9 @@ void JsonKeys::FieldEnd(const MessageField &field) {
       case Type::kEmail:
         if (!value.empty()) emails_.emplace_back(value);
         break;
+      case Type::kAttendees:
+        for (const MessageParty &party : parties) attendees_.push_back({field.label, party});
+        break;
     }
     break;
   }
@@ -429,37 +471,25 @@ void JsonKeys::Part(uint32_t kind, std::string text) {
 
 std::string JsonKeys::Json(const MessageValue &value) const {
   const AttachmentEntries &entries = value.attachments();
-  const std::vector<mime::HeaderField> headers = mime::HeaderFields(transportHeaders_);
   // A party's internet address: its own, else the one the transport
-  // headers give the same person, else what the message stores.
-  // The X.500 addresses whose internet address a party shows, for the
-  // Exchange parties that are the same person.
-  std::vector<std::pair<std::string, std::string>> known;
+  // headers give the same person, else the one another party with the same
+  // X.500 address shows, else what the message stores.
+  PartyAddresses addresses(transportHeaders_);
+  const std::vector<mime::HeaderField> &headers = addresses.headers();
   for (const auto &[key, parties] : parties_) {
-    for (const MessageParty &party : parties) {
-      const std::string_view address = Trim(party.address);
-      if (!party.x500.empty() && mime::IsInternetAddress(address)) {
-        known.emplace_back(party.x500, address);
-      } else if (mime::IsX500Address(address)) {
-        std::string found = mime::AddressFromHeaders(headers, party.name, address);
-        if (!found.empty()) known.emplace_back(address, std::move(found));
-      }
-    }
+    for (const MessageParty &party : parties) addresses.Know(party);
   }
-  auto partyJson = [&headers, &known](const MessageParty &party) {
+  for (const Attendee &attendee : attendees_) addresses.Know(attendee.party);
+  auto partyJson = [&addresses](const MessageParty &party) {
     std::string address = party.address;
     std::string_view type = AddressTypeName(party.addressKind);
     std::string x500 = party.x500;
-    if (!mime::IsInternetAddress(Trim(address))) {
-      std::string found = mime::AddressFromHeaders(headers, party.name, Trim(address));
-      if (found.empty()) found = mime::KnownExchangeAddress(known, Trim(address));
-      if (!found.empty()) {
-        // An Exchange party the headers give an SMTP address keeps its X.500
-        // one beside it.
-        if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
-        if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
-        address = std::move(found);
-      }
+    if (std::string found = addresses.Found(party); !found.empty()) {
+      // An Exchange party the headers give an SMTP address keeps its X.500
+      // one beside it.
+      if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
+      if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
+      address = std::move(found);
     }
     if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
     return PartyJson(party.name, address, type, x500);
@@ -467,8 +497,10 @@ std::string JsonKeys::Json(const MessageValue &value) const {
   std::string json =
       "\"schema\": " + std::to_string(kJsonSchema) + ", \"kind\": " + JsonString(KindName(kind_));
   int emailsAt = kKeyCount;
+  int attendeesAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
     if (kKeys[i].type == Type::kEmail && emailsAt == kKeyCount) emailsAt = i;
+    if (kKeys[i].type == Type::kAttendees && attendeesAt == kKeyCount) attendeesAt = i;
   }
   auto emit = [&](int i) {
     if (const auto it = parties_.find(i); it != parties_.end()) {
@@ -493,6 +525,19 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       json += ", \"emails\": [";
       for (std::size_t e = 0; e < emails_.size(); ++e) {
         json += (e == 0 ? "" : ", ") + JsonString(emails_[e]);
+      }
+      json += "]";
+    }
+    if (i == attendeesAt && !attendees_.empty()) {
+      json += ", \"attendees\": [";
+      for (std::size_t a = 0; a < attendees_.size(); ++a) {
+        std::string object = partyJson(attendees_[a].party);
+        object.pop_back();  // its closing brace: the role and the answer go inside
+        if (object.size() > 1) object += ", ";
+        object += "\"role\": " + JsonString(RoleName(attendees_[a].label));
+        const std::string_view response = ResponseName(attendees_[a].party.response);
+        if (!response.empty()) object += ", \"response\": " + JsonString(response);
+        json += (a == 0 ? "" : ", ") + object + "}";
       }
       json += "]";
     }

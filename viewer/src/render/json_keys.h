@@ -57,6 +57,12 @@ class JsonKeys {
   std::optional<std::string> message_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
+  // The attendees in the order of their lines, each with its line's label.
+  struct Attendee {
+    uint32_t label;
+    MessageParty party;
+  };
+  std::vector<Attendee> attendees_;
   // The parties of the party keys, by key index, written at the end, when
   // the transport headers may give their addresses.
   std::map<int, std::vector<MessageParty>> parties_;

@@ -20,10 +20,17 @@ void MessageValue::Text(uint32_t code) {
   if (!inField_) return;
   AppendUtf8(&field_.text, code);
   if (!inParty_ || field_.parties.empty()) return;
-  // The innermost span of a name or an address takes it.
+  // The innermost span of a name or an address takes it; an address within
+  // a name (a name that is its address) is both.
   for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
     if (*it == VW_SPAN_NAME) return AppendUtf8(&field_.parties.back().name, code);
-    if (*it == VW_SPAN_ADDRESS) return AppendUtf8(&field_.parties.back().address, code);
+    if (*it == VW_SPAN_ADDRESS) {
+      AppendUtf8(&field_.parties.back().address, code);
+      for (++it; it != spans_.rend(); ++it) {
+        if (*it == VW_SPAN_NAME) AppendUtf8(&field_.parties.back().name, code);
+      }
+      return;
+    }
     if (*it == VW_SPAN_FILE_NAME || *it == VW_SPAN_SUBJECT || *it == VW_SPAN_MIME_TYPE ||
         *it == VW_SPAN_CONTENT_ID) {
       return;
@@ -39,7 +46,12 @@ void MessageValue::SpanBegin(uint32_t kind, uint32_t value) {
   // A party within an attachment's entry is its embedded message's sender.
   if (kind == VW_SPAN_PARTY && !field_.entry) {
     field_.parties.emplace_back();
+    field_.parties.back().role = value;
     inParty_ = true;
+  }
+  // An attendee's answer follows its party.
+  if (kind == VW_SPAN_RESPONSE && !inParty_ && !field_.parties.empty()) {
+    field_.parties.back().response = value;
   }
   spans_.push_back(kind);
 }

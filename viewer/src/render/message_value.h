@@ -30,6 +30,10 @@ struct MessageParty {
   std::string x500Path;
   bool x500Wide = false;
   std::string x500;  // its text, once a format has read it
+  // The party span's VW_ROLE_*, and an attendee's answer (the
+  // VW_SPAN_RESPONSE after it: VW_RESPONSE_*).
+  uint32_t role = VW_ROLE_FROM;
+  uint32_t response = VW_RESPONSE_NONE;
 };
 
 struct MessageField {

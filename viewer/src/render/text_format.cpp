@@ -13,6 +13,10 @@
 // after the appointment's lines or at the header's end (header_slots.h).
 // A message whose body is stored only as RTF gets that body's text after its
 // header (body/shown_body.h).
+// An Exchange party (no internet address of its own) is shown as html and
+// json find its address (party_addresses.h): from its party on, the output
+// is held until the message's parts have come (the transport headers among
+// them), then each such party's text is written in its place.
 #include <string>
 
 #include "body/shown_body.h"
@@ -24,21 +28,77 @@
 #include "item_structures.h"
 #include "mime/mime.h"
 #include "msgunicode/utf8.h"
+#include "party_addresses.h"
 #include "people_time.h"
 #include "utf16.h"
 
 namespace msgview {
 namespace {
 
-class TextRenderer final : public Renderer {
+// The sink under the text format: what is written passes on, except while an
+// Exchange party waits for its address: then it is held, the party's place
+// marked, until Release fills the places (or the held bytes pass kLimit,
+// when each place takes the text it was marked with).
+class HoldingSink final : public OutputSink {
  public:
-  using Renderer::Renderer;
+  explicit HoldingSink(OutputSink &out) : out_(out) {}
+  void Write(std::string_view bytes) override {
+    if (places_.empty()) return out_.Write(bytes);
+    held_ += bytes;
+    if (held_.size() > kLimit) Release({});
+  }
+  bool holding() const { return !places_.empty(); }
+  // A place at the end of what is held (what the renderer buffered written
+  // first), and its text when it is released unfilled.
+  void Mark(std::string fallback) { places_.push_back({held_.size(), std::move(fallback)}); }
+  // Writes what is held, the places filled with `texts` in order (where
+  // there is no text, with their own).
+  void Release(const std::vector<std::string> &texts) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      out_.Write(std::string_view(held_).substr(from, places_[i].at - from));
+      out_.Write(i < texts.size() ? texts[i] : places_[i].fallback);
+      from = places_[i].at;
+    }
+    out_.Write(std::string_view(held_).substr(from));
+    held_.clear();
+    places_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 1 << 20;
+  struct Place {
+    std::size_t at;
+    std::string fallback;
+  };
+  OutputSink &out_;
+  std::string held_;
+  std::vector<Place> places_;
+};
+
+// The holding sink, made before the renderer that writes into it.
+struct HoldingSinkMember {
+  explicit HoldingSinkMember(OutputSink &out) : sink_(out) {}
+  HoldingSink sink_;
+};
+
+class TextRenderer final : private HoldingSinkMember, public Renderer {
+ public:
+  explicit TextRenderer(OutputSink &out) : HoldingSinkMember(out), Renderer(sink_) {}
 
   void SetDocumentAccess(DocumentAccess *access) override { access_ = access; }
   void Part(const PartRecord *record) override {
     if (record == nullptr) return;
     bodies_.Add(*record);
     if (access_ != nullptr && Area().accepted != 0) structures_.Part(*record, *access_);
+    const std::string_view path(record->path, strnlen(record->path, VW_ATTACH_PATH_SIZE));
+    if (record->kind == VW_PART_TRANSPORT_HEADERS) {
+      headersPath_ = path;
+      headersWide_ = (record->flags & VW_PART_WIDE) != 0;
+    } else if (record->kind == VW_PART_X500 && inParty_) {
+      partyValue_.x500Path = path;
+      partyValue_.x500Wide = (record->flags & VW_PART_WIDE) != 0;
+    }
   }
   void Char(uint32_t ch) override {
     if (Held(ch)) return;
@@ -80,10 +140,11 @@ class TextRenderer final : public Renderer {
       WriteHeld();
       EndHead();
       EndBreaks();
+      ShowExchangeParties();
       inBody_ = true;
     }
   }
-  void SpanBegin(uint32_t kind, uint32_t) override {
+  void SpanBegin(uint32_t kind, uint32_t value) override {
     WriteHeld();
     Continue();
     Join();
@@ -93,8 +154,10 @@ class TextRenderer final : public Renderer {
       WriteParty();
       // An attachment's entry keeps its text whole, as its list shows it.
       inParty_ = !inEntry_;
+      partyValue_ = MessageParty{};
     } else if (inParty_ && (kind == VW_SPAN_NAME || kind == VW_SPAN_ADDRESS)) {
       partSpan_ = kind;
+      if (kind == VW_SPAN_ADDRESS) partyValue_.addressKind = value;
     }
   }
   void SpanEnd(uint32_t kind, uint32_t) override {
@@ -106,6 +169,11 @@ class TextRenderer final : public Renderer {
       // A name that is the address itself is shown once.
       const bool same = !address_.empty() && mime::NameIsAddress(name_, address_);
       if (same) party_ = address_;
+      if (inParty_) {
+        partyValue_.address = address_;
+        if (IsExchangeParty(partyValue_)) return MarkParty();
+      }
+      if (inParty_) NoteParty();
       WriteParty();
     } else if (kind == partSpan_) {
       partSpan_ = 0;
@@ -136,6 +204,7 @@ class TextRenderer final : public Renderer {
     WriteParty();
     EndHead();
     EndBreaks();
+    ShowExchangeParties();
     if (last_ != '\n' && last_ != '\0') Put("\n");
     Put("msgview: " + std::string(error) + "\n");
   }
@@ -145,6 +214,7 @@ class TextRenderer final : public Renderer {
     WriteParty();
     EndHead();
     EndBreaks();
+    ShowExchangeParties();
     if (inBody_ || access_ == nullptr || bodies_.parts().empty() || access_->Damaged()) return;
     const ShownBody shown =
         ReadShownBody(*access_, bodies_, false, Area().codePage, access_->SizeLimit());
@@ -257,7 +327,7 @@ class TextRenderer final : public Renderer {
     if (head_.size() <= kHeadLimit) return;
     heldHead_ = false;
     headGaveUp_ = true;
-    out_.Write(slots_.Fill(head_, nullptr, {}));
+    WriteHead(slots_.Fill(head_, nullptr, {}));
     head_.clear();
   }
   // The header ends (the body, the end, damage): the structures' fields at
@@ -289,8 +359,89 @@ class TextRenderer final : public Renderer {
     heldHead_ = false;
     const std::string text = slots_.Fill(head_, &structures_, placed ? fields : "");
     head_.clear();
-    out_.Write(text);
+    WriteHead(text);
     if (!text.empty()) last_ = text.back();
+  }
+  // The held header's text, each Exchange party's place in it (kPartyPlace)
+  // marked in the sink as it is reached.
+  void WriteHead(std::string_view text) {
+    std::size_t next = 0;
+    for (std::size_t from = 0;;) {
+      const std::size_t at = text.find(kPartyPlace, from);
+      out_.Write(text.substr(from, at == std::string_view::npos ? at : at - from));
+      if (at == std::string_view::npos) break;
+      if (next < deferred_.size()) PlaceParty(deferred_[next++]);
+      from = at + 1;
+    }
+    deferred_.clear();
+  }
+  // A party that has ended, kept for the X.500 addresses it tells of.
+  std::size_t NoteParty() {
+    if (parties_.size() >= kMaxParties) return parties_.size();
+    partyValue_.name = name_;
+    partyValue_.address = address_;
+    parties_.push_back(std::move(partyValue_));
+    partyValue_ = MessageParty{};
+    return parties_.size() - 1;
+  }
+  // An Exchange party: its place is held until its address may be found.
+  void MarkParty() {
+    const std::size_t index = NoteParty();
+    if (index == parties_.size()) return WriteParty();
+    const std::string fallback = ExchangePartyText(parties_[index], "");
+    inParty_ = false;
+    partSpan_ = 0;
+    party_.clear();
+    name_.clear();
+    address_.clear();
+    if (!fallback.empty()) last_ = fallback.back();
+    // Within a held header its place is kept in the header, and marked in
+    // the sink when the header goes out.
+    if (heldHead_) {
+      head_ += kPartyPlace;
+      deferred_.push_back(index);
+      return CheckHead();
+    }
+    PlaceParty(index);
+  }
+  // The party's place at the end of what was written, held in the sink.
+  void PlaceParty(std::size_t index) {
+    out_.Flush();
+    // Places the sink let go of (too much held) are no longer waiting.
+    if (!sink_.holding()) pending_.clear();
+    sink_.Mark(ExchangePartyText(parties_[index], ""));
+    pending_.push_back(index);
+  }
+  // The held output, each Exchange party's place filled as the transport
+  // headers and the other parties name its address.
+  void ShowExchangeParties() {
+    out_.Flush();
+    if (!sink_.holding()) {
+      pending_.clear();
+      return;
+    }
+    std::string headers;
+    if (access_ != nullptr && !headersPath_.empty()) {
+      if (std::optional<std::string> bytes = access_->ReadStream(headersPath_, kHeadersLimit)) {
+        headers = headersWide_ ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+      }
+    }
+    PartyAddresses addresses(headers);
+    for (MessageParty &party : parties_) {
+      if (!party.x500Path.empty() && access_ != nullptr) {
+        if (std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit)) {
+          party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+          while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
+        }
+      }
+      addresses.Know(party);
+    }
+    std::vector<std::string> texts;
+    for (const std::size_t index : pending_) {
+      texts.push_back(ExchangePartyText(parties_[index], addresses.Found(parties_[index])));
+    }
+    sink_.Release(texts);
+    pending_.clear();
   }
   // The held party, as it came or as SpanEnd settled it.
   void WriteParty() {
@@ -317,10 +468,18 @@ class TextRenderer final : public Renderer {
   }
 
   static constexpr std::size_t kMaxHeld = 64;
+  // An Exchange party's place in a held header: a byte text never holds
+  // (TextEscape writes control characters as U+FFFD).
+  static constexpr char kPartyPlace = '\0';
   // The most bytes of a header held for its item's zone.
   static constexpr std::size_t kHeadLimit = 1 << 20;
   // A party longer than this is written as it comes.
   static constexpr std::size_t kMaxParty = 4096;
+  // The parties kept for their addresses, and how much of the stored
+  // streams their addresses are read from.
+  static constexpr std::size_t kMaxParties = 8192;
+  static constexpr std::size_t kHeadersLimit = 4 << 20;
+  static constexpr std::size_t kX500Limit = 4 << 10;
 
   // UTF-8 text without its control characters but line ends and tabs.
   static std::string Printable(std::string_view text) {
@@ -358,6 +517,15 @@ class TextRenderer final : public Renderer {
   std::string party_, name_, address_;
   uint32_t partSpan_ = 0;
   bool inParty_ = false;
+  // The party open now as a value; the parties so far; those whose places
+  // wait in the holding sink; the transport headers' stream.
+  MessageParty partyValue_;
+  std::vector<MessageParty> parties_;
+  std::vector<std::size_t> pending_;
+  // Exchange parties whose places wait in the held header (kPartyPlace).
+  std::vector<std::size_t> deferred_;
+  std::string headersPath_;
+  bool headersWide_ = false;
   bool inEntry_ = false;
   // Line breaks of an extended document's header not written yet.
   uint32_t breaks_ = 0;
