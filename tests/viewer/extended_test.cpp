@@ -140,7 +140,7 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Subject:\tQuarterly report\n"
             "Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n"
-            "Attachment:\tlogo.png (3 bytes, image/png, inline, cid:logo@example.com)\n"
+            "Attachment:\tlogo.png (3 bytes, image/png, cid:logo@example.com)\n"
             "Attachment:\tInner (message from Eve <eve@example.com>)\n"
             "\n"
             "Hello Ann,\n"
@@ -223,7 +223,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
   ASSERT_TRUE(Render(Write("note.msg", Note()), Format::kJson, &json));
   EXPECT_EQ(
       json,
-      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report", )j"
+      R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Quarterly report", )j"
       R"j("from": {"name": "Bob Jones", "address": "bob@example.com", "address_type": "SMTP"}, )j"
       R"j("sent": "2023-11-01T00:48:31Z", "received": "2023-11-01T00:48:35Z", )j"
       R"j("to": [{"name": "Ann Sm\u00efth \ud83d\ude00", "address": "ann@example.com", "address_type": "SMTP"}], )j"
@@ -232,7 +232,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j("attachments": [)j"
       R"j({"name": "figures.xlsx", "size": 5, "mime": "application/vnd.ms-excel", "method": "by value", "inline": false}, )j"
       R"j({"name": "logo.png", "size": 3, "mime": "image/png", "content_id": "logo@example.com", "method": "by value", "inline": false}, )j"
-      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 4, "kind": "note", "subject": "Inner", )j"
+      R"j({"name": "Inner", "method": "embedded message", "inline": false, "message": {"schema": 5, "kind": "note", "subject": "Inner", )j"
       R"j("from": {"name": "Eve", "address": "eve@example.com", "address_type": "SMTP"}, "fields": [)j"
       R"j({"id": 79500, "label": "From", "value": "Eve <eve@example.com>"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Inner"}], "body": "Inner body"}}], )j"
@@ -244,7 +244,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j({"id": 79502, "label": "Received", "value": "2023-11-01T00:48:35Z"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Quarterly report"}, )j"
       R"j({"id": 79504, "label": "Attachment", "value": "figures.xlsx (5 bytes, application/vnd.ms-excel)"}, )j"
-      R"j({"id": 79504, "label": "Attachment", "value": "logo.png (3 bytes, image/png, inline, cid:logo@example.com)"}, )j"
+      R"j({"id": 79504, "label": "Attachment", "value": "logo.png (3 bytes, image/png, cid:logo@example.com)"}, )j"
       R"j({"id": 79504, "label": "Attachment", "value": "Inner (message from Eve <eve@example.com>)"}], )j"
       R"j("body": "Hello Ann,\nSee attached."})j"
       "\n");
@@ -336,7 +336,7 @@ TEST_F(ExtendedTest, JsonHoldsTheIdsTheHeadersAndTheAddressesTheyGive) {
   ASSERT_TRUE(Render(Write("reply.msg", Reply()), Format::kJson, &json));
   EXPECT_EQ(
       json.substr(0, json.find(", \"fields\"")),
-      R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Re: plans", )j"
+      R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Re: plans", )j"
       R"j("from": {"name": "Bob Jones", "address": "IMCEAEX-_O=EXAMPLE_CN=BOB@example.com", )j"
       R"j("address_type": "SMTP", "x500": "/O=EXAMPLE/CN=BOB"}, )j"
       R"j("created": "2023-11-01T00:48:31Z", "modified": "2023-11-01T00:48:35Z", )j"
@@ -523,7 +523,7 @@ TEST_F(ExtendedTest, DamageFoundPartWayEndsTheOutputWithTheError) {
   ASSERT_EQ(error.rfind("damaged compound file: ", 0), 0u) << error;
   EXPECT_EQ(
       out.rfind(
-          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "subject": "Quarterly report")j",
+          R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "subject": "Quarterly report")j",
           0),
       0u)
       << out;
@@ -615,7 +615,7 @@ TEST_F(ExtendedTest, AHugeHeaderIsWrittenOutEarly) {
   ASSERT_TRUE(Render(Write("huge.msg", root), Format::kJson, &json));
   EXPECT_EQ(
       json.rfind(
-          R"j({"file": "in/note.msg", "schema": 4, "kind": "note", "to": [{"name": "Ann"}], )j"
+          R"j({"file": "in/note.msg", "schema": 5, "kind": "note", "to": [{"name": "Ann"}], )j"
           R"j("fields": [{"id": 79466, "label": "To", "value": "Ann"}, )j",
           0),
       0u)
@@ -790,7 +790,7 @@ TEST_F(ExtendedTest, SessionListsTheAttachmentsAndReadsTheirData) {
   const Expected expected[] = {
       {"figures.xlsx (5 bytes, application/vnd.ms-excel)", "figures.xlsx",
        "__attach_version1.0_#00000000/__substg1.0_37010102", "12345", VW_ATTACH_BY_VALUE},
-      {"logo.png (3 bytes, image/png, inline, cid:logo@example.com)", "logo.png",
+      {"logo.png (3 bytes, image/png, cid:logo@example.com)", "logo.png",
        "__attach_version1.0_#00000001/__substg1.0_37010102", "PNG", VW_ATTACH_BY_VALUE},
       {"Inner (message from Eve <eve@example.com>)", "",
        "__attach_version1.0_#00000002/__substg1.0_3701000D", nullptr, VW_ATTACH_EMBEDDED_MESSAGE},

@@ -103,7 +103,7 @@ TEST_F(ShownBodyTest, ABodyStoredOnlyAsRtfGivesItsTextToTextAndJson) {
 )"),
             std::string::npos)
       << json;
-  EXPECT_EQ(json.rfind(R"({"file": "m.msg", "schema": 4, "kind": "note", )", 0), 0u) << json;
+  EXPECT_EQ(json.rfind(R"({"file": "m.msg", "schema": 5, "kind": "note", )", 0), 0u) << json;
 }
 
 TEST_F(ShownBodyTest, APlainBodyIsTheTextOfEveryFormat) {

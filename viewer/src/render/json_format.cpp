@@ -8,6 +8,7 @@
 #include <string>
 
 #include "body/prepare_html.h"
+#include "body/references.h"
 #include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
@@ -113,6 +114,13 @@ class JsonFormat : public DocumentEvents {
   void FieldEnd() override {
     Put("\"}");
     if (!extended_) return;
+    if (value_->field().label == VW_XLABEL_ATTACHMENT && value_->field().entry &&
+        access_ != nullptr) {
+      std::string location = ReadContentLocation(
+          *access_, value_->attachments().ContentLocation(*value_->field().entry));
+      if (!location.empty()) locations_.push_back(location);
+      keys_.SetLocation(std::move(location));
+    }
     bool x500 = false;
     for (const MessageParty &party : value_->field().parties)
       x500 = x500 || !party.x500Path.empty();
@@ -169,14 +177,27 @@ class JsonFormat : public DocumentEvents {
 
  private:
   // The shown body, once: the attachments it refers to, and its sanitized
-  // HTML, its cid: references left for the consumer to resolve.
+  // HTML, its references to them left for the consumer to resolve.
   void ReadBody(bool hasPlain) {
     if (bodyRead_ || !extended_ || access_ == nullptr) return;
     bodyRead_ = true;
     shown_ = ReadShownBody(*access_, bodies_, hasPlain, codePage_, access_->SizeLimit());
-    keys_.SetReferences(shown_.references);
+    keys_.SetReferences(shown_.references, shown_.urls);
     if (shown_.kind != ShownBody::Kind::kHtml) return;
-    if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, {})) {
+    // A cid: reference stays; so does a relative URL that names an
+    // attachment's content_location (an absolute one is a placeholder: a
+    // consumer that shows it as it is would fetch it).
+    const std::vector<std::string> &locations = locations_;
+    const ImageResolver keep = [&locations](std::string_view url) -> std::string {
+      if (url.size() > 4 && (url.substr(0, 4) == "cid:" || url.substr(0, 4) == "CID:")) {
+        return std::string(url);
+      }
+      for (const std::string &location : locations) {
+        if (LocationMatches(location, url)) return std::string(url);
+      }
+      return {};
+    };
+    if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, keep)) {
       html_ = std::move(prepared->html);
     }
   }
@@ -224,6 +245,8 @@ class JsonFormat : public DocumentEvents {
   static constexpr std::size_t kPartLimit = 4 << 20;
   // The most bytes of an appointment or voting structure read.
   static constexpr std::size_t kStructureLimit = 64 << 10;
+  // The attachments' content locations, for the references html keeps.
+  std::vector<std::string> locations_;
   // The most bytes of a party's X.500 address read.
   static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).
