@@ -66,17 +66,15 @@ TEST(ExtendedAttachments, AContentLocationIsAPartWithinTheEntry) {
   storage.Put(Str(0x3713, 0x001E, Base(2)), "");
   const Calls expected =
       Line(Attachment(0, 1, VW_ATTACH_HAS_DATA, 3, Attach(0), DataPath(0)), 0,
-           Units(u"(3 bytes)") +
-               Calls{Part(VW_PART_CONTENT_LOCATION, VW_PART_WIDE, 0,
-                          static_cast<uint32_t>(W(u"images/logo.png").size()),
-                          Str(0x3713, 0x001F, Base(0)))}) +
+           Units(u"(3 bytes)") + Calls{Part(VW_PART_CONTENT_LOCATION, VW_PART_WIDE, 0,
+                                            static_cast<uint32_t>(W(u"images/logo.png").size()),
+                                            Str(0x3713, 0x001F, Base(0)))}) +
       Line(Attachment(1, 1, VW_ATTACH_HAS_DATA, 3, Attach(1), DataPath(1)), 1,
            Units(u"(3 bytes)") +
                Calls{Part(VW_PART_CONTENT_LOCATION, 0, 1252,
                           static_cast<uint32_t>(A("http://example.com/a.png").size()),
                           Str(0x3713, 0x001E, Base(1)))}) +
-      Line(Attachment(2, 1, VW_ATTACH_HAS_DATA, 3, Attach(2), DataPath(2)), 2,
-           Units(u"(3 bytes)"));
+      Line(Attachment(2, 1, VW_ATTACH_HAS_DATA, 3, Attach(2), DataPath(2)), 2, Units(u"(3 bytes)"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 

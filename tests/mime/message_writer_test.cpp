@@ -63,7 +63,8 @@ TEST(WriteMessage, HtmlWithInlineImagesIsAlternativeAroundRelated) {
       std::make_pair(std::string("<img src=\"cid:img1@x\">\r\n"), std::string("windows-1252"));
   message.attachments.push_back({"img.png", "image/png", "img1@x", true, "PNGDATA", false, {}, {}});
   message.attachments.push_back({"notes.txt", "", "", false, "notes", false, {}, {}});
-  message.attachments.push_back({"", "", "", false, "From: a@b\nSubject: inner\n\nhi\n", true, {}, {}});
+  message.attachments.push_back(
+      {"", "", "", false, "From: a@b\nSubject: inner\n\nhi\n", true, {}, {}});
   const std::string text = WriteMessage(message, {});
   EXPECT_EQ(ContentTypes(text),
             (std::vector<std::string>{"multipart/mixed", "multipart/alternative", "text/plain",

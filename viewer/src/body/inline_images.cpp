@@ -1,8 +1,8 @@
 #include "inline_images.h"
 
 #include "mime/mime.h"
-#include "render/document_access.h"
 #include "references.h"
+#include "render/document_access.h"
 #include "shown_body.h"
 
 namespace msgview {

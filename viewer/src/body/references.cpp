@@ -50,8 +50,7 @@ std::string_view PathPart(std::string_view url) {
 
 // The value of the attribute whose '=' is at `at` or after spaces from it;
 // `*end` is where it ends.
-std::optional<std::string> AttributeValue(std::string_view html, std::size_t at,
-                                          std::size_t *end) {
+std::optional<std::string> AttributeValue(std::string_view html, std::size_t at, std::size_t *end) {
   while (at < html.size() && IsSpace(html[at])) ++at;
   if (at >= html.size() || html[at] != '=') return std::nullopt;
   ++at;

@@ -9,7 +9,8 @@ std::optional<std::string> ContentLocationValue(std::string_view stored) {
   while (!stored.empty() && (stored.front() == ' ' || stored.front() == '\t')) {
     stored.remove_prefix(1);
   }
-  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t')) stored.remove_suffix(1);
+  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t'))
+    stored.remove_suffix(1);
   if (stored.empty() || stored.find("=?") != std::string_view::npos) return std::nullopt;
   std::string value;
   for (const char c : stored) {

@@ -169,7 +169,8 @@ class HtmlFormat final : public DocumentEvents {
       const AttachmentRecord &record = entries.entries()[at].record;
       if (record.method == VW_ATTACH_BY_VALUE && (record.flags & VW_ATTACH_HAS_DATA) != 0) {
         std::string location;
-        if (access_ != nullptr) location = ReadContentLocation(*access_, entries.ContentLocation(at));
+        if (access_ != nullptr)
+          location = ReadContentLocation(*access_, entries.ContentLocation(at));
         images_.Add(entries.ContentId(at), std::move(location), entries.MimeType(at),
                     entries.FileName(at),
                     std::string(record.data, strnlen(record.data, VW_ATTACH_PATH_SIZE)));

@@ -198,6 +198,8 @@ class JsonFormat : public DocumentEvents {
       return {};
     };
     if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, keep)) {
+      // What the bounds cut of it is told, as -f html tells it.
+      for (const std::string &notice : prepared->notices) access_->Warn("HTML body: " + notice);
       html_ = std::move(prepared->html);
     }
   }

@@ -333,7 +333,8 @@ void JsonKeys::FieldEnd(const MessageField &field) {
   std::string location = std::move(location_);
   location_.clear();
   if (field.label == VW_XLABEL_ATTACHMENT) {
-    if (field.entry) attachments_.push_back({*field.entry, std::move(message), std::move(location)});
+    if (field.entry)
+      attachments_.push_back({*field.entry, std::move(message), std::move(location)});
     return;
   }
   const std::string_view value = Trim(field.text);
