@@ -140,8 +140,8 @@ FIXTURES = [
     # an absolute one exactly; the third location is not shown.
     Fixture("location.msg", "class IPM.Note\n" + _sender("Kim", "kim@example.com") +
             "string 0037001E Pictures of the quokka\n"
-            "string 1000001E The quokka smiles.\n"
-            "binary 10130102 <p>The quokka smiles<img src=\"images/quokka.png\">"
+            "string 1000001E The quokka greets a bilby.\n"
+            "binary 10130102 <p>The quokka greets a bilby<img src=\"images/quokka.png\">"
             "<img src=\"http://example.com/a/tail.png\"></p>\n"
             + _attachment("quokka.png", "PNG", "string 370E001E image/png\n"
                           "string 3713001E quokka.png\n")
@@ -149,7 +149,7 @@ FIXTURES = [
                           "string 3713001E http://example.com/a/tail.png\n")
             + _attachment("map.png", "PNG", "string 370E001E image/png\n"
                           "string 3713001E images/map.png\n"),
-            {"quokka": "subject", "smiles": "body", "map.png": "attachment"}),
+            {"quokka": "subject", "bilby": "body", "map.png": "attachment"}),
     Fixture("rtf-native.msg", "class IPM.Note\n"
             "string 0037001E Native RTF about the saiga\n"
             + _rtf_body(r"{\rtf1\ansi Spotted {\b kinkajou} today\par}"),
