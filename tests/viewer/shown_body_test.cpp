@@ -162,6 +162,16 @@ TEST_F(ShownBodyTest, InlineMeansReferredToOrHidden) {
       << eml;
   EXPECT_NE(eml.find("Content-Disposition: inline;\n filename=\"plain.bin\""), std::string::npos)
       << eml;
+  // The lines of text (and json's fields) say inline for the hidden ones
+  // only: what the body refers to is json's "inline" and eml's structure.
+  EXPECT_EQ(Render(root, Format::kText),
+            "Subject:\tFormatted\n"
+            "Attachment:\tlogo.png (4 bytes, cid:logo@example)\n"
+            "Attachment:\tnotes.txt (4 bytes, cid:notes@example)\n"
+            "Attachment:\tsecret.png (4 bytes, inline, cid:secret@example)\n"
+            "Attachment:\tplain.bin (4 bytes, inline)\n\nHi\n");
+  EXPECT_NE(json.find(R"j("value": "logo.png (4 bytes, cid:logo@example)"})j"), std::string::npos)
+      << json;
 }
 
 TEST_F(ShownBodyTest, ADamagedRtfIsANoticeAndThePlainBodyShows) {
@@ -298,8 +308,15 @@ TEST_F(ShownBodyTest, AContentLocationResolvesLikeAContentId) {
             "<img src=\"data:image/png;base64,UElDIQ==\">"
             "<img alt=\"Chart\" src=\"data:image/png;base64,Q0hSVA==\">"
             "<span class=\"msgview-remote-image\">T</span></p>\n</div>\n");
-  // The entries' text is the filter's: none is hidden.
+  // The entries' text is the filter's, the same in every format: none is
+  // hidden, so none says inline there.
   EXPECT_NE(html.find("<td>logo.png (4 bytes, image/png)</td>"), std::string::npos) << html;
+  EXPECT_EQ(Render(root, Format::kText),
+            "Subject:\tPictures\n"
+            "Attachment:\tlogo.png (4 bytes, image/png)\n"
+            "Attachment:\tpic.png (4 bytes, image/png)\n"
+            "Attachment:\tchart.png (4 bytes, image/png)\n"
+            "Attachment:\tother.png (4 bytes, image/png)\n\nHi\n");
 
   const std::string json = Render(root, Format::kJson);
   EXPECT_NE(

@@ -7,9 +7,9 @@
 //
 // A message with a formatted body (body/shown_body.h) shows it below the
 // table in place of the filter's text, sanitized, its pictures by content
-// id or content location as data: URLs, remote images as placeholders; such a page carries a
-// Content-Security-Policy of its own: no script, nothing from the network,
-// images from data: only, inline styles.
+// id or content location as data: URLs, remote images as placeholders; such
+// a page carries a Content-Security-Policy of its own: no script, nothing
+// from the network, images from data: only, inline styles.
 #include <cstring>
 #include <string>
 #include <string_view>

@@ -240,6 +240,9 @@ class JsonFormat : public DocumentEvents {
     held_.clear();
   }
 
+  // The attachments' content locations, for the references html keeps.
+  std::vector<std::string> locations_;
+
   // A header beyond this many bytes is written out early, with the keys
   // known by then; the rest of the fields stream.
   static constexpr std::size_t kHeldLimit = 1 << 20;
@@ -247,8 +250,6 @@ class JsonFormat : public DocumentEvents {
   static constexpr std::size_t kPartLimit = 4 << 20;
   // The most bytes of an appointment or voting structure read.
   static constexpr std::size_t kStructureLimit = 64 << 10;
-  // The attachments' content locations, for the references html keeps.
-  std::vector<std::string> locations_;
   // The most bytes of a party's X.500 address read.
   static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped (a surrogate pair's two \u).
