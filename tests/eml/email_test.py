@@ -271,7 +271,8 @@ class EmailTest(unittest.TestCase):
             related = located.get_payload(0).get_payload(1)
             self.assertEqual([(p["content-location"], p.get_content_disposition())
                               for p in related.get_payload()[1:]],
-                             [("quokka.png", "inline"), ("http://example.com/a/tail.png", "inline")])
+                             [("quokka.png", "inline"),
+                              ("http://example.com/a/tail.png", "inline")])
             self.assertEqual(located.get_payload(1)["content-location"], "images/map.png")
             self.assertEqual(located.get_payload(1).get_content_disposition(), "attachment")
 
