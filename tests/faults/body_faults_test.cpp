@@ -277,6 +277,17 @@ TEST_P(BodyFaults, EveryOpenAndReadStruckInTurn) {
   });
 }
 
+std::string FormatName(Format format);
+
+}  // namespace
+
+namespace msgview {
+// The parameter as test listings show it.
+void PrintTo(Format format, std::ostream *os) { *os << FormatName(format); }
+}  // namespace msgview
+
+namespace {
+
 std::string FormatName(Format format) {
   switch (format) {
     case Format::kText:
