@@ -249,17 +249,22 @@ struct Routines {
     const bool body = p->kind == VW_PART_HTML_BODY || p->kind == VW_PART_RTF_BODY ||
                       p->kind == VW_PART_PLAIN_BODY;
     const bool known = (p->kind >= VW_PART_HTML_BODY && p->kind <= VW_PART_PLAIN_BODY) ||
-                       (p->kind >= VW_PART_REFERENCES && p->kind <= VW_PART_VERB_RESPONSE);
+                       (p->kind >= VW_PART_REFERENCES && p->kind <= VW_PART_CONTENT_LOCATION);
     if (p->size != sizeof(PartRecord) || !known ||
         (p->flags & ~(VW_PART_WIDE | VW_PART_SHOWN)) != 0 ||
         ((p->flags & VW_PART_SHOWN) != 0 && !body) || p->reserved != 0 || p->dataSize == 0) {
       Fail("part record %u %u %u %u %u", p->size, p->kind, p->flags, p->reserved, p->dataSize);
     }
-    // A party's X.500 address comes within its party, every other part
-    // outside spans.
+    // A party's X.500 address comes within its party, an attachment's
+    // content location directly within its entry, every other part outside
+    // spans.
     if (p->kind == VW_PART_X500) {
       if (out.spans_.empty() || out.spans_.back() != VW_SPAN_PARTY) {
         Fail("an X.500 part outside a party");
+      }
+    } else if (p->kind == VW_PART_CONTENT_LOCATION) {
+      if (out.spans_.size() != 1 || out.spans_.back() != VW_SPAN_ATTACHMENT) {
+        Fail("a content location outside an attachment's entry");
       }
     } else if (!out.spans_.empty()) {
       Fail("a part record inside a span");

@@ -425,6 +425,9 @@ void DecodeExtended(Reader &in, Document &doc) {
     if (mask & extended::kLongName) put(StringName(base, 0x3707, wide), ExtString(in, wide));
     if (mask & extended::kMime) put(StringName(base, 0x370E, wide), ExtString(in, wide));
     if (mask & extended::kContentId) put(StringName(base, 0x3712, wide), ExtString(in, wide));
+    if (mask & extended::kContentLocation) {
+      put(StringName(base, 0x3713, wide), ExtString(in, wide));
+    }
     if (mask & extended::kData) {
       put(base + "__substg1.0_37010102", std::string(in.U16() % 4096, 'd'));
     }

@@ -117,7 +117,8 @@ inline constexpr uint8_t kName = 0x01, kAddress = 0x02, kSmtp = 0x04, kWide = 0x
                          kTrack = 0x20, kAttendeeType = 0x40;
 // Attachment mask bits.
 inline constexpr uint8_t kHidden = 0x01, kData = 0x02, kLongName = 0x04, kMime = 0x08,
-                         kContentId = 0x10, kInner = 0x20, kAttachWide = 0x40;
+                         kContentId = 0x10, kInner = 0x20, kAttachWide = 0x40,
+                         kContentLocation = 0x80;
 // People mask bits: one-off entry ids, the reply-to list, string names.
 inline constexpr uint8_t kSenderOneOff = 0x01, kRecipientOneOff = 0x02, kReplyTo = 0x04,
                          kStrings = 0x08, kKeywordValues = 0x10;

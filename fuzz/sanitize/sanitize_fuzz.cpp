@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     };
   }
   if ((flags & 32) != 0) options.style_scope = "msgview-body";
+  // Absolute URLs asked for too, as an attachment's content location may be.
+  options.resolve_absolute = (flags & 64) != 0;
   msgview::SanitizeReport report;
   const std::string once = msgview::SanitizeHtml(html, options, &report);
   if (!ValidUtf8(once)) abort();

@@ -257,9 +257,11 @@ static inline int VwExtendedAccepted(const FilterProc *proc) {
 /* AttachmentRecord.flags. VW_ATTACH_INLINE keeps its first meaning for the
  * hosts that read it: hidden, or holding a content id. Whether an attachment
  * is shown within the body depends on the body shown: a host that reads the
- * shown body's references (cid:) takes an attachment as inline when the body
- * refers to its content id (VW_SPAN_CONTENT_ID) or it is VW_ATTACH_HIDDEN,
- * and as a normal attachment otherwise, content id or not. */
+ * shown body's references takes an attachment as inline when the body
+ * refers to its content id (VW_SPAN_CONTENT_ID, in a cid: URL) or to its
+ * content location (VW_PART_CONTENT_LOCATION), or it is VW_ATTACH_HIDDEN,
+ * and as a normal attachment otherwise, content id or not. The entry's text
+ * says ", inline" for a hidden attachment only. */
 #define VW_ATTACH_INLINE 0x1u   /* hidden, or it has a content id */
 #define VW_ATTACH_HIDDEN 0x2u   /* the message marks it hidden */
 #define VW_ATTACH_HAS_DATA 0x4u /* `data` names a stream (or storage) that opened */
@@ -314,6 +316,11 @@ VW_ASSERT_SIZE(AttachmentRecord, 280, 280);
 #define VW_PART_ZONE_END 22       /* PidLidAppointmentTimeZoneDefinitionEndDisplay */
 #define VW_PART_VERBS 23          /* PidLidVerbStream: the voting buttons */
 #define VW_PART_VERB_RESPONSE 24  /* PidLidVerbResponse: the button chosen (a string) */
+/* An attachment's content location (0x3713, a string): the URL by which an
+ * HTML body may show it, as a Content-Location of RFC 2557. Given inside its
+ * VW_SPAN_ATTACHMENT, before the span ends, not with the message's parts;
+ * the text holds no characters of it. */
+#define VW_PART_CONTENT_LOCATION 25
 
 /* PartRecord.flags. */
 #define VW_PART_WIDE 0x1u  /* the stream holds UTF-16LE text, not bytes */

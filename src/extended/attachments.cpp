@@ -26,6 +26,7 @@ constexpr uint16_t kFileName = 0x3704;
 constexpr uint16_t kDisplayName = 0x3001;
 constexpr uint16_t kMimeType = 0x370E;
 constexpr uint16_t kContentId = 0x3712;
+constexpr uint16_t kContentLocation = 0x3713;
 constexpr uint16_t kSubject = 0x0037;
 
 void CopyPath(char *destination, const char *source) {
@@ -78,6 +79,29 @@ uint32_t MethodOfData(FilterProc *proc, const Path &base, const Path &message) {
     return VW_ATTACH_BY_VALUE;
   }
   return VW_ATTACH_NONE;
+}
+
+// Names the stream of the attachment's content location (the URL by which an
+// HTML body may show it) by a VW_PART_CONTENT_LOCATION record; nothing when
+// it stores none.
+void EmitContentLocation(FilterProc *proc, const Path &base, const Presence *presence) {
+  const uint16_t type = OpenString(proc, base, kContentLocation, presence);
+  if (type == 0) return;
+  PartRecord record{};
+  record.size = sizeof record;
+  record.kind = VW_PART_CONTENT_LOCATION;
+  record.dataSize = proc->position.childSize;
+  CloseChild(proc);
+  if (record.dataSize == 0) return;
+  if (type == layout::kTypeUnicode) {
+    record.flags = VW_PART_WIDE;
+  } else {
+    record.codePage = AreaOf(proc)->codePage;
+  }
+  char name[kPathRoom];
+  base.WithTag(layout::TagOf(kContentLocation, type), name);
+  CopyPath(record.path, name);
+  SoPart(proc, &record);
 }
 
 }  // namespace
@@ -186,12 +210,15 @@ bool EmitAttachment(FilterProc *proc, uint32_t index, uint16_t &stop) {
     EmitAscii(proc, ", ");
     EmitSpan(proc, base, VW_SPAN_MIME_TYPE, kMimeType, mimeType, stop);
   }
-  if ((record.flags & VW_ATTACH_INLINE) != 0) EmitAscii(proc, ", inline");
+  // Hidden is inline whatever body is shown; whether the shown body refers
+  // to it is the host's to tell, which chooses the body.
+  if (hidden) EmitAscii(proc, ", inline");
   if (hasCid) {
     EmitAscii(proc, ", cid:");
     EmitSpan(proc, base, VW_SPAN_CONTENT_ID, kContentId, cidType, stop);
   }
   EmitAscii(proc, ")");
+  EmitContentLocation(proc, base, &presence);
   SoSpanEnd(proc, VW_SPAN_ATTACHMENT);
   stop = SoBreak(proc, VW_BREAK_LINE);
   return true;

@@ -167,10 +167,11 @@ class EmailTest(unittest.TestCase):
         listed = expected.get("attachments", [])
         kept = [a for a in listed
                 if a.get("method") != "embedded message" or "message" in a]
-        # The inline attachments with a content id are the HTML's related
-        # parts, which come first, beside the HTML.
+        # The inline attachments with a content id or a content location are
+        # the HTML's related parts, which come first, beside the HTML.
         if any(p.get_content_type() == "multipart/related" for p in message.walk()):
-            related = [a for a in kept if a.get("inline") and a.get("content_id")
+            related = [a for a in kept if a.get("inline")
+                       and (a.get("content_id") or a.get("content_location"))
                        and a.get("method") != "embedded message"]
             kept = related + [a for a in kept if a not in related]
         self.assertEqual(len(parts), len(kept), f"{where}: attachments")
@@ -196,6 +197,8 @@ class EmailTest(unittest.TestCase):
             if attachment.get("content_id"):
                 self.assertEqual(part["content-id"].strip("<>"),
                                  attachment["content_id"].strip("<>"), where)
+            if attachment.get("content_location"):
+                self.assertEqual(part["content-location"], attachment["content_location"], where)
 
     def check_file(self, path: Path):
         data = msgview("-f", "eml", str(path))
@@ -255,6 +258,23 @@ class EmailTest(unittest.TestCase):
             self.assertEqual(related.get_payload(1).get_content_disposition(), "inline")
             self.assertEqual(rtf.get_payload(1).get_filename(), "minutes.txt")
             self.assertEqual(rtf.get_payload(1).get_content_disposition(), "attachment")
+
+            # Pictures by content location: the two the body shows beside it,
+            # each with its Content-Location; the third an attachment.
+            located = email.message_from_bytes(msgview("-f", "eml", str(paths["location.msg"])),
+                                               policy=email.policy.default)
+            self.assertEqual(defects(located), [])
+            self.assertEqual([p.get_content_type() for p in located.walk()],
+                             ["multipart/mixed", "multipart/alternative", "text/plain",
+                              "multipart/related", "text/html", "image/png", "image/png",
+                              "image/png"])
+            related = located.get_payload(0).get_payload(1)
+            self.assertEqual([(p["content-location"], p.get_content_disposition())
+                              for p in related.get_payload()[1:]],
+                             [("quokka.png", "inline"),
+                              ("http://example.com/a/tail.png", "inline")])
+            self.assertEqual(located.get_payload(1)["content-location"], "images/map.png")
+            self.assertEqual(located.get_payload(1).get_content_disposition(), "attachment")
 
             native = email.message_from_bytes(msgview("-f", "eml", str(paths["rtf-native.msg"])),
                                               policy=email.policy.default)

@@ -136,6 +136,20 @@ FIXTURES = [
                           "string 3712001E badge@example\n")
             + _attachment("minutes.txt", "minutes", "string 3712001E minutes@example\n"),
             {"dugong": "subject", "gerenuk": "body", "minutes.txt": "attachment"}),
+    # Pictures named by their content location: a relative one as written,
+    # an absolute one exactly; the third location is not shown.
+    Fixture("location.msg", "class IPM.Note\n" + _sender("Kim", "kim@example.com") +
+            "string 0037001E Pictures of the quokka\n"
+            "string 1000001E The quokka greets a bilby.\n"
+            "binary 10130102 <p>The quokka greets a bilby<img src=\"images/quokka.png\">"
+            "<img src=\"http://example.com/a/tail.png\"></p>\n"
+            + _attachment("quokka.png", "PNG", "string 370E001E image/png\n"
+                          "string 3713001E quokka.png\n")
+            + _attachment("tail.png", "PNG", "string 370E001E image/png\n"
+                          "string 3713001E http://example.com/a/tail.png\n")
+            + _attachment("map.png", "PNG", "string 370E001E image/png\n"
+                          "string 3713001E images/map.png\n"),
+            {"quokka": "subject", "bilby": "body", "map.png": "attachment"}),
     Fixture("rtf-native.msg", "class IPM.Note\n"
             "string 0037001E Native RTF about the saiga\n"
             + _rtf_body(r"{\rtf1\ansi Spotted {\b kinkajou} today\par}"),

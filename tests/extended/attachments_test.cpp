@@ -35,7 +35,7 @@ TEST(ExtendedAttachments, ByValueWithSizeMimeAndContentId) {
            FileName(u"report.pdf") + Units(u" (1234 bytes, ") +
                Span(VW_SPAN_MIME_TYPE, 0, Units(u"application/pdf")) + Units(u")")) +
       Line(Attachment(1, 1, VW_ATTACH_HAS_DATA | VW_ATTACH_INLINE, 7, Attach(1), DataPath(1)), 1,
-           FileName(u"logo.png") + Units(u" (7 bytes, inline, cid:") +
+           FileName(u"logo.png") + Units(u" (7 bytes, cid:") +
                Span(VW_SPAN_CONTENT_ID, 0, Units(u"logo@01")) + Units(u")"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
@@ -48,6 +48,33 @@ TEST(ExtendedAttachments, HiddenIsInlineAndTheDisplayNameIsTheLastName) {
   const Calls expected =
       Line(Attachment(0, 1, VW_ATTACH_INLINE | VW_ATTACH_HIDDEN, 0, Attach(0), ""), 0,
            FileName(u"Picture") + Units(u" (0 bytes, inline)"));
+  EXPECT_TRUE(SameCalls(Extended(storage), expected));
+}
+
+// The content location is no text: a part record within the entry names its
+// stream, of either string type, after the line's text; one that is empty
+// is none.
+TEST(ExtendedAttachments, AContentLocationIsAPartWithinTheEntry) {
+  MemStorage storage;
+  PutNote(storage, Props().Counts(0, 3));
+  for (uint32_t i = 0; i < 3; ++i) {
+    PutAttachment(storage, i, Props(8).Value(kTagAttachMethod, 1));
+    storage.Put(DataPath(i), "png");
+  }
+  storage.Put(Str(0x3713, 0x001F, Base(0)), W(u"images/logo.png"));
+  storage.Put(Str(0x3713, 0x001E, Base(1)), A("http://example.com/a.png"));
+  storage.Put(Str(0x3713, 0x001E, Base(2)), "");
+  const Calls expected =
+      Line(Attachment(0, 1, VW_ATTACH_HAS_DATA, 3, Attach(0), DataPath(0)), 0,
+           Units(u"(3 bytes)") + Calls{Part(VW_PART_CONTENT_LOCATION, VW_PART_WIDE, 0,
+                                            static_cast<uint32_t>(W(u"images/logo.png").size()),
+                                            Str(0x3713, 0x001F, Base(0)))}) +
+      Line(Attachment(1, 1, VW_ATTACH_HAS_DATA, 3, Attach(1), DataPath(1)), 1,
+           Units(u"(3 bytes)") +
+               Calls{Part(VW_PART_CONTENT_LOCATION, 0, 1252,
+                          static_cast<uint32_t>(A("http://example.com/a.png").size()),
+                          Str(0x3713, 0x001E, Base(1)))}) +
+      Line(Attachment(2, 1, VW_ATTACH_HAS_DATA, 3, Attach(2), DataPath(2)), 2, Units(u"(3 bytes)"));
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 

@@ -61,9 +61,10 @@ TEST(WriteMessage, HtmlWithInlineImagesIsAlternativeAroundRelated) {
   message.body = "See the picture.\n";
   message.html =
       std::make_pair(std::string("<img src=\"cid:img1@x\">\r\n"), std::string("windows-1252"));
-  message.attachments.push_back({"img.png", "image/png", "img1@x", true, "PNGDATA", false, {}});
-  message.attachments.push_back({"notes.txt", "", "", false, "notes", false, {}});
-  message.attachments.push_back({"", "", "", false, "From: a@b\nSubject: inner\n\nhi\n", true, {}});
+  message.attachments.push_back({"img.png", "image/png", "img1@x", true, "PNGDATA", false, {}, {}});
+  message.attachments.push_back({"notes.txt", "", "", false, "notes", false, {}, {}});
+  message.attachments.push_back(
+      {"", "", "", false, "From: a@b\nSubject: inner\n\nhi\n", true, {}, {}});
   const std::string text = WriteMessage(message, {});
   EXPECT_EQ(ContentTypes(text),
             (std::vector<std::string>{"multipart/mixed", "multipart/alternative", "text/plain",
@@ -87,7 +88,7 @@ TEST(WriteMessage, HtmlWithInlineImagesIsAlternativeAroundRelated) {
 TEST(WriteMessage, InlineWithoutHtmlStaysInMixed) {
   MessageParts message;
   message.body = "x\n";
-  message.attachments.push_back({"img.png", "", "img1@x", true, "P", false, {}});
+  message.attachments.push_back({"img.png", "", "img1@x", true, "P", false, {}, {}});
   EXPECT_EQ(ContentTypes(WriteMessage(message, {})),
             (std::vector<std::string>{"multipart/mixed", "text/plain", "image/png"}));
 }

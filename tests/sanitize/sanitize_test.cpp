@@ -131,6 +131,47 @@ TEST(Sanitize, ImagesLoadOnlyFromTheMessage) {
   EXPECT_TRUE(report.notices.empty());
 }
 
+// With resolve_absolute, an absolute URL is asked for too (an attachment's
+// content location may be one) and shows only as a data:image or blob: URL;
+// a relative one may stay as written (json's consumer resolves it), an
+// absolute one never.
+TEST(Sanitize, AbsoluteImageUrlsResolveOnlyToTheMessagesOwn) {
+  SanitizeOptions options;
+  options.resolve_absolute = true;
+  std::vector<std::string> asked;
+  options.resolve_image = [&](std::string_view url) -> std::string {
+    asked.emplace_back(url);
+    if (url == "http://example.com/a.png") return "data:image/png;base64,AAAA";
+    if (url == "https://example.com/b.png") return "blob:null/5678";
+    if (url == "images/c.png") return "images/c.png";
+    if (url == "images/d.png") return "images/other.png";
+    if (url == "http://example.com/e.png") return "http://example.com/e.png";
+    if (url == "http://example.com/f.png") return "cid:f@x";
+    if (url == "//example.com/g.png") return "//example.com/g.png";
+    return "";
+  };
+  SanitizeReport report;
+  EXPECT_EQ(
+      SanitizeHtml("<img src=\"http://example.com/a.png\"><img src=\"https://example.com/b.png\">"
+                   "<img src=\"images/c.png\"><img src=\"images/d.png\">"
+                   "<img src=\"http://example.com/e.png\" alt=\"E\">"
+                   "<img src=\"http://example.com/f.png\" alt=\"F\">"
+                   "<img src=\"//example.com/g.png\" alt=\"G\">",
+                   options, &report),
+      "<img src=\"data:image/png;base64,AAAA\"><img src=\"blob:null/5678\">"
+      "<img src=\"images/c.png\"><span class=\"msgview-remote-image\"></span>"
+      "<span class=\"msgview-remote-image\">E</span>"
+      "<span class=\"msgview-remote-image\">F</span>"
+      "<span class=\"msgview-remote-image\">G</span>");
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"http://example.com/a.png", "https://example.com/b.png",
+                                      "images/c.png", "images/d.png", "http://example.com/e.png",
+                                      "http://example.com/f.png", "//example.com/g.png"}));
+  // The references are still the cid: and relative ones only.
+  EXPECT_EQ(report.image_references, (std::vector<std::string>{"images/c.png", "images/d.png"}));
+  EXPECT_EQ(report.images_blocked, 4U);
+}
+
 TEST(Sanitize, LayoutStays) {
   ExpectAll({
       {"<table border=1 cellpadding=\"2\" cellspacing=0 width=\"100%\" bgcolor=#fff "

@@ -127,7 +127,7 @@ TEST_F(ExtendedTest, TextShowsPartiesDatesAndAttachmentsInUtf8) {
             "Received:\tWed, 1 Nov 2023 00:48 (UTC)\n"
             "Subject:\tQuarterly report\n"
             "Attachment:\tfigures.xlsx (5 bytes, application/vnd.ms-excel)\n"
-            "Attachment:\tlogo.png (3 bytes, image/png, inline, cid:logo@example.com)\n"
+            "Attachment:\tlogo.png (3 bytes, image/png, cid:logo@example.com)\n"
             "Attachment:\tInner (message from Eve <eve@example.com>)\n"
             "\n"
             "Hello Ann,\n"
@@ -231,7 +231,7 @@ TEST_F(ExtendedTest, JsonHoldsTheKeysAndTheEmbeddedMessage) {
       R"j({"id": 79502, "label": "Received", "value": "2023-11-01T00:48:35Z"}, )j"
       R"j({"id": 79469, "label": "Subject", "value": "Quarterly report"}, )j"
       R"j({"id": 79504, "label": "Attachment", "value": "figures.xlsx (5 bytes, application/vnd.ms-excel)"}, )j"
-      R"j({"id": 79504, "label": "Attachment", "value": "logo.png (3 bytes, image/png, inline, cid:logo@example.com)"}, )j"
+      R"j({"id": 79504, "label": "Attachment", "value": "logo.png (3 bytes, image/png, cid:logo@example.com)"}, )j"
       R"j({"id": 79504, "label": "Attachment", "value": "Inner (message from Eve <eve@example.com>)"}], )j"
       R"j("body": "Hello Ann,\nSee attached."})j"
       "\n");
@@ -929,7 +929,7 @@ TEST_F(ExtendedTest, SessionListsTheAttachmentsAndReadsTheirData) {
   const Expected expected[] = {
       {"figures.xlsx (5 bytes, application/vnd.ms-excel)", "figures.xlsx",
        "__attach_version1.0_#00000000/__substg1.0_37010102", "12345", VW_ATTACH_BY_VALUE},
-      {"logo.png (3 bytes, image/png, inline, cid:logo@example.com)", "logo.png",
+      {"logo.png (3 bytes, image/png, cid:logo@example.com)", "logo.png",
        "__attach_version1.0_#00000001/__substg1.0_37010102", "PNG", VW_ATTACH_BY_VALUE},
       {"Inner (message from Eve <eve@example.com>)", "",
        "__attach_version1.0_#00000002/__substg1.0_3701000D", nullptr, VW_ATTACH_EMBEDDED_MESSAGE},

@@ -149,6 +149,16 @@ TEST_F(ShownBodyTest, InlineMeansReferredToOrHidden) {
       << eml;
   EXPECT_NE(eml.find("Content-Disposition: inline;\n filename=\"plain.bin\""), std::string::npos)
       << eml;
+  // The lines of text (and json's fields) say inline for the hidden ones
+  // only: what the body refers to is json's "inline" and eml's structure.
+  EXPECT_EQ(Render(root, Format::kText),
+            "Subject:\tFormatted\n"
+            "Attachment:\tlogo.png (4 bytes, cid:logo@example)\n"
+            "Attachment:\tnotes.txt (4 bytes, cid:notes@example)\n"
+            "Attachment:\tsecret.png (4 bytes, inline, cid:secret@example)\n"
+            "Attachment:\tplain.bin (4 bytes, inline)\n\nHi\n");
+  EXPECT_NE(json.find(R"j("value": "logo.png (4 bytes, cid:logo@example)"})j"), std::string::npos)
+      << json;
 }
 
 TEST_F(ShownBodyTest, ADamagedRtfIsANoticeAndThePlainBodyShows) {
@@ -236,6 +246,100 @@ TEST_F(ShownBodyTest, AnHtmlBodyIsReadInTheCharsetItDeclares) {
       << html;
   const std::string eml = Render(root, Format::kEml);
   EXPECT_NE(eml.find("Content-Type: text/html; charset=windows-1252\n"), std::string::npos) << eml;
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures by content location: an HTML body's img URLs name attachments
+// exactly (relative or absolute) or by the last segments of a relative
+// location. -f html shows them as data: URLs, eml writes them into
+// multipart/related with their Content-Location, json gives each its
+// content_location and inline, and its html keeps a relative reference for
+// the consumer (an absolute one is a placeholder there).
+TEST_F(ShownBodyTest, AContentLocationResolvesLikeAContentId) {
+  StorageNode root;
+  Properties(32)
+      .Counts(0, 4)
+      .String(0x001A001E, "IPM.Note")
+      .String(0x0037001E, "Pictures")
+      .String(0x1000001E, "Hi")
+      .Binary(0x10130102,
+              "<p>Hi<img src=\"images/logo.png\"><img src=\"http://example.com/pic.png\">"
+              "<img src=\"https://cdn.example/x/chart.png\" alt=\"Chart\">"
+              "<img src=\"http://tracker.example/t.png\" alt=\"T\"></p>")
+      .Into(root);
+  struct Picture {
+    const char *name, *location, *data;
+  };
+  const Picture pictures[] = {{"logo.png", "images/logo.png", "LOGO"},
+                              {"pic.png", "http://example.com/pic.png", "PIC!"},
+                              {"chart.png", "chart.png", "CHRT"},
+                              {"other.png", "other.png", "OTHR"}};
+  for (int i = 0; i < 4; ++i) {
+    Properties(8)
+        .Int32(0x37050003, 1)
+        .String(0x3707001E, pictures[i].name)
+        .String(0x370E001E, "image/png")
+        .String(0x3713001E, pictures[i].location)
+        .Binary(0x37010102, pictures[i].data)
+        .Into(root.Sub(AttachmentName(i)));
+  }
+  const std::string html = Render(root, Format::kHtml);
+  const std::size_t body = html.find("<div class=\"body formatted msgview-message\">\n");
+  ASSERT_NE(body, std::string::npos) << html;
+  EXPECT_EQ(html.substr(body, html.find("</div>\n", body) + 7 - body),
+            "<div class=\"body formatted msgview-message\">\n"
+            "<p>Hi<img src=\"data:image/png;base64,TE9HTw==\">"
+            "<img src=\"data:image/png;base64,UElDIQ==\">"
+            "<img alt=\"Chart\" src=\"data:image/png;base64,Q0hSVA==\">"
+            "<span class=\"msgview-remote-image\">T</span></p>\n</div>\n");
+  // The entries' text is the filter's, the same in every format: none is
+  // hidden, so none says inline there.
+  EXPECT_NE(html.find("<td>logo.png (4 bytes, image/png)</td>"), std::string::npos) << html;
+  EXPECT_EQ(Render(root, Format::kText),
+            "Subject:\tPictures\n"
+            "Attachment:\tlogo.png (4 bytes, image/png)\n"
+            "Attachment:\tpic.png (4 bytes, image/png)\n"
+            "Attachment:\tchart.png (4 bytes, image/png)\n"
+            "Attachment:\tother.png (4 bytes, image/png)\n\nHi\n");
+
+  const std::string json = Render(root, Format::kJson);
+  EXPECT_NE(
+      json.find(
+          R"("attachments": [{"name": "logo.png", "size": 4, "mime": "image/png", )"
+          R"("content_location": "images/logo.png", "method": "by value", "inline": true}, )"
+          R"({"name": "pic.png", "size": 4, "mime": "image/png", )"
+          R"("content_location": "http://example.com/pic.png", "method": "by value", "inline": true}, )"
+          R"({"name": "chart.png", "size": 4, "mime": "image/png", )"
+          R"("content_location": "chart.png", "method": "by value", "inline": true}, )"
+          R"({"name": "other.png", "size": 4, "mime": "image/png", )"
+          R"("content_location": "other.png", "method": "by value", "inline": false}])"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("html": "<p>Hi<img src=\"images/logo.png\">)"
+                      R"(<span class=\"msgview-remote-image\"></span>)"
+                      R"(<span class=\"msgview-remote-image\">Chart</span>)"
+                      R"(<span class=\"msgview-remote-image\">T</span></p>"})"),
+            std::string::npos)
+      << json;
+
+  const std::string eml = Render(root, Format::kEml);
+  const std::size_t related = eml.find("Content-Type: multipart/related;");
+  const std::size_t mixedPart = eml.find("filename=\"other.png\"");
+  ASSERT_NE(related, std::string::npos) << eml;
+  for (const Picture &p : {pictures[0], pictures[1], pictures[2]}) {
+    const std::string part = std::string("Content-Disposition: inline;\n filename=\"") + p.name +
+                             "\"\nContent-Location: " + p.location + "\n\n";
+    EXPECT_GT(eml.find(part), related) << part << eml;
+  }
+  EXPECT_NE(eml.find("Content-Disposition: attachment;\n filename=\"other.png\"\n"
+                     "Content-Location: other.png\n\n"),
+            std::string::npos)
+      << eml;
+  // other.png is in multipart/mixed, after the related part closed.
+  EXPECT_GT(mixedPart, eml.find("--", eml.find("filename=\"chart.png\"")));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "integrations"))
@@ -85,6 +86,19 @@ setInterval(() => {
 # A message of 20 MB: a body of lines that the html view escapes.
 LARGE_SIZE = 20_000_000
 WORDS = "alpha beta gamma delta epsilon zeta eta theta <tag> & 'quote'".split()
+
+
+def png_bytes(width: int, height: int, rgb: tuple[int, int, int]) -> bytes:
+    """An 8-bit RGB PNG of one colour."""
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return (len(data).to_bytes(4, "big") + kind + data +
+                (zlib.crc32(kind + data) & 0xFFFFFFFF).to_bytes(4, "big"))
+
+    header = (width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0]))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def corpus_file(name: str) -> Path | None:
@@ -497,6 +511,41 @@ class PageTest(unittest.TestCase):
         sections = json.loads(page.evaluate(SECTIONS))
         self.assert_like_msgview(files, sections)
         self.assertFalse(page.evaluate("document.getElementById('drop').classList.contains('over')"))
+
+    def test_pictures_by_content_id_and_location(self):
+        """A body's pictures named by cid: and by a content location show as
+        real pictures in the frame, from data: URLs, as msgview -f html
+        writes them; nothing is asked of the network."""
+        if ARGS.msgfixture is None:
+            self.skipTest("needs --msgfixture")
+        picture = "".join("\\x%02x" % b for b in png_bytes(8, 6, (200, 30, 30)))
+        description = self.tmp / "pictures.txt"
+        description.write_text(
+            "class IPM.Note\nstring 0037001E Pictures\nstring 1000001E Two pictures\n"
+            'binary 10130102 <p>Two<img src="cid:one@example"><img src="images/two.png">'
+            '<img src="http://example.com/a/three.png"><img src="http://tracker.example/t.png">'
+            "</p>\n"
+            + "".join(f"attachment\nint 37050003 1\nstring 3707001E {name}\n"
+                      f"string 370E001E image/png\nstring {tag} {ref}\n"
+                      f"binary 37010102 {picture}\nend\n"
+                      for name, tag, ref in (("one.png", "3712001E", "one@example"),
+                                             ("two.png", "3713001E", "two.png"),
+                                             ("three.png", "3713001E",
+                                              "http://example.com/a/three.png"))))
+        message = self.tmp / "pictures.msg"
+        subprocess.run([str(ARGS.msgfixture), str(description), str(message)], check=True)
+        page = self.open_page(self.server.url)
+        sections = self.feed(page, [message])
+        self.assert_like_msgview([message], sections)
+        shown = json.loads(page.evaluate(
+            "JSON.stringify(Array.from(document.querySelector('iframe').contentDocument"
+            ".querySelectorAll('div.body img'), i => [i.src.slice(0, 22), i.complete, "
+            "i.naturalWidth, i.naturalHeight]))"))
+        self.assertEqual(shown, [["data:image/png;base64,", True, 8, 6]] * 3)
+        self.assertEqual(page.evaluate(
+            "document.querySelector('iframe').contentDocument"
+            ".querySelectorAll('span.msgview-remote-image').length"), 1)
+        self.assert_only_own_files(page, self.server.url.rsplit("/", 1)[0] + "/")
 
     def test_a_20_mb_message_keeps_the_page_responsive(self):
         if ARGS.msgfixture is None:

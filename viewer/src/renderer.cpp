@@ -84,6 +84,7 @@ int32_t OnNotice(uint32_t kind, uint32_t index, VwWord user1, VwWord) {
 
 int32_t OnPart(const PartRecord *record, VwWord user1, VwWord) {
   Renderer::FromUser(user1)->Settle();
+  if (record != nullptr) Renderer::FromUser(user1)->attachments().Part(*record);
   Renderer::FromUser(user1)->Part(record);
   return 0;
 }

@@ -124,7 +124,7 @@ class Renderer {
   }
 
   // The attachments announced so far, whatever the format shows of them:
-  // the trampolines of routines 1, 100, 101, 102 and 103 feed it, and that
+  // the trampolines of routines 1, 100, 101, 102, 103 and 104 feed it, and that
   // of the labels where the format takes them.
   AttachmentEntries &attachments() { return attachments_; }
   const AttachmentEntries &attachments() const { return attachments_; }

@@ -13,8 +13,9 @@
 // referrer; ids and anchor names are written after "msgview-", and so are
 // the links to them ("#part" is "#msgview-part"). An image loads only from the message itself: a
 // cid: reference (or a relative URL, which an attachment's Content-Location may name) is handed to
-// `resolve_image`; a data:image URL stays; every other image is a placeholder: <span
-// class="msgview-remote-image">ALT</span>.
+// `resolve_image` (with `resolve_absolute`, any other URL too, which shows only as the data:image
+// or blob: URL it gives: an absolute Content-Location); a data:image URL stays; every other image
+// is a placeholder: <span class="msgview-remote-image">ALT</span>.
 #ifndef MSGVIEW_SANITIZE_H
 #define MSGVIEW_SANITIZE_H
 
@@ -29,9 +30,13 @@ namespace msgview {
 struct SanitizeOptions {
   // An image's URL as the body writes it ("cid:part1.0203@example.com", or a
   // relative "image001.png"): the URL that shows it (a data:image or a blob:
-  // URL, or a cid: URL left as it is), or "" for its placeholder. Unset: every such image is a
-  // placeholder.
+  // URL; a cid: or relative URL left as it is), or "" for its placeholder. Unset: every such
+  // image is a placeholder.
   std::function<std::string(std::string_view url)> resolve_image;
+  // An absolute image URL (http:, file:, ...) is handed to resolve_image as
+  // well, and shows only as the data:image or blob: URL it gives: the
+  // message's own part that an attachment's content location names.
+  bool resolve_absolute = false;
   // A document of its own (doctype, head with the charset, body) rather than
   // a fragment meant for the inside of a <div>.
   bool whole_document = false;

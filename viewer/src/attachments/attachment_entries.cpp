@@ -1,5 +1,6 @@
 #include "attachment_entries.h"
 
+#include <cstring>
 #include <utility>
 
 #include "../render/escape.h"
@@ -36,6 +37,14 @@ void AttachmentEntries::SpanEnd(uint32_t /*kind*/) {
   Aim();
 }
 
+void AttachmentEntries::Part(const PartRecord &record) {
+  if (!open_ || !inEntry_ || record.kind != VW_PART_CONTENT_LOCATION) return;
+  LocationPart &location = openTexts_.location;
+  location.path.assign(record.path, strnlen(record.path, VW_ATTACH_PATH_SIZE));
+  location.codePage = record.codePage;
+  location.wide = (record.flags & VW_PART_WIDE) != 0;
+}
+
 void AttachmentEntries::Label() {
   if (open_) Close();
 }
@@ -59,6 +68,10 @@ const std::string &AttachmentEntries::MimeType(std::size_t i) const {
 
 const std::string &AttachmentEntries::ContentId(std::size_t i) const {
   return IsOpen(i) ? openTexts_.contentId : texts_.at(i).contentId;
+}
+
+const AttachmentEntries::LocationPart &AttachmentEntries::ContentLocation(std::size_t i) const {
+  return IsOpen(i) ? openTexts_.location : texts_.at(i).location;
 }
 
 void AttachmentEntries::Take(uint32_t unit) {

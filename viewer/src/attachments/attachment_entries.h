@@ -2,7 +2,9 @@
 // VW_SO_ATTACHMENT record, the text of its entry (VW_SPAN_ATTACHMENT) and of
 // the file name (VW_SPAN_FILE_NAME), an embedded message's subject
 // (VW_SPAN_SUBJECT), the MIME type (VW_SPAN_MIME_TYPE) and the content id
-// (VW_SPAN_CONTENT_ID) directly in it, and the notices about attachments.
+// (VW_SPAN_CONTENT_ID) directly in it, the stream of its content location
+// (a VW_PART_CONTENT_LOCATION record within it), and the notices about
+// attachments.
 // Every renderer keeps one, fed by its trampolines whatever the format shows:
 // the session offers the entries (Session::Attachments, the browser page's
 // download list), ReadAttachments' collector hands them on as
@@ -32,6 +34,8 @@ class AttachmentEntries {
   void Record(const AttachmentRecord *record);
   void SpanBegin(uint32_t kind);
   void SpanEnd(uint32_t kind);
+  // Routine 104: a content location within the open entry is the entry's.
+  void Part(const PartRecord &record);
   // A new field ends what the last attachment's entry held.
   void Label();
   // Routine 103: the notices about attachments are kept, the others not.
@@ -55,6 +59,15 @@ class AttachmentEntries {
   const std::string &Subject(std::size_t i) const;
   const std::string &MimeType(std::size_t i) const;
   const std::string &ContentId(std::size_t i) const;
+  // The stream of entry `i`'s content location, as its record names it;
+  // its path is empty when the entry has none. Its text is read from the
+  // storage (body/references.h: ReadContentLocation).
+  struct LocationPart {
+    std::string path;
+    uint32_t codePage = 0;
+    bool wide = false;
+  };
+  const LocationPart &ContentLocation(std::size_t i) const;
   // The attachment storages the filter left out as damaged
   // (VW_NOTICE_ATTACHMENT), and after how many it stopped listing
   // (VW_NOTICE_ATTACHMENTS_CUT), or 0.
@@ -77,6 +90,7 @@ class AttachmentEntries {
   // The texts an entry keeps beside its AttachmentEntry.
   struct Texts {
     std::string subject, mimeType, contentId;
+    LocationPart location;
   };
 
   std::vector<AttachmentEntry> entries_;

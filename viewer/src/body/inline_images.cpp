@@ -1,25 +1,29 @@
 #include "inline_images.h"
 
 #include "mime/mime.h"
+#include "references.h"
 #include "render/document_access.h"
 #include "shown_body.h"
 
 namespace msgview {
 
-void InlineImages::Add(std::string contentId, std::string mimeType, std::string fileName,
-                       std::string dataPath) {
-  if (contentId.empty() || dataPath.empty()) return;
-  images_.push_back(
-      {std::move(contentId), std::move(mimeType), std::move(fileName), std::move(dataPath)});
+void InlineImages::Add(std::string contentId, std::string contentLocation, std::string mimeType,
+                       std::string fileName, std::string dataPath) {
+  if ((contentId.empty() && contentLocation.empty()) || dataPath.empty()) return;
+  images_.push_back({std::move(contentId), std::move(contentLocation), std::move(mimeType),
+                     std::move(fileName), std::move(dataPath)});
 }
 
 std::string InlineImages::DataUrl(std::string_view url, DocumentAccess &access,
                                   std::size_t *budget) const {
-  if (url.size() <= 4 || (url.substr(0, 4) != "cid:" && url.substr(0, 4) != "CID:")) return {};
-  const std::vector<std::string> ids = CidReferences(url);
-  if (ids.empty()) return {};
+  const bool cid = url.size() > 4 && (url.substr(0, 4) == "cid:" || url.substr(0, 4) == "CID:");
+  const std::vector<std::string> ids = cid ? CidReferences(url) : std::vector<std::string>{};
+  if (cid && ids.empty()) return {};
   for (const Image &image : images_) {
-    if (!ContentIdMatches(image.contentId, ids.front())) continue;
+    if (cid ? !ContentIdMatches(image.contentId, ids.front())
+            : !LocationMatches(image.contentLocation, url)) {
+      continue;
+    }
     std::string type = mime::ContentTypeFor(image.mimeType, image.fileName);
     const std::size_t semicolon = type.find(';');
     if (semicolon != std::string::npos) type.resize(semicolon);

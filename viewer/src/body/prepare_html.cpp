@@ -10,6 +10,7 @@ std::optional<PreparedHtml> PrepareShownHtml(std::string_view html, const ImageR
   options.style_scope = std::string(scope);
   if (resolve) {
     options.resolve_image = resolve;
+    options.resolve_absolute = true;
   } else {
     // Left as written, for a consumer that resolves them itself.
     options.resolve_image = [](std::string_view url) {

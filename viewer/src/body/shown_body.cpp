@@ -6,6 +6,7 @@
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
 #include "html/html_text.h"
+#include "references.h"
 #include "render/document_access.h"
 #include "render/escape.h"
 #include "rtf/rtf_body.h"
@@ -246,6 +247,7 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
     shown.kind = ShownBody::Kind::kHtml;
     shown.storedHtml = wide ? shown.html : std::move(*bytes);
     shown.references = CidReferences(shown.html);
+    shown.urls = SourceUrls(shown.html);
     return shown;
   }
   rtf::RtfBodyOptions options;
@@ -261,6 +263,7 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
       shown.html = std::move(body.html);
       if (!hasPlain) shown.text = TextOfHtml(shown.html);
       shown.references = CidReferences(shown.html);
+      shown.urls = SourceUrls(shown.html);
       break;
     case rtf::BodyKind::kText:
       shown.kind = ShownBody::Kind::kText;

@@ -14,8 +14,9 @@
 //                that instead.
 //
 // Every reference the shown HTML makes to a part of the message ("cid:"
-// URLs) is listed, so that a format can tell the attachments the body shows
-// (inline) from the others.
+// URLs, and the URLs a content location may name) is listed, so that a
+// format can tell the attachments the body shows (inline) from the others
+// (references.h).
 #ifndef MSGVIEW_BODY_SHOWN_BODY_H
 #define MSGVIEW_BODY_SHOWN_BODY_H
 
@@ -74,6 +75,9 @@ struct ShownBody {
   // The content ids the HTML refers to by "cid:" URLs (percent-decoded),
   // each once, in the order they first come.
   std::vector<std::string> references;
+  // The other URLs its src and background attributes give (references.h:
+  // SourceUrls), which an attachment's content location may name.
+  std::vector<std::string> urls;
 };
 
 // The shown body of `parts`, read through `access` within `limit` bytes.

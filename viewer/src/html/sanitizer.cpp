@@ -495,23 +495,26 @@ class Sanitizer {
   }
 
   // What an image's src becomes: a data:image URL stays; a cid: or relative
-  // one is what resolve_image makes of it; anything else is "" (its
-  // placeholder).
+  // one is what resolve_image makes of it; with resolve_absolute, any other
+  // is what resolve_image makes of it when that is a data:image or blob:
+  // URL (an attachment's content location may be an absolute URL); else ""
+  // (its placeholder).
   std::string ImageSource(const std::string &src) {
     const std::string scheme = Scheme(src);
     if (scheme == "data") return SafeDataImage(src) ? src : "";
-    const bool reference = scheme == "cid" || (scheme.empty() && !ProtocolRelative(src));
-    if (!reference) return "";
-    if (seen_references_.insert(src).second) report_->image_references.push_back(src);
-    if (!options_.resolve_image) return "";
+    const bool relative = scheme.empty() && !ProtocolRelative(src);
+    const bool reference = scheme == "cid" || relative;
+    if (reference && seen_references_.insert(src).second) report_->image_references.push_back(src);
+    if (!options_.resolve_image || (!reference && !options_.resolve_absolute)) return "";
     std::string resolved = CleanUrl(options_.resolve_image(src));
     const std::string resolved_scheme = Scheme(resolved);
-    // A cid: URL may stay as the body wrote it, for a consumer that resolves
-    // it (json): a browser loads nothing from one.
-    if (resolved_scheme == "blob" || resolved_scheme == "cid" ||
-        (resolved_scheme == "data" && SafeDataImage(resolved))) {
+    if (resolved_scheme == "blob" || (resolved_scheme == "data" && SafeDataImage(resolved))) {
       return resolved;
     }
+    // A cid: or relative URL may stay as the body wrote it, for a consumer
+    // that resolves it (json): a browser loads nothing from a cid: one, and
+    // a relative one leaves for no host the sender chose.
+    if (reference && (resolved_scheme == "cid" || (relative && resolved == src))) return resolved;
     return "";
   }
 

@@ -98,6 +98,10 @@ bool AttachmentPart(MessageAttachment &attachment, Pieces *pieces) {
   if (const auto id = MessageIdValue(attachment.contentId); id && !attachment.isMessage) {
     out += "Content-ID: " + *id + "\n";
   }
+  if (const auto location = ContentLocationValue(attachment.contentLocation);
+      location && !attachment.isMessage) {
+    out += "Content-Location: " + *location + "\n";
+  }
   out += "\n";
   *pieces = Text(std::move(out));
   if (attachment.isMessage) {
@@ -148,7 +152,8 @@ bool WriteMessage(MessageParts message, const WriteOptions &options, const Chunk
   std::vector<MessageAttachment *> mixed;
   for (MessageAttachment &attachment : message.attachments) {
     const bool referred = attachment.isInline && !attachment.isMessage &&
-                          MessageIdValue(attachment.contentId).has_value();
+                          (MessageIdValue(attachment.contentId).has_value() ||
+                           ContentLocationValue(attachment.contentLocation).has_value());
     (message.html && referred ? related : mixed).push_back(&attachment);
   }
   const auto parts = [](const std::vector<MessageAttachment *> &attachments,

@@ -33,6 +33,8 @@ struct MessageAttachment {
   // twice: for the boundary, then for the lines); false when they cannot be
   // read whole.
   std::function<bool(const ChunkSink &)> source;
+  // The URL an HTML body may show it by (RFC 2557), UTF-8, or "".
+  std::string contentLocation;
 };
 
 struct MessageParts {

@@ -171,6 +171,15 @@ std::string IdHeaderLine(std::string_view name, const std::vector<std::string> &
 // bytes or "=?".
 std::optional<std::string> MessageIdValue(std::string_view stored);
 
+// A Content-Location header's value from an attachment's stored content
+// location (UTF-8): spaces around it trimmed, every byte that is not
+// printable ASCII (a space, a control, UTF-8 beyond ASCII) percent-encoded,
+// so that the header is one unfolded line; nullopt when it is empty, holds
+// "=?" (an encoded word to a mail reader) or would pass
+// kMaxContentLocationHeader bytes.
+inline constexpr std::size_t kMaxContentLocationHeader = 900;
+std::optional<std::string> ContentLocationValue(std::string_view stored);
+
 }  // namespace msgview::mime
 
 #endif  // MSGVIEW_MIME_MIME_H

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "body/references.h"
 #include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
@@ -290,10 +291,7 @@ class EmlFormat final : public DocumentEvents {
     if (message_.body.empty()) message_.body = std::move(shown.text);
     for (std::size_t i = 0; i < message_.attachments.size(); ++i) {
       mime::MessageAttachment &part = message_.attachments[i];
-      bool referred = false;
-      for (const std::string &reference : shown.references) {
-        referred = referred || ContentIdMatches(part.contentId, reference);
-      }
+      const bool referred = BodyRefersTo(shown, part.contentId, part.contentLocation);
       part.isInline = hidden_[i] || (message_.html && referred);
     }
   }
@@ -329,6 +327,9 @@ class EmlFormat final : public DocumentEvents {
     part.fileName = Trimmed(entries.FileName(at));
     part.mimeType = Trimmed(entries.MimeType(at));
     part.contentId = Trimmed(entries.ContentId(at));
+    if (access_ != nullptr) {
+      part.contentLocation = ReadContentLocation(*access_, entries.ContentLocation(at));
+    }
     const bool hidden = (record.flags & VW_ATTACH_HIDDEN) != 0;
     const bool hasData = (record.flags & VW_ATTACH_HAS_DATA) != 0 && access_ != nullptr;
     const std::string_view data = PathOf(record.data);

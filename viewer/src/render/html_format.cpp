@@ -11,15 +11,16 @@
 //
 // A message with a formatted body (body/shown_body.h) shows it below the
 // table in place of the filter's text, sanitized, its pictures by content
-// id as data: URLs, remote images as placeholders; such a page carries a
-// Content-Security-Policy of its own: no script, nothing from the network,
-// images from data: only, inline styles.
+// id or content location as data: URLs, remote images as placeholders; such
+// a page carries a Content-Security-Policy of its own: no script, nothing
+// from the network, images from data: only, inline styles.
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "body/inline_images.h"
 #include "body/prepare_html.h"
+#include "body/references.h"
 #include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
@@ -200,7 +201,11 @@ class HtmlFormat final : public DocumentEvents {
       const std::size_t at = *value_->field().entry;
       const AttachmentRecord &record = entries.entries()[at].record;
       if (record.method == VW_ATTACH_BY_VALUE && (record.flags & VW_ATTACH_HAS_DATA) != 0) {
-        images_.Add(entries.ContentId(at), entries.MimeType(at), entries.FileName(at),
+        std::string location;
+        if (access_ != nullptr)
+          location = ReadContentLocation(*access_, entries.ContentLocation(at));
+        images_.Add(entries.ContentId(at), std::move(location), entries.MimeType(at),
+                    entries.FileName(at),
                     std::string(record.data, strnlen(record.data, VW_ATTACH_PATH_SIZE)));
       }
     }

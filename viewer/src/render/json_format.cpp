@@ -8,6 +8,7 @@
 #include <string>
 
 #include "body/prepare_html.h"
+#include "body/references.h"
 #include "body/shown_body.h"
 #include "call_decoder.h"
 #include "document_access.h"
@@ -114,6 +115,13 @@ class JsonFormat : public DocumentEvents {
   void FieldEnd() override {
     Put("\"}");
     if (!extended_) return;
+    if (value_->field().label == VW_XLABEL_ATTACHMENT && value_->field().entry &&
+        access_ != nullptr) {
+      std::string location = ReadContentLocation(
+          *access_, value_->attachments().ContentLocation(*value_->field().entry));
+      if (!location.empty()) locations_.push_back(location);
+      keys_.SetLocation(std::move(location));
+    }
     bool x500 = false;
     for (const MessageParty &party : value_->field().parties)
       x500 = x500 || !party.x500Path.empty();
@@ -170,14 +178,29 @@ class JsonFormat : public DocumentEvents {
 
  private:
   // The shown body, once: the attachments it refers to, and its sanitized
-  // HTML, its cid: references left for the consumer to resolve.
+  // HTML, its references to them left for the consumer to resolve.
   void ReadBody(bool hasPlain) {
     if (bodyRead_ || !extended_ || access_ == nullptr) return;
     bodyRead_ = true;
     shown_ = ReadShownBody(*access_, bodies_, hasPlain, codePage_, access_->SizeLimit());
-    keys_.SetReferences(shown_.references);
+    keys_.SetReferences(shown_.references, shown_.urls);
     if (shown_.kind != ShownBody::Kind::kHtml) return;
-    if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, {})) {
+    // A cid: reference stays; so does a relative URL that names an
+    // attachment's content_location (an absolute one is a placeholder: a
+    // consumer that shows it as it is would fetch it).
+    const std::vector<std::string> &locations = locations_;
+    const ImageResolver keep = [&locations](std::string_view url) -> std::string {
+      if (url.size() > 4 && (url.substr(0, 4) == "cid:" || url.substr(0, 4) == "CID:")) {
+        return std::string(url);
+      }
+      for (const std::string &location : locations) {
+        if (LocationMatches(location, url)) return std::string(url);
+      }
+      return {};
+    };
+    if (std::optional<PreparedHtml> prepared = PrepareShownHtml(shown_.html, keep)) {
+      // What the bounds cut of it is told, as -f html tells it.
+      for (const std::string &notice : prepared->notices) access_->Warn("HTML body: " + notice);
       html_ = std::move(prepared->html);
     }
   }
@@ -217,6 +240,9 @@ class JsonFormat : public DocumentEvents {
     out_.Write(held_);
     held_.clear();
   }
+
+  // The attachments' content locations, for the references html keeps.
+  std::vector<std::string> locations_;
 
   // A header beyond this many bytes is written out early, with the keys
   // known by then; the rest of the fields stream.

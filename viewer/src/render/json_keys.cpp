@@ -1,5 +1,6 @@
 #include "json_keys.h"
 
+#include "body/references.h"
 #include "body/shown_body.h"
 
 #include <chrono>
@@ -370,8 +371,11 @@ void JsonKeys::Set(int key, std::string json) {
 void JsonKeys::FieldEnd(const MessageField &field) {
   std::optional<std::string> message = std::move(message_);
   message_.reset();
+  std::string location = std::move(location_);
+  location_.clear();
   if (field.label == VW_XLABEL_ATTACHMENT) {
-    if (field.entry) attachments_.push_back({*field.entry, std::move(message)});
+    if (field.entry)
+      attachments_.push_back({*field.entry, std::move(message), std::move(location)});
     return;
   }
   const std::string_view value = Trim(field.text);
@@ -595,11 +599,10 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       }
       if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
       if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
+      const std::string &location = attachments_[a].location;
+      if (!location.empty()) add("content_location", JsonString(location));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
-      bool referred = false;
-      for (const std::string &reference : references_) {
-        referred = referred || ContentIdMatches(entries.ContentId(at), reference);
-      }
+      const bool referred = BodyRefersTo(references_, urls_, entries.ContentId(at), location);
       const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
       add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);

@@ -28,9 +28,16 @@ class JsonKeys {
   // The embedded message's own object for the attachment of the field open
   // now, when it rendered.
   void SetMessage(std::optional<std::string> message) { message_ = std::move(message); }
-  // The content ids the shown body refers to: an attachment is inline when
-  // the body refers to it or the message hides it.
-  void SetReferences(std::vector<std::string> references) { references_ = std::move(references); }
+  // The content location of the attachment of the field open now, as read
+  // from its stream (body/references.h), or "".
+  void SetLocation(std::string location) { location_ = std::move(location); }
+  // The content ids and the other URLs the shown body refers to: an
+  // attachment is inline when the body refers to it (body/references.h) or
+  // the message hides it.
+  void SetReferences(std::vector<std::string> references, std::vector<std::string> urls) {
+    references_ = std::move(references);
+    urls_ = std::move(urls);
+  }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
   // A stored part's text (UTF-8 or the bytes as stored): the message id,
@@ -49,12 +56,14 @@ class JsonKeys {
   struct Attached {
     std::size_t entry;
     std::optional<std::string> message;
+    std::string location;
   };
 
   void Set(int key, std::string json);
 
   uint32_t kind_ = VW_XKIND_MESSAGE;
   std::optional<std::string> message_;
+  std::string location_;
   std::vector<Attached> attachments_;
   std::vector<std::string> emails_;
   // The attendees in the order of their lines, each with its line's label.
@@ -67,7 +76,7 @@ class JsonKeys {
   // the transport headers may give their addresses.
   std::map<int, std::vector<MessageParty>> parties_;
   std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
-  std::vector<std::string> references_;
+  std::vector<std::string> references_, urls_;
   // The decoded structures' json values, empty when not stored or damaged;
   // the zone's text (0x8234) names a TimeZoneStruct without a definition;
   // the end's definition (0x825F) is written where it differs.
