@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "properties.h"
 #include "rtf/lzfu.h"
@@ -157,14 +158,11 @@ Value PartyOf(const std::optional<std::string> &name, const std::optional<std::s
 // mailbox in the transport headers' (0x007D) From, Sender, To or Cc that
 // shows the same name ("Name <address>", the name maybe quoted), when
 // they show that name with one address only.
-std::optional<std::string> AddressInHeaders(const Reader &r, const std::optional<std::string> &name,
-                                            const std::optional<std::string> &address) {
-  if (address && address->find('@') != std::string::npos && address->front() != '/') {
-    return address;
-  }
+// The transport headers (0x007D) unfolded, one line a header: a line that
+// begins with white space continues the one before; an empty one ends them.
+std::optional<std::vector<std::string>> HeaderLines(const Reader &r) {
   const auto headers = r.props().Text(0x007D, 1252);  // internet headers are ASCII
-  if (!name || !headers) return address;
-  // Unfolded: a line that begins with white space continues the one before.
+  if (!headers) return std::nullopt;
   std::vector<std::string> lines;
   std::string text = Utf8(*headers);
   for (std::size_t at = 0; at < text.size();) {
@@ -180,6 +178,17 @@ std::optional<std::string> AddressInHeaders(const Reader &r, const std::optional
       lines.push_back(line);
     }
   }
+  return lines;
+}
+
+std::optional<std::string> AddressInHeaders(const Reader &r, const std::optional<std::string> &name,
+                                            const std::optional<std::string> &address) {
+  if (address && address->find('@') != std::string::npos && address->front() != '/') {
+    return address;
+  }
+  const auto headerLines = HeaderLines(r);
+  if (!name || !headerLines) return address;
+  const std::vector<std::string> &lines = *headerLines;
   std::set<std::string> found;
   for (const std::string &line : lines) {
     std::string lower = line.substr(0, line.find(':'));
@@ -604,6 +613,34 @@ Expectation Expect(const corpus::GsfMessage &file, const std::string &fileArg) {
   }
   Put(&m, "sent", Str(Rfc3339(top.Fixed(0x0039, kTypeTime))));
   Put(&m, "received", Str(Rfc3339(top.Fixed(0x0E06, kTypeTime))));
+  Put(&m, "created", Str(Rfc3339(top.Fixed(0x3007, kTypeTime))));
+  Put(&m, "modified", Str(Rfc3339(top.Fixed(0x3008, kTypeTime))));
+  // The ids as stored; the references one by one, as white space parts them.
+  Put(&m, "message_id", Str(r.Line(0x1035)));
+  Put(&m, "in_reply_to", Str(r.Line(0x1042)));
+  if (const auto references = r.Line(0x1039)) {
+    std::vector<Value> ids;
+    std::istringstream words(*references);
+    for (std::string id; words >> id;) ids.push_back(Str(id));
+    Put(&m, "references", Arr(std::move(ids)));
+  } else {
+    Put(&m, "references", Null());
+  }
+  // The transport headers' names, in order (their values are decoded, and
+  // not checked here).
+  if (const auto lines = HeaderLines(r)) {
+    std::vector<Value> names;
+    for (const std::string &line : *lines) {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      Value header = Obj();
+      Put(&header, "name", Str(line.substr(0, colon)));
+      names.push_back(std::move(header));
+    }
+    Put(&m, "headers", Arr(std::move(names)));
+  } else {
+    Put(&m, "headers", Null());
+  }
 
   std::vector<Value> byType[3];
   std::vector<std::pair<std::string, std::string>> known;
