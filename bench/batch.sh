@@ -35,11 +35,9 @@ while getopts "b:n:j:r:s:h" option; do
     *) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
-if [ -z "$build" ]; then
-  for candidate in "$root/build/bench" "$root/build/default"; do
-    if [ -x "$candidate/cli/msgview" ]; then build="$candidate"; break; fi
-  done
-fi
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+build="$(bench_build "$root" "$build" batch.sh)"
 msgview="$build/cli/msgview"
 fixture="$build/tools/msgfixture/msgfixture"
 for tool in "$msgview" "$fixture"; do

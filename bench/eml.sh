@@ -26,16 +26,10 @@ while getopts "b:r:h" option; do
   esac
 done
 shift $((OPTIND - 1))
-if [ -z "$build" ]; then
-  for candidate in "$root/build/bench" "$root/build/default"; do
-    if [ -x "$candidate/cli/msgview" ]; then build="$candidate"; break; fi
-  done
-fi
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+build="$(bench_build "$root" "$build" eml.sh)"
 msgview="$build/cli/msgview"
-if [ ! -x "$msgview" ]; then
-  echo "eml.sh: $msgview is not built (cmake --preset bench && cmake --build build/bench)" >&2
-  exit 1
-fi
 if ! perl -MEmail::Outlook::Message -e 1 2>/dev/null; then
   echo "eml.sh: Email::Outlook::Message is missing (Debian: libemail-outlook-message-perl)" >&2
   exit 1

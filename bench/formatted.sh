@@ -36,16 +36,10 @@ while getopts "b:c:r:n:j:h" option; do
     *) sed -n '2,21s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
-if [ -z "$build" ]; then
-  for candidate in "$root/build/bench" "$root/build/default"; do
-    if [ -x "$candidate/cli/msgview" ]; then build="$candidate"; break; fi
-  done
-fi
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+build="$(bench_build "$root" "$build" formatted.sh)"
 msgview="$build/cli/msgview"
-if [ ! -x "$msgview" ]; then
-  echo "formatted.sh: $msgview is not built" >&2
-  exit 1
-fi
 if [ ! -d "$root/bench/peers/node_modules/rtf-stream-parser" ]; then
   echo "formatted.sh: the peers are not installed (cd bench/peers && npm ci)" >&2
   exit 1
