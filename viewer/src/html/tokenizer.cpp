@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/byte_scan.h"
 #include "html/entities.h"
 #include "html/utf8.h"
 
@@ -38,6 +39,13 @@ std::size_t NormalPrefix(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
+    // Eight ASCII bytes but CR at a time.
+    while (i + 8 <= n) {
+      const std::uint64_t word = LoadWord(bytes.data() + i);
+      if ((word & kHighBits) != 0 || HasByte(word, '\r')) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       if (b == '\r') return i;
@@ -353,8 +361,7 @@ void Tokenizer::Run() {
     const char c = input_[pos_];
     switch (state_) {
       case State::kData: {
-        const std::size_t stop = input_.find_first_of(std::string_view("&<\0", 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = FindStop(input_, pos_, {'&', '<', '\0'});
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -370,8 +377,7 @@ void Tokenizer::Run() {
         break;
       }
       case State::kRcdata: {
-        const std::size_t stop = input_.find_first_of(std::string_view("&<\0", 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = FindStop(input_, pos_, {'&', '<', '\0'});
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -390,10 +396,8 @@ void Tokenizer::Run() {
       case State::kRawtext:
       case State::kScriptData:
       case State::kPlaintext: {
-        const std::string_view stops =
-            state_ == State::kPlaintext ? std::string_view("\0", 1) : std::string_view("<\0", 2);
-        const std::size_t stop = input_.find_first_of(stops, pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = state_ == State::kPlaintext ? FindStop(input_, pos_, {'\0'})
+                                                            : FindStop(input_, pos_, {'<', '\0'});
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -678,9 +682,7 @@ void Tokenizer::Run() {
       case State::kAttributeValueDoubleQuoted:
       case State::kAttributeValueSingleQuoted: {
         const char quote = state_ == State::kAttributeValueDoubleQuoted ? '"' : '\'';
-        const char stops[] = {quote, '&', '\0'};
-        const std::size_t stop = input_.find_first_of(std::string_view(stops, 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = FindStop(input_, pos_, {quote, '&', '\0'});
         if (end > pos_) {
           AppendValue(input_.substr(pos_, end - pos_));
           pos_ = end;
@@ -775,8 +777,8 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        const std::size_t stop = input_.find_first_of("<-", pos_);
-        if (stop == std::string_view::npos) {
+        const std::size_t stop = FindStop(input_, pos_, {'<', '-'});
+        if (stop == input_.size()) {
           pos_ = input_.size();
           break;
         }

@@ -1,7 +1,5 @@
 #include "escape.h"
 
-#include <cstdio>
-
 #include "msgunicode/utf8.h"
 
 namespace msgview {
@@ -41,6 +39,22 @@ void AppendHtmlEscaped(std::string *out, uint32_t code) {
   AppendUtf8(out, code);
 }
 
+namespace {
+
+// "\\u" and the unit's four lowercase hex digits.
+void AppendUnitEscape(std::string *out, uint32_t unit) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  const char escape[6] = {'\\',
+                          'u',
+                          kDigits[(unit >> 12) & 0xF],
+                          kDigits[(unit >> 8) & 0xF],
+                          kDigits[(unit >> 4) & 0xF],
+                          kDigits[unit & 0xF]};
+  out->append(escape, sizeof escape);
+}
+
+}  // namespace
+
 void AppendJsonEscaped(std::string *out, uint32_t code) {
   switch (code) {
     case '"':
@@ -67,38 +81,50 @@ void AppendJsonEscaped(std::string *out, uint32_t code) {
   }
   // Everything else as \u escapes, so that the output is plain ASCII.
   if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = kReplacement;
-  char unit[8];
   if (code > 0xFFFF) {
     const uint32_t v = code - 0x10000;
-    std::snprintf(unit, sizeof unit, "\\u%04x", 0xD800 + (v >> 10));
-    *out += unit;
-    std::snprintf(unit, sizeof unit, "\\u%04x", 0xDC00 + (v & 0x3FF));
-    *out += unit;
+    AppendUnitEscape(out, 0xD800 + (v >> 10));
+    AppendUnitEscape(out, 0xDC00 + (v & 0x3FF));
     return;
   }
-  std::snprintf(unit, sizeof unit, "\\u%04x", code);
-  *out += unit;
+  AppendUnitEscape(out, code);
 }
 
 namespace {
 
+// Appends the code points of `text` as Escape::Append appends each, the
+// plain bytes a run at a time (the bodies and attributes of a message pass
+// through here: one call per byte was a tenth of a json batch).
 template <typename Escape>
-std::string EscapeBytes(std::string_view text, Escape escape) {
-  std::string out;
+void AppendEscapedBytes(std::string *out, std::string_view text) {
+  const char *const data = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    escape(&out, msgunicode::NextCodePointOrLatin1(text, &i));
+    std::size_t plain = i;
+    while (plain < text.size() && Escape::IsPlain(static_cast<unsigned char>(data[plain]))) ++plain;
+    out->append(data + i, plain - i);
+    i = plain;
+    if (i < text.size()) Escape::Append(out, msgunicode::NextCodePointOrLatin1(text, &i));
   }
-  return out;
 }
 
 }  // namespace
 
 std::string JsonString(std::string_view text) {
-  return "\"" + EscapeBytes(text, AppendJsonEscaped) + "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  AppendEscapedBytes<JsonEscape>(&out, text);
+  out += '"';
+  return out;
 }
 
-std::string HtmlText(std::string_view text) { return EscapeBytes(text, AppendHtmlEscaped); }
+std::string HtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscapedBytes<HtmlEscape>(&out, text);
+  return out;
+}
 
 std::string Utf8OfUtf16(std::string_view bytes) {
   std::u16string units(bytes.size() / 2, u'\0');

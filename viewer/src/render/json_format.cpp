@@ -162,7 +162,10 @@ class JsonFormat : public DocumentEvents {
       // A body stored only as RTF gives its text.
       if (!shown_.text.empty()) out_.Write(", \"body\": " + JsonString(shown_.text));
     }
-    if (!html_.empty()) out_.Write(", \"html\": " + JsonString(html_));
+    if (!html_.empty()) {
+      out_.Write(", \"html\": ");
+      out_.Write(JsonString(html_));
+    }
     if (!error_.empty()) out_.Write(", \"error\": " + JsonString(error_));
     out_.Write(top_ ? "}\n" : "}");
   }
