@@ -53,6 +53,14 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
   text::Iso2022JpState state;
   const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
+    if (!jis) {
+      // Printable ASCII is itself on every other page: a run at a time.
+      std::size_t run = at;
+      while (run < bytes.size() && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      out->append(bytes.data() + at, run - at);
+      at = run;
+      if (at == bytes.size()) break;
+    }
     const text::DecodedChar d =
         jis ? text::DecodeIso2022Jp(state, data + at, bytes.size() - at, true)
             : text::Decode(*page, data + at, bytes.size() - at, true);
@@ -218,12 +226,20 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
   };
   while (!stored.empty()) {
     // The next line, without its line end and without NUL bytes.
-    const std::size_t end = stored.find_first_of("\r\n");
+    // (A plain loop and one copy: find_first_of and a byte at a time were
+    // a tenth of a json batch.)
+    std::size_t end = 0;
+    while (end < stored.size() && stored[end] != '\r' && stored[end] != '\n') ++end;
+    const std::string_view text = stored.substr(0, end);
     std::string line;
-    for (char c : stored.substr(0, end)) {
-      if (c != '\0') line += c;
+    if (text.find('\0') == std::string_view::npos) {
+      line.assign(text);
+    } else {
+      for (char c : text) {
+        if (c != '\0') line += c;
+      }
     }
-    if (end == std::string_view::npos) {
+    if (end == stored.size()) {
       stored.remove_prefix(stored.size());
     } else {
       const bool crlf = stored[end] == '\r' && end + 1 < stored.size() && stored[end + 1] == '\n';

@@ -20,6 +20,19 @@ constexpr char kPreload[] =
 constexpr std::size_t kPreloadSize = sizeof(kPreload) - 1;
 static_assert(kPreloadSize == 207);
 
+// The dictionary as it starts, in the order a reference reaches back into
+// it from the first byte written (at kPreloadSize): its zeros past the
+// preload, then the preload.
+using Window = std::array<char, kDictionarySize>;
+constexpr Window MakeWindowStart() {
+  Window window{};
+  for (std::size_t i = 0; i < kPreloadSize; ++i) {
+    window[kDictionarySize - kPreloadSize + i] = kPreload[i];
+  }
+  return window;
+}
+constexpr Window kWindowStart = MakeWindowStart();
+
 std::uint32_t Le32(const unsigned char *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -119,9 +132,11 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
     return out;
   }
 
-  std::array<unsigned char, kDictionarySize> dictionary{};
-  std::memcpy(dictionary.data(), kPreload, kPreloadSize);
-  std::size_t write = kPreloadSize;
+  // The dictionary is not kept apart: it is the last 4096 bytes written,
+  // the text itself, before whose start lie the bytes the dictionary held
+  // at first (kWindowStart). So a literal is one store, and a reference a
+  // copy from `distance` bytes back.
+  const std::size_t start = kPreloadSize;  // where the first byte goes
 
   // The text is written into a buffer sized once: what RAWSIZE asks, but no
   // more than the input can fill (each control byte and its eight items, 17
@@ -141,6 +156,13 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   bool cut = false;  // a reference cut by the end of the data
   while (at < size && !ended && !over) {
     const unsigned control = in[at++];
+    if (control == 0 && size - at >= 8 && room - written >= 8) {
+      // Eight literals, the usual run.
+      std::memcpy(sink + written, in + at, 8);
+      written += 8;
+      at += 8;
+      continue;
+    }
     for (int bit = 0; bit < 8; ++bit) {
       if (at >= size) break;
       if ((control >> bit & 1u) == 0) {
@@ -148,10 +170,7 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
           over = true;
           break;
         }
-        const unsigned char byte = in[at++];
-        sink[written++] = static_cast<char>(byte);
-        dictionary[write] = byte;
-        write = (write + 1) % kDictionarySize;
+        sink[written++] = static_cast<char>(in[at++]);
         continue;
       }
       if (size - at < 2) {
@@ -163,16 +182,25 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       at += 2;
       const std::size_t offset = reference >> 4;
       const std::size_t length = (reference & 0xF) + 2;
+      const std::size_t write = (start + written) % kDictionarySize;
       if (offset == write) {
         ended = true;
         break;
       }
+      // 1 to 4095: how far back in the text the reference starts.
+      const std::size_t distance = (write - offset) % kDictionarySize;
       const std::size_t copy = length < room - written ? length : room - written;
-      for (std::size_t k = 0; k < copy; ++k) {
-        const unsigned char byte = dictionary[(offset + k) % kDictionarySize];
-        sink[written++] = static_cast<char>(byte);
-        dictionary[write] = byte;
-        write = (write + 1) % kDictionarySize;
+      if (written >= distance && distance >= copy) {
+        std::memcpy(sink + written, sink + written - distance, copy);
+        written += copy;
+      } else {
+        // Within the first 4096 bytes, or a run that repeats what it writes:
+        // byte by byte, as the dictionary gives them.
+        for (std::size_t k = 0; k < copy; ++k, ++written) {
+          sink[written] = written >= distance
+                              ? sink[written - distance]
+                              : kWindowStart[kDictionarySize - (distance - written)];
+        }
       }
       if (copy < length) {
         over = true;
