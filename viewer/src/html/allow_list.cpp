@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "html/name_table.h"
+
 namespace msgview::html {
 
 namespace {
@@ -305,9 +307,17 @@ constexpr std::array<std::string_view, 9> kSelectorFunctions = {
     "dir",         "is",   "lang", "not", "nth-child", "nth-last-child", "nth-last-of-type",
     "nth-of-type", "where"};
 
+// Tags and properties are looked up for every tag and declaration: by hash
+// (the lists are sorted, so their names are distinct).
+constexpr NameTable kTagNames(kTags);
+constexpr NameTable kCssPropertyNames(kCssProperties);
+
 }  // namespace
 
-const TagRule *FindTag(std::string_view name) { return FindByName(kTags, name); }
+const TagRule *FindTag(std::string_view name) {
+  const std::size_t found = kTagNames.Find(name);
+  return found == kTagNames.kNotFound ? nullptr : &kTags[found];
+}
 
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name) {
   for (const AttributeRule &rule : tag.attributes) {
@@ -320,7 +330,8 @@ bool IsLinkScheme(std::string_view scheme) { return Contains(kLinkSchemes, schem
 bool IsDataImageType(std::string_view subtype) { return Contains(kDataImageTypes, subtype); }
 
 const CssProperty *FindCssProperty(std::string_view name) {
-  return FindByName(kCssProperties, name);
+  const std::size_t found = kCssPropertyNames.Find(name);
+  return found == kCssPropertyNames.kNotFound ? nullptr : &kCssProperties[found];
 }
 
 bool IsValueFunction(std::string_view name) { return Contains(kValueFunctions, name); }

@@ -11,6 +11,7 @@
 
 #include "html/allow_list.h"
 #include "html/css.h"
+#include "html/name_table.h"
 #include "html/tokenizer.h"
 #include "msgview/sanitize.h"
 
@@ -27,15 +28,15 @@ using html::TokenKind;
 using State = html::Tokenizer::State;
 
 template <std::size_t N>
-bool In(const std::array<std::string_view, N> &names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+bool In(const html::NameTable<N> &names, std::string_view name) {
+  return names.Contains(name);
 }
 
 // The state an HTML element's content is read in, by the standard's tree
 // construction.
 State ContentState(std::string_view name) {
-  static constexpr std::array<std::string_view, 6> kRawtext = {"iframe",   "noembed", "noframes",
-                                                               "noscript", "style",   "xmp"};
+  static constexpr html::NameTable<6> kRawtext(
+      std::array<std::string_view, 6>{"iframe", "noembed", "noframes", "noscript", "style", "xmp"});
   if (name == "script") return State::kScriptData;
   if (name == "title" || name == "textarea") return State::kRcdata;
   if (name == "plaintext") return State::kPlaintext;
@@ -44,30 +45,32 @@ State ContentState(std::string_view name) {
 }
 
 // Start tags that close an open p.
-constexpr std::array<std::string_view, 39> kClosesParagraph = {
+constexpr html::NameTable<39> kClosesParagraph(std::array<std::string_view, 39>{
     "address", "article",   "aside", "blockquote", "center",   "dd",         "details", "dialog",
     "dir",     "div",       "dl",    "dt",         "fieldset", "figcaption", "figure",  "footer",
     "form",    "h1",        "h2",    "h3",         "h4",       "h5",         "h6",      "header",
     "hgroup",  "hr",        "li",    "listing",    "main",     "menu",       "nav",     "ol",
-    "p",       "plaintext", "pre",   "section",    "summary",  "table",      "ul"};
-constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
+    "p",       "plaintext", "pre",   "section",    "summary",  "table",      "ul"});
+constexpr html::NameTable<6> kHeadings(std::array<std::string_view, 6>{"h1", "h2", "h3", "h4", "h5",
+                                                                       "h6"});
 // Where a search for an element to close stops: the edges of a table and
 // its cells.
-constexpr std::array<std::string_view, 4> kScopeEdges = {"caption", "table", "td", "th"};
-constexpr std::array<std::string_view, 9> kTableParts = {
-    "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead"};
+constexpr html::NameTable<4> kScopeEdges(std::array<std::string_view, 4>{"caption", "table", "td",
+                                                                         "th"});
+constexpr html::NameTable<9> kTableParts(std::array<std::string_view, 9>{
+    "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead"});
 // Elements a search for an open li, dd or dt does not look past.
-constexpr std::array<std::string_view, 25> kListEdges = {
+constexpr html::NameTable<25> kListEdges(std::array<std::string_view, 25>{
     "article", "aside", "blockquote", "caption", "center", "details", "dir", "dl",     "figure",
     "footer",  "h1",    "h2",         "h3",      "h4",     "h5",      "h6",  "header", "main",
-    "menu",    "nav",   "ol",         "section", "table",  "td",      "ul"};
+    "menu",    "nav",   "ol",         "section", "table",  "td",      "ul"});
 // Start tags that end foreign content (svg, math) in the standard.
-constexpr std::array<std::string_view, 44> kForeignBreakout = {
+constexpr html::NameTable<44> kForeignBreakout(std::array<std::string_view, 44>{
     "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
     "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
     "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
     "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strike",
-    "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
+    "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
 
 enum class Notice : uint8_t { kDepth, kAttributeSize, kAttributeCount, kStyleSize };
 
@@ -83,7 +86,8 @@ std::string Lower(std::string_view text) {
 // in an attribute).
 constexpr std::array<bool, 256> EscapedBytes() {
   std::array<bool, 256> escaped{};
-  for (const char c : {'&', '<', '>', '"', '\r', '\0'}) escaped[static_cast<unsigned char>(c)] = true;
+  for (const char c : {'&', '<', '>', '"', '\r', '\0'})
+    escaped[static_cast<unsigned char>(c)] = true;
   return escaped;
 }
 constexpr std::array<bool, 256> kEscaped = EscapedBytes();
@@ -365,7 +369,7 @@ class Sanitizer {
   // (the table's, where `table_edges` is false); kNotOpen when none.
   template <std::size_t N>
   std::size_t FindOpen(std::string_view name, bool stop_at_edges,
-                       const std::array<std::string_view, N> &edges) const {
+                       const html::NameTable<N> &edges) const {
     const auto count = open_count_.find(name);
     if (count == open_count_.end() || count->second == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
