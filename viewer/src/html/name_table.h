@@ -40,7 +40,7 @@ class NameTable {
     for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
       const std::uint16_t row = slots_[at];
       if (row == 0) return kNotFound;
-      if (names_[row - 1] == name) return row - 1;
+      if (Same(names_[row - 1], name)) return row - 1;
     }
   }
   constexpr bool Contains(std::string_view name) const { return Find(name) != kNotFound; }
@@ -49,6 +49,14 @@ class NameTable {
   static constexpr std::size_t kSlots = std::bit_ceil(2 * N + 1);
   static_assert(N < 0xFFFF);
 
+  // Names are short: a loop, not a call of memcmp.
+  static constexpr bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
   static constexpr std::size_t Hash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;

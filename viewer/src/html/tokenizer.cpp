@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "html/byte_scan.h"
+#include "byte_scan.h"
 #include "html/entities.h"
 #include "html/utf8.h"
 
@@ -39,12 +39,7 @@ std::size_t NormalPrefix(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
-    // Eight ASCII bytes but CR at a time.
-    while (i + 8 <= n) {
-      const std::uint64_t word = LoadWord(bytes.data() + i);
-      if ((word & kHighBits) != 0 || HasByte(word, '\r')) break;
-      i += 8;
-    }
+    i = FindHighOrAnyOf<'\r'>(bytes.data(), i, n);  // past the ASCII but CR
     if (i >= n) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
@@ -361,7 +356,7 @@ void Tokenizer::Run() {
     const char c = input_[pos_];
     switch (state_) {
       case State::kData: {
-        const std::size_t end = FindStop(input_, pos_, {'&', '<', '\0'});
+        const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -377,7 +372,7 @@ void Tokenizer::Run() {
         break;
       }
       case State::kRcdata: {
-        const std::size_t end = FindStop(input_, pos_, {'&', '<', '\0'});
+        const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -396,8 +391,8 @@ void Tokenizer::Run() {
       case State::kRawtext:
       case State::kScriptData:
       case State::kPlaintext: {
-        const std::size_t end = state_ == State::kPlaintext ? FindStop(input_, pos_, {'\0'})
-                                                            : FindStop(input_, pos_, {'<', '\0'});
+        const std::size_t end = state_ == State::kPlaintext ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
+                                                            : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -682,7 +677,7 @@ void Tokenizer::Run() {
       case State::kAttributeValueDoubleQuoted:
       case State::kAttributeValueSingleQuoted: {
         const char quote = state_ == State::kAttributeValueDoubleQuoted ? '"' : '\'';
-        const std::size_t end = FindStop(input_, pos_, {quote, '&', '\0'});
+        const std::size_t end = quote == '"' ? FindAnyOf<'"', '&', '\0'>(input_.data(), pos_, input_.size()) : FindAnyOf<'\'', '&', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendValue(input_.substr(pos_, end - pos_));
           pos_ = end;
@@ -777,7 +772,7 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        const std::size_t stop = FindStop(input_, pos_, {'<', '-'});
+        const std::size_t stop = FindAnyOf<'<', '-'>(input_.data(), pos_, input_.size());
         if (stop == input_.size()) {
           pos_ = input_.size();
           break;

@@ -119,6 +119,24 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
+void WriteJsonString(OutputBuffer &out, std::string_view text) {
+  std::string scratch;
+  const char *const data = text.data();
+  out.WriteByte('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t plain = i;
+    while (plain < text.size() && JsonEscape::IsPlain(static_cast<unsigned char>(data[plain]))) {
+      ++plain;
+    }
+    out.Write(text.substr(i, plain - i));
+    i = plain;
+    if (i < text.size())
+      JsonEscape::WriteOther(out, scratch, msgunicode::NextCodePointOrLatin1(text, &i));
+  }
+  out.WriteByte('"');
+}
+
 std::string HtmlText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -182,6 +182,15 @@ constexpr Slots MakeSlots() {
 
 constexpr Slots kSlotsOfNames = MakeSlots();
 
+// Words are short: a loop, not a call of memcmp.
+bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const Keyword &LookupKeyword(std::string_view name) {
@@ -190,7 +199,7 @@ const Keyword &LookupKeyword(std::string_view name) {
   for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
     const std::uint8_t row = kSlotsOfNames[at];
     if (row == 0) return kNone;
-    if (kKeywords[row - 1].name == name) return kKeywords[row - 1];
+    if (Same(kKeywords[row - 1].name, name)) return kKeywords[row - 1];
   }
 }
 

@@ -1,7 +1,8 @@
 #include "tokenizer.h"
 
-#include <array>
 #include <limits>
+
+#include "byte_scan.h"
 
 namespace msgview::rtf {
 namespace {
@@ -14,15 +15,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// The bytes that end a text run, as a table: the run loop is the hottest
-// of the tokenizer.
-constexpr std::array<bool, 256> EndsText() {
-  std::array<bool, 256> ends{};
-  for (const char c : {'{', '}', '\\', '\r', '\n'}) ends[static_cast<unsigned char>(c)] = true;
-  return ends;
-}
-constexpr std::array<bool, 256> kEndsText = EndsText();
 
 }  // namespace
 
@@ -45,7 +37,7 @@ Token Tokenizer::Next() {
   }
   if (c != '\\') {
     const std::size_t start = at_;
-    while (at_ < size && !kEndsText[static_cast<unsigned char>(data[at_])]) ++at_;
+    at_ = FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, at_, size);
     token.kind = TokenKind::kText;
     token.text = rtf_.substr(start, at_ - start);
     return token;
