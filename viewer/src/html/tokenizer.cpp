@@ -25,6 +25,21 @@ int DigitValue(char c) {
   return ToLower(c) - 'a' + 10;
 }
 
+// What ends a tag's name, and an attribute's but '='.
+bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+
+// The token handed out and the tag read, exchanged member by member (a
+// std::swap of the whole moves each three times).
+void Exchange(Token &a, Token &b) {
+  std::swap(a.kind, b.kind);
+  a.text.swap(b.text);
+  a.name.swap(b.name);
+  std::swap(a.name_overlong, b.name_overlong);
+  std::swap(a.self_closing, b.self_closing);
+  a.attributes.swap(b.attributes);
+  std::swap(a.attributes_dropped, b.attributes_dropped);
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -147,7 +162,7 @@ const Token &Tokenizer::Next() {
   }
   if (tag_ready_) {
     tag_ready_ = false;
-    std::swap(token_, tag_);
+    Exchange(token_, tag_);
     token_.kind = ready_kind_;
     return token_;
   }
@@ -391,8 +406,9 @@ void Tokenizer::Run() {
       case State::kRawtext:
       case State::kScriptData:
       case State::kPlaintext: {
-        const std::size_t end = state_ == State::kPlaintext ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
-                                                            : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
+        const std::size_t end = state_ == State::kPlaintext
+                                    ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
+                                    : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -434,19 +450,24 @@ void Tokenizer::Run() {
           state_ = State::kBogusComment;
         }
         break;
-      case State::kTagName:
+      case State::kTagName: {
+        // The name's characters at once, not a turn of this loop each.
+        std::size_t end = pos_;
+        while (end < input_.size() && !EndsTagName(input_[end])) ++end;
+        for (; pos_ < end; ++pos_) AppendName(&tag_.name, &tag_.name_overlong, input_[pos_]);
+        if (AtEnd()) break;
+        const char e = input_[pos_];
         ++pos_;
-        if (IsSpace(c)) {
+        if (IsSpace(e)) {
           state_ = State::kBeforeAttributeName;
-        } else if (c == '/') {
+        } else if (e == '/') {
           state_ = State::kSelfClosingStartTag;
-        } else if (c == '>') {
+        } else {
           state_ = State::kData;
           EmitTag();
-        } else {
-          AppendName(&tag_.name, &tag_.name_overlong, c);
         }
         break;
+      }
       case State::kRcdataLessThan:
       case State::kRawtextLessThan:
         if (c == '/') {
@@ -626,19 +647,22 @@ void Tokenizer::Run() {
           state_ = State::kAttributeName;
         }
         break;
-      case State::kAttributeName:
-        if (IsSpace(c) || c == '/' || c == '>') {
-          FinishAttributeName();
-          state_ = State::kAfterAttributeName;
-        } else if (c == '=') {
+      case State::kAttributeName: {
+        // As the tag's name: its characters at once.
+        std::size_t end = pos_;
+        while (end < input_.size() && !EndsTagName(input_[end]) && input_[end] != '=') ++end;
+        for (; pos_ < end; ++pos_) AppendName(&attribute_.name, &attribute_.overlong, input_[pos_]);
+        if (AtEnd()) break;
+        if (input_[pos_] == '=') {
           ++pos_;
           FinishAttributeName();
           state_ = State::kBeforeAttributeValue;
         } else {
-          ++pos_;
-          AppendName(&attribute_.name, &attribute_.overlong, c);
+          FinishAttributeName();
+          state_ = State::kAfterAttributeName;
         }
         break;
+      }
       case State::kAfterAttributeName:
         if (IsSpace(c)) {
           ++pos_;
@@ -677,7 +701,9 @@ void Tokenizer::Run() {
       case State::kAttributeValueDoubleQuoted:
       case State::kAttributeValueSingleQuoted: {
         const char quote = state_ == State::kAttributeValueDoubleQuoted ? '"' : '\'';
-        const std::size_t end = quote == '"' ? FindAnyOf<'"', '&', '\0'>(input_.data(), pos_, input_.size()) : FindAnyOf<'\'', '&', '\0'>(input_.data(), pos_, input_.size());
+        const std::size_t end =
+            quote == '"' ? FindAnyOf<'"', '&', '\0'>(input_.data(), pos_, input_.size())
+                         : FindAnyOf<'\'', '&', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendValue(input_.substr(pos_, end - pos_));
           pos_ = end;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "byte_scan.h"
 #include "msgunicode/utf8.h"
 
 namespace msgview::rtf {
@@ -99,7 +100,11 @@ std::size_t TextWriter::DecodeBytes(const std::uint8_t *data, std::size_t size, 
       // A run of bytes that Put writes as themselves goes out at once: most
       // of a body is such runs.
       std::size_t run = at;
-      while (run < size && data[run] < 0x80 && plain[data[run]]) ++run;
+      if (escape_ == Escape::kNone) {  // every ASCII byte: the fast scan
+        run = FindHighOrAnyOf<>(reinterpret_cast<const char *>(data), at, size);
+      } else {
+        while (run < size && data[run] < 0x80 && plain[data[run]]) ++run;
+      }
       if (run > at) {
         out_->append(reinterpret_cast<const char *>(data + at), run - at);
         at = run;
