@@ -467,7 +467,7 @@ class Sanitizer {
           if (image && attribute.name == "alt") alt = value;
           break;
         case AttributeKind::kCss:
-          value = html::SanitizeDeclarations(attribute.value, &css_);
+          value = CleanStyle(attribute.value);
           if (value.empty()) continue;
           break;
         case AttributeKind::kLink:
@@ -514,6 +514,29 @@ class Sanitizer {
     out_.append(rule.name);
     out_.append(attributes);
     out_.push_back('>');
+  }
+
+  // A style attribute's declarations, cleaned once for each value: a body
+  // repeats a few styles on most of its elements (a sixth of them differ in
+  // the corpus), and cleaning them was a tenth of reading a message. The
+  // memo is bounded: kStyleMemoEntries values of kStyleMemoKey bytes at most.
+  std::string CleanStyle(const std::string &style) {
+    if (style.size() > kStyleMemoKey) return html::SanitizeDeclarations(style, &css_);
+    const auto found = styles_.find(style);
+    if (found != styles_.end()) {
+      Count(found->second.counts);
+      return found->second.css;
+    }
+    html::CssCounts counts;
+    std::string css = html::SanitizeDeclarations(style, &counts);
+    Count(counts);
+    if (styles_.size() < kStyleMemoEntries) styles_.emplace(style, CleanedStyle{css, counts});
+    return css;
+  }
+  void Count(const html::CssCounts &counts) {
+    css_.declarations_dropped += counts.declarations_dropped;
+    css_.urls_dropped += counts.urls_dropped;
+    css_.rules_dropped += counts.rules_dropped;
   }
 
   // What an image's src becomes: a data:image URL stays; a cid: or relative
@@ -565,6 +588,13 @@ class Sanitizer {
   bool style_overlong_ = false;
   std::string style_text_;
   html::CssCounts css_;
+  struct CleanedStyle {
+    std::string css;
+    html::CssCounts counts;
+  };
+  static constexpr std::size_t kStyleMemoKey = 1024;
+  static constexpr std::size_t kStyleMemoEntries = 256;
+  std::unordered_map<std::string, CleanedStyle> styles_;
   std::unordered_set<std::string> seen_references_;
   unsigned noted_ = 0;
 };

@@ -13,6 +13,9 @@ constexpr std::size_t kCompType = 0x8;
 constexpr std::size_t kCrc = 0xC;
 
 constexpr std::size_t kDictionarySize = 4096;
+// A reference's longest copy, 17 bytes, as a block of 16 and one more.
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kSlack = kBlock + 1;
 constexpr char kPreload[] =
     "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
     "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
@@ -144,7 +147,8 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   // of its own but the one against that size.
   const std::uint64_t can_give = static_cast<std::uint64_t>(data.size()) * 8 + 16;
   const std::size_t room = static_cast<std::size_t>(want < can_give ? want : can_give);
-  std::string text(room, '\0');
+  // (kSlack bytes more, which a reference's copy may write past its end.)
+  std::string text(room + kSlack, '\0');
   char *const sink = text.data();
   std::size_t written = 0;
 
@@ -190,8 +194,12 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       // 1 to 4095: how far back in the text the reference starts.
       const std::size_t distance = (write - offset) % kDictionarySize;
       const std::size_t copy = length < room - written ? length : room - written;
-      if (written >= distance && distance >= copy) {
-        std::memcpy(sink + written, sink + written - distance, copy);
+      if (written >= distance && distance >= kBlock) {
+        // Seventeen bytes at most, and none the copy itself writes: a block
+        // and a byte, whatever `copy` is (what passes it is written over or
+        // cut off later).
+        std::memcpy(sink + written, sink + written - distance, kBlock);
+        sink[written + kBlock] = sink[written + kBlock - distance];
         written += copy;
       } else {
         // Within the first 4096 bytes, or a run that repeats what it writes:
