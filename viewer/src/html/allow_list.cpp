@@ -312,6 +312,16 @@ constexpr std::array<std::string_view, 9> kSelectorFunctions = {
 constexpr NameTable kTagNames(kTags);
 constexpr NameTable kCssPropertyNames(kCssProperties);
 
+template <typename Row, std::size_t N>
+constexpr bool EveryRowFound(const NameTable<N> &table, const std::array<Row, N> &rows) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (table.Find(rows[i].name) != i) return false;
+  }
+  return true;
+}
+static_assert(EveryRowFound(kTagNames, kTags));
+static_assert(EveryRowFound(kCssPropertyNames, kCssProperties));
+
 }  // namespace
 
 const TagRule *FindTag(std::string_view name) {

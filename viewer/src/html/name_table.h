@@ -1,5 +1,5 @@
 // A fixed set of names, made at compile time into an open-addressed hash
-// table (FNV-1a, linear probing, at most half full): a lookup hashes the
+// table (linear probing, at most half full): a lookup hashes the
 // name once and compares it with about one row. The sanitizer looks up a
 // tag's name in several lists for every tag, and its allow-lists' binary
 // searches and the lists' linear ones were a tenth of sanitizing.
@@ -58,9 +58,14 @@ class NameTable {
     return true;
   }
   static constexpr std::size_t Hash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash & (kSlots - 1);
+    if (name.empty()) return 0;
+    // The length and three of its bytes (first, middle, last), not a
+    // loop over it: a lookup is one per control word or tag.
+    std::size_t hash = name.size();
+    for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+      hash = hash * 131 + static_cast<unsigned char>(name[at]);
+    }
+    return (hash ^ (hash >> 7)) & (kSlots - 1);
   }
 
   std::array<std::string_view, N> names_{};

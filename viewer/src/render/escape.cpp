@@ -145,12 +145,33 @@ std::string HtmlText(std::string_view text) {
 }
 
 std::string Utf8OfUtf16(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  // Straight from the bytes, ASCII a byte at once (transport headers of tens
+  // of KiB pass through here): msgunicode::AppendUtf16AsUtf8's reading.
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  const std::size_t count = bytes.size() / 2;
+  const auto unit_at = [data](std::size_t i) -> uint32_t {
+    return data[2 * i] | (static_cast<uint32_t>(data[2 * i + 1]) << 8);
+  };
+  std::string out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t unit = unit_at(i);
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+      continue;
+    }
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
+      const uint32_t low = unit_at(i + 1);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(&out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    // EncodeUtf8 writes an unpaired surrogate as U+FFFD.
+    AppendUtf8(&out, unit);
   }
-  return msgunicode::Utf16ToUtf8(units);
+  return out;
 }
 
 }  // namespace msgview

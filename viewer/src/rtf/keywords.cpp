@@ -161,9 +161,14 @@ constexpr std::size_t kSlots = 512;
 static_assert(std::size(kKeywords) * 2 <= kSlots);
 
 constexpr std::size_t Hash(std::string_view name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash & (kSlots - 1);
+  if (name.empty()) return 0;
+  // The length and three of its bytes (first, middle, last), not a
+  // loop over it: a lookup is one per control word or tag.
+  std::size_t hash = name.size();
+  for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+    hash = hash * 131 + static_cast<unsigned char>(name[at]);
+  }
+  return (hash ^ (hash >> 7)) & (kSlots - 1);
 }
 
 // Each slot holds a row's index + 1, or 0 when empty.
@@ -183,7 +188,7 @@ constexpr Slots MakeSlots() {
 constexpr Slots kSlotsOfNames = MakeSlots();
 
 // Words are short: a loop, not a call of memcmp.
-bool Same(std::string_view a, std::string_view b) {
+constexpr bool Same(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
@@ -191,16 +196,33 @@ bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr std::size_t kNoRow = std::size(kKeywords);
+
+// The row of `name`, or kNoRow.
+constexpr std::size_t RowOf(std::string_view name) {
+  if (name.empty()) return kNoRow;
+  for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
+    const std::uint8_t row = kSlotsOfNames[at];
+    if (row == 0) return kNoRow;
+    if (Same(kKeywords[row - 1].name, name)) return row - 1;
+  }
+}
+
+// Every row is found by its name (the names are distinct).
+constexpr bool EveryRowFound() {
+  for (std::size_t row = 0; row < std::size(kKeywords); ++row) {
+    if (RowOf(kKeywords[row].name) != row) return false;
+  }
+  return true;
+}
+static_assert(EveryRowFound());
+
 }  // namespace
 
 const Keyword &LookupKeyword(std::string_view name) {
   static constexpr Keyword kNone{"", Kw::kUnknown, 0};
-  if (name.empty()) return kNone;
-  for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
-    const std::uint8_t row = kSlotsOfNames[at];
-    if (row == 0) return kNone;
-    if (Same(kKeywords[row - 1].name, name)) return kKeywords[row - 1];
-  }
+  const std::size_t row = RowOf(name);
+  return row == kNoRow ? kNone : kKeywords[row];
 }
 
 std::uint32_t CodePageOfFontCharset(std::int32_t charset) {
