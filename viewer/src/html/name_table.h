@@ -62,9 +62,9 @@ class NameTable {
     // The length and three of its bytes (first, middle, last), not a
     // loop over it: a lookup is one per control word or tag.
     std::size_t hash = name.size();
-    for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
-      hash = hash * 131 + static_cast<unsigned char>(name[at]);
-    }
+    hash = hash * 131 + static_cast<unsigned char>(name[0]);
+    hash = hash * 131 + static_cast<unsigned char>(name[name.size() / 2]);
+    hash = hash * 131 + static_cast<unsigned char>(name[name.size() - 1]);
     return (hash ^ (hash >> 7)) & (kSlots - 1);
   }
 
