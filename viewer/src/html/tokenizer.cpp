@@ -197,6 +197,20 @@ void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
   name->push_back(ToLower(c));
 }
 
+void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_view run) {
+  if (run.find('\0') != std::string_view::npos) {
+    for (const char c : run) AppendName(name, overlong, c);
+    return;
+  }
+  // As AppendName each: what passes kNameLimit is left out.
+  const std::size_t room = name->size() < kNameLimit ? kNameLimit - name->size() : 0;
+  const std::size_t take = run.size() < room ? run.size() : room;
+  if (take < run.size()) *overlong = true;
+  const std::size_t at = name->size();
+  name->append(run.substr(0, take));
+  for (std::size_t i = at; i < name->size(); ++i) (*name)[i] = ToLower((*name)[i]);
+}
+
 void Tokenizer::StartAttribute() {
   attribute_.name.clear();
   attribute_.overlong = false;
@@ -454,7 +468,8 @@ void Tokenizer::Run() {
         // The name's characters at once, not a turn of this loop each.
         std::size_t end = pos_;
         while (end < input_.size() && !EndsTagName(input_[end])) ++end;
-        for (; pos_ < end; ++pos_) AppendName(&tag_.name, &tag_.name_overlong, input_[pos_]);
+        AppendNameRun(&tag_.name, &tag_.name_overlong, input_.substr(pos_, end - pos_));
+        pos_ = end;
         if (AtEnd()) break;
         const char e = input_[pos_];
         ++pos_;
@@ -651,7 +666,8 @@ void Tokenizer::Run() {
         // As the tag's name: its characters at once.
         std::size_t end = pos_;
         while (end < input_.size() && !EndsTagName(input_[end]) && input_[end] != '=') ++end;
-        for (; pos_ < end; ++pos_) AppendName(&attribute_.name, &attribute_.overlong, input_[pos_]);
+        AppendNameRun(&attribute_.name, &attribute_.overlong, input_.substr(pos_, end - pos_));
+        pos_ = end;
         if (AtEnd()) break;
         if (input_[pos_] == '=') {
           ++pos_;
