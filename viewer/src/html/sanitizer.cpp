@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "byte_scan.h"
 #include "html/allow_list.h"
 #include "html/css.h"
 #include "html/name_table.h"
@@ -140,8 +141,13 @@ std::string CleanUrl(std::string_view url) {
   while (begin < end && static_cast<unsigned char>(url[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 0x20) --end;
   std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r') out.push_back(url[i]);
+  out.reserve(end - begin);
+  // The runs between tabs and line ends, each at once (a data: image is
+  // megabytes).
+  for (std::size_t i = begin; i < end;) {
+    const std::size_t stop = FindAnyOf<'\t', '\n', '\r'>(url.data(), i, end);
+    out.append(url.data() + i, stop - i);
+    i = stop + 1;
   }
   return out;
 }
@@ -165,6 +171,19 @@ bool ProtocolRelative(std::string_view url) {
   return url.size() >= 2 && (url[0] == '/' || url[0] == '\\') && (url[1] == '/' || url[1] == '\\');
 }
 
+// The bytes of base64 data in a data: URL (and the space some writers put
+// in it), as a table: a data: image is megabytes.
+constexpr std::array<bool, 256> Base64Bytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                         (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+                                         c == '=' || c == ' ';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kBase64Bytes = Base64Bytes();
+
 // data:image/TYPE;base64,DATA with a type on the list and DATA base64.
 bool SafeDataImage(std::string_view url) {
   const std::size_t comma = url.find(',');
@@ -175,9 +194,7 @@ bool SafeDataImage(std::string_view url) {
       std::string_view(head).substr(11, head.size() - 11 - std::string_view(";base64").size());
   if (!html::IsDataImageType(type)) return false;
   for (const char c : url.substr(comma + 1)) {
-    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || c == ' ';
-    if (!base64) return false;
+    if (!kBase64Bytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

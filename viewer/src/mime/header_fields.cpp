@@ -73,6 +73,10 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call
+      ++at;
+      continue;
+    }
     std::uint32_t code = 0;
     const std::size_t length = msgunicode::DecodeUtf8(bytes.substr(at), &code);
     if (length == 0) return false;
