@@ -52,7 +52,8 @@ TEST(ByteScan, EveryWayFindsTheFirstStop) {
   ExpectAllAgree("");
   // Bytes next to the stops, which a word's carries must not mistake for
   // one: the byte before and after each, NUL, 0x7F and 0x01.
-  ExpectAllAgree(std::string("zz|[]~]|\x7F\x01\0\x0C\x0E z", 18) + std::string(20, 'b') + "{");
+  static constexpr char kNeighbours[] = "zz|[]~]|\x7F\x01\0\x0C\x0E z";
+  ExpectAllAgree(std::string(kNeighbours, sizeof kNeighbours - 1) + std::string(20, 'b') + "{");
   // Two stops in one block: the first counts.
   ExpectAllAgree(std::string(5, 'c') + "}" + std::string(3, 'c') + "\\" + std::string(30, 'c'));
 }
