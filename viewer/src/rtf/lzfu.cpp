@@ -16,6 +16,7 @@ constexpr std::size_t kDictionarySize = 4096;
 // A reference's longest copy, 17 bytes, as a block of 16 and one more.
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kSlack = kBlock + 1;
+constexpr std::size_t kMaxCopy = 17;
 constexpr char kPreload[] =
     "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
     "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
@@ -35,6 +36,27 @@ constexpr Window MakeWindowStart() {
   return window;
 }
 constexpr Window kWindowStart = MakeWindowStart();
+
+// Copies `copy` bytes (at most kMaxCopy) from `distance` bytes back in the
+// text to `written`; returns the new end. `sink` has kSlack bytes of room
+// past any end a copy may reach.
+std::size_t CopyReference(char *sink, std::size_t written, std::size_t distance, std::size_t copy) {
+  if (written >= distance && distance >= kBlock) {
+    // Seventeen bytes at most, and none the copy itself writes: a block and
+    // a byte, whatever `copy` is (what passes it is written over or cut off
+    // later).
+    std::memcpy(sink + written, sink + written - distance, kBlock);
+    sink[written + kBlock] = sink[written + kBlock - distance];
+    return written + copy;
+  }
+  // Within the first 4096 bytes, or a run that repeats what it writes: byte
+  // by byte, as the dictionary gives them.
+  for (std::size_t k = 0; k < copy; ++k, ++written) {
+    sink[written] = written >= distance ? sink[written - distance]
+                                        : kWindowStart[kDictionarySize - (distance - written)];
+  }
+  return written;
+}
 
 std::uint32_t Le32(const unsigned char *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -167,6 +189,27 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       at += 8;
       continue;
     }
+    if (size - at >= 16 && room - written >= 8 * kMaxCopy) {
+      // The whole run of eight items lies in the data and fits: no check of
+      // either within it.
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((control >> bit & 1u) == 0) {
+          sink[written++] = static_cast<char>(in[at++]);
+          continue;
+        }
+        const unsigned reference = static_cast<unsigned>(in[at]) << 8 | in[at + 1];
+        at += 2;
+        const std::size_t offset = reference >> 4;
+        const std::size_t length = (reference & 0xF) + 2;
+        const std::size_t write = (start + written) % kDictionarySize;
+        if (offset == write) {
+          ended = true;
+          break;
+        }
+        written = CopyReference(sink, written, (write - offset) % kDictionarySize, length);
+      }
+      continue;
+    }
     for (int bit = 0; bit < 8; ++bit) {
       if (at >= size) break;
       if ((control >> bit & 1u) == 0) {
@@ -194,22 +237,7 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       // 1 to 4095: how far back in the text the reference starts.
       const std::size_t distance = (write - offset) % kDictionarySize;
       const std::size_t copy = length < room - written ? length : room - written;
-      if (written >= distance && distance >= kBlock) {
-        // Seventeen bytes at most, and none the copy itself writes: a block
-        // and a byte, whatever `copy` is (what passes it is written over or
-        // cut off later).
-        std::memcpy(sink + written, sink + written - distance, kBlock);
-        sink[written + kBlock] = sink[written + kBlock - distance];
-        written += copy;
-      } else {
-        // Within the first 4096 bytes, or a run that repeats what it writes:
-        // byte by byte, as the dictionary gives them.
-        for (std::size_t k = 0; k < copy; ++k, ++written) {
-          sink[written] = written >= distance
-                              ? sink[written - distance]
-                              : kWindowStart[kDictionarySize - (distance - written)];
-        }
-      }
+      written = CopyReference(sink, written, distance, copy);
       if (copy < length) {
         over = true;
         break;
