@@ -1,5 +1,8 @@
 #include "escape.h"
 
+#include <type_traits>
+
+#include "byte_scan.h"
 #include "msgunicode/utf8.h"
 
 namespace msgview {
@@ -95,13 +98,25 @@ namespace {
 // Appends the code points of `text` as Escape::Append appends each, the
 // plain bytes a run at a time (the bodies and attributes of a message pass
 // through here: one call per byte was a tenth of a json batch).
+// The end of the run of bytes from `from` that Escape writes as they are.
+template <typename Escape>
+std::size_t PlainEnd(const char *data, std::size_t from, std::size_t size) {
+  if constexpr (std::is_same_v<Escape, JsonEscape>) {
+    // Json's plain bytes are the printable ASCII but '"' and '\\': the fast
+    // scan (json's html is the body, megabytes).
+    return FindControlHighOrAnyOf<'"', '\\', '\x7F'>(data, from, size);
+  } else {
+    while (from < size && Escape::IsPlain(static_cast<unsigned char>(data[from]))) ++from;
+    return from;
+  }
+}
+
 template <typename Escape>
 void AppendEscapedBytes(std::string *out, std::string_view text) {
   const char *const data = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t plain = i;
-    while (plain < text.size() && Escape::IsPlain(static_cast<unsigned char>(data[plain]))) ++plain;
+    const std::size_t plain = PlainEnd<Escape>(data, i, text.size());
     out->append(data + i, plain - i);
     i = plain;
     if (i < text.size()) Escape::Append(out, msgunicode::NextCodePointOrLatin1(text, &i));
@@ -125,10 +140,7 @@ void WriteJsonString(OutputBuffer &out, std::string_view text) {
   out.WriteByte('"');
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t plain = i;
-    while (plain < text.size() && JsonEscape::IsPlain(static_cast<unsigned char>(data[plain]))) {
-      ++plain;
-    }
+    const std::size_t plain = PlainEnd<JsonEscape>(data, i, text.size());
     out.Write(text.substr(i, plain - i));
     i = plain;
     if (i < text.size())
