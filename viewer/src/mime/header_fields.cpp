@@ -182,6 +182,11 @@ std::string DecodeHeaderText(std::string_view value) {
   bool afterWord = false;
   std::size_t i = 0;
   while (i < value.size()) {
+    if (!afterWord) {
+      // Only a '=' can begin an encoded word: on to the next one.
+      i = value.find('=', i);
+      if (i == std::string_view::npos) break;
+    }
     if (value[i] == '=' && i + 1 < value.size() && value[i + 1] == '?') {
       std::string word;
       const std::size_t length = EncodedWord(value.substr(i), &word);
