@@ -83,23 +83,12 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The bytes AppendEscaped writes otherwise than as themselves (a '"' only
-// in an attribute).
-constexpr std::array<bool, 256> EscapedBytes() {
-  std::array<bool, 256> escaped{};
-  for (const char c : {'&', '<', '>', '"', '\r', '\0'})
-    escaped[static_cast<unsigned char>(c)] = true;
-  return escaped;
-}
-constexpr std::array<bool, 256> kEscaped = EscapedBytes();
-
 void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
   const char *const data = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
     // The bytes that stand for themselves, a run at a time.
-    std::size_t plain = i;
-    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(data[plain])]) ++plain;
+    const std::size_t plain = FindAnyOf<'&', '<', '>', '"', '\r', '\0'>(data, i, text.size());
     out->append(data + i, plain - i);
     if (plain == text.size()) return;
     i = plain + 1;
