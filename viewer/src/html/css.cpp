@@ -390,9 +390,7 @@ void AppendHexEscape(std::string *out, uint32_t code) {
   out->push_back(' ');
 }
 
-bool IsPlainNameByte(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '_' || c == '-';
-}
+bool IsPlainNameByte(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '-'; }
 
 // An identifier (or a hash's name: `ident` false) written so that it reads
 // back as the same one token: letters, digits, '_', '-' and non-ASCII as
