@@ -97,6 +97,13 @@ std::string NormalizeInput(std::string_view bytes) {
   out.append(bytes.substr(0, i));
   const std::size_t n = bytes.size();
   while (i < n) {
+    // What is normal goes over whole (an HTML body written with CR LF line
+    // ends is normal but for its CRs), the rest a byte or a sequence at a
+    // time below.
+    const std::size_t normal = NormalPrefix(bytes.substr(i));
+    out.append(bytes.substr(i, normal));
+    i += normal;
+    if (i >= n) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       if (b == '\r') {
