@@ -213,6 +213,7 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
   std::size_t total = 0;
   bool lost = false;
   std::string name, raw;
+  std::string cleaned;  // a line without its NULs
   bool open = false;
   const auto finish = [&] {
     if (!open) return;
@@ -235,18 +236,17 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
   };
   while (!stored.empty()) {
     // The next line, without its line end and without NUL bytes.
-    // (A plain loop and one copy: find_first_of and a byte at a time were
-    // a tenth of a json batch.)
+    // (A plain loop, and a copy only of a line that holds NULs:
+    // find_first_of and a byte at a time were a tenth of a json batch.)
     std::size_t end = 0;
     while (end < stored.size() && stored[end] != '\r' && stored[end] != '\n') ++end;
-    const std::string_view text = stored.substr(0, end);
-    std::string line;
-    if (text.find('\0') == std::string_view::npos) {
-      line.assign(text);
-    } else {
-      for (char c : text) {
-        if (c != '\0') line += c;
+    std::string_view line = stored.substr(0, end);
+    if (line.find('\0') != std::string_view::npos) {
+      cleaned.clear();
+      for (char c : line) {
+        if (c != '\0') cleaned += c;
       }
+      line = cleaned;
     }
     if (end == stored.size()) {
       stored.remove_prefix(stored.size());
@@ -262,14 +262,14 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
     }
     finish();
     const std::size_t colon = line.find(':');
-    bool named = colon != std::string::npos && colon != 0;
+    bool named = colon != std::string_view::npos && colon != 0;
     for (std::size_t k = 0; named && k < colon; ++k) {
       const auto byte = static_cast<unsigned char>(line[k]);
       named = byte >= 33 && byte <= 126;
     }
     if (!named) continue;
-    name = line.substr(0, colon);
-    raw = line.substr(colon + 1);
+    name.assign(line.substr(0, colon));
+    raw.assign(line.substr(colon + 1));
     open = true;
   }
   finish();
