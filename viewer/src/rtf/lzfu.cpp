@@ -40,7 +40,8 @@ constexpr Window kWindowStart = MakeWindowStart();
 // Copies `copy` bytes (at most kMaxCopy) from `distance` bytes back in the
 // text to `written`; returns the new end. `sink` has kSlack bytes of room
 // past any end a copy may reach.
-std::size_t CopyReference(char *sink, std::size_t written, std::size_t distance, std::size_t copy) {
+[[gnu::always_inline]] inline std::size_t CopyReference(char *sink, std::size_t written,
+                                                        std::size_t distance, std::size_t copy) {
   if (written >= distance && distance >= kBlock) {
     // Seventeen bytes at most, and none the copy itself writes: a block and
     // a byte, whatever `copy` is (what passes it is written over or cut off
