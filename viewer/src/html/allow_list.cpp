@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "html/name_table.h"
+
 namespace msgview::html {
 
 namespace {
@@ -18,12 +20,13 @@ constexpr bool SortedByName(const std::array<Row, N> &rows) {
   return true;
 }
 
-template <typename Row, std::size_t N>
-const Row *FindByName(const std::array<Row, N> &rows, std::string_view name) {
-  const auto found =
-      std::lower_bound(rows.begin(), rows.end(), name,
-                       [](const Row &row, std::string_view key) { return row.name < key; });
-  return found != rows.end() && found->name == name ? &*found : nullptr;
+// Names are short: a loop, not a call of memcmp.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 template <std::size_t N>
@@ -305,22 +308,46 @@ constexpr std::array<std::string_view, 9> kSelectorFunctions = {
     "dir",         "is",   "lang", "not", "nth-child", "nth-last-child", "nth-last-of-type",
     "nth-of-type", "where"};
 
+// Tags and properties are looked up for every tag and declaration: by hash
+// (the lists are sorted, so their names are distinct).
+constexpr NameTable kTagNames(kTags);
+constexpr NameTable kCssPropertyNames(kCssProperties);
+constexpr NameTable kGlobalAttributeNames(kGlobalAttributes);
+
+template <typename Row, std::size_t N>
+constexpr bool EveryRowFound(const NameTable<N> &table, const std::array<Row, N> &rows) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (table.Find(rows[i].name) != i) return false;
+  }
+  return true;
+}
+static_assert(EveryRowFound(kTagNames, kTags));
+static_assert(EveryRowFound(kCssPropertyNames, kCssProperties));
+static_assert(EveryRowFound(kGlobalAttributeNames, kGlobalAttributes));
+
 }  // namespace
 
-const TagRule *FindTag(std::string_view name) { return FindByName(kTags, name); }
+const TagRule *FindTag(std::string_view name) {
+  const std::size_t found = kTagNames.Find(name);
+  return found == kTagNames.kNotFound ? nullptr : &kTags[found];
+}
 
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name) {
+  // A tag's own few first (compared without a call of memcmp), then the
+  // global ones by hash.
   for (const AttributeRule &rule : tag.attributes) {
-    if (rule.name == name) return &rule;
+    if (SameName(rule.name, name)) return &rule;
   }
-  return FindByName(kGlobalAttributes, name);
+  const std::size_t found = kGlobalAttributeNames.Find(name);
+  return found == kGlobalAttributeNames.kNotFound ? nullptr : &kGlobalAttributes[found];
 }
 
 bool IsLinkScheme(std::string_view scheme) { return Contains(kLinkSchemes, scheme); }
 bool IsDataImageType(std::string_view subtype) { return Contains(kDataImageTypes, subtype); }
 
 const CssProperty *FindCssProperty(std::string_view name) {
-  return FindByName(kCssProperties, name);
+  const std::size_t found = kCssPropertyNames.Find(name);
+  return found == kCssPropertyNames.kNotFound ? nullptr : &kCssProperties[found];
 }
 
 bool IsValueFunction(std::string_view name) { return Contains(kValueFunctions, name); }

@@ -1,5 +1,6 @@
 #include "html/css.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,9 @@ class CssLexer {
 
   std::vector<CssToken> Run() {
     std::vector<CssToken> tokens;
+    // Most tokens are a few bytes: room for the usual count at once, and
+    // each token made where it stays (moving tokens was a third of this).
+    tokens.reserve(std::min<std::size_t>(text_.size() / 4 + 4, kReserveLimit));
     while (true) {
       if (At(0) == '/' && At(1) == '*') {
         const std::size_t close = text_.find("*/", pos_ + 2);
@@ -91,7 +95,7 @@ class CssLexer {
       }
       const int c = At(0);
       if (c == kEof) break;
-      CssToken token;
+      CssToken &token = tokens.emplace_back();
       token.type = CssType::kDelim;
       if (IsSpace(c)) {
         while (IsSpace(At(0))) ++pos_;
@@ -188,12 +192,13 @@ class CssLexer {
             break;
         }
       }
-      tokens.push_back(std::move(token));
     }
     return tokens;
   }
 
  private:
+  static constexpr std::size_t kReserveLimit = 1 << 12;
+
   int At(std::size_t ahead) const {
     return pos_ + ahead < text_.size() ? static_cast<unsigned char>(text_[pos_ + ahead]) : kEof;
   }
@@ -225,8 +230,10 @@ class CssLexer {
     while (true) {
       const int c = At(0);
       if (IsName(c)) {
-        name.push_back(static_cast<char>(c));
-        ++pos_;
+        // The name's plain bytes, a run at a time.
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && IsName(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        name.append(text_.substr(start, pos_ - start));
       } else if (ValidEscape(c, At(1))) {
         ++pos_;
         Escape(&name);
@@ -259,8 +266,14 @@ class CssLexer {
         }
         continue;
       }
-      token->value.push_back(static_cast<char>(c));
-      ++pos_;
+      // The string's plain bytes, a run at a time.
+      const std::size_t start = pos_;
+      while (pos_ < text_.size()) {
+        const int b = static_cast<unsigned char>(text_[pos_]);
+        if (b == quote || b == '\\' || IsNewline(b)) break;
+        ++pos_;
+      }
+      token->value.append(text_.substr(start, pos_ - start));
     }
   }
 
@@ -377,6 +390,8 @@ void AppendHexEscape(std::string *out, uint32_t code) {
   out->push_back(' ');
 }
 
+bool IsPlainNameByte(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '-'; }
+
 // An identifier (or a hash's name: `ident` false) written so that it reads
 // back as the same one token: letters, digits, '_', '-' and non-ASCII as
 // they are, everything else as a hexadecimal escape.
@@ -388,6 +403,15 @@ void SerializeName(std::string *out, std::string_view name, bool ident) {
   std::size_t pos = 0;
   std::size_t index = 0;
   while (pos < name.size()) {
+    if (index >= 2) {
+      // Past where a digit may lead: letters, digits, '_' and '-' as they
+      // are, a run at a time.
+      const std::size_t start = pos;
+      while (pos < name.size() && IsPlainNameByte(name[pos])) ++pos;
+      out->append(name.substr(start, pos - start));
+      index += pos - start;
+      if (pos == name.size()) break;
+    }
     const uint32_t code = DecodeUtf8(name, &pos);
     const bool digit = code >= '0' && code <= '9';
     const bool plain = (code < 0x80 && (IsLetter(static_cast<int>(code)) || digit || code == '_' ||

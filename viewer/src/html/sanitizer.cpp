@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "byte_scan.h"
 #include "html/allow_list.h"
 #include "html/css.h"
+#include "html/name_table.h"
 #include "html/tokenizer.h"
 #include "msgview/sanitize.h"
 
@@ -27,15 +29,15 @@ using html::TokenKind;
 using State = html::Tokenizer::State;
 
 template <std::size_t N>
-bool In(const std::array<std::string_view, N> &names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+bool In(const html::NameTable<N> &names, std::string_view name) {
+  return names.Contains(name);
 }
 
 // The state an HTML element's content is read in, by the standard's tree
 // construction.
 State ContentState(std::string_view name) {
-  static constexpr std::array<std::string_view, 6> kRawtext = {"iframe",   "noembed", "noframes",
-                                                               "noscript", "style",   "xmp"};
+  static constexpr html::NameTable<6> kRawtext(
+      std::array<std::string_view, 6>{"iframe", "noembed", "noframes", "noscript", "style", "xmp"});
   if (name == "script") return State::kScriptData;
   if (name == "title" || name == "textarea") return State::kRcdata;
   if (name == "plaintext") return State::kPlaintext;
@@ -44,30 +46,32 @@ State ContentState(std::string_view name) {
 }
 
 // Start tags that close an open p.
-constexpr std::array<std::string_view, 39> kClosesParagraph = {
+constexpr html::NameTable<39> kClosesParagraph(std::array<std::string_view, 39>{
     "address", "article",   "aside", "blockquote", "center",   "dd",         "details", "dialog",
     "dir",     "div",       "dl",    "dt",         "fieldset", "figcaption", "figure",  "footer",
     "form",    "h1",        "h2",    "h3",         "h4",       "h5",         "h6",      "header",
     "hgroup",  "hr",        "li",    "listing",    "main",     "menu",       "nav",     "ol",
-    "p",       "plaintext", "pre",   "section",    "summary",  "table",      "ul"};
-constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
+    "p",       "plaintext", "pre",   "section",    "summary",  "table",      "ul"});
+constexpr html::NameTable<6> kHeadings(std::array<std::string_view, 6>{"h1", "h2", "h3", "h4", "h5",
+                                                                       "h6"});
 // Where a search for an element to close stops: the edges of a table and
 // its cells.
-constexpr std::array<std::string_view, 4> kScopeEdges = {"caption", "table", "td", "th"};
-constexpr std::array<std::string_view, 9> kTableParts = {
-    "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead"};
+constexpr html::NameTable<4> kScopeEdges(std::array<std::string_view, 4>{"caption", "table", "td",
+                                                                         "th"});
+constexpr html::NameTable<9> kTableParts(std::array<std::string_view, 9>{
+    "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead"});
 // Elements a search for an open li, dd or dt does not look past.
-constexpr std::array<std::string_view, 25> kListEdges = {
+constexpr html::NameTable<25> kListEdges(std::array<std::string_view, 25>{
     "article", "aside", "blockquote", "caption", "center", "details", "dir", "dl",     "figure",
     "footer",  "h1",    "h2",         "h3",      "h4",     "h5",      "h6",  "header", "main",
-    "menu",    "nav",   "ol",         "section", "table",  "td",      "ul"};
+    "menu",    "nav",   "ol",         "section", "table",  "td",      "ul"});
 // Start tags that end foreign content (svg, math) in the standard.
-constexpr std::array<std::string_view, 44> kForeignBreakout = {
+constexpr html::NameTable<44> kForeignBreakout(std::array<std::string_view, 44>{
     "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
     "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
     "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
     "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strike",
-    "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
+    "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
 
 enum class Notice : uint8_t { kDepth, kAttributeSize, kAttributeCount, kStyleSize };
 
@@ -80,7 +84,15 @@ std::string Lower(std::string_view text) {
 }
 
 void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
-  for (const char c : text) {
+  const char *const data = text.data();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The bytes that stand for themselves, a run at a time.
+    const std::size_t plain = FindAnyOf<'&', '<', '>', '"', '\r', '\0'>(data, i, text.size());
+    out->append(data + i, plain - i);
+    if (plain == text.size()) return;
+    i = plain + 1;
+    const char c = data[plain];
     switch (c) {
       case '&':
         out->append("&amp;");
@@ -118,8 +130,13 @@ std::string CleanUrl(std::string_view url) {
   while (begin < end && static_cast<unsigned char>(url[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 0x20) --end;
   std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r') out.push_back(url[i]);
+  out.reserve(end - begin);
+  // The runs between tabs and line ends, each at once (a data: image is
+  // megabytes).
+  for (std::size_t i = begin; i < end;) {
+    const std::size_t stop = FindAnyOf<'\t', '\n', '\r'>(url.data(), i, end);
+    out.append(url.data() + i, stop - i);
+    i = stop + 1;
   }
   return out;
 }
@@ -143,6 +160,19 @@ bool ProtocolRelative(std::string_view url) {
   return url.size() >= 2 && (url[0] == '/' || url[0] == '\\') && (url[1] == '/' || url[1] == '\\');
 }
 
+// The bytes of base64 data in a data: URL (and the space some writers put
+// in it), as a table: a data: image is megabytes.
+constexpr std::array<bool, 256> Base64Bytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                         (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+                                         c == '=' || c == ' ';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kBase64Bytes = Base64Bytes();
+
 // data:image/TYPE;base64,DATA with a type on the list and DATA base64.
 bool SafeDataImage(std::string_view url) {
   const std::size_t comma = url.find(',');
@@ -153,9 +183,7 @@ bool SafeDataImage(std::string_view url) {
       std::string_view(head).substr(11, head.size() - 11 - std::string_view(";base64").size());
   if (!html::IsDataImageType(type)) return false;
   for (const char c : url.substr(comma + 1)) {
-    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || c == ' ';
-    if (!base64) return false;
+    if (!kBase64Bytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -347,7 +375,7 @@ class Sanitizer {
   // (the table's, where `table_edges` is false); kNotOpen when none.
   template <std::size_t N>
   std::size_t FindOpen(std::string_view name, bool stop_at_edges,
-                       const std::array<std::string_view, N> &edges) const {
+                       const html::NameTable<N> &edges) const {
     const auto count = open_count_.find(name);
     if (count == open_count_.end() || count->second == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
@@ -445,7 +473,7 @@ class Sanitizer {
           if (image && attribute.name == "alt") alt = value;
           break;
         case AttributeKind::kCss:
-          value = html::SanitizeDeclarations(attribute.value, &css_);
+          value = CleanStyle(attribute.value);
           if (value.empty()) continue;
           break;
         case AttributeKind::kLink:
@@ -492,6 +520,29 @@ class Sanitizer {
     out_.append(rule.name);
     out_.append(attributes);
     out_.push_back('>');
+  }
+
+  // A style attribute's declarations, cleaned once for each value: a body
+  // repeats a few styles on most of its elements (a sixth of them differ in
+  // the corpus), and cleaning them was a tenth of reading a message. The
+  // memo is bounded: kStyleMemoEntries values of kStyleMemoKey bytes at most.
+  std::string CleanStyle(const std::string &style) {
+    if (style.size() > kStyleMemoKey) return html::SanitizeDeclarations(style, &css_);
+    const auto found = styles_.find(style);
+    if (found != styles_.end()) {
+      Count(found->second.counts);
+      return found->second.css;
+    }
+    html::CssCounts counts;
+    std::string css = html::SanitizeDeclarations(style, &counts);
+    Count(counts);
+    if (styles_.size() < kStyleMemoEntries) styles_.emplace(style, CleanedStyle{css, counts});
+    return css;
+  }
+  void Count(const html::CssCounts &counts) {
+    css_.declarations_dropped += counts.declarations_dropped;
+    css_.urls_dropped += counts.urls_dropped;
+    css_.rules_dropped += counts.rules_dropped;
   }
 
   // What an image's src becomes: a data:image URL stays; a cid: or relative
@@ -546,6 +597,13 @@ class Sanitizer {
   bool style_overlong_ = false;
   std::string style_text_;
   html::CssCounts css_;
+  struct CleanedStyle {
+    std::string css;
+    html::CssCounts counts;
+  };
+  static constexpr std::size_t kStyleMemoKey = 1024;
+  static constexpr std::size_t kStyleMemoEntries = 256;
+  std::unordered_map<std::string, CleanedStyle> styles_;
   std::unordered_set<std::string> seen_references_;
   unsigned noted_ = 0;
 };

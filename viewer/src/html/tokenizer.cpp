@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "byte_scan.h"
 #include "html/entities.h"
 #include "html/utf8.h"
 
@@ -24,6 +25,21 @@ int DigitValue(char c) {
   return ToLower(c) - 'a' + 10;
 }
 
+// What ends a tag's name, and an attribute's but '='.
+bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+
+// The token handed out and the tag read, exchanged member by member (a
+// std::swap of the whole moves each three times).
+void Exchange(Token &a, Token &b) {
+  std::swap(a.kind, b.kind);
+  a.text.swap(b.text);
+  a.name.swap(b.name);
+  std::swap(a.name_overlong, b.name_overlong);
+  std::swap(a.self_closing, b.self_closing);
+  a.attributes.swap(b.attributes);
+  std::swap(a.attributes_dropped, b.attributes_dropped);
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -38,6 +54,8 @@ std::size_t NormalPrefix(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
+    i = FindHighOrAnyOf<'\r'>(bytes.data(), i, n);  // past the ASCII but CR
+    if (i >= n) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       if (b == '\r') return i;
@@ -79,6 +97,13 @@ std::string NormalizeInput(std::string_view bytes) {
   out.append(bytes.substr(0, i));
   const std::size_t n = bytes.size();
   while (i < n) {
+    // What is normal goes over whole (an HTML body written with CR LF line
+    // ends is normal but for its CRs), the rest a byte or a sequence at a
+    // time below.
+    const std::size_t normal = NormalPrefix(bytes.substr(i));
+    out.append(bytes.substr(i, normal));
+    i += normal;
+    if (i >= n) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       if (b == '\r') {
@@ -144,7 +169,7 @@ const Token &Tokenizer::Next() {
   }
   if (tag_ready_) {
     tag_ready_ = false;
-    std::swap(token_, tag_);
+    Exchange(token_, tag_);
     token_.kind = ready_kind_;
     return token_;
   }
@@ -177,6 +202,20 @@ void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
     return;
   }
   name->push_back(ToLower(c));
+}
+
+void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_view run) {
+  if (run.find('\0') != std::string_view::npos) {
+    for (const char c : run) AppendName(name, overlong, c);
+    return;
+  }
+  // As AppendName each: what passes kNameLimit is left out.
+  const std::size_t room = name->size() < kNameLimit ? kNameLimit - name->size() : 0;
+  const std::size_t take = run.size() < room ? run.size() : room;
+  if (take < run.size()) *overlong = true;
+  const std::size_t at = name->size();
+  name->append(run.substr(0, take));
+  for (std::size_t i = at; i < name->size(); ++i) (*name)[i] = ToLower((*name)[i]);
 }
 
 void Tokenizer::StartAttribute() {
@@ -353,8 +392,7 @@ void Tokenizer::Run() {
     const char c = input_[pos_];
     switch (state_) {
       case State::kData: {
-        const std::size_t stop = input_.find_first_of(std::string_view("&<\0", 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -370,8 +408,7 @@ void Tokenizer::Run() {
         break;
       }
       case State::kRcdata: {
-        const std::size_t stop = input_.find_first_of(std::string_view("&<\0", 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -390,10 +427,9 @@ void Tokenizer::Run() {
       case State::kRawtext:
       case State::kScriptData:
       case State::kPlaintext: {
-        const std::string_view stops =
-            state_ == State::kPlaintext ? std::string_view("\0", 1) : std::string_view("<\0", 2);
-        const std::size_t stop = input_.find_first_of(stops, pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end = state_ == State::kPlaintext
+                                    ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
+                                    : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
           pos_ += std::min(end - pos_, kTextChunk);
@@ -435,19 +471,25 @@ void Tokenizer::Run() {
           state_ = State::kBogusComment;
         }
         break;
-      case State::kTagName:
+      case State::kTagName: {
+        // The name's characters at once, not a turn of this loop each.
+        std::size_t end = pos_;
+        while (end < input_.size() && !EndsTagName(input_[end])) ++end;
+        AppendNameRun(&tag_.name, &tag_.name_overlong, input_.substr(pos_, end - pos_));
+        pos_ = end;
+        if (AtEnd()) break;
+        const char e = input_[pos_];
         ++pos_;
-        if (IsSpace(c)) {
+        if (IsSpace(e)) {
           state_ = State::kBeforeAttributeName;
-        } else if (c == '/') {
+        } else if (e == '/') {
           state_ = State::kSelfClosingStartTag;
-        } else if (c == '>') {
+        } else {
           state_ = State::kData;
           EmitTag();
-        } else {
-          AppendName(&tag_.name, &tag_.name_overlong, c);
         }
         break;
+      }
       case State::kRcdataLessThan:
       case State::kRawtextLessThan:
         if (c == '/') {
@@ -627,19 +669,23 @@ void Tokenizer::Run() {
           state_ = State::kAttributeName;
         }
         break;
-      case State::kAttributeName:
-        if (IsSpace(c) || c == '/' || c == '>') {
-          FinishAttributeName();
-          state_ = State::kAfterAttributeName;
-        } else if (c == '=') {
+      case State::kAttributeName: {
+        // As the tag's name: its characters at once.
+        std::size_t end = pos_;
+        while (end < input_.size() && !EndsTagName(input_[end]) && input_[end] != '=') ++end;
+        AppendNameRun(&attribute_.name, &attribute_.overlong, input_.substr(pos_, end - pos_));
+        pos_ = end;
+        if (AtEnd()) break;
+        if (input_[pos_] == '=') {
           ++pos_;
           FinishAttributeName();
           state_ = State::kBeforeAttributeValue;
         } else {
-          ++pos_;
-          AppendName(&attribute_.name, &attribute_.overlong, c);
+          FinishAttributeName();
+          state_ = State::kAfterAttributeName;
         }
         break;
+      }
       case State::kAfterAttributeName:
         if (IsSpace(c)) {
           ++pos_;
@@ -678,9 +724,9 @@ void Tokenizer::Run() {
       case State::kAttributeValueDoubleQuoted:
       case State::kAttributeValueSingleQuoted: {
         const char quote = state_ == State::kAttributeValueDoubleQuoted ? '"' : '\'';
-        const char stops[] = {quote, '&', '\0'};
-        const std::size_t stop = input_.find_first_of(std::string_view(stops, 3), pos_);
-        const std::size_t end = stop == std::string_view::npos ? input_.size() : stop;
+        const std::size_t end =
+            quote == '"' ? FindAnyOf<'"', '&', '\0'>(input_.data(), pos_, input_.size())
+                         : FindAnyOf<'\'', '&', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
           AppendValue(input_.substr(pos_, end - pos_));
           pos_ = end;
@@ -775,8 +821,8 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        const std::size_t stop = input_.find_first_of("<-", pos_);
-        if (stop == std::string_view::npos) {
+        const std::size_t stop = FindAnyOf<'<', '-'>(input_.data(), pos_, input_.size());
+        if (stop == input_.size()) {
           pos_ = input_.size();
           break;
         }

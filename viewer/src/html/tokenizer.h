@@ -131,6 +131,8 @@ class Tokenizer {
   bool AtEnd() const { return pos_ >= input_.size(); }
   void StartTag(TokenKind kind);
   void AppendName(std::string *name, bool *overlong, char c);
+  // AppendName for each character of `run`.
+  void AppendNameRun(std::string *name, bool *overlong, std::string_view run);
   void StartAttribute();
   void FinishAttributeName();
   void AppendValue(char c);

@@ -53,6 +53,14 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
   text::Iso2022JpState state;
   const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
+    if (!jis) {
+      // Printable ASCII is itself on every other page: a run at a time.
+      std::size_t run = at;
+      while (run < bytes.size() && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      out->append(bytes.data() + at, run - at);
+      at = run;
+      if (at == bytes.size()) break;
+    }
     const text::DecodedChar d =
         jis ? text::DecodeIso2022Jp(state, data + at, bytes.size() - at, true)
             : text::Decode(*page, data + at, bytes.size() - at, true);
@@ -65,6 +73,10 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call
+      ++at;
+      continue;
+    }
     std::uint32_t code = 0;
     const std::size_t length = msgunicode::DecodeUtf8(bytes.substr(at), &code);
     if (length == 0) return false;
@@ -170,6 +182,11 @@ std::string DecodeHeaderText(std::string_view value) {
   bool afterWord = false;
   std::size_t i = 0;
   while (i < value.size()) {
+    if (!afterWord) {
+      // Only a '=' can begin an encoded word: on to the next one.
+      i = value.find('=', i);
+      if (i == std::string_view::npos) break;
+    }
     if (value[i] == '=' && i + 1 < value.size() && value[i + 1] == '?') {
       std::string word;
       const std::size_t length = EncodedWord(value.substr(i), &word);
@@ -196,6 +213,7 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
   std::size_t total = 0;
   bool lost = false;
   std::string name, raw;
+  std::string cleaned;  // a line without its NULs
   bool open = false;
   const auto finish = [&] {
     if (!open) return;
@@ -218,12 +236,19 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
   };
   while (!stored.empty()) {
     // The next line, without its line end and without NUL bytes.
-    const std::size_t end = stored.find_first_of("\r\n");
-    std::string line;
-    for (char c : stored.substr(0, end)) {
-      if (c != '\0') line += c;
+    // (A plain loop, and a copy only of a line that holds NULs:
+    // find_first_of and a byte at a time were a tenth of a json batch.)
+    std::size_t end = 0;
+    while (end < stored.size() && stored[end] != '\r' && stored[end] != '\n') ++end;
+    std::string_view line = stored.substr(0, end);
+    if (line.find('\0') != std::string_view::npos) {
+      cleaned.clear();
+      for (char c : line) {
+        if (c != '\0') cleaned += c;
+      }
+      line = cleaned;
     }
-    if (end == std::string_view::npos) {
+    if (end == stored.size()) {
       stored.remove_prefix(stored.size());
     } else {
       const bool crlf = stored[end] == '\r' && end + 1 < stored.size() && stored[end + 1] == '\n';
@@ -237,14 +262,14 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
     }
     finish();
     const std::size_t colon = line.find(':');
-    bool named = colon != std::string::npos && colon != 0;
+    bool named = colon != std::string_view::npos && colon != 0;
     for (std::size_t k = 0; named && k < colon; ++k) {
       const auto byte = static_cast<unsigned char>(line[k]);
       named = byte >= 33 && byte <= 126;
     }
     if (!named) continue;
-    name = line.substr(0, colon);
-    raw = line.substr(colon + 1);
+    name.assign(line.substr(0, colon));
+    raw.assign(line.substr(colon + 1));
     open = true;
   }
   finish();

@@ -1,7 +1,8 @@
 #include "escape.h"
 
-#include <cstdio>
+#include <type_traits>
 
+#include "byte_scan.h"
 #include "msgunicode/utf8.h"
 
 namespace msgview {
@@ -41,6 +42,22 @@ void AppendHtmlEscaped(std::string *out, uint32_t code) {
   AppendUtf8(out, code);
 }
 
+namespace {
+
+// "\\u" and the unit's four lowercase hex digits.
+void AppendUnitEscape(std::string *out, uint32_t unit) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  const char escape[6] = {'\\',
+                          'u',
+                          kDigits[(unit >> 12) & 0xF],
+                          kDigits[(unit >> 8) & 0xF],
+                          kDigits[(unit >> 4) & 0xF],
+                          kDigits[unit & 0xF]};
+  out->append(escape, sizeof escape);
+}
+
+}  // namespace
+
 void AppendJsonEscaped(std::string *out, uint32_t code) {
   switch (code) {
     case '"':
@@ -67,46 +84,106 @@ void AppendJsonEscaped(std::string *out, uint32_t code) {
   }
   // Everything else as \u escapes, so that the output is plain ASCII.
   if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = kReplacement;
-  char unit[8];
   if (code > 0xFFFF) {
     const uint32_t v = code - 0x10000;
-    std::snprintf(unit, sizeof unit, "\\u%04x", 0xD800 + (v >> 10));
-    *out += unit;
-    std::snprintf(unit, sizeof unit, "\\u%04x", 0xDC00 + (v & 0x3FF));
-    *out += unit;
+    AppendUnitEscape(out, 0xD800 + (v >> 10));
+    AppendUnitEscape(out, 0xDC00 + (v & 0x3FF));
     return;
   }
-  std::snprintf(unit, sizeof unit, "\\u%04x", code);
-  *out += unit;
+  AppendUnitEscape(out, code);
 }
 
 namespace {
 
+// Appends the code points of `text` as Escape::Append appends each, the
+// plain bytes a run at a time (the bodies and attributes of a message pass
+// through here: one call per byte was a tenth of a json batch).
+// The end of the run of bytes from `from` that Escape writes as they are.
 template <typename Escape>
-std::string EscapeBytes(std::string_view text, Escape escape) {
-  std::string out;
+std::size_t PlainEnd(const char *data, std::size_t from, std::size_t size) {
+  if constexpr (std::is_same_v<Escape, JsonEscape>) {
+    // Json's plain bytes are the printable ASCII but '"' and '\\': the fast
+    // scan (json's html is the body, megabytes).
+    return FindControlHighOrAnyOf<'"', '\\', '\x7F'>(data, from, size);
+  } else {
+    while (from < size && Escape::IsPlain(static_cast<unsigned char>(data[from]))) ++from;
+    return from;
+  }
+}
+
+template <typename Escape>
+void AppendEscapedBytes(std::string *out, std::string_view text) {
+  const char *const data = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    escape(&out, msgunicode::NextCodePointOrLatin1(text, &i));
+    const std::size_t plain = PlainEnd<Escape>(data, i, text.size());
+    out->append(data + i, plain - i);
+    i = plain;
+    if (i < text.size()) Escape::Append(out, msgunicode::NextCodePointOrLatin1(text, &i));
   }
-  return out;
 }
 
 }  // namespace
 
 std::string JsonString(std::string_view text) {
-  return "\"" + EscapeBytes(text, AppendJsonEscaped) + "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  AppendEscapedBytes<JsonEscape>(&out, text);
+  out += '"';
+  return out;
 }
 
-std::string HtmlText(std::string_view text) { return EscapeBytes(text, AppendHtmlEscaped); }
+void WriteJsonString(OutputBuffer &out, std::string_view text) {
+  std::string scratch;
+  const char *const data = text.data();
+  out.WriteByte('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t plain = PlainEnd<JsonEscape>(data, i, text.size());
+    out.Write(text.substr(i, plain - i));
+    i = plain;
+    if (i < text.size())
+      JsonEscape::WriteOther(out, scratch, msgunicode::NextCodePointOrLatin1(text, &i));
+  }
+  out.WriteByte('"');
+}
+
+std::string HtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscapedBytes<HtmlEscape>(&out, text);
+  return out;
+}
 
 std::string Utf8OfUtf16(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  // Straight from the bytes, ASCII a byte at once (transport headers of tens
+  // of KiB pass through here): msgunicode::AppendUtf16AsUtf8's reading.
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  const std::size_t count = bytes.size() / 2;
+  const auto unit_at = [data](std::size_t i) -> uint32_t {
+    return data[2 * i] | (static_cast<uint32_t>(data[2 * i + 1]) << 8);
+  };
+  std::string out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t unit = unit_at(i);
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+      continue;
+    }
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
+      const uint32_t low = unit_at(i + 1);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(&out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    // EncodeUtf8 writes an unpaired surrogate as U+FFFD.
+    AppendUtf8(&out, unit);
   }
-  return msgunicode::Utf16ToUtf8(units);
+  return out;
 }
 
 }  // namespace msgview

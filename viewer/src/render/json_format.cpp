@@ -169,9 +169,15 @@ class JsonFormat : public DocumentEvents {
       WriteHead();
       out_.Write("]");
       // A body stored only as RTF gives its text.
-      if (!shown_.text.empty()) out_.Write(", \"body\": " + JsonString(shown_.text));
+      if (!shown_.text.empty()) {
+        out_.Write(", \"body\": ");
+        WriteJsonString(out_, shown_.text);
+      }
     }
-    if (!html_.empty()) out_.Write(", \"html\": " + JsonString(html_));
+    if (!html_.empty()) {
+      out_.Write(", \"html\": ");
+      WriteJsonString(out_, html_);
+    }
     if (!error_.empty()) out_.Write(", \"error\": " + JsonString(error_));
     out_.Write(top_ ? "}\n" : "}");
   }

@@ -1,5 +1,6 @@
 #include "encapsulation.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "interpreter.h"
@@ -24,7 +25,11 @@ struct State {
 class DeEncapsulator : public Interpreter<DeEncapsulator, State> {
  public:
   DeEncapsulator(std::string_view rtf, const Limits &limits, BodyKind kind)
-      : Interpreter(rtf, limits, kind, kind == BodyKind::kText ? Escape::kText : Escape::kNone) {}
+      : Interpreter(rtf, limits, kind, kind == BodyKind::kText ? Escape::kText : Escape::kNone) {
+    // The HTML or text is most of what it is encapsulated in: room for half
+    // of it at once, not a dozen doublings.
+    out_.text.reserve(std::min(rtf.size() / 2, bound_));
+  }
 
  private:
   friend class Interpreter<DeEncapsulator, State>;

@@ -1,6 +1,5 @@
 #include "keywords.h"
 
-#include <algorithm>
 #include <array>
 
 namespace msgview::rtf {
@@ -155,25 +154,75 @@ constexpr Keyword kKeywords[] = {
     {"pngblip", Kw::kPng, 0},
 };
 
-using Table = std::array<Keyword, std::size(kKeywords)>;
+// The rows by name, in an open-addressed hash table (linear probing, at
+// most half full): a word is looked up for every control word of a
+// body, and a binary search's string compares were a tenth of reading one.
+constexpr std::size_t kSlots = 512;
+static_assert(std::size(kKeywords) * 2 <= kSlots);
 
-Table Sorted() {
-  Table table{};
-  std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
-  std::sort(table.begin(), table.end(),
-            [](const Keyword &a, const Keyword &b) { return a.name < b.name; });
-  return table;
+constexpr std::size_t Hash(std::string_view name) {
+  if (name.empty()) return 0;
+  // The length and three of its bytes (first, middle, last), not a
+  // loop over it: a lookup is one per control word or tag.
+  std::size_t hash = name.size();
+  hash = hash * 131 + static_cast<unsigned char>(name[0]);
+  hash = hash * 131 + static_cast<unsigned char>(name[name.size() / 2]);
+  hash = hash * 131 + static_cast<unsigned char>(name[name.size() - 1]);
+  return (hash ^ (hash >> 7)) & (kSlots - 1);
 }
+
+// Each slot holds a row's index + 1, or 0 when empty.
+using Slots = std::array<std::uint8_t, kSlots>;
+static_assert(std::size(kKeywords) < 255);
+
+constexpr Slots MakeSlots() {
+  Slots slots{};
+  for (std::size_t row = 0; row < std::size(kKeywords); ++row) {
+    std::size_t at = Hash(kKeywords[row].name);
+    while (slots[at] != 0) at = (at + 1) & (kSlots - 1);
+    slots[at] = static_cast<std::uint8_t>(row + 1);
+  }
+  return slots;
+}
+
+constexpr Slots kSlotsOfNames = MakeSlots();
+
+// Words are short: a loop, not a call of memcmp.
+constexpr bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::size_t kNoRow = std::size(kKeywords);
+
+// The row of `name`, or kNoRow.
+constexpr std::size_t RowOf(std::string_view name) {
+  if (name.empty()) return kNoRow;
+  for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
+    const std::uint8_t row = kSlotsOfNames[at];
+    if (row == 0) return kNoRow;
+    if (Same(kKeywords[row - 1].name, name)) return row - 1;
+  }
+}
+
+// Every row is found by its name (the names are distinct).
+constexpr bool EveryRowFound() {
+  for (std::size_t row = 0; row < std::size(kKeywords); ++row) {
+    if (RowOf(kKeywords[row].name) != row) return false;
+  }
+  return true;
+}
+static_assert(EveryRowFound());
 
 }  // namespace
 
 const Keyword &LookupKeyword(std::string_view name) {
-  static const Table table = Sorted();
   static constexpr Keyword kNone{"", Kw::kUnknown, 0};
-  const auto it = std::lower_bound(table.begin(), table.end(), name,
-                                   [](const Keyword &k, std::string_view n) { return k.name < n; });
-  if (it == table.end() || it->name != name || name.empty()) return kNone;
-  return *it;
+  const std::size_t row = RowOf(name);
+  return row == kNoRow ? kNone : kKeywords[row];
 }
 
 std::uint32_t CodePageOfFontCharset(std::int32_t charset) {

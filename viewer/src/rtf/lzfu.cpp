@@ -13,12 +13,51 @@ constexpr std::size_t kCompType = 0x8;
 constexpr std::size_t kCrc = 0xC;
 
 constexpr std::size_t kDictionarySize = 4096;
+// A reference's longest copy, 17 bytes, as a block of 16 and one more.
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kSlack = kBlock + 1;
+constexpr std::size_t kMaxCopy = 17;
 constexpr char kPreload[] =
     "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
     "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
     "\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
 constexpr std::size_t kPreloadSize = sizeof(kPreload) - 1;
 static_assert(kPreloadSize == 207);
+
+// The dictionary as it starts, in the order a reference reaches back into
+// it from the first byte written (at kPreloadSize): its zeros past the
+// preload, then the preload.
+using Window = std::array<char, kDictionarySize>;
+constexpr Window MakeWindowStart() {
+  Window window{};
+  for (std::size_t i = 0; i < kPreloadSize; ++i) {
+    window[kDictionarySize - kPreloadSize + i] = kPreload[i];
+  }
+  return window;
+}
+constexpr Window kWindowStart = MakeWindowStart();
+
+// Copies `copy` bytes (at most kMaxCopy) from `distance` bytes back in the
+// text to `written`; returns the new end. `sink` has kSlack bytes of room
+// past any end a copy may reach.
+[[gnu::always_inline]] inline std::size_t CopyReference(char *sink, std::size_t written,
+                                                        std::size_t distance, std::size_t copy) {
+  if (written >= distance && distance >= kBlock) {
+    // Seventeen bytes at most, and none the copy itself writes: a block and
+    // a byte, whatever `copy` is (what passes it is written over or cut off
+    // later).
+    std::memcpy(sink + written, sink + written - distance, kBlock);
+    sink[written + kBlock] = sink[written + kBlock - distance];
+    return written + copy;
+  }
+  // Within the first 4096 bytes, or a run that repeats what it writes: byte
+  // by byte, as the dictionary gives them.
+  for (std::size_t k = 0; k < copy; ++k, ++written) {
+    sink[written] = written >= distance ? sink[written - distance]
+                                        : kWindowStart[kDictionarySize - (distance - written)];
+  }
+  return written;
+}
 
 std::uint32_t Le32(const unsigned char *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -119,9 +158,11 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
     return out;
   }
 
-  std::array<unsigned char, kDictionarySize> dictionary{};
-  std::memcpy(dictionary.data(), kPreload, kPreloadSize);
-  std::size_t write = kPreloadSize;
+  // The dictionary is not kept apart: it is the last 4096 bytes written,
+  // the text itself, before whose start lie the bytes the dictionary held
+  // at first (kWindowStart). So a literal is one store, and a reference a
+  // copy from `distance` bytes back.
+  const std::size_t start = kPreloadSize;  // where the first byte goes
 
   // The text is written into a buffer sized once: what RAWSIZE asks, but no
   // more than the input can fill (each control byte and its eight items, 17
@@ -129,7 +170,8 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   // of its own but the one against that size.
   const std::uint64_t can_give = static_cast<std::uint64_t>(data.size()) * 8 + 16;
   const std::size_t room = static_cast<std::size_t>(want < can_give ? want : can_give);
-  std::string text(room, '\0');
+  // (kSlack bytes more, which a reference's copy may write past its end.)
+  std::string text(room + kSlack, '\0');
   char *const sink = text.data();
   std::size_t written = 0;
 
@@ -141,6 +183,34 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   bool cut = false;  // a reference cut by the end of the data
   while (at < size && !ended && !over) {
     const unsigned control = in[at++];
+    if (control == 0 && size - at >= 8 && room - written >= 8) {
+      // Eight literals, the usual run.
+      std::memcpy(sink + written, in + at, 8);
+      written += 8;
+      at += 8;
+      continue;
+    }
+    if (size - at >= 16 && room - written >= 8 * kMaxCopy) {
+      // The whole run of eight items lies in the data and fits: no check of
+      // either within it.
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((control >> bit & 1u) == 0) {
+          sink[written++] = static_cast<char>(in[at++]);
+          continue;
+        }
+        const unsigned reference = static_cast<unsigned>(in[at]) << 8 | in[at + 1];
+        at += 2;
+        const std::size_t offset = reference >> 4;
+        const std::size_t length = (reference & 0xF) + 2;
+        const std::size_t write = (start + written) % kDictionarySize;
+        if (offset == write) {
+          ended = true;
+          break;
+        }
+        written = CopyReference(sink, written, (write - offset) % kDictionarySize, length);
+      }
+      continue;
+    }
     for (int bit = 0; bit < 8; ++bit) {
       if (at >= size) break;
       if ((control >> bit & 1u) == 0) {
@@ -148,10 +218,7 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
           over = true;
           break;
         }
-        const unsigned char byte = in[at++];
-        sink[written++] = static_cast<char>(byte);
-        dictionary[write] = byte;
-        write = (write + 1) % kDictionarySize;
+        sink[written++] = static_cast<char>(in[at++]);
         continue;
       }
       if (size - at < 2) {
@@ -163,17 +230,15 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       at += 2;
       const std::size_t offset = reference >> 4;
       const std::size_t length = (reference & 0xF) + 2;
+      const std::size_t write = (start + written) % kDictionarySize;
       if (offset == write) {
         ended = true;
         break;
       }
+      // 1 to 4095: how far back in the text the reference starts.
+      const std::size_t distance = (write - offset) % kDictionarySize;
       const std::size_t copy = length < room - written ? length : room - written;
-      for (std::size_t k = 0; k < copy; ++k) {
-        const unsigned char byte = dictionary[(offset + k) % kDictionarySize];
-        sink[written++] = static_cast<char>(byte);
-        dictionary[write] = byte;
-        write = (write + 1) % kDictionarySize;
-      }
+      written = CopyReference(sink, written, distance, copy);
       if (copy < length) {
         over = true;
         break;

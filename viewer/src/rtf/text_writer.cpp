@@ -1,12 +1,30 @@
 #include "text_writer.h"
 
+#include <array>
+
+#include "byte_scan.h"
 #include "msgunicode/utf8.h"
 
 namespace msgview::rtf {
 namespace {
 
-// Bytes decoded at a time: the output passes its bound by little.
-constexpr std::size_t kChunk = 4096;
+// Bytes added at a time to a sequence that waits, enough to complete any
+// (the longest, UTF-8's, is four bytes).
+constexpr std::size_t kCompleting = 8;
+
+// The ASCII bytes Put writes as themselves, by Escape.
+constexpr bool PlainByte(Escape escape, std::uint8_t byte) {
+  if (escape == Escape::kNone) return true;
+  if (byte < 0x20 && byte != '\t' && byte != '\n') return false;
+  return escape != Escape::kHtml || HtmlReference(byte) == nullptr;
+}
+constexpr std::array<bool, 128> PlainBytes(Escape escape) {
+  std::array<bool, 128> plain{};
+  for (std::uint8_t byte = 0; byte < 128; ++byte) plain[byte] = PlainByte(escape, byte);
+  return plain;
+}
+constexpr std::array<bool, 128> kPlain[] = {PlainBytes(Escape::kNone), PlainBytes(Escape::kText),
+                                            PlainBytes(Escape::kHtml)};
 
 bool IsHigh(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 bool IsLow(std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
@@ -49,7 +67,16 @@ void TextWriter::Bytes(std::string_view bytes, std::uint32_t code_page) {
     SelectPage(code_page);
   }
   while (!bytes.empty()) {
-    const std::size_t take = bytes.size() < kChunk ? bytes.size() : kChunk;
+    if (pending_.empty()) {
+      // Decoded where they lie; only a sequence that later bytes complete
+      // waits in pending_.
+      const std::size_t used =
+          DecodeBytes(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), false);
+      pending_.assign(bytes.data() + used, bytes.size() - used);
+      return;
+    }
+    // A sequence earlier bytes began: a few more bytes complete it.
+    const std::size_t take = bytes.size() < kCompleting ? bytes.size() : kCompleting;
     pending_.append(bytes.data(), take);
     bytes.remove_prefix(take);
     DecodePending(false);
@@ -57,14 +84,32 @@ void TextWriter::Bytes(std::string_view bytes, std::uint32_t code_page) {
 }
 
 void TextWriter::DecodePending(bool end) {
-  const auto *data = reinterpret_cast<const std::uint8_t *>(pending_.data());
-  const std::size_t size = pending_.size();
+  const std::size_t used =
+      DecodeBytes(reinterpret_cast<const std::uint8_t *>(pending_.data()), pending_.size(), end);
+  pending_.erase(0, used);
+}
+
+std::size_t TextWriter::DecodeBytes(const std::uint8_t *data, std::size_t size, bool end) {
   const bool jis = text::IsIso2022JpCodePage(page_id_);
   const bool symbol = page_id_ == kSymbolCodePage;
+  const std::array<bool, 128> &plain = kPlain[static_cast<std::size_t>(escape_)];
   std::size_t at = 0;
   while (at < size) {
     const std::uint8_t byte = data[at];
     if (byte < 0x80 && !jis) {
+      // A run of bytes that Put writes as themselves goes out at once: most
+      // of a body is such runs.
+      std::size_t run = at;
+      if (escape_ == Escape::kNone) {  // every ASCII byte: the fast scan
+        run = FindHighOrAnyOf<>(reinterpret_cast<const char *>(data), at, size);
+      } else {
+        while (run < size && data[run] < 0x80 && plain[data[run]]) ++run;
+      }
+      if (run > at) {
+        out_->append(reinterpret_cast<const char *>(data + at), run - at);
+        at = run;
+        continue;
+      }
       Put(byte);
       ++at;
       continue;
@@ -85,7 +130,7 @@ void TextWriter::DecodePending(bool end) {
       Put(d.unit[0]);
     }
   }
-  pending_.erase(0, at);
+  return at;
 }
 
 void TextWriter::Unit(std::uint16_t unit) {

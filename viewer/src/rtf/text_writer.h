@@ -65,6 +65,9 @@ class TextWriter {
 
  private:
   void DecodePending(bool end);
+  // Decodes and writes bytes of the current page; returns how many it took
+  // (all but a sequence that is cut off, unless `end`).
+  std::size_t DecodeBytes(const std::uint8_t *data, std::size_t size, bool end);
   void Put(char32_t code);
   void SelectPage(std::uint32_t code_page);
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "byte_scan.h"
+
 namespace msgview::rtf {
 namespace {
 
@@ -35,11 +37,7 @@ Token Tokenizer::Next() {
   }
   if (c != '\\') {
     const std::size_t start = at_;
-    while (at_ < size) {
-      const char t = data[at_];
-      if (t == '{' || t == '}' || t == '\\' || t == '\r' || t == '\n') break;
-      ++at_;
-    }
+    at_ = FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, at_, size);
     token.kind = TokenKind::kText;
     token.text = rtf_.substr(start, at_ - start);
     return token;
