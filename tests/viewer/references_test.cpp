@@ -94,4 +94,20 @@ TEST(ContentLocation, HeaderValueIsOneLineOfPrintableAscii) {
   }
 }
 
+// A body that names a great many content ids gives each once, the first
+// kMaxCidReferences of them: found once each, not compared with every one
+// found before.
+TEST(ContentLocation, CidReferencesAreDistinctAndBounded) {
+  EXPECT_EQ(msgview::CidReferences("<img src=\"cid:a\"><img src='CID:b'>(cid:a) xcid:c"),
+            (std::vector<std::string>{"a", "b"}));
+  std::string html;
+  constexpr std::size_t kNamed = 200000;
+  for (std::size_t i = 0; i < kNamed; ++i) html += "<img src=\"cid:" + std::to_string(i) + "\">";
+  html += "<img src=\"cid:0\">";
+  const std::vector<std::string> ids = msgview::CidReferences(html);
+  ASSERT_EQ(ids.size(), msgview::kMaxCidReferences);
+  EXPECT_EQ(ids.front(), "0");
+  EXPECT_EQ(ids.back(), std::to_string(msgview::kMaxCidReferences - 1));
+}
+
 }  // namespace

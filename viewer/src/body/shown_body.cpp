@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
@@ -189,6 +190,7 @@ std::string DecodeBody(std::string_view bytes, uint32_t codePage, bool wide) {
 
 std::vector<std::string> CidReferences(std::string_view html) {
   std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
   for (std::size_t colon = html.find(':'); colon != std::string_view::npos;
        colon = html.find(':', colon + 1)) {
     if (colon < 3 || (html[colon - 3] | 0x20) != 'c' || (html[colon - 2] | 0x20) != 'i' ||
@@ -215,10 +217,9 @@ std::vector<std::string> CidReferences(std::string_view html) {
       ++end;
     }
     std::string id = PercentDecoded(html.substr(begin, end - begin));
-    if (id.empty()) continue;
-    bool seen = false;
-    for (const std::string &known : out) seen = seen || known == id;
-    if (!seen) out.push_back(std::move(id));
+    if (id.empty() || !seen.insert(id).second) continue;
+    out.push_back(std::move(id));
+    if (out.size() == kMaxCidReferences) break;
   }
   return out;
 }

@@ -91,7 +91,10 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
 // page is read as windows-1252), or of UTF-16LE bytes with `wide`.
 std::string DecodeBody(std::string_view bytes, uint32_t codePage, bool wide);
 
-// The "cid:" references of `html`, as ShownBody.references lists them.
+// The "cid:" references of `html`, as ShownBody.references lists them: the
+// first kMaxCidReferences distinct ones (a message has a few; a hostile body
+// may name millions, each of which every attachment would be matched with).
+inline constexpr std::size_t kMaxCidReferences = 4096;
 std::vector<std::string> CidReferences(std::string_view html);
 
 // Whether a content id as an attachment stores it ("<a@b>" or "a@b")
