@@ -94,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   CheckRecurrence(bytes);
   CheckZones(bytes);
   CheckVerbs(bytes);
-  MeetingResponseName(MeetingResponseOfClass(bytes));
   return 0;
 }

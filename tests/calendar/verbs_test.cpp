@@ -140,30 +140,5 @@ TEST(VerbStream, BadVersionsAndCounts) {
   }
 }
 
-TEST(MeetingResponse, TheAnswerOfTheClass) {
-  struct Case {
-    const char *message_class;
-    MeetingResponse response;
-    const char *name;
-  };
-  const Case cases[] = {
-      {"IPM.Schedule.Meeting.Resp.Pos", MeetingResponse::kAccepted, "accepted"},
-      {"IPM.Schedule.Meeting.Resp.Neg", MeetingResponse::kDeclined, "declined"},
-      {"IPM.Schedule.Meeting.Resp.Tent", MeetingResponse::kTentative, "tentative"},
-      {"ipm.schedule.meeting.resp.pos", MeetingResponse::kAccepted, "accepted"},
-      {"IPM.Schedule.Meeting.Resp.Tent.Custom", MeetingResponse::kTentative, "tentative"},
-      {"IPM.Schedule.Meeting.Resp.Position", MeetingResponse::kNone, ""},
-      {"IPM.Schedule.Meeting.Resp", MeetingResponse::kNone, ""},
-      {"IPM.Schedule.Meeting.Request", MeetingResponse::kNone, ""},
-      {"IPM.Note", MeetingResponse::kNone, ""},
-      {"", MeetingResponse::kNone, ""},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(MeetingResponseOfClass(c.message_class), c.response) << c.message_class;
-    EXPECT_EQ(MeetingResponseName(MeetingResponseOfClass(c.message_class)), c.name)
-        << c.message_class;
-  }
-}
-
 }  // namespace
 }  // namespace msgview::calendar

@@ -1,6 +1,5 @@
 #include "calendar/verbs.h"
 
-#include <array>
 #include <utility>
 
 #include "calendar/bytes.h"
@@ -18,27 +17,6 @@ constexpr std::size_t kExtrasMin = 2;
 // Exchange's own verbs (reply, reply to all, forward, post, reply to folder).
 constexpr std::uint32_t kFirstExchangeVerb = 102;
 constexpr std::uint32_t kLastExchangeVerb = 108;
-
-struct ResponseRow {
-  std::string_view message_class;
-  MeetingResponse response;
-  std::string_view name;
-};
-constexpr std::array<ResponseRow, 3> kResponses = {{
-    {"IPM.Schedule.Meeting.Resp.Pos", MeetingResponse::kAccepted, "accepted"},
-    {"IPM.Schedule.Meeting.Resp.Neg", MeetingResponse::kDeclined, "declined"},
-    {"IPM.Schedule.Meeting.Resp.Tent", MeetingResponse::kTentative, "tentative"},
-}};
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (Lower(a[k]) != Lower(b[k])) return false;
-  }
-  return true;
-}
 
 bool Text8(Cursor &in, std::string *text) {
   std::uint8_t count = 0;
@@ -134,24 +112,6 @@ std::vector<std::string> VotingOptionNames(const std::vector<Verb> &verbs) {
     if (ascii) names.push_back(verb.display_name_8bit);
   }
   return names;
-}
-
-MeetingResponse MeetingResponseOfClass(std::string_view message_class) {
-  for (const ResponseRow &row : kResponses) {
-    const std::size_t n = row.message_class.size();
-    if (message_class.size() >= n && EqualNoCase(message_class.substr(0, n), row.message_class) &&
-        (message_class.size() == n || message_class[n] == '.')) {
-      return row.response;
-    }
-  }
-  return MeetingResponse::kNone;
-}
-
-std::string_view MeetingResponseName(MeetingResponse response) {
-  for (const ResponseRow &row : kResponses) {
-    if (row.response == response) return row.name;
-  }
-  return "";
 }
 
 }  // namespace msgview::calendar

@@ -1,6 +1,6 @@
 // The voting buttons of a message (named property 0x8520 of PSETID_Common,
-// PidLidVerbStream) and the answer of a meeting response (its message
-// class), decoded once for every output.
+// PidLidVerbStream), decoded once for every output. (A meeting response's
+// answer is the filter's to tell, by its class: VwExtendedArea.meeting.)
 //
 // Verb stream, little-endian: Version u16 (0x0102), Count u32, Count
 // VoteOption records: VerbType u32, DisplayName (u8 count + 8-bit text),
@@ -53,14 +53,6 @@ bool IsVotingOption(const Verb &verb);
 // when it is ASCII; an option with neither is left out (its name needs the
 // message's code page: `Verb::display_name_8bit`).
 std::vector<std::string> VotingOptionNames(const std::vector<Verb> &verbs);
-
-enum class MeetingResponse : std::uint8_t { kNone, kAccepted, kDeclined, kTentative };
-
-// IPM.Schedule.Meeting.Resp.Pos / .Neg / .Tent (any case, or a class below
-// one of them) to accepted / declined / tentative; any other class kNone.
-MeetingResponse MeetingResponseOfClass(std::string_view message_class);
-// "accepted", "declined", "tentative"; empty for kNone.
-std::string_view MeetingResponseName(MeetingResponse response);
 
 }  // namespace msgview::calendar
 
