@@ -602,7 +602,11 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       const std::string &location = attachments_[a].location;
       if (!location.empty()) add("content_location", JsonString(location));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
-      const bool referred = BodyRefersTo(references_, urls_, entries.ContentId(at), location);
+      bool referred = false;
+      if (shown_ != nullptr && (!entries.ContentId(at).empty() || !location.empty())) {
+        FindReferences(shown_);  // at the first attachment that may be referred to
+        referred = BodyRefersTo(*shown_, entries.ContentId(at), location);
+      }
       const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
       add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
