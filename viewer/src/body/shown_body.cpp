@@ -229,11 +229,15 @@ bool ContentIdMatches(std::string_view contentId, std::string_view reference) {
   return !id.empty() && id == Unbracketed(reference);
 }
 
-void FindReferences(ShownBody *shown) {
-  if (!shown->referencesPending) return;
-  shown->referencesPending = false;
-  shown->references = CidReferences(shown->html);
-  shown->urls = SourceUrls(shown->html);
+void FindReferences(ShownBody *shown, bool cids, bool urls) {
+  if (cids && shown->cidsPending) {
+    shown->cidsPending = false;
+    shown->references = CidReferences(shown->html);
+  }
+  if (urls && shown->urlsPending) {
+    shown->urlsPending = false;
+    shown->urls = SourceUrls(shown->html);
+  }
 }
 
 ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool hasPlain,
@@ -254,8 +258,8 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
     while (!shown.html.empty() && shown.html.back() == '\0') shown.html.pop_back();
     shown.kind = ShownBody::Kind::kHtml;
     shown.storedHtml = wide ? shown.html : std::move(*bytes);
-    shown.referencesPending = true;
-    if (findReferences) FindReferences(&shown);
+    shown.cidsPending = shown.urlsPending = true;
+    if (findReferences) FindReferences(&shown, true, true);
     return shown;
   }
   rtf::RtfBodyOptions options;
@@ -270,8 +274,8 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
       shown.kind = ShownBody::Kind::kHtml;
       shown.html = std::move(body.html);
       if (!hasPlain) shown.text = TextOfHtml(shown.html);
-      shown.referencesPending = true;
-      if (findReferences) FindReferences(&shown);
+      shown.cidsPending = shown.urlsPending = true;
+      if (findReferences) FindReferences(&shown, true, true);
       break;
     case rtf::BodyKind::kText:
       shown.kind = ShownBody::Kind::kText;

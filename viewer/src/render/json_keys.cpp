@@ -611,7 +611,8 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
       bool referred = false;
       if (shown_ != nullptr && (!entries.ContentId(at).empty() || !location.empty())) {
-        FindReferences(shown_);  // at the first attachment that may be referred to
+        // At the first attachment that may be referred to by each.
+        FindReferences(shown_, !entries.ContentId(at).empty(), !location.empty());
         referred = BodyRefersTo(*shown_, entries.ContentId(at), location);
       }
       const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
