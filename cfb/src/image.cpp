@@ -90,6 +90,7 @@ void Image::LoadDifat() {
     std::uint64_t offset = SectorOffset(sector);
     if (offset + sector_size_ > size) break;
     if (visited_sectors_.TestAndSet(sector)) break;
+    mapping.Need(offset, sector_size_);
     walked.push_back(sector);
     difat_sectors_.push_back(sector);
     for (std::uint32_t i = 0; i < per_difat_sector && difat_.size() < wanted; ++i) {
@@ -137,6 +138,7 @@ void Image::FindSpan(std::uint32_t index, TableSpan *span) {
     span->count =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ / 4, (size - offset) / 4));
   }
+  mapping.Need(offset, 4 * std::uint64_t{span->count});
   span->entries = data + offset;
 }
 
@@ -320,6 +322,7 @@ const std::uint8_t *Image::Entry(std::uint32_t id) const {
       SectorOffset(directory_sectors_[id >> per_sector_shift]) +
       (static_cast<std::uint64_t>(id & ((1u << per_sector_shift) - 1)) << kDirEntryShift);
   if (offset + kDirEntrySize > size) return nullptr;
+  mapping.Need(offset, kDirEntrySize);
   return data + offset;
 }
 

@@ -19,9 +19,57 @@
 
 namespace cfb::detail {
 
+#ifndef _WIN32
+namespace {
+
+// Up to `n` bytes at `offset`, fewer only at the end of the file; -1 (and
+// errno) when a read fails.
+ssize_t ReadAt(int fd, std::uint8_t *dest, std::size_t n, std::uint64_t offset) {
+  std::size_t have = 0;
+  while (have < n) {
+    const ssize_t got = pread(fd, dest + have, n - have, static_cast<off_t>(offset + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(have);
+}
+
+}  // namespace
+#endif
+
 Mapping::~Mapping() {
 #ifndef _WIN32
   if (mapped_ != nullptr) munmap(mapped_, size_);
+  if (lazy_fd_ >= 0) close(lazy_fd_);
+#endif
+}
+
+void Mapping::LoadBlocks(std::uint64_t offset, std::uint64_t length) const {
+#ifdef _WIN32
+  (void)offset;
+  (void)length;
+#else
+  if (length == 0 || offset >= size_) return;
+  const std::uint64_t end = std::min<std::uint64_t>(offset + length, size_);
+  const std::uint64_t last = (end + kBlock - 1) / kBlock;
+  for (std::uint64_t block = offset / kBlock; block < last; ++block) {
+    if (loaded_[block]) continue;
+    // The run of blocks not read yet, in one read.
+    std::uint64_t after = block + 1;
+    while (after < last && !loaded_[after]) ++after;
+    for (std::uint64_t b = block; b < after; ++b) loaded_[b] = true;
+    const std::uint64_t at = block * kBlock;
+    std::uint8_t *const start = copy_.get() + at;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(after * kBlock, size_) - at);
+    block = after - 1;
+    const ssize_t got = ReadAt(lazy_fd_, start, want, at);
+    const std::size_t have = got < 0 ? 0 : static_cast<std::size_t>(got);
+    // A file cut short since it was opened (or a failed read) reads as
+    // zeros there, the same at every read.
+    if (have < want) std::memset(start + have, 0, want - have);
+  }
 #endif
 }
 
@@ -67,7 +115,7 @@ Error Mapping::Load(const std::string &path) {
   if (opened.noWriter) return Error{Status::kIoError, kNoWriterText};
   if (opened.fd < 0) return Error{Status::kIoError, std::strerror(opened.error)};
   const int code = LoadFrom(opened.fd, opened.firstByte);
-  close(opened.fd);
+  if (lazy_fd_ != opened.fd) close(opened.fd);  // a file read as needed keeps it
   if (code != 0) {
     size_ = 0;
     return Error{Status::kIoError, std::strerror(code)};
@@ -88,6 +136,24 @@ int Mapping::LoadFrom(int fd, int firstByte) {
     mapped_ = p;
     size_ = static_cast<std::size_t>(info.st_size);
     data_ = static_cast<const std::uint8_t *>(p);
+    return 0;
+  }
+  if (S_ISREG(info.st_mode) && firstByte < 0 &&
+      static_cast<std::uint64_t>(info.st_size) > kEagerLimit) {
+    size_ = static_cast<std::size_t>(info.st_size);
+    copy_.reset(new std::uint8_t[size_ + 1]);
+    data_ = copy_.get();
+    // The first block holds the header and mostly the tables: read now, so
+    // that a file that cannot be read fails here.
+    const std::size_t first = std::min(size_, kBlock);
+    const ssize_t got = ReadAt(fd, copy_.get(), first, 0);
+    if (got < 0) return errno;
+    if (static_cast<std::size_t>(got) < first) {
+      std::memset(copy_.get() + got, 0, first - static_cast<std::size_t>(got));
+    }
+    loaded_.assign((size_ + kBlock - 1) / kBlock, false);
+    loaded_[0] = true;
+    lazy_fd_ = fd;
     return 0;
   }
   // A regular file's size is a good first guess; pipes and files that grow

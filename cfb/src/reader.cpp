@@ -66,6 +66,7 @@ std::size_t Stream::ReadAt(std::uint64_t offset, void *dest, std::size_t n) cons
     std::uint64_t within = offset - e.logical;
     std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(e.length - within, n - done));
+    image_->mapping.Need(e.physical + within, chunk);
     std::memcpy(out + done, base + e.physical + within, chunk);
     if (mapped && e.length >= kReleaseRun) {
       // Hand back the pages of a long run once a good part of it is read.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -138,8 +139,9 @@ TEST(Reader, ReadsAcrossSectorsAndFollowsItsPosition) {
 }
 
 TEST(Reader, OpensFilesSmallAndLarge) {
-  // Small files are read into memory, larger ones mapped: both read alike.
-  for (std::size_t size : {std::size_t{1000}, std::size_t{5} << 20}) {
+  // Small files are read into memory whole, larger ones a block at a time
+  // as they are read, the largest mapped: all read alike.
+  for (std::size_t size : {std::size_t{1000}, std::size_t{300} << 10, std::size_t{5} << 20}) {
     SCOPED_TRACE(size);
     auto data = Pattern(size, 2);
     Built b = cfbtest::Write({{"a", Pattern(100), false}, {"b", data, false}});
@@ -155,10 +157,41 @@ TEST(Reader, OpensFilesSmallAndLarge) {
     ASSERT_TRUE(r.ok()) << r.error().Message();
     auto s = r->OpenStream("b");
     ASSERT_TRUE(s.ok());
+    // Its end first: a block read on its own, then the rest around it.
+    std::vector<std::uint8_t> tail(1000);
+    ASSERT_EQ(s->ReadAt(size - tail.size(), tail.data(), tail.size()), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.end() - 1000));
     EXPECT_EQ(ReadAll(*s), data);
   }
   EXPECT_EQ(Reader::Open(::testing::TempDir() + "no such file.msg").status(), Status::kIoError);
   EXPECT_EQ(Reader::Open(::testing::TempDir()).status(), Status::kIoError);
+}
+
+TEST(Reader, AFileCutShortAfterItOpenedReadsZerosWhereItEnds) {
+  // Read a block at a time: what is gone when a block is first read reads
+  // as zeros, the same every time.
+  auto data = Pattern(std::size_t{300} << 10, 5);
+  Built b = cfbtest::Write({{"a", Pattern(100), false}, {"b", data, false}});
+  std::string path = ::testing::TempDir() + "cfb_cut_short.cfb";
+  {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(b.bytes.data(), 1, b.bytes.size(), f), b.bytes.size());
+    std::fclose(f);
+  }
+  auto r = Reader::Open(path);
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  auto s = r->OpenStream("b");
+  ASSERT_TRUE(s.ok()) << s.error().Message();
+  constexpr std::size_t kKept = std::size_t{64} << 10;  // the block read at the open
+  ASSERT_EQ(truncate(path.c_str(), kKept), 0);
+  std::vector<std::uint8_t> expected = data;
+  const std::size_t start = b.SectorOffset(b.starts[1]);
+  ASSERT_LT(start, kKept);
+  std::fill(expected.begin() + static_cast<std::ptrdiff_t>(kKept - start), expected.end(), 0);
+  EXPECT_EQ(ReadAll(*s), expected);
+  EXPECT_EQ(ReadAll(*s), expected);
+  std::remove(path.c_str());
 }
 
 // Resident memory of this process, file pages included.

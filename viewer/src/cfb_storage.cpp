@@ -1,9 +1,10 @@
 // The host's storage over our own compound-file reader (cfb/).
 //
 // The reader loads the file (cfb/src/mapping.cpp: read into memory up to
-// 4 MiB, mapped beyond, a pipe read to its end) and then touches only the
-// header, the FAT and directory sectors a lookup needs and the sectors of the
-// streams opened. A sub-storage is the same reader and the storage's entry.
+// 4 MiB, beyond 64 KiB a block at a time as it is needed, mapped beyond 4
+// MiB, a pipe read to its end) and then touches only the header, the FAT and
+// directory sectors a lookup needs and the sectors of the streams read. A sub-storage is the same
+// reader and the storage's entry.
 #include <cfb/reader.h>
 #include <sys/stat.h>
 

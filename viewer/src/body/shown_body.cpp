@@ -229,8 +229,19 @@ bool ContentIdMatches(std::string_view contentId, std::string_view reference) {
   return !id.empty() && id == Unbracketed(reference);
 }
 
+void FindReferences(ShownBody *shown, bool cids, bool urls) {
+  if (cids && shown->cidsPending) {
+    shown->cidsPending = false;
+    shown->references = CidReferences(shown->html);
+  }
+  if (urls && shown->urlsPending) {
+    shown->urlsPending = false;
+    shown->urls = SourceUrls(shown->html);
+  }
+}
+
 ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool hasPlain,
-                        uint32_t messageCodePage, std::size_t limit) {
+                        uint32_t messageCodePage, std::size_t limit, bool findReferences) {
   ShownBody shown;
   const BodyPart *part = parts.Shown();
   if (part == nullptr) return shown;
@@ -247,8 +258,8 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
     while (!shown.html.empty() && shown.html.back() == '\0') shown.html.pop_back();
     shown.kind = ShownBody::Kind::kHtml;
     shown.storedHtml = wide ? shown.html : std::move(*bytes);
-    shown.references = CidReferences(shown.html);
-    shown.urls = SourceUrls(shown.html);
+    shown.cidsPending = shown.urlsPending = true;
+    if (findReferences) FindReferences(&shown, true, true);
     return shown;
   }
   rtf::RtfBodyOptions options;
@@ -263,8 +274,8 @@ ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool has
       shown.kind = ShownBody::Kind::kHtml;
       shown.html = std::move(body.html);
       if (!hasPlain) shown.text = TextOfHtml(shown.html);
-      shown.references = CidReferences(shown.html);
-      shown.urls = SourceUrls(shown.html);
+      shown.cidsPending = shown.urlsPending = true;
+      if (findReferences) FindReferences(&shown, true, true);
       break;
     case rtf::BodyKind::kText:
       shown.kind = ShownBody::Kind::kText;

@@ -78,14 +78,24 @@ struct ShownBody {
   // The other URLs its src and background attributes give (references.h:
   // SourceUrls), which an attachment's content location may name.
   std::vector<std::string> urls;
+  // The HTML's references, and its URLs, are still to be found
+  // (FindReferences): a reader that asked ReadShownBody not to look for
+  // them may need neither (no attachment of the message has a content id,
+  // or none a content location).
+  bool cidsPending = false;
+  bool urlsPending = false;
 };
 
 // The shown body of `parts`, read through `access` within `limit` bytes.
 // `hasPlain`: the filter's characters hold a plain body (or an HTML body's
 // text), which a damaged RTF leaves in place. `messageCodePage`: the page of
 // an HTML stream whose record names none. Notices go to access.Warn.
+// `findReferences` false leaves `references` and `urls` to FindReferences.
 ShownBody ReadShownBody(DocumentAccess &access, const BodyParts &parts, bool hasPlain,
-                        uint32_t messageCodePage, std::size_t limit);
+                        uint32_t messageCodePage, std::size_t limit, bool findReferences = true);
+// Fills `references` (with `cids`) and `urls` (with `urls`) of a body read
+// without them, each once.
+void FindReferences(ShownBody *shown, bool cids, bool urls);
 
 // UTF-8 of `bytes` in code page `codePage` (the filter's tables; an unknown
 // page is read as windows-1252), or of UTF-16LE bytes with `wide`.

@@ -456,7 +456,11 @@ class Sanitizer {
     std::string src;
     bool has_src = false;
     bool link = false;
-    std::string attributes;
+    // The tag is built in members kept from tag to tag: most tags' values
+    // are written as they came, and a new string for each was an eighth of
+    // the sanitizer's allocations.
+    std::string &attributes = tag_attributes_;
+    attributes.clear();
     for (const html::Attribute &attribute : token.attributes) {
       const AttributeRule *allowed = html::FindAttribute(rule, attribute.name);
       if (allowed == nullptr) continue;
@@ -466,7 +470,7 @@ class Sanitizer {
         Note(Notice::kAttributeSize);
         continue;
       }
-      std::string value;
+      std::string_view value;
       switch (allowed->kind) {
         case AttributeKind::kText:
           value = attribute.value;
@@ -477,17 +481,20 @@ class Sanitizer {
           if (value.empty()) continue;
           break;
         case AttributeKind::kLink:
-          value = CleanUrl(attribute.value);
-          if (value.starts_with('#')) {
-            if (value.size() > 1) value = "#" + Prefixed(value.substr(1));
+          tag_value_ = CleanUrl(attribute.value);
+          if (tag_value_.starts_with('#')) {
+            if (tag_value_.size() > 1) tag_value_ = "#" + Prefixed(tag_value_.substr(1));
+            value = tag_value_;
             break;
           }
-          if (!html::IsLinkScheme(Scheme(value))) continue;
+          if (!html::IsLinkScheme(Scheme(tag_value_))) continue;
           link = true;
+          value = tag_value_;
           break;
         case AttributeKind::kName:
           if (attribute.value.empty()) continue;
-          value = Prefixed(attribute.value);
+          tag_value_ = Prefixed(attribute.value);
+          value = tag_value_;
           break;
         case AttributeKind::kImage:
           has_src = true;
@@ -526,8 +533,13 @@ class Sanitizer {
   // repeats a few styles on most of its elements (a sixth of them differ in
   // the corpus), and cleaning them was a tenth of reading a message. The
   // memo is bounded: kStyleMemoEntries values of kStyleMemoKey bytes at most.
-  std::string CleanStyle(const std::string &style) {
-    if (style.size() > kStyleMemoKey) return html::SanitizeDeclarations(style, &css_);
+  // The cleaned value lives in the memo (whose entries stay where they are)
+  // or in tag_value_, until the next call.
+  std::string_view CleanStyle(const std::string &style) {
+    if (style.size() > kStyleMemoKey) {
+      tag_value_ = html::SanitizeDeclarations(style, &css_);
+      return tag_value_;
+    }
     const auto found = styles_.find(style);
     if (found != styles_.end()) {
       Count(found->second.counts);
@@ -536,8 +548,11 @@ class Sanitizer {
     html::CssCounts counts;
     std::string css = html::SanitizeDeclarations(style, &counts);
     Count(counts);
-    if (styles_.size() < kStyleMemoEntries) styles_.emplace(style, CleanedStyle{css, counts});
-    return css;
+    if (styles_.size() < kStyleMemoEntries) {
+      return styles_.emplace(style, CleanedStyle{std::move(css), counts}).first->second.css;
+    }
+    tag_value_ = std::move(css);
+    return tag_value_;
   }
   void Count(const html::CssCounts &counts) {
     css_.declarations_dropped += counts.declarations_dropped;
@@ -604,6 +619,9 @@ class Sanitizer {
   static constexpr std::size_t kStyleMemoKey = 1024;
   static constexpr std::size_t kStyleMemoEntries = 256;
   std::unordered_map<std::string, CleanedStyle> styles_;
+  // WriteStartTag's attributes and a value it made, kept for their room.
+  std::string tag_attributes_;
+  std::string tag_value_;
   std::unordered_set<std::string> seen_references_;
   unsigned noted_ = 0;
 };

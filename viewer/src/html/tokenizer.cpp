@@ -29,10 +29,11 @@ int DigitValue(char c) {
 bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
 // The token handed out and the tag read, exchanged member by member (a
-// std::swap of the whole moves each three times).
+// std::swap of the whole moves each three times). Not the text, which a tag
+// has none of: the handed-out token's and pending_text_ take turns, each
+// keeping its room.
 void Exchange(Token &a, Token &b) {
   std::swap(a.kind, b.kind);
-  a.text.swap(b.text);
   a.name.swap(b.name);
   std::swap(a.name_overlong, b.name_overlong);
   std::swap(a.self_closing, b.self_closing);
@@ -170,6 +171,7 @@ const Token &Tokenizer::Next() {
   if (tag_ready_) {
     tag_ready_ = false;
     Exchange(token_, tag_);
+    token_.text.clear();
     token_.kind = ready_kind_;
     return token_;
   }
@@ -182,6 +184,13 @@ void Tokenizer::StartTag(TokenKind kind) {
   tag_.name.clear();
   tag_.name_overlong = false;
   tag_.self_closing = false;
+  // The attributes' strings are kept for the next tags' (a new string for
+  // each value was a fifth of a body's allocations); a long value's room is
+  // let go, so what is kept stays small.
+  for (Attribute &attribute : tag_.attributes) {
+    if (attribute.value.capacity() > kKeptValueRoom) std::string().swap(attribute.value);
+    spare_attributes_.push_back(std::move(attribute));
+  }
   tag_.attributes.clear();
   tag_.attributes_dropped = 0;
   attribute_open_ = false;
@@ -237,7 +246,14 @@ void Tokenizer::FinishAttributeName() {
     return;
   }
   attribute_dropped_ = false;
-  tag_.attributes.emplace_back();
+  if (spare_attributes_.empty()) {
+    tag_.attributes.emplace_back();
+  } else {
+    tag_.attributes.push_back(std::move(spare_attributes_.back()));
+    spare_attributes_.pop_back();
+    tag_.attributes.back().value.clear();
+    tag_.attributes.back().overlong = false;
+  }
   tag_.attributes.back().name = attribute_.name;
 }
 

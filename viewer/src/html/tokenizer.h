@@ -163,6 +163,10 @@ class Tokenizer {
   // The attribute being read, and whether it is dropped (a duplicate name,
   // or beyond kAttributeLimit).
   Attribute attribute_;
+  // Attributes of earlier tags, whose strings the next ones reuse; each
+  // value keeps at most kKeptValueRoom bytes of room.
+  static constexpr std::size_t kKeptValueRoom = 1024;
+  std::vector<Attribute> spare_attributes_;
   bool attribute_open_ = false;
   bool attribute_dropped_ = false;
   std::string temporary_;  // the temporary buffer of end tag and escape states

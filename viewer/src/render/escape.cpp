@@ -125,12 +125,16 @@ void AppendEscapedBytes(std::string *out, std::string_view text) {
 
 }  // namespace
 
+void AppendJsonString(std::string *out, std::string_view text) {
+  out->push_back('"');
+  AppendEscapedBytes<JsonEscape>(out, text);
+  out->push_back('"');
+}
+
 std::string JsonString(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  out += '"';
-  AppendEscapedBytes<JsonEscape>(&out, text);
-  out += '"';
+  AppendJsonString(&out, text);
   return out;
 }
 

@@ -25,6 +25,8 @@ void AppendJsonEscaped(std::string *out, uint32_t code);
 // Bytes of `text` as UTF-8 where valid, else Latin-1, escaped for json (in
 // quotes: msgview/json_text.h) or for html text.
 std::string HtmlText(std::string_view text);
+// `text` as JsonString gives it, appended to `out` (no string of its own).
+void AppendJsonString(std::string *out, std::string_view text);
 // `text` as JsonString gives it, written into `out` as it is escaped (a
 // body of megabytes is not built twice).
 void WriteJsonString(OutputBuffer &out, std::string_view text);

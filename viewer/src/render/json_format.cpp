@@ -188,8 +188,9 @@ class JsonFormat : public DocumentEvents {
   void ReadBody(bool hasPlain) {
     if (bodyRead_ || !extended_ || access_ == nullptr) return;
     bodyRead_ = true;
-    shown_ = ReadShownBody(*access_, bodies_, hasPlain, codePage_, access_->SizeLimit());
-    keys_.SetReferences(shown_.references, shown_.urls);
+    shown_ = ReadShownBody(*access_, bodies_, hasPlain, codePage_, access_->SizeLimit(),
+                           /*findReferences=*/false);
+    keys_.SetShownBody(&shown_);
     if (shown_.kind != ShownBody::Kind::kHtml) return;
     // A cid: reference stays; so does a relative URL that names an
     // attachment's content_location (an absolute one is a placeholder: a

@@ -508,7 +508,9 @@ std::string JsonKeys::Json(const MessageValue &value) const {
   }
   auto emit = [&](int i) {
     if (const auto it = parties_.find(i); it != parties_.end()) {
-      json += ", \"" + std::string(kKeys[i].name) + "\": ";
+      json += ", \"";
+      json += kKeys[i].name;
+      json += "\": ";
       if (kKeys[i].type == Type::kParty) {
         json += partyJson(it->second.front());
         return;
@@ -522,7 +524,10 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     }
     const auto it = keys_.find(i);
     if (it == keys_.end()) return;
-    json += ", \"" + std::string(kKeys[i].name) + "\": " + it->second;
+    json += ", \"";
+    json += kKeys[i].name;
+    json += "\": ";
+    json += it->second;
   };
   for (int i = 0; i < kKeyCount; ++i) {
     if (i == emailsAt && !emails_.empty()) {
@@ -586,9 +591,11 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       const std::size_t at = attachments_[a].entry;
       const AttachmentRecord &r = entries.entries()[at].record;
       std::string object;
-      auto add = [&object](std::string_view key, const std::string &value) {
-        object += object.empty() ? "{" : ", ";
-        object += "\"" + std::string(key) + "\": " + value;
+      auto add = [&object](std::string_view key, std::string_view value) {
+        object += object.empty() ? "{\"" : ", \"";
+        object += key;
+        object += "\": ";
+        object += value;
       };
       // An embedded message's entry shows its subject in place of its name.
       const std::string &fileName = entries.FileName(at);
@@ -602,20 +609,29 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       const std::string &location = attachments_[a].location;
       if (!location.empty()) add("content_location", JsonString(location));
       if (const char *method = MethodName(r.method)) add("method", JsonString(method));
-      const bool referred = BodyRefersTo(references_, urls_, entries.ContentId(at), location);
+      bool referred = false;
+      if (shown_ != nullptr && (!entries.ContentId(at).empty() || !location.empty())) {
+        // At the first attachment that may be referred to by each.
+        FindReferences(shown_, !entries.ContentId(at).empty(), !location.empty());
+        referred = BodyRefersTo(*shown_, entries.ContentId(at), location);
+      }
       const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
       add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
-      json += (a == 0 ? "" : ", ") + object + "}";
+      if (a != 0) json += ", ";
+      json += object;
+      json += '}';
     }
     json += "]";
   }
   if (!headers.empty()) {
     json += ", \"headers\": [";
     for (std::size_t h = 0; h < headers.size(); ++h) {
-      json += h == 0 ? "{" : ", {";
-      json += "\"name\": " + JsonString(headers[h].name) +
-              ", \"value\": " + JsonString(headers[h].value) + "}";
+      json += h == 0 ? "{\"name\": " : ", {\"name\": ";
+      AppendJsonString(&json, headers[h].name);
+      json += ", \"value\": ";
+      AppendJsonString(&json, headers[h].value);
+      json += '}';
     }
     json += "]";
   }

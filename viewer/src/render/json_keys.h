@@ -20,6 +20,8 @@
 
 namespace msgview {
 
+struct ShownBody;
+
 inline constexpr int kJsonSchema = 5;
 
 class JsonKeys {
@@ -31,13 +33,12 @@ class JsonKeys {
   // The content location of the attachment of the field open now, as read
   // from its stream (body/references.h), or "".
   void SetLocation(std::string location) { location_ = std::move(location); }
-  // The content ids and the other URLs the shown body refers to: an
-  // attachment is inline when the body refers to it (body/references.h) or
-  // the message hides it.
-  void SetReferences(std::vector<std::string> references, std::vector<std::string> urls) {
-    references_ = std::move(references);
-    urls_ = std::move(urls);
-  }
+  // The shown body, whose content ids and other URLs say which attachments
+  // it refers to: an attachment is inline when the body refers to it
+  // (body/references.h) or the message hides it. It outlives the keys; its
+  // references are found when the first attachment with a content id or
+  // location asks (most messages have none).
+  void SetShownBody(ShownBody *shown) { shown_ = shown; }
   // The field that has just ended (MessageValue::field()).
   void FieldEnd(const MessageField &field);
   // A stored part's text (UTF-8 or the bytes as stored): the message id,
@@ -76,7 +77,7 @@ class JsonKeys {
   // the transport headers may give their addresses.
   std::map<int, std::vector<MessageParty>> parties_;
   std::string messageId_, inReplyTo_, threadReferences_, transportHeaders_;
-  std::vector<std::string> references_, urls_;
+  ShownBody *shown_ = nullptr;
   // The decoded structures' json values, empty when not stored or damaged;
   // the zone's text (0x8234) names a TimeZoneStruct without a definition;
   // the end's definition (0x825F) is written where it differs.
