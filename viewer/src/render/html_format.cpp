@@ -248,11 +248,8 @@ class HtmlFormat final : public DocumentEvents {
   static constexpr std::size_t kHeadLimit = 1 << 20;
   static constexpr std::size_t kMaxHeld = 64;
   static constexpr std::size_t kMaxParty = 4096;
-  // The parties noted for their addresses, and what of the stored streams
-  // their addresses are read from.
+  // The parties noted for their addresses.
   static constexpr std::size_t kMaxParties = 8192;
-  static constexpr std::size_t kHeadersLimit = 4 << 20;
-  static constexpr std::size_t kX500Limit = 4 << 10;
   // The most bytes one code point takes escaped ("&quot;").
   static constexpr std::size_t kMaxEscaped = 6;
 
@@ -349,22 +346,8 @@ class HtmlFormat final : public DocumentEvents {
   // parties name them, in place of the filter's (the rows not written yet).
   void ShowExchangeParties() {
     if (exchange_.empty()) return;
-    std::string headers;
-    if (access_ != nullptr && !headersPath_.empty()) {
-      if (std::optional<std::string> bytes = access_->ReadStream(headersPath_, kHeadersLimit)) {
-        headers = headersWide_ ? Utf8OfUtf16(*bytes) : std::move(*bytes);
-      }
-    }
-    PartyAddresses addresses(headers);
-    for (MessageParty &party : parties_) {
-      if (!party.x500Path.empty() && access_ != nullptr) {
-        if (std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit)) {
-          party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
-          while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
-        }
-      }
-      addresses.Know(party);
-    }
+    const PartyAddresses addresses =
+        ReadPartyAddresses(access_, headersPath_, headersWide_, parties_);
     // From the last, so that the earlier places stay where they are.
     for (auto it = exchange_.rbegin(); it != exchange_.rend(); ++it) {
       const MessageParty &party = parties_[it->party];

@@ -1,5 +1,9 @@
 #include "party_addresses.h"
 
+#include <optional>
+
+#include "document_access.h"
+#include "escape.h"
 #include "mime/mime.h"
 
 namespace msgview {
@@ -50,6 +54,29 @@ std::string ExchangePartyText(const MessageParty &party, std::string_view found)
   if (x500.empty()) return std::string(name);
   if (name.empty()) return "Exchange: " + std::string(x500);
   return std::string(name) + " (Exchange: " + std::string(x500) + ")";
+}
+
+PartyAddresses ReadPartyAddresses(DocumentAccess *access, std::string_view headersPath,
+                                  bool headersWide, std::vector<MessageParty> &parties) {
+  constexpr std::size_t kHeadersLimit = 4 << 20;
+  constexpr std::size_t kX500Limit = 4 << 10;
+  std::string headers;
+  if (access != nullptr && !headersPath.empty()) {
+    if (std::optional<std::string> bytes = access->ReadStream(headersPath, kHeadersLimit)) {
+      headers = headersWide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+    }
+  }
+  PartyAddresses addresses(headers);
+  for (MessageParty &party : parties) {
+    if (!party.x500Path.empty() && access != nullptr) {
+      if (std::optional<std::string> bytes = access->ReadStream(party.x500Path, kX500Limit)) {
+        party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
+        while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
+      }
+    }
+    addresses.Know(party);
+  }
+  return addresses;
 }
 
 }  // namespace msgview

@@ -36,6 +36,15 @@ class PartyAddresses {
   std::vector<std::pair<std::string, std::string>> known_;
 };
 
+class DocumentAccess;
+
+// The addresses the message gives its parties, for text and html: the
+// transport headers read from `headersPath` (UTF-16LE with `headersWide`;
+// none when empty) and each party's X.500 address read from its stream into
+// `x500`, every party then noted. Without `access`, the parties as they are.
+PartyAddresses ReadPartyAddresses(DocumentAccess *access, std::string_view headersPath,
+                                  bool headersWide, std::vector<MessageParty> &parties);
+
 // Whether text and html show the party as an Exchange one: its address is
 // of kind VW_ADDRESS_EX, or of no stored type and an X.500 address.
 bool IsExchangeParty(const MessageParty &party);

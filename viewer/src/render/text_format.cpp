@@ -420,22 +420,8 @@ class TextRenderer final : private HoldingSinkMember, public Renderer {
       pending_.clear();
       return;
     }
-    std::string headers;
-    if (access_ != nullptr && !headersPath_.empty()) {
-      if (std::optional<std::string> bytes = access_->ReadStream(headersPath_, kHeadersLimit)) {
-        headers = headersWide_ ? Utf8OfUtf16(*bytes) : std::move(*bytes);
-      }
-    }
-    PartyAddresses addresses(headers);
-    for (MessageParty &party : parties_) {
-      if (!party.x500Path.empty() && access_ != nullptr) {
-        if (std::optional<std::string> bytes = access_->ReadStream(party.x500Path, kX500Limit)) {
-          party.x500 = party.x500Wide ? Utf8OfUtf16(*bytes) : std::move(*bytes);
-          while (!party.x500.empty() && party.x500.back() == '\0') party.x500.pop_back();
-        }
-      }
-      addresses.Know(party);
-    }
+    const PartyAddresses addresses =
+        ReadPartyAddresses(access_, headersPath_, headersWide_, parties_);
     std::vector<std::string> texts;
     for (const std::size_t index : pending_) {
       texts.push_back(ExchangePartyText(parties_[index], addresses.Found(parties_[index])));
@@ -475,11 +461,8 @@ class TextRenderer final : private HoldingSinkMember, public Renderer {
   static constexpr std::size_t kHeadLimit = 1 << 20;
   // A party longer than this is written as it comes.
   static constexpr std::size_t kMaxParty = 4096;
-  // The parties kept for their addresses, and how much of the stored
-  // streams their addresses are read from.
+  // The parties kept for their addresses.
   static constexpr std::size_t kMaxParties = 8192;
-  static constexpr std::size_t kHeadersLimit = 4 << 20;
-  static constexpr std::size_t kX500Limit = 4 << 10;
 
   // UTF-8 text without its control characters but line ends and tabs.
   static std::string Printable(std::string_view text) {
