@@ -368,7 +368,7 @@ std::string JsonKeys::Structure(uint32_t kind, std::string_view bytes) {
 }
 
 void JsonKeys::Set(int key, std::string json) {
-  keys_.emplace(key, std::move(json));  // the first line of a label wins
+  keys_.try_emplace(key, std::move(json));  // the first line of a label wins
 }
 
 void JsonKeys::FieldEnd(const MessageField &field) {
@@ -399,15 +399,16 @@ void JsonKeys::FieldEnd(const MessageField &field) {
         break;
       }
       case Type::kParty:
+        // The first line of a label wins: a later one is not even copied.
+        if (parties_.contains(i)) break;
         if (!parties.empty()) {
-          parties_.emplace(i, std::vector<MessageParty>{parties.front()});
+          parties_[i].push_back(parties.front());
         } else if (!value.empty()) {
-          MessageParty named;
-          named.name = std::string(value);
-          parties_.emplace(i, std::vector<MessageParty>{std::move(named)});
+          parties_[i].emplace_back().name = std::string(value);
         }
         break;
       case Type::kParties: {
+        if (parties_.contains(i)) break;
         std::vector<MessageParty> list = parties;
         if (list.empty()) {
           // A message without a recipient table: its display string.
