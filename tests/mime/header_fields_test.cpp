@@ -39,7 +39,7 @@ TEST(DecodeHeaderText, EncodedWordsInTheirCharsets) {
       {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       // DEL is a control too; a '=' that begins no encoded word is text.
-      {"a\x7F" "b = c", "a b = c"},
+      {"a\x7F-b = c", "a -b = c"},
   };
   for (const Row &row : rows) EXPECT_EQ(DecodeHeaderText(row.stored), row.expected) << row.stored;
 }

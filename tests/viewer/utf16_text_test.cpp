@@ -45,7 +45,7 @@ TEST(Utf8OfUtf16Test, ExactBytes) {
 }
 
 TEST(Utf8OfUtf16Test, EachUnitAtEachPlaceGivesWhatTheCodecGives) {
-  const std::u16string others[] = {u"\u007F", u"\u0080", u"\u00E9", u"\u0100", u"\u4100",
+  const std::u16string others[] = {u"\u007F", u"\u0080",     u"\u00E9", u"\u0100", u"\u4100",
                                    u"\uFF80", u"\U0001F600", u"\xD83D", u"\xDE00"};
   for (const std::u16string &other : others) {
     for (std::size_t before = 0; before <= 17; ++before) {

@@ -368,7 +368,7 @@ std::string JsonKeys::Structure(uint32_t kind, std::string_view bytes) {
 }
 
 void JsonKeys::Set(int key, std::string json) {
-  keys_.try_emplace(key, std::move(json));  // the first line of a label wins
+  keys_.emplace(key, std::move(json));  // the first line of a label wins
 }
 
 void JsonKeys::FieldEnd(const MessageField &field) {
