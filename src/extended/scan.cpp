@@ -234,6 +234,9 @@ void PrepareDocument(FilterProc *proc) {
     CloseChild(proc);
     state->hasRecipientTable = 1;
   }
+  state->recipientsKnown = 0;
+  state->recipientsEnd = 0;
+  if (state->hasRecipientTable != 0 && !IsPropertyDump(proc)) KnowRecipients(proc);
   uint32_t codePage = 0;
   if (HasFixed(proc, kFixedCodePage)) {
     codePage = static_cast<uint32_t>(StateOf(proc)->fixed[kFixedCodePage]);
