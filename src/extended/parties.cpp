@@ -403,7 +403,8 @@ void KnowRecipients(FilterProc *proc) {
   State *state = StateOf(proc);
   state->recipientsKnown = 0;
   state->recipientsEnd = 0;
-  for (uint32_t id = 0; id < kKnownRecipients && id < kMaxRecipients; ++id) {
+  static_assert(kKnownRecipients <= kMaxRecipients);
+  for (uint32_t id = 0; id < kKnownRecipients; ++id) {
     Path base;
     base.Under(layout::kRecipientPrefix, id);
     RecipientFacts facts;
