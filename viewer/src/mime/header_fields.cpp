@@ -55,9 +55,9 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
   const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
     if (!jis) {
-      // Printable ASCII is itself on every other page: a run at a time.
-      std::size_t run = at;
-      while (run < bytes.size() && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      // Printable ASCII is itself on every other page: a run at a time,
+      // found sixteen bytes at a time.
+      const std::size_t run = FindControlHighOrAnyOf<'\x7F'>(bytes.data(), at, bytes.size());
       out->append(bytes.data() + at, run - at);
       at = run;
       if (at == bytes.size()) break;
@@ -74,8 +74,8 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call
-      ++at;
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call, a run at once
+      at = FindHighOrAnyOf<>(bytes.data(), at, bytes.size());
       continue;
     }
     std::uint32_t code = 0;
