@@ -97,7 +97,7 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
     size_t reported = first;
     bool written = true;
     while (written && reported < end) {
-      written = Report(reported, *slots_[reported], reported + 1 < end);
+      written = Report(reported, *slots_[reported]);
       ++reported;
     }
     lock.lock();
@@ -135,13 +135,15 @@ void Batch::ReportReady(std::unique_lock<std::mutex> &lock) {
   }
 }
 
-bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
+bool Batch::Report(size_t index, Slot &slot) {
   bool written = true;
-  // Standard output is written out when nothing finished follows, and before
-  // any line on standard error, so that both keep their order; not after
-  // every message.
-  const bool flush =
-      !slot.rendered || !slot.details.empty() || index + 1 == inputs_.size() || !nextDone;
+  // Standard output is written out before any line on standard error, so
+  // that both keep their order, and after the last message; otherwise when
+  // the sink's buffer is full, and at the latest at the main thread's next
+  // tick (Run), so that a slow message holds back what came before it for
+  // a tick at most. Not after every message: a write of a buffer's worth
+  // costs much less than a write for each message in it.
+  const bool flush = !slot.rendered || !slot.details.empty() || index + 1 == inputs_.size();
   if (slot.out) {
     // A message finished before it reached the head still holds its bytes.
     slot.out->MakeHead();
@@ -153,16 +155,12 @@ bool Batch::Report(size_t index, Slot &slot, bool nextDone) {
     }
     slot.out->Finish(slot.rendered);
     // On standard output a message counts as rendered once its bytes are
-    // written out.
-    if (slot.rendered) ++unflushed_;
-    if (flush && stdout_.Flush()) {
-      rendered_ += unflushed_;
-      unflushed_ = 0;
-    } else if (flush) {
+    // written out (OrderedStdout counts it).
+    if (slot.rendered) stdout_.MessageEnded();
+    if (flush && !stdout_.Flush()) {
       written = false;
       // The messages since the last flush did not reach standard output:
       // they fail together, as this one.
-      unflushed_ = 0;
       if (slot.rendered) {
         slot.rendered = false;
         slot.subject = "msgview: standard output";
@@ -225,13 +223,17 @@ int Batch::Run() {
         std::lock_guard progressLock(progressMutex_);
         progress.Update(done);
       }
+      // What standard output holds goes out within a tick. A failed write
+      // is kept by the sink: the reporter's next flush tells it.
+      if (folder_ == nullptr) stdout_.Flush();
       lock.lock();
     }
   }
   for (std::thread &thread : threads) thread.join();
 
   progress.Clear();
-  if (batch && !options_.quiet) PrintError(SummaryLine(rendered_, failed_, progress.Seconds()));
+  const size_t rendered = rendered_ + stdout_.written();
+  if (batch && !options_.quiet) PrintError(SummaryLine(rendered, failed_, progress.Seconds()));
   return failed_ > 0 || stopped_ ? kExitFailed : kExitOk;
 }
 

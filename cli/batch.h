@@ -26,7 +26,7 @@ namespace msgview::cli {
 // completes the message at the head of the order: it reports that message
 // and every finished one after it, then goes back to rendering. No thread
 // waits for another to hand a message over, and the main thread only draws
-// the progress bar.
+// the progress bar and, at each tick, writes out what standard output holds.
 class Batch {
  public:
   Batch(const Options &options, const Filter &filter, OutputFolder *folder,
@@ -50,9 +50,9 @@ class Batch {
   // Reports the finished messages at the head of the order, in order.
   // Called and returns with `lock` (on mutex_) held, as the only reporter.
   void ReportReady(std::unique_lock<std::mutex> &lock);
-  // Reports one message; `nextDone`: the message after it is finished too.
-  // Returns false when standard output cannot be written.
-  bool Report(size_t index, Slot &slot, bool nextDone);
+  // Reports one message. Returns false when standard output cannot be
+  // written.
+  bool Report(size_t index, Slot &slot);
   bool Finished() const { return stopped_ || head_ >= inputs_.size(); }
 
   const Options &options_;
@@ -75,8 +75,7 @@ class Batch {
   bool stopped_ = false;    // standard output is gone: nothing more is reported
 
   // The reporter's own; one reporter at a time, handed on through mutex_.
-  size_t rendered_ = 0;
-  size_t unflushed_ = 0;  // rendered to standard output, not yet written out
+  size_t rendered_ = 0;  // into the output folder (standard output counts its own)
   size_t failed_ = 0;
 
   std::vector<std::unique_ptr<Slot>> reported_;  // to be freed

@@ -43,6 +43,7 @@ bool WriteAll(int fd, std::string_view bytes, int *error) {
 }  // namespace
 
 void OrderedStdout::BeginMessage(const std::string &path) {
+  std::lock_guard lock(mutex_);
   if (separators_ == Separators::kMbox) {
     if (anyMessage_) sink_.Write("\n");
     sink_.Write("From msgview Thu Jan  1 00:00:00 1970\n");
@@ -53,6 +54,14 @@ void OrderedStdout::BeginMessage(const std::string &path) {
     sink_.Write(" <==\n");
   }
   anyMessage_ = true;
+}
+
+bool OrderedStdout::Flush() {
+  std::lock_guard lock(mutex_);
+  const bool ok = sink_.Flush();
+  if (ok) written_ += pending_;
+  pending_ = 0;
+  return ok;
 }
 
 OrderedSlot::~OrderedSlot() {

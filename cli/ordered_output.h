@@ -23,20 +23,46 @@ namespace msgview::cli {
 // table's separator).
 using Separators = Separator;
 
-// Standard output and the separators between messages.
+// Standard output and the separators between messages, and how many
+// messages have been written out. The bytes wait in the sink's buffer until
+// it is full or a flush writes them out; a flush may come from the thread
+// that reports the messages or from the one that keeps the time, so every
+// call holds the lock.
 class OrderedStdout {
  public:
   OrderedStdout(int fd, Separators separators) : sink_(fd), separators_(separators) {}
-  // Only the slot at the head of the order calls these.
+  // Only the slot at the head of the order calls these two.
   void BeginMessage(const std::string &path);
-  void Write(std::string_view bytes) { sink_.Write(bytes); }
-  bool Flush() { return sink_.Flush(); }
-  int error() const { return sink_.error(); }
+  void Write(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    sink_.Write(bytes);
+  }
+  // A rendered message's bytes are all in: it counts as written once a
+  // flush after this succeeds.
+  void MessageEnded() {
+    std::lock_guard lock(mutex_);
+    ++pending_;
+  }
+  // Writes out what the buffer holds; false once any write failed (the
+  // messages ended since the last flush then never count as written).
+  bool Flush();
+  // How many messages reached standard output whole.
+  size_t written() {
+    std::lock_guard lock(mutex_);
+    return written_;
+  }
+  int error() {
+    std::lock_guard lock(mutex_);
+    return sink_.error();
+  }
 
  private:
+  std::mutex mutex_;
   FdSink sink_;
   Separators separators_;
   bool anyMessage_ = false;
+  size_t pending_ = 0;  // messages ended since the last flush
+  size_t written_ = 0;
 };
 
 class OrderedSlot final : public OutputSink {

@@ -101,6 +101,8 @@ enum Fixed : uint8_t {
 
 // The most top-level string properties the state lists.
 inline constexpr uint32_t kMaxPresent = 96;
+// The most recipients whose types the state keeps.
+inline constexpr uint32_t kKnownRecipients = 96;
 
 // The document-wide state, in FilterProc.reserved0 behind the public area.
 struct State {
@@ -118,6 +120,15 @@ struct State {
   // the rendering shows: ids and types, in stream order.
   uint16_t presentId[kMaxPresent];
   uint16_t presentType[kMaxPresent];
+  // The recipients' types as one walk of their storages found them, so that
+  // each recipient line (To, Cc, Bcc) opens only the streams of its own:
+  // recipientType[id] for id < recipientsKnown (0xFF for a type beyond
+  // 0xFE, which no line shows). recipientsEnd: the walk ended because
+  // storage recipientsKnown does not open; else the walk stopped at the
+  // room here, and the lines walk on from there as they would without it.
+  uint16_t recipientsKnown;
+  uint8_t recipientsEnd;
+  uint8_t recipientType[kKnownRecipients];
 };
 
 // The most recipients and attachments one message shows; beyond them a

@@ -75,6 +75,34 @@ constexpr Wanted kWanted[] = {
     {kCommon, 0x8524, kNamedVerbResponse},
 };
 
+// The wanted long ids lie in [kFirstLid, kFirstLid + kLidRange): each one's
+// row in kWanted, plus one, by its offset there (0: none). A map holds
+// hundreds of entries; each is looked up here, not in every row.
+constexpr uint32_t kFirstLid = 0x8000;
+constexpr uint32_t kLidRange = 0x600;
+struct WantedByLid {
+  uint8_t row[kLidRange];
+};
+constexpr WantedByLid kWantedByLid = [] {
+  WantedByLid table{};
+  for (uint32_t k = 0; k < sizeof kWanted / sizeof kWanted[0]; ++k) {
+    table.row[kWanted[k].lid - kFirstLid] = static_cast<uint8_t>(k + 1);
+  }
+  return table;
+}();
+// Every wanted id lies in the range, and no two rows share one (a row the
+// table left out would never be found).
+constexpr bool kWantedLidsDistinct = [] {
+  for (const Wanted &a : kWanted) {
+    if (a.lid < kFirstLid || a.lid >= kFirstLid + kLidRange) return false;
+    uint32_t same = 0;
+    for (const Wanted &b : kWanted) same += a.lid == b.lid ? 1 : 0;
+    if (same != 1) return false;
+  }
+  return true;
+}();
+static_assert(kWantedLidsDistinct);
+
 // Which of the four sets the GUID at `g` is, or kSetCount.
 uint32_t SetOf(const uint8_t *g) {
   if (std::memcmp(g + 1, kSetGuidPrefix, sizeof kSetGuidPrefix) != 0) return kSetCount;
@@ -210,11 +238,14 @@ void ResolveNamedMap(FilterProc *proc) {
         }
         continue;
       }
-      for (const Wanted &w : kWanted) {
-        if (w.lid == first && guidIndex[w.set] != 0 && guidIndex[w.set] == guid &&
-            state->namedId[w.slot] == 0) {
-          state->namedId[w.slot] = static_cast<uint16_t>(kNamedBase + index);
-        }
+      // The one row of kWanted with this long id, if any: what a walk of
+      // every row would find, since no two rows share an id.
+      if (first < kFirstLid || first - kFirstLid >= kLidRange) continue;
+      const uint32_t row = kWantedByLid.row[first - kFirstLid];
+      if (row == 0) continue;
+      const Wanted &w = kWanted[row - 1];
+      if (guidIndex[w.set] != 0 && guidIndex[w.set] == guid && state->namedId[w.slot] == 0) {
+        state->namedId[w.slot] = static_cast<uint16_t>(kNamedBase + index);
       }
     }
     EndChild(proc);

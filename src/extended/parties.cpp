@@ -399,6 +399,25 @@ void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop) {
   stop = SoBreak(proc, VW_BREAK_LINE);
 }
 
+void KnowRecipients(FilterProc *proc) {
+  State *state = StateOf(proc);
+  state->recipientsKnown = 0;
+  state->recipientsEnd = 0;
+  static_assert(kKnownRecipients <= kMaxRecipients);
+  for (uint32_t id = 0; id < kKnownRecipients; ++id) {
+    Path base;
+    base.Under(layout::kRecipientPrefix, id);
+    RecipientFacts facts;
+    Presence presence;
+    if (!ScanRecipient(proc, base, &facts, &presence)) {
+      state->recipientsEnd = 1;
+      return;
+    }
+    state->recipientType[id] = static_cast<uint8_t>(facts.type < 0xFF ? facts.type : 0xFF);
+    state->recipientsKnown = static_cast<uint16_t>(id + 1);
+  }
+}
+
 void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &stop) {
   const State *state = StateOf(proc);
   if (!state->hasRecipientTable) {
@@ -423,9 +442,16 @@ void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &s
       }
       break;
     }
+    // What the section's walk found (KnowRecipients): a recipient of
+    // another type is passed over, and the storage that did not open ends
+    // the table, as scanning them again here would find (a type of 0xFF
+    // and up is no role's).
+    const bool known = id < state->recipientsKnown;
+    if (known && state->recipientType[id] != role) continue;
+    const bool missing = !known && state->recipientsEnd != 0 && id == state->recipientsKnown;
     RecipientFacts facts;
     Presence presence;
-    if (!ScanRecipient(proc, base, &facts, &presence)) {
+    if (missing || !ScanRecipient(proc, base, &facts, &presence)) {
       // The storages are numbered from 0 without gaps: one missing below
       // the declared count is damage, and ends the table either way.
       if (notify && id < state->recipientCount) SoNotice(proc, VW_NOTICE_RECIPIENT, id);

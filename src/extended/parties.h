@@ -86,6 +86,11 @@ void EmitParty(FilterProc *proc, const Path &base, const Party &party, uint32_t 
 // without one that decodes, its display names as they are stored.
 void EmitReplyTo(FilterProc *proc, uint32_t label, uint16_t &stop);
 
+// At the section, for a message with a recipient table: each recipient's
+// type, into the state (State::recipientType), walking the storages as a
+// recipients line does and calling nothing of the host's output.
+void KnowRecipients(FilterProc *proc);
+
 // The recipients line of `role` (To, Cc or Bcc) under `label`; nothing when
 // the message has none of that role.
 void EmitRecipients(FilterProc *proc, uint32_t role, uint32_t label, uint16_t &stop);

@@ -134,6 +134,26 @@ constexpr ShownStrings kShownStrings = [] {
 // Every shown id and every named one fits the listing: it never overflows.
 static_assert(kShownStrings.count + kNamedCount <= kMaxPresent);
 
+// The same ids as one bit each below 0x8000 (4 KiB): the scan asks for
+// every string entry of the stream, and a bit is one load.
+struct ShownBits {
+  uint8_t bits[0x8000 / 8];
+};
+constexpr ShownBits kShownBits = [] {
+  ShownBits shown{};
+  for (uint32_t k = 0; k < kShownStrings.count; ++k) {
+    const uint16_t id = kShownStrings.ids[k];
+    shown.bits[id >> 3] = static_cast<uint8_t>(shown.bits[id >> 3] | 1u << (id & 7));
+  }
+  return shown;
+}();
+static_assert([] {
+  for (uint32_t k = 0; k < kShownStrings.count; ++k) {
+    if (kShownStrings.ids[k] >= 0x8000) return false;  // the named ones are the map's
+  }
+  return true;
+}());
+
 bool IsShown(const State *state, uint16_t id) {
   if (id >= 0x8000) {
     for (const uint16_t named : state->namedId) {
@@ -141,18 +161,7 @@ bool IsShown(const State *state, uint16_t id) {
     }
     return false;
   }
-  uint32_t low = 0;
-  uint32_t high = kShownStrings.count;
-  while (low < high) {
-    const uint32_t mid = (low + high) / 2;
-    if (kShownStrings.ids[mid] == id) return true;
-    if (kShownStrings.ids[mid] < id) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return false;
+  return (kShownBits.bits[id >> 3] >> (id & 7) & 1u) != 0;
 }
 
 // What the scan saw of the stream's strings.
@@ -234,6 +243,9 @@ void PrepareDocument(FilterProc *proc) {
     CloseChild(proc);
     state->hasRecipientTable = 1;
   }
+  state->recipientsKnown = 0;
+  state->recipientsEnd = 0;
+  if (state->hasRecipientTable != 0 && !IsPropertyDump(proc)) KnowRecipients(proc);
   uint32_t codePage = 0;
   if (HasFixed(proc, kFixedCodePage)) {
     codePage = static_cast<uint32_t>(StateOf(proc)->fixed[kFixedCodePage]);

@@ -47,7 +47,8 @@ struct CodePageDecoder {
   static constexpr uint32_t kMaxSequence = codepages::kMaxSequenceBytes;
   const codepages::CodePage *page;
 
-  text::Decoded Decode(const uint8_t *p, uint32_t available) const {
+  // Inlined into the rule engine's loop, as codepages::Decode is.
+  [[gnu::always_inline]] text::Decoded Decode(const uint8_t *p, uint32_t available) const {
     const codepages::DecodedChar c = codepages::Decode(*page, p, available, false);
     // One unit, or a surrogate pair.
     const uint32_t count = c.units < 2 ? c.units : 2;

@@ -1,9 +1,15 @@
 // Batches: folder walks, path lists, parallel jobs with ordered output, the
 // progress bar and bounded memory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "workspace.h"
@@ -105,6 +111,37 @@ TEST_F(Batch, ParallelJobsGiveTheSameBytes) {
   for (const std::string &file : files) {
     EXPECT_TRUE(ReadFile(Path("out1/" + file)) == ReadFile(Path("out4/" + file))) << file;
   }
+}
+
+// Standard output is written out a buffer at a time, not after every
+// message, yet what rendered waits at most a tick of the main thread behind
+// a message that is slow to come: here the second input is a named pipe
+// whose writer sends nothing until the first message's line is seen.
+TEST_F(Batch, OutputDoesNotWaitForASlowMessage) {
+  WriteMessage("a.msg", SmallNote("A", "first"));
+  ASSERT_EQ(mkfifo(Path("slow.msg").c_str(), 0644), 0);
+  RunSpec spec = Spec({"-q", "-j", "1", "-f", "json", "a.msg", "slow.msg"});
+  spec.stdoutFile = Path("out.jsonl").string();
+  Background run(spec);
+  // The pipe opens for writing once msgview opens it to read.
+  int writer = -1;
+  for (int i = 0; i < 5000 && writer < 0; ++i) {
+    writer = open(Path("slow.msg").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(writer, 0);
+  bool seen = false;
+  for (int i = 0; i < 600 && !seen; ++i) {
+    seen = ReadFile(Path("out.jsonl")).find("\"file\": \"a.msg\"") != std::string::npos;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(writer);
+  const RunResult result = run.Wait();
+  EXPECT_TRUE(seen) << "the first message's line waited for the second message";
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string out = ReadFile(Path("out.jsonl"));
+  EXPECT_EQ(out.rfind("{\"file\": \"a.msg\"", 0), 0u) << out;
+  EXPECT_NE(out.find("\n{\"file\": \"slow.msg\""), std::string::npos) << out;
 }
 
 // libgsf sets up its types on first use without a lock: workers that open

@@ -206,6 +206,26 @@ TEST(ExtendedNamed, APropertyInTheNamedRangeWithoutAMapEntryIsNotShown) {
   EXPECT_TRUE(SameCalls(Extended(noMap), Calls{}));
 }
 
+// A wanted long id names its field only in its own set, the first entry of
+// that set for it wins, and one past the range looked up is no field.
+TEST(ExtendedNamed, ALongIdCountsInItsOwnSetAndTheFirstEntryWins) {
+  MemStorage storage;
+  NamedMap map;
+  const uint16_t task = map.AddSet(NamedMap::kTask);
+  const uint16_t set = map.AddSet(NamedMap::kAppointment);
+  const uint16_t wrongSet = map.Add(task, 0x8208);
+  const uint16_t outside = map.Add(set, 0x8208 + 0x600);
+  const uint16_t first = map.Add(set, 0x8208);
+  const uint16_t second = map.Add(set, 0x8208);
+  map.PutInto(storage);
+  PutNote(storage, Props(), "IPM.Appointment");
+  storage.Put(Str(wrongSet), W(u"Task room"));
+  storage.Put(Str(outside), W(u"Far room"));
+  storage.Put(Str(first), W(u"Room 4"));
+  storage.Put(Str(second), W(u"Room 5"));
+  EXPECT_TRUE(SameCalls(Extended(storage), XField(VW_LABEL_LOCATION, u"Room 4")));
+}
+
 TEST(ExtendedNamed, AStringNameIsNotANumericOne) {
   MemStorage storage;
   NamedMap map;

@@ -92,6 +92,33 @@ TEST(ExtendedRecipients, AMissingStorageBelowTheCountIsOneNoticeAndEndsTheTable)
   EXPECT_TRUE(SameCalls(Extended(storage), expected));
 }
 
+// The section walks the recipients once for their types, so that each line
+// reads the property streams of its own recipients only: a stream is read
+// twice, once for a type that no line shows (0x101 is not To). Beyond the
+// recipients whose types the filter keeps, every line walks them all.
+TEST(ExtendedRecipients, EachLineReadsItsOwnRecipientsOnly) {
+  MemStorage storage;
+  constexpr uint32_t kCount = 100;
+  constexpr uint32_t kKept = 96;
+  PutNote(storage, Props().Counts(kCount, 0));
+  Calls to = FieldHeader(VW_LABEL_TO), cc = FieldHeader(VW_LABEL_CC);
+  for (uint32_t id = 0; id < kCount; ++id) {
+    const uint32_t type = id == 5 ? 0x101u : id % 3 == 0 ? VW_ROLE_TO : VW_ROLE_CC;
+    std::u16string name = u"R";
+    for (const char digit : std::to_string(id)) name += static_cast<char16_t>(digit);
+    PutRecipient(storage, id, type, name, u"");
+    if (type == 0x101u) continue;
+    Calls &line = type == VW_ROLE_TO ? to : cc;
+    if (line.size() > FieldHeader(VW_LABEL_TO).size()) line = line + Units(u"; ");
+    line = line + Party(type, name, u"");
+  }
+  EXPECT_TRUE(SameCalls(Extended(storage), to + Calls{LineBreak()} + cc + Calls{LineBreak()}));
+  for (uint32_t id = 0; id < kCount; ++id) {
+    const int expected = id >= kKept ? 3 : id == 5 ? 1 : 2;
+    EXPECT_EQ(storage.opens(Recip(id) + "/" + kProps), expected) << "recipient " << id;
+  }
+}
+
 TEST(ExtendedRecipients, ADamagedFirstStorageIsANoticeAndNoLine) {
   MemStorage storage;
   PutNote(storage, Props().Counts(2, 0));

@@ -38,6 +38,8 @@ TEST(DecodeHeaderText, EncodedWordsInTheirCharsets) {
       {"=?utf-8?q?a=0Db=00c?=", "a b c"},
       {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
+      // DEL is a control too; a '=' that begins no encoded word is text.
+      {"a\x7F-b = c", "a -b = c"},
   };
   for (const Row &row : rows) EXPECT_EQ(DecodeHeaderText(row.stored), row.expected) << row.stored;
 }
@@ -51,10 +53,11 @@ TEST(HeaderFields, UnfoldedDecodedInOrder) {
       " continuation of nothing? no: of the line left out\r"
       "X-Empty:\r\n"
       "X-Nul: a\0b\r\n"
+      "X-Nuls: 0123456789abcdef\0ghijklmnopqrstuvwxyz\0\rX-After: z\r\n"
       "\r\n"
       "Body: not a header\r\n"s,
       &cut);
-  ASSERT_EQ(fields.size(), 4u);
+  ASSERT_EQ(fields.size(), 6u);
   EXPECT_EQ(fields[0].name, "Received");
   // Controls, tabs too, are spaces.
   EXPECT_EQ(fields[0].value, "from a by b; Tue, 1 Jan 2019");
@@ -64,6 +67,9 @@ TEST(HeaderFields, UnfoldedDecodedInOrder) {
   EXPECT_EQ(fields[2].name, "X-Empty");
   EXPECT_EQ(fields[2].value, "");
   EXPECT_EQ(fields[3].value, "ab");
+  EXPECT_EQ(fields[4].value, "0123456789abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(fields[5].name, "X-After");
+  EXPECT_EQ(fields[5].value, "z");
   EXPECT_FALSE(cut);
 }
 

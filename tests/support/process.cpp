@@ -150,7 +150,13 @@ Background::Background(const RunSpec &spec) {
   if (pid_ == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    if (spec.stdoutFile.empty()) {
+      dup2(null, STDOUT_FILENO);
+    } else {
+      const int file = open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, STDOUT_FILENO);
+    }
     dup2(null, STDERR_FILENO);
     ExecChild(spec);
   }

@@ -38,7 +38,7 @@ class Background {
   Background &operator=(const Background &) = delete;
   pid_t pid() const { return pid_; }
   // Waits for the end; standard output and error are not captured (they go
-  // to /dev/null).
+  // to /dev/null, standard output to RunSpec::stdoutFile when it names one).
   RunResult Wait();
 
  private:

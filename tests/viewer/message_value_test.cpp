@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "msgfilter/output.h"
 
@@ -72,6 +73,48 @@ TEST(MessageValueTest, FieldsPartiesAndAttachmentEntries) {
   value.Attachment();
   value.FieldEnd();
   EXPECT_FALSE(value.field().entry);
+}
+
+// A run of code points gives what each given alone gives, whatever spans
+// are open: the field's text, and the name and address of the party.
+TEST(MessageValueTest, ARunIsEachOfItsCodePointsInTurn) {
+  const std::vector<std::vector<uint32_t>> shapes = {
+      {},
+      {VW_SPAN_PARTY},
+      {VW_SPAN_PARTY, VW_SPAN_NAME},
+      {VW_SPAN_PARTY, VW_SPAN_ADDRESS},
+      // A name that is its address, and one inside two names.
+      {VW_SPAN_PARTY, VW_SPAN_NAME, VW_SPAN_ADDRESS},
+      {VW_SPAN_PARTY, VW_SPAN_NAME, VW_SPAN_NAME, VW_SPAN_ADDRESS},
+      {VW_SPAN_PARTY, VW_SPAN_NAME, VW_SPAN_FILE_NAME},
+      {VW_SPAN_PARTY, VW_SPAN_ADDRESS, VW_SPAN_SUBJECT},
+  };
+  const std::vector<uint32_t> run = {'a', 0xE9, '@', 0x1F600, 'z', 0x7F, 0x4E2D};
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    msgview::AttachmentEntries entries;
+    msgview::MessageValue alone(entries), together(entries);
+    for (msgview::MessageValue *value : {&alone, &together}) {
+      value->FieldBegin(VW_LABEL_TO);
+      for (const uint32_t kind : shapes[s]) value->SpanBegin(kind);
+      value->Text('x');
+    }
+    for (const uint32_t code : run) alone.Text(code);
+    together.Run(run.data(), run.size());
+    together.Run(run.data(), 0);
+    EXPECT_EQ(together.field().text, alone.field().text) << "shape " << s;
+    ASSERT_EQ(together.field().parties.size(), alone.field().parties.size()) << "shape " << s;
+    for (std::size_t p = 0; p < alone.field().parties.size(); ++p) {
+      EXPECT_EQ(together.field().parties[p].name, alone.field().parties[p].name) << "shape " << s;
+      EXPECT_EQ(together.field().parties[p].address, alone.field().parties[p].address)
+          << "shape " << s;
+    }
+  }
+  // Outside a field nothing is kept.
+  msgview::AttachmentEntries entries;
+  msgview::MessageValue value(entries);
+  const uint32_t codes[] = {'a', 'b'};
+  value.Run(codes, 2);
+  EXPECT_EQ(value.field().text, "");
 }
 
 }  // namespace

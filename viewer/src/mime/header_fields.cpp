@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "byte_scan.h"
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
 #include "mime.h"
@@ -54,9 +55,9 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
   const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
     if (!jis) {
-      // Printable ASCII is itself on every other page: a run at a time.
-      std::size_t run = at;
-      while (run < bytes.size() && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      // Printable ASCII is itself on every other page: a run at a time,
+      // found sixteen bytes at a time.
+      const std::size_t run = FindControlHighOrAnyOf<'\x7F'>(bytes.data(), at, bytes.size());
       out->append(bytes.data() + at, run - at);
       at = run;
       if (at == bytes.size()) break;
@@ -73,8 +74,8 @@ bool DecodeBytes(std::string_view bytes, std::uint32_t codePage, std::string *ou
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call
-      ++at;
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {  // ASCII without a call, a run at once
+      at = FindHighOrAnyOf<>(bytes.data(), at, bytes.size());
       continue;
     }
     std::uint32_t code = 0;
@@ -175,6 +176,13 @@ std::size_t EncodedWord(std::string_view text, std::string *out) {
 }  // namespace
 
 std::string DecodeHeaderText(std::string_view value) {
+  // Most values are printable ASCII without an encoded word: such a value
+  // is valid UTF-8, and decoding it as UTF-8 gives every byte as it is, so
+  // it is its own text.
+  if (FindControlHighOrAnyOf<'\x7F'>(value.data(), 0, value.size()) == value.size() &&
+      value.find("=?") == std::string_view::npos) {
+    return std::string(value);
+  }
   std::string out;
   std::size_t plainStart = 0;
   // Where the white space after the last encoded word began, while only
@@ -235,15 +243,15 @@ std::vector<HeaderField> HeaderFields(std::string_view stored, bool *cut) {
     fields.push_back({std::move(name), std::move(value), std::move(unfolded)});
   };
   while (!stored.empty()) {
-    // The next line, without its line end and without NUL bytes.
-    // (A plain loop, and a copy only of a line that holds NULs:
-    // find_first_of and a byte at a time were a tenth of a json batch.)
-    std::size_t end = 0;
-    while (end < stored.size() && stored[end] != '\r' && stored[end] != '\n') ++end;
+    // The next line, without its line end and without NUL bytes: one scan
+    // for the line end or a NUL, sixteen bytes at a time, and a copy only
+    // of a line that holds NULs.
+    std::size_t end = FindAnyOf<'\r', '\n', '\0'>(stored.data(), 0, stored.size());
     std::string_view line = stored.substr(0, end);
-    if (line.find('\0') != std::string_view::npos) {
+    if (end < stored.size() && stored[end] == '\0') {
+      end = FindAnyOf<'\r', '\n'>(stored.data(), end, stored.size());
       cleaned.clear();
-      for (char c : line) {
+      for (char c : stored.substr(0, end)) {
         if (c != '\0') cleaned += c;
       }
       line = cleaned;

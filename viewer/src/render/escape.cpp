@@ -171,6 +171,20 @@ std::string Utf8OfUtf16(std::string_view bytes) {
   std::string out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
+#if defined(__SSE2__)
+    // Eight units at once while all eight are ASCII (no bit of 0xFF80 set):
+    // their low bytes, packed, are what the loop below appends for them.
+    while (count - i >= 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+      const __m128i high = _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+      char ascii[8];
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(ascii), _mm_packus_epi16(block, block));
+      out.append(ascii, sizeof ascii);
+      i += 8;
+    }
+    if (i == count) break;
+#endif
     const uint32_t unit = unit_at(i);
     if (unit < 0x80) {
       out.push_back(static_cast<char>(unit));

@@ -85,10 +85,12 @@ class JsonFormat : public DocumentEvents {
   }
   void FieldBegin(uint32_t label) override {
     Begin();
-    std::string text = fields_ == 0 ? "{\"id\": " : ", {\"id\": ";
+    // Built in a string kept from field to field, then put as one piece.
+    std::string &text = fieldText_;
+    text = fields_ == 0 ? "{\"id\": " : ", {\"id\": ";
     text += std::to_string(label);
     text += ", \"label\": ";
-    text += JsonString(label == 0 ? std::string() : LabelText(label));
+    AppendJsonString(&text, label == 0 ? std::string() : LabelText(label));
     text += ", \"value\": \"";
     Put(text);
     ++fields_;
@@ -267,6 +269,7 @@ class JsonFormat : public DocumentEvents {
   std::string file_;
   bool top_ = false;
   std::string scratch_;
+  std::string fieldText_;
   std::string held_;
   std::string error_;
   JsonKeys keys_;

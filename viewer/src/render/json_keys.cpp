@@ -138,19 +138,22 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string PartyJson(std::string_view name, std::string_view address, std::string_view type = {},
-                      std::string_view x500 = {}) {
-  std::string json;
-  const auto add = [&json](std::string_view key, std::string_view value) {
+// A party's object appended to `json`: its keys that are not empty.
+void AppendPartyJson(std::string *json, std::string_view name, std::string_view address,
+                     std::string_view type = {}, std::string_view x500 = {}) {
+  const std::size_t start = json->size();
+  const auto add = [json, start](std::string_view key, std::string_view value) {
     if (value.empty()) return;
-    json += json.empty() ? "{" : ", ";
-    json += "\"" + std::string(key) + "\": " + JsonString(value);
+    *json += json->size() == start ? "{\"" : ", \"";
+    *json += key;
+    *json += "\": ";
+    AppendJsonString(json, value);
   };
   add("name", name);
   add("address", address);
   add("address_type", type);
   add("x500", x500);
-  return json.empty() ? "{}" : json + "}";
+  *json += json->size() == start ? "{}" : "}";
 }
 
 // The name of an address kind, "" for an address of no known type.
@@ -396,15 +399,16 @@ void JsonKeys::FieldEnd(const MessageField &field) {
         break;
       }
       case Type::kParty:
+        // The first line of a label wins: a later one is not even copied.
+        if (parties_.contains(i)) break;
         if (!parties.empty()) {
-          parties_.emplace(i, std::vector<MessageParty>{parties.front()});
+          parties_[i].push_back(parties.front());
         } else if (!value.empty()) {
-          MessageParty named;
-          named.name = std::string(value);
-          parties_.emplace(i, std::vector<MessageParty>{std::move(named)});
+          parties_[i].emplace_back().name = std::string(value);
         }
         break;
       case Type::kParties: {
+        if (parties_.contains(i)) break;
         std::vector<MessageParty> list = parties;
         if (list.empty()) {
           // A message without a recipient table: its display string.
@@ -484,22 +488,28 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     for (const MessageParty &party : parties) addresses.Know(party);
   }
   for (const Attendee &attendee : attendees_) addresses.Know(attendee.party);
-  auto partyJson = [&addresses](const MessageParty &party) {
-    std::string address = party.address;
+  std::string json;
+  // Most messages' keys fit; a larger one grows as it must.
+  json.reserve(2048);
+  auto partyJson = [&addresses, &json](const MessageParty &party) {
+    std::string_view address = party.address;
     std::string_view type = AddressTypeName(party.addressKind);
-    std::string x500 = party.x500;
-    if (std::string found = addresses.Found(party); !found.empty()) {
+    std::string_view x500 = party.x500;
+    const std::string found = addresses.Found(party);
+    if (!found.empty()) {
       // An Exchange party the headers give an SMTP address keeps its X.500
       // one beside it.
       if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
       if (party.addressKind == VW_ADDRESS_EX) type = "SMTP";
-      address = std::move(found);
+      address = found;
     }
     if (party.addressKind == VW_ADDRESS_EX && x500.empty()) x500 = address;
-    return PartyJson(party.name, address, type, x500);
+    AppendPartyJson(&json, party.name, address, type, x500);
   };
-  std::string json =
-      "\"schema\": " + std::to_string(kJsonSchema) + ", \"kind\": " + JsonString(KindName(kind_));
+  json += "\"schema\": ";
+  json += std::to_string(kJsonSchema);
+  json += ", \"kind\": ";
+  AppendJsonString(&json, KindName(kind_));
   int emailsAt = kKeyCount;
   int attendeesAt = kKeyCount;
   for (int i = 0; i < kKeyCount; ++i) {
@@ -512,12 +522,13 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       json += kKeys[i].name;
       json += "\": ";
       if (kKeys[i].type == Type::kParty) {
-        json += partyJson(it->second.front());
+        partyJson(it->second.front());
         return;
       }
       json += "[";
       for (std::size_t p = 0; p < it->second.size(); ++p) {
-        json += (p == 0 ? "" : ", ") + partyJson(it->second[p]);
+        if (p != 0) json += ", ";
+        partyJson(it->second[p]);
       }
       json += "]";
       return;
@@ -533,20 +544,27 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     if (i == emailsAt && !emails_.empty()) {
       json += ", \"emails\": [";
       for (std::size_t e = 0; e < emails_.size(); ++e) {
-        json += (e == 0 ? "" : ", ") + JsonString(emails_[e]);
+        if (e != 0) json += ", ";
+        AppendJsonString(&json, emails_[e]);
       }
       json += "]";
     }
     if (i == attendeesAt && !attendees_.empty()) {
       json += ", \"attendees\": [";
       for (std::size_t a = 0; a < attendees_.size(); ++a) {
-        std::string object = partyJson(attendees_[a].party);
-        object.pop_back();  // its closing brace: the role and the answer go inside
-        if (object.size() > 1) object += ", ";
-        object += "\"role\": " + JsonString(RoleName(attendees_[a].label));
+        if (a != 0) json += ", ";
+        const std::size_t object = json.size();
+        partyJson(attendees_[a].party);
+        json.pop_back();  // its closing brace: the role and the answer go inside
+        if (json.size() - object > 1) json += ", ";
+        json += "\"role\": ";
+        AppendJsonString(&json, RoleName(attendees_[a].label));
         const std::string_view response = ResponseName(attendees_[a].party.response);
-        if (!response.empty()) object += ", \"response\": " + JsonString(response);
-        json += (a == 0 ? "" : ", ") + object + "}";
+        if (!response.empty()) {
+          json += ", \"response\": ";
+          AppendJsonString(&json, response);
+        }
+        json += "}";
       }
       json += "]";
     }
@@ -573,16 +591,21 @@ std::string JsonKeys::Json(const MessageValue &value) const {
   if (!votingResponse_.empty()) json += ", \"voting_response\": " + JsonString(votingResponse_);
   // The ids, written as eml writes them.
   if (std::vector<std::string> ids = mime::MessageIds(messageId_); !ids.empty()) {
-    json += ", \"message_id\": " + JsonString(ids.front());
+    json += ", \"message_id\": ";
+    AppendJsonString(&json, ids.front());
   }
   if (std::vector<std::string> ids = mime::MessageIds(inReplyTo_); !ids.empty()) {
     std::string joined;
     for (const std::string &id : ids) joined += (joined.empty() ? "" : " ") + id;
-    json += ", \"in_reply_to\": " + JsonString(joined);
+    json += ", \"in_reply_to\": ";
+    AppendJsonString(&json, joined);
   }
   if (std::vector<std::string> ids = mime::MessageIds(threadReferences_); !ids.empty()) {
     json += ", \"references\": [";
-    for (std::size_t r = 0; r < ids.size(); ++r) json += (r == 0 ? "" : ", ") + JsonString(ids[r]);
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+      if (r != 0) json += ", ";
+      AppendJsonString(&json, ids[r]);
+    }
     json += "]";
   }
   if (!attachments_.empty()) {
@@ -590,25 +613,33 @@ std::string JsonKeys::Json(const MessageValue &value) const {
     for (std::size_t a = 0; a < attachments_.size(); ++a) {
       const std::size_t at = attachments_[a].entry;
       const AttachmentRecord &r = entries.entries()[at].record;
-      std::string object;
-      auto add = [&object](std::string_view key, std::string_view value) {
-        object += object.empty() ? "{\"" : ", \"";
-        object += key;
-        object += "\": ";
-        object += value;
+      if (a != 0) json += ", ";
+      const std::size_t object = json.size();
+      // Its keys go straight into `json`: a raw value, or a text quoted.
+      auto add = [&json, object](std::string_view key, std::string_view value) {
+        json += json.size() == object ? "{\"" : ", \"";
+        json += key;
+        json += "\": ";
+        json += value;
+      };
+      auto addText = [&json, object](std::string_view key, std::string_view text) {
+        json += json.size() == object ? "{\"" : ", \"";
+        json += key;
+        json += "\": ";
+        AppendJsonString(&json, text);
       };
       // An embedded message's entry shows its subject in place of its name.
       const std::string &fileName = entries.FileName(at);
       const std::string &name = fileName.empty() ? entries.Subject(at) : fileName;
-      if (!name.empty()) add("name", JsonString(name));
+      if (!name.empty()) addText("name", name);
       if ((r.flags & VW_ATTACH_HAS_DATA) != 0 && r.method != VW_ATTACH_EMBEDDED_MESSAGE) {
         add("size", std::to_string(r.dataSize));
       }
-      if (!entries.MimeType(at).empty()) add("mime", JsonString(entries.MimeType(at)));
-      if (!entries.ContentId(at).empty()) add("content_id", JsonString(entries.ContentId(at)));
+      if (!entries.MimeType(at).empty()) addText("mime", entries.MimeType(at));
+      if (!entries.ContentId(at).empty()) addText("content_id", entries.ContentId(at));
       const std::string &location = attachments_[a].location;
-      if (!location.empty()) add("content_location", JsonString(location));
-      if (const char *method = MethodName(r.method)) add("method", JsonString(method));
+      if (!location.empty()) addText("content_location", location);
+      if (const char *method = MethodName(r.method)) addText("method", method);
       bool referred = false;
       if (shown_ != nullptr && (!entries.ContentId(at).empty() || !location.empty())) {
         // At the first attachment that may be referred to by each.
@@ -618,8 +649,6 @@ std::string JsonKeys::Json(const MessageValue &value) const {
       const bool isInline = (r.flags & VW_ATTACH_HIDDEN) != 0 || referred;
       add("inline", isInline ? "true" : "false");
       if (attachments_[a].message) add("message", *attachments_[a].message);
-      if (a != 0) json += ", ";
-      json += object;
       json += '}';
     }
     json += "]";

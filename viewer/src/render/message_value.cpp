@@ -38,6 +38,55 @@ void MessageValue::Text(uint32_t code) {
   }
 }
 
+void MessageValue::Run(const uint32_t *codes, std::size_t count) {
+  if (!inField_ || count == 0) return;
+  // The party's string the run goes to beside the field's text, as Text
+  // finds it for each code point (the spans change between runs only): the
+  // innermost name or address, and with an address the name around it.
+  std::string *party = nullptr;
+  std::string *name = nullptr;
+  if (inParty_ && !field_.parties.empty()) {
+    for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
+      if (*it == VW_SPAN_NAME) {
+        party = &field_.parties.back().name;
+        break;
+      }
+      if (*it == VW_SPAN_ADDRESS) {
+        party = &field_.parties.back().address;
+        for (++it; it != spans_.rend(); ++it) {
+          if (*it != VW_SPAN_NAME) continue;
+          // Two names around one address take each code point twice in
+          // turn: Text's way, one at a time.
+          if (name != nullptr) {
+            for (std::size_t i = 0; i < count; ++i) Text(codes[i]);
+            return;
+          }
+          name = &field_.parties.back().name;
+        }
+        break;
+      }
+      if (*it == VW_SPAN_FILE_NAME || *it == VW_SPAN_SUBJECT || *it == VW_SPAN_MIME_TYPE ||
+          *it == VW_SPAN_CONTENT_ID) {
+        break;
+      }
+    }
+  }
+  // The run's UTF-8 once into the field's text (ASCII as its byte, what
+  // AppendUtf8 gives it), then the same bytes to the party's strings.
+  std::string &text = field_.text;
+  const std::size_t start = text.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (codes[i] < 0x80) {
+      text.push_back(static_cast<char>(codes[i]));
+    } else {
+      AppendUtf8(&text, codes[i]);
+    }
+  }
+  const std::string_view added(text.data() + start, text.size() - start);
+  if (party != nullptr) party->append(added);
+  if (name != nullptr) name->append(added);
+}
+
 void MessageValue::SpanBegin(uint32_t kind, uint32_t value) {
   if (!inField_ || spans_.size() >= kMaxSpans) return;
   if (kind == VW_SPAN_ADDRESS && inParty_ && !field_.parties.empty()) {

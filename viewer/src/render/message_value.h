@@ -64,9 +64,8 @@ class MessageValue {
   void FieldBegin(uint32_t label);
   // One code point of the field's value.
   void Text(uint32_t code);
-  void Run(const uint32_t *codes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) Text(codes[i]);
-  }
+  // A run of code points, as Text of each in turn gives them.
+  void Run(const uint32_t *codes, std::size_t count);
   void SpanBegin(uint32_t kind, uint32_t value = 0);
   // A part record: a party's X.500 address is the party's.
   void Part(const PartRecord &record);
