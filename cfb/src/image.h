@@ -58,10 +58,12 @@ struct TableSpan {
 // FAT chains mini sectors of the mini stream.
 enum class Table { kFat, kMiniFat };
 
-// A child in a storage's index of names: its key, built once.
+// A child in a storage's index of names: its key and the key's hash, built
+// once.
 struct NamedEntry {
   Key key;
   std::uint32_t id;
+  std::uint32_t hash;
 };
 
 // An entry on the stack of a walk of a tree, with where it lies.
@@ -83,10 +85,15 @@ struct StorageIndex {
   // another storage's tree (storages that share children, or a storage that
   // holds itself). Every lookup in the storage gives it.
   Error shared;
-  // Every valid child: in tree order, and sorted by name with its key (the
-  // same order, unless the tree is out of order).
+  // Every valid child in tree order, by id and with its key.
   std::vector<std::uint32_t> children;
   std::vector<NamedEntry> by_name;
+  // The children by the hash of their key: positions in by_name plus one (0:
+  // an empty slot), placed by linear probing, the first of equal names in
+  // tree order only; a power of two, at least twice as many as the
+  // children. Empty when building it took more probes than its budget
+  // (names made to collide): by_name is sorted by key then, and searched.
+  std::vector<std::uint32_t> slots;
 };
 
 class Image {
@@ -170,6 +177,10 @@ class Image {
   Result<StorageIndex *> IndexOf(const Child &storage);
   // `storage` is the id of the storage whose tree starts at `first`.
   void BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index);
+  // Fills index->slots from index->by_name, or sorts by_name.
+  static void BuildTable(StorageIndex *index);
+  // The position in index.by_name of the child whose key is `query`.
+  static std::optional<std::size_t> Search(const StorageIndex &index, const Key &query);
   // "storage \"NAME\"", or "the root storage" for id 0.
   std::string StorageWords(std::uint32_t storage) const;
   // Whether a used entry of the directory is reached from no tree at all.
@@ -216,11 +227,12 @@ class Image {
   // stream can be reached by two paths and rendered once for each.
   std::vector<std::uint32_t> entry_storage_;
 
-  // The extents of the short streams opened, one after the other, and where
-  // each stream's lie by entry id: a short stream (a string, a property
-  // stream) is often opened more than once for one message (tested, then
-  // shown), and the file does not change, so its chain is walked and checked
-  // once. Bounded: entries below kCachedEntries, kCachedExtents in all.
+  // The extents of the streams opened, one after the other, and where each
+  // stream's lie by entry id: a stream (a string, a property stream, a body)
+  // is often opened more than once for one message (tested, then shown),
+  // and the file does not change, so its chain is walked and checked once.
+  // Bounded: entries below kCachedEntries, kCachedExtents in all (a stream
+  // that could need more keeps its own).
   struct ExtentSpan {
     std::size_t first = 0;
     std::size_t count = 0;  // none: not opened yet

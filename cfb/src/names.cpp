@@ -69,6 +69,28 @@ int CompareKeys(const Key &a, const Key &b) {
   return 0;
 }
 
+std::uint32_t HashKey(const Key &key) {
+  // The length and the last eight units (all of a shorter name), where the
+  // names of one storage differ: "__substg1.0_" and a property tag,
+  // "__recip_version1.0_#" and a number. Names that differ only before
+  // them share a hash, and the table compares their keys.
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  const std::size_t n = key.length;
+  if (n >= 8) {
+    std::memcpy(&low, key.units + n - 8, sizeof low);
+    std::memcpy(&high, key.units + n - 4, sizeof high);
+  } else if (n >= 4) {
+    std::memcpy(&low, key.units, sizeof low);
+    std::memcpy(&high, key.units + n - 4, sizeof high);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) low = (low << 16) | key.units[i];
+  }
+  std::uint64_t h = (low ^ n) * 0x9E3779B97F4A7C15u;
+  h ^= high * 0xC4CEB9FE1A85EC53u;
+  return static_cast<std::uint32_t>((h ^ (h >> 29)) >> 16);
+}
+
 bool QueryKey(std::string_view name, Key *key) {
   // A unit takes three bytes at the most (four for two units).
   if (name.empty() || name.size() > 3 * layout::kMaxNameUnits) return false;
@@ -128,7 +150,13 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
 std::string EntryNameUtf8(const std::uint8_t *entry) {
   const std::size_t count = NameUnits(entry);
   char16_t units[layout::kMaxNameUnits];
-  for (std::size_t i = 0; i < count; ++i) units[i] = Le16(entry + layout::kDirEntryName + 2 * i);
+  bool ascii = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    units[i] = Le16(entry + layout::kDirEntryName + 2 * i);
+    ascii = ascii && units[i] < 0x80;
+  }
+  // A name of ASCII units (nearly every one) is its own UTF-8, a byte each.
+  if (ascii) return std::string(units, units + count);
   return msgunicode::Utf16ToUtf8(std::u16string_view(units, count));
 }
 

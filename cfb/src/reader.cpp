@@ -163,8 +163,10 @@ Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
   return image_->OpenEntry(*id, image_);
 }
 
-Result<Stream> Reader::OpenStream(std::string_view name) const {
-  Result<std::uint32_t> id = image_->FindId(Root(), name);
+Result<Stream> Reader::OpenStream(std::string_view name) const { return OpenStream(Root(), name); }
+
+Result<Stream> Reader::OpenStream(const Child &storage, std::string_view name) const {
+  Result<std::uint32_t> id = image_->FindId(storage, name);
   if (!id.ok()) return id.error();
   return image_->OpenEntry(*id, image_);
 }

@@ -44,7 +44,6 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
 // the storage's lookups are damage.
 void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index) {
   index->built = true;
-  bool sound = true;
   // Filled once for the whole directory, so that a walk clears nothing.
   if (entry_storage_.size() < entry_count_) {
     entry_storage_.resize(static_cast<std::size_t>(entry_count_), kNoEntry);
@@ -57,13 +56,11 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
     while (id != kNoEntry) {
       const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
       if (entry == nullptr) {
-        sound = false;
         if (!index->lost_link) index->lost_link = id;
         return;
       }
       std::uint32_t &found_in = entry_storage_[id];
       if (found_in == storage) {
-        sound = false;
         if (!index->loop_link) index->loop_link = id;
         return;
       }
@@ -93,12 +90,8 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
       NamedEntry &named = by_name.emplace_back();
       named.id = id;
       EntryKey(entry, &named.key);
-      if (by_name.size() > 1 && CompareKeys(by_name[by_name.size() - 2].key, named.key) >= 0) {
-        sound = false;
-      }
+      named.hash = HashKey(named.key);
       index->children.push_back(id);
-    } else {
-      sound = false;
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
@@ -107,12 +100,64 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
     index->by_name.clear();
     return;
   }
-  if (!sound) {
-    // Out of order: sort, keeping the first of equal names in tree order.
-    std::stable_sort(by_name.begin(), by_name.end(), [](const NamedEntry &a, const NamedEntry &b) {
-      return CompareKeys(a.key, b.key) < 0;
-    });
+  BuildTable(index);
+}
+
+// A table of names answers a lookup, found or not, in about one probe and
+// one comparison of keys, where a search of the sorted names compares at
+// every step. It holds the same children the search would find: the first
+// of equal names in tree order (the search's sort is stable), whatever the
+// order of the tree.
+void Image::BuildTable(StorageIndex *index) {
+  const std::vector<NamedEntry> &by_name = index->by_name;
+  std::size_t size = 16;
+  while (size < 2 * by_name.size()) size *= 2;
+  std::vector<std::uint32_t> &slots = index->slots;
+  slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  // Probes past each name's first slot, for all names together: a few per
+  // name for any names a file holds, unless they were made to collide. Past
+  // it, the sorted names keep every lookup within log n comparisons.
+  std::size_t budget = 8 * by_name.size() + 64;
+  for (std::size_t at = 0; at < by_name.size(); ++at) {
+    const NamedEntry &named = by_name[at];
+    std::size_t slot = named.hash & mask;
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+      const NamedEntry &held = by_name[slots[slot] - 1];
+      if (held.hash == named.hash && CompareKeys(held.key, named.key) == 0) break;
+      if (budget-- == 0) {
+        slots.clear();
+        slots.shrink_to_fit();
+        // Sorted, keeping the first of equal names in tree order.
+        std::stable_sort(
+            index->by_name.begin(), index->by_name.end(),
+            [](const NamedEntry &a, const NamedEntry &b) { return CompareKeys(a.key, b.key) < 0; });
+        return;
+      }
+    }
+    // An equal name placed before keeps its slot.
+    if (slots[slot] == 0) slots[slot] = static_cast<std::uint32_t>(at + 1);
   }
+}
+
+std::optional<std::size_t> Image::Search(const StorageIndex &index, const Key &query) {
+  const std::vector<NamedEntry> &by_name = index.by_name;
+  if (!index.slots.empty()) {
+    const std::uint32_t hash = HashKey(query);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = hash & mask; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+      const std::size_t at = index.slots[slot] - 1;
+      if (by_name[at].hash == hash && CompareKeys(by_name[at].key, query) == 0) return at;
+    }
+    return std::nullopt;
+  }
+  auto it = std::lower_bound(
+      by_name.begin(), by_name.end(), query,
+      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
+  if (it != by_name.end() && CompareKeys(it->key, query) == 0) {
+    return static_cast<std::size_t>(it - by_name.begin());
+  }
+  return std::nullopt;
 }
 
 std::string Image::StorageWords(std::uint32_t storage) const {
@@ -129,12 +174,7 @@ Result<std::uint32_t> Image::FindId(const Child &storage, std::string_view name)
   // Searching the tree itself would compare whole names at every step, and
   // a message's first miss, certain only once the whole tree has been
   // walked, comes after a few lookups: the index answers both at once.
-  auto it = std::lower_bound(
-      index.by_name.begin(), index.by_name.end(), query,
-      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
-  if (it != index.by_name.end() && CompareKeys(it->key, query) == 0) {
-    return it->id;
-  }
+  if (const std::optional<std::size_t> at = Search(index, query)) return index.by_name[*at].id;
   if (index.lost_link) {
     return Damaged("no child \"" + std::string(name) +
                    "\" in a directory tree that links to entry " +

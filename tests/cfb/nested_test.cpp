@@ -352,4 +352,24 @@ TEST(NestedLookup, ANameIsFoundOnlyInItsOwnStorage) {
   EXPECT_EQ(reader->FindPath("__properties_version1.0/x").status(), Status::kNotAStorage);
 }
 
+TEST(NestedLookup, AStreamOfAStorageOpensByItsNameAsItsChildWould) {
+  std::vector<std::uint8_t> bytes = RecipientFile();
+  auto reader = Reader::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(reader.ok());
+  auto recipient = reader->FindChild("__recip_version1.0_#00000000");
+  ASSERT_TRUE(recipient.ok());
+  auto stream = reader->OpenStream(*recipient, "__SUBSTG1.0_3001001f");
+  ASSERT_TRUE(stream.ok()) << stream.error().Message();
+  EXPECT_EQ(ReadAll(*stream), cfbtest::Pattern(31, 1));
+  auto top = reader->OpenStream(reader->Root(), "__substg1.0_3001001F");
+  ASSERT_TRUE(top.ok());
+  EXPECT_EQ(ReadAll(*top), cfbtest::Pattern(20));
+  EXPECT_EQ(reader->OpenStream(*recipient, "__properties_version1.0").status(), Status::kNotFound);
+  EXPECT_EQ(reader->OpenStream(reader->Root(), "__recip_version1.0_#00000000").status(),
+            Status::kNotAStream);
+  auto property = reader->FindChild("__properties_version1.0");
+  ASSERT_TRUE(property.ok());
+  EXPECT_EQ(reader->OpenStream(*property, "x").status(), Status::kNotAStorage);
+}
+
 }  // namespace

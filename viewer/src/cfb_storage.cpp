@@ -119,12 +119,9 @@ class CfbStorage final : public Storage {
   }
 
  private:
+  // By the id the storage's index gives: no child (and no name) is made.
   cfb::Result<cfb::Stream> Open(std::string_view name) const {
-    // The root's children by name: the lookup a message makes most.
-    if (storage_.id == 0) return reader_.OpenStream(name);
-    cfb::Result<cfb::Child> child = reader_.FindChild(storage_, name);
-    if (!child.ok()) return child.error();
-    return reader_.OpenStream(*child);
+    return reader_.OpenStream(storage_, name);
   }
 
   cfb::Reader reader_;
