@@ -7,6 +7,7 @@
 #ifndef MSGFILTER_CFB_MAPPING_H
 #define MSGFILTER_CFB_MAPPING_H
 
+#include <cfb/open_file.h>
 #include <cfb/reader.h>
 
 #include <cstddef>
@@ -58,7 +59,7 @@ class Mapping {
 
  private:
 #ifndef _WIN32
-  int LoadFrom(int fd, int firstByte);
+  int LoadFrom(const OpenedFile &opened);
 #endif
   void LoadBlocks(std::uint64_t offset, std::uint64_t length) const;
 
