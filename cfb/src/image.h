@@ -258,6 +258,7 @@ class Image {
   VisitSet claimed_streams_;
   VisitSet visited_entries_;
   std::vector<PendingEntry> index_stack_;
+  std::vector<NamedEntry> index_names_;
 };
 
 }  // namespace cfb::detail

@@ -176,6 +176,10 @@ int Mapping::LoadFrom(const OpenedFile &opened) {
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
+    // A regular file that gave what it held at its open, with room left for
+    // a byte more, met its end: a short read of a regular file is its end,
+    // as the next read would say, unless the file grew between the two.
+    if (opened.regular && have == opened.size) break;
   }
   size_ = have;
   data_ = copy_.get();

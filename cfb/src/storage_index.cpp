@@ -76,30 +76,28 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
       id = Le32(entry + kDirEntryLeft);
     }
   };
-  std::vector<NamedEntry> &by_name = index->by_name;
-  // Room for a message's children at once; a larger directory grows it.
-  constexpr std::uint64_t kReserved = 256;
-  by_name.reserve(static_cast<std::size_t>(std::min(entry_count_, kReserved)));
-  index->children.reserve(by_name.capacity());
+  // The children found, gathered where the walks of earlier storages left
+  // their room, and then kept at their count: a storage's index holds no
+  // room it does not use, and its walk grows no vector of its own.
+  std::vector<NamedEntry> &found = index_names_;
+  found.clear();
   descend_left(first);
   while (!stack.empty() && !Failed(index->shared)) {
     const auto [id, entry] = stack.back();
     stack.pop_back();
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
-      NamedEntry &named = by_name.emplace_back();
+      NamedEntry &named = found.emplace_back();
       named.id = id;
       EntryKey(entry, &named.key);
       named.hash = HashKey(named.key);
-      index->children.push_back(id);
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
-  if (Failed(index->shared)) {
-    index->children.clear();
-    index->by_name.clear();
-    return;
-  }
+  if (Failed(index->shared)) return;
+  index->by_name.assign(found.begin(), found.end());
+  index->children.resize(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) index->children[i] = found[i].id;
   BuildTable(index);
 }
 
