@@ -110,10 +110,10 @@ class Image {
   // The entry id of the child, without making a Child (no name to convert).
   Result<std::uint32_t> FindId(const Child &storage, std::string_view name);
   Result<std::vector<Child>> ListChildren(const Child &storage);
-  // The storage at `path` below the root (names joined by '/'), by id and
+  // The storage at `path` below `from` (names joined by '/'), by id and
   // depth alone (no name made). The last path found is kept: the streams of
   // one recipient or attachment are opened one after the other.
-  Error FindStoragePath(std::string_view path, Child *storage);
+  Error FindStoragePath(const Child &from, std::string_view path, Child *storage);
   Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
 
  private:
@@ -213,8 +213,10 @@ class Image {
   std::uint64_t mini_stream_size_ = 0;  // bytes the mini stream's chain holds
   std::vector<std::uint32_t> mini_fat_sectors_;
 
-  // The path FindStoragePath found last, and its storage's id and depth.
+  // The path FindStoragePath found last, the storage it started from, and
+  // the id and depth of the storage it found.
   std::string storage_path_;
+  std::uint32_t storage_path_from_ = 0;
   std::uint32_t storage_path_id_ = 0;
   std::uint32_t storage_path_depth_ = 0;
 

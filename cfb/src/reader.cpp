@@ -149,12 +149,16 @@ Result<Child> Reader::FindPath(std::string_view path) const {
 }
 
 Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
+  return OpenStreamAtPath(Root(), path);
+}
+
+Result<Stream> Reader::OpenStreamAtPath(const Child &storage, std::string_view path) const {
   // The storages on the way are taken by their ids alone: no child, and so
   // no name, is made for them.
-  Child at = Root();
+  Child at = storage;
   const std::size_t slash = path.rfind('/');
   if (slash != std::string_view::npos) {
-    Error error = image_->FindStoragePath(path.substr(0, slash), &at);
+    Error error = image_->FindStoragePath(storage, path.substr(0, slash), &at);
     if (detail::Failed(error)) return error;
     path.remove_prefix(slash + 1);
   }

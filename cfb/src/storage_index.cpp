@@ -204,9 +204,11 @@ Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
   return list;
 }
 
-Error Image::FindStoragePath(std::string_view path, Child *storage) {
+Error Image::FindStoragePath(const Child &from, std::string_view path, Child *storage) {
   storage->type = EntryType::kStorage;
-  if (!storage_path_.empty() && path == storage_path_) {
+  // A storage's id stands for its depth: the same storage, reached by the
+  // one path its entry lies on, lies as deep at every walk.
+  if (!storage_path_.empty() && from.id == storage_path_from_ && path == storage_path_) {
     storage->id = storage_path_id_;
     storage->depth = storage_path_depth_;
     return Error{};
@@ -214,6 +216,8 @@ Error Image::FindStoragePath(std::string_view path, Child *storage) {
   // The file does not change, so a walk that found the path once finds the
   // same storage again: only its result is kept, never an error.
   Child at;
+  at.id = from.id;
+  at.depth = from.depth;
   at.type = EntryType::kStorage;
   for (std::string_view rest = path;;) {
     const std::size_t slash = rest.find('/');
@@ -225,6 +229,7 @@ Error Image::FindStoragePath(std::string_view path, Child *storage) {
     rest.remove_prefix(slash + 1);
   }
   storage_path_.assign(path);
+  storage_path_from_ = from.id;
   storage_path_id_ = at.id;
   storage_path_depth_ = at.depth;
   storage->id = at.id;

@@ -89,12 +89,12 @@ class CfbStorage final : public Storage {
     return std::make_unique<CfbStorage>(reader_, std::move(child).value());
   }
 
-  // From the root, the reader walks the path itself: no storage object for
-  // each step, which the extended rendering's nested opens make often.
+  // The reader walks the path itself: no storage object for each step,
+  // which the extended rendering's nested opens make often (an embedded
+  // message's from the message's own storage).
   std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
-    if (storage_.id != 0) return Storage::OpenStreamAtPath(path, error);
     if (!IsStoragePath(path)) return nullptr;
-    cfb::Result<cfb::Stream> stream = reader_.OpenStreamAtPath(path);
+    cfb::Result<cfb::Stream> stream = reader_.OpenStreamAtPath(storage_, path);
     if (!stream.ok()) {
       NoteDamage(stream.error(), error);
       return nullptr;

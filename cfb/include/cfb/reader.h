@@ -190,6 +190,10 @@ class Reader {
   Result<Stream> OpenStream(const Child &storage, std::string_view name) const;
   // Opens a stream by its path from the root, as FindPath finds it.
   Result<Stream> OpenStreamAtPath(std::string_view path) const;
+  // Opens a stream by its path from `storage` (Root(), or a storage found
+  // earlier): as FindChild takes each name of the path in turn from there,
+  // and OpenStream the last, without making a child on the way.
+  Result<Stream> OpenStreamAtPath(const Child &storage, std::string_view path) const;
   // Opens a child found earlier.
   Result<Stream> OpenStream(const Child &child) const;
   // Every child of `storage` in directory order (the order of its tree,
