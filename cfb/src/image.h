@@ -223,6 +223,12 @@ class Image {
   // The root's index, and those of the storages below it by entry id.
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
+  // The storage below the root whose index IndexOf gave last (the map's
+  // elements stay where they are), with the depth it was asked at: a
+  // recipient's or an attachment's streams are opened one after the other.
+  StorageIndex *last_index_ = nullptr;
+  std::uint32_t last_index_id_ = 0;
+  std::uint32_t last_index_depth_ = 0;
   // By entry id, the storage in whose tree an index build found the entry
   // (kNoEntry: none yet). Each entry of a sound directory lies in one tree
   // only; one reached from a second tree is damage, so that no storage or

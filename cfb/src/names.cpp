@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cfb::detail {
 namespace {
 
@@ -95,6 +99,18 @@ bool QueryKey(std::string_view name, Key *key) {
   // A unit takes three bytes at the most (four for two units).
   if (name.empty() || name.size() > 3 * layout::kMaxNameUnits) return false;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight ASCII bytes at a time: widened to units, 0x20 off each in 'a'..'z'.
+  for (; i + 8 <= name.size() && i + 8 <= layout::kMaxNameUnits; i += 8) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(name.data() + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
+    const __m128i w = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(w, _mm_set1_epi16('a' - 1)),
+                                        _mm_cmplt_epi16(w, _mm_set1_epi16('z' + 1)));
+    const __m128i upper = _mm_sub_epi16(w, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(key->units + i), upper);
+  }
+#endif
   if constexpr (kLittleEndian) {
     for (; i + 4 <= name.size() && i + 4 <= layout::kMaxNameUnits; i += 4) {
       std::uint32_t bytes;
@@ -107,9 +123,17 @@ bool QueryKey(std::string_view name, Key *key) {
       std::memcpy(key->units + i, &upper, sizeof upper);
     }
   }
-  // Up to here each byte was one unit.
+  // Up to here each byte was one unit; so is each ASCII byte that follows
+  // (NextCodePointOrLatin1 gives it as it is, and UpperUnit upper-cases
+  // 'a'..'z' alone of them).
   std::size_t units = i;
-  for (std::size_t pos = i; pos < name.size();) {
+  std::size_t pos = i;
+  for (; pos < name.size() && static_cast<unsigned char>(name[pos]) < 0x80; ++pos) {
+    if (units == layout::kMaxNameUnits) return false;
+    const char c = name[pos];
+    key->units[units++] = static_cast<std::uint16_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+  }
+  while (pos < name.size()) {
     const std::uint32_t code = msgunicode::NextCodePointOrLatin1(name, &pos);
     if (code < 0x10000) {
       if (units == layout::kMaxNameUnits) return false;

@@ -16,6 +16,12 @@ using namespace layout;
 Result<StorageIndex *> Image::IndexOf(const Child &storage) {
   // The root's index, once built, stands for a directory that loaded.
   if (storage.id == 0 && root_index_.built) return &root_index_;
+  // The storage asked last, found sound: the same again (its entry, its
+  // depth and its index do not change).
+  if (last_index_ != nullptr && storage.id == last_index_id_ &&
+      storage.depth == last_index_depth_) {
+    return last_index_;
+  }
   if (const Error &error = LoadDirectory(); Failed(error)) return error;
   if (storage.id == 0) {
     BuildIndex(0, root_child_, &root_index_);
@@ -33,6 +39,9 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
   StorageIndex &index = storage_indexes_[storage.id];
   if (!index.built) BuildIndex(storage.id, Le32(entry + kDirEntryChild), &index);
   if (Failed(index.shared)) return index.shared;
+  last_index_ = &index;
+  last_index_id_ = storage.id;
+  last_index_depth_ = storage.depth;
   return &index;
 }
 
