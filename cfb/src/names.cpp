@@ -154,6 +154,23 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
   std::size_t length = Le16(entry + layout::kDirEntryNameLength);
   std::size_t units = length > 2 * layout::kMaxNameUnits ? 0 : (length + 1) / 2;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time while each is ASCII and none is zero: 0x20 off
+  // each in 'a'..'z'.
+  for (; i + 8 <= units; i += 8) {
+    const __m128i w =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry + layout::kDirEntryName + 2 * i));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i named = _mm_andnot_si128(_mm_cmpeq_epi16(w, zero), ascii);
+    if (_mm_movemask_epi8(named) != 0xFFFF) break;
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(w, _mm_set1_epi16('a' - 1)),
+                                        _mm_cmplt_epi16(w, _mm_set1_epi16('z' + 1)));
+    const __m128i upper = _mm_sub_epi16(w, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(key->units + i), upper);
+  }
+#endif
   if constexpr (kLittleEndian) {
     for (; i + 4 <= units; i += 4) {
       std::uint64_t w;
