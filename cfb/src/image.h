@@ -85,9 +85,11 @@ struct StorageIndex {
   // another storage's tree (storages that share children, or a storage that
   // holds itself). Every lookup in the storage gives it.
   Error shared;
-  // Every valid child in tree order, by id and with its key.
-  std::vector<std::uint32_t> children;
+  // Every valid child with its key, in tree order (by_name), unless the
+  // table below was given up: then by_name is sorted and `children` holds
+  // the ids in tree order.
   std::vector<NamedEntry> by_name;
+  std::vector<std::uint32_t> children;
   // The children by the hash of their key: positions in by_name plus one (0:
   // an empty slot), placed by linear probing, the first of equal names in
   // tree order only; a power of two, at least twice as many as the

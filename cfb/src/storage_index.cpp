@@ -105,8 +105,6 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
   }
   if (Failed(index->shared)) return;
   index->by_name.assign(found.begin(), found.end());
-  index->children.resize(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) index->children[i] = found[i].id;
   BuildTable(index);
 }
 
@@ -135,6 +133,9 @@ void Image::BuildTable(StorageIndex *index) {
       if (budget-- == 0) {
         slots.clear();
         slots.shrink_to_fit();
+        // The tree's order kept apart before the names are sorted.
+        index->children.resize(by_name.size());
+        for (std::size_t i = 0; i < by_name.size(); ++i) index->children[i] = by_name[i].id;
         // Sorted, keeping the first of equal names in tree order.
         std::stable_sort(
             index->by_name.begin(), index->by_name.end(),
@@ -206,9 +207,17 @@ Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
   if (!found.ok()) return found.error();
   const StorageIndex &index = **found;
   std::vector<Child> list;
-  list.reserve(index.children.size());
-  for (std::uint32_t id : index.children) {
-    list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
+  // In tree order: the names' own while the table stands, else the order
+  // kept before they were sorted.
+  list.reserve(index.by_name.size());
+  if (!index.slots.empty()) {
+    for (const NamedEntry &named : index.by_name) {
+      list.push_back(MakeChild(named.id, Entry(named.id), storage.depth + 1));
+    }
+  } else {
+    for (std::uint32_t id : index.children) {
+      list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
+    }
   }
   return list;
 }

@@ -572,6 +572,26 @@ std::vector<ChildSpec> CollidingChildren(std::size_t n) {
   return v;
 }
 
+// The names of the root's tree in its order (left, entry, right), read from
+// the entries' bytes; for a tree without loops.
+std::vector<std::string> InTreeOrder(const Built &b) {
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> stack;
+  std::uint32_t id = b.tree_root;
+  while (id != 0xFFFFFFFF || !stack.empty()) {
+    for (; id != 0xFFFFFFFF; id = b.Left(id)) stack.push_back(id);
+    id = stack.back();
+    stack.pop_back();
+    const std::size_t at = b.EntryOffset(id);
+    std::string name;
+    for (std::size_t i = 0; i + 2 < b.bytes[at + 0x40]; i += 2)
+      name += static_cast<char>(b.bytes[at + i]);
+    names.push_back(name);
+    id = b.Right(id);
+  }
+  return names;
+}
+
 TEST(Reader, DamagedTreesHideNoChild) {
   // A name that is not there is "not found", unless a link of the tree
   // leads out of the directory: then it may have been lost, and the file
@@ -581,8 +601,9 @@ TEST(Reader, DamagedTreesHideNoChild) {
     const char *what;
     void (*damage)(Built &b);
     Status missing = Status::kNotFound;
+    bool whole_tree = false;  // every entry still on the tree: listed in its order
   } cases[] = {
-      {"sound", [](Built &) {}},
+      {"sound", [](Built &) {}, Status::kNotFound, true},
       {"a right link back to the top of the tree",
        [](Built &b) {
          std::uint32_t id = b.tree_root;
@@ -603,7 +624,8 @@ TEST(Reader, DamagedTreesHideNoChild) {
          for (std::size_t k = 0; k < 128; ++k) {
            if (k < 0x44 || k >= 0x50) std::swap(b.bytes[top + k], b.bytes[left + k]);
          }
-       }},
+       },
+       Status::kNotFound, true},
       {"an id past the directory",
        [](Built &b) {
          std::uint32_t id = b.tree_root;
@@ -619,6 +641,13 @@ TEST(Reader, DamagedTreesHideNoChild) {
       c.damage(b);
       Reader reader = MustOpen(b);
       ExpectAllFound(reader, specs, c.missing);
+      if (c.whole_tree) {
+        auto list = reader.ListChildren();
+        ASSERT_TRUE(list.ok());
+        std::vector<std::string> names;
+        for (const cfb::Child &child : *list) names.push_back(child.name);
+        EXPECT_EQ(names, InTreeOrder(b));
+      }
     }
   }
 }
