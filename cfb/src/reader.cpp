@@ -154,8 +154,11 @@ Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
 
 Result<Stream> Reader::OpenStreamAtPath(const Child &storage, std::string_view path) const {
   // The storages on the way are taken by their ids alone: no child, and so
-  // no name, is made for them.
-  Child at = storage;
+  // no name, is made for them (nor the name of `storage` copied).
+  Child at;
+  at.id = storage.id;
+  at.type = storage.type;
+  at.depth = storage.depth;
   const std::size_t slash = path.rfind('/');
   if (slash != std::string_view::npos) {
     Error error = image_->FindStoragePath(storage, path.substr(0, slash), &at);
