@@ -358,18 +358,21 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
   }
   // A stream under the cutoff lies in mini sectors of the mini stream,
   // chained by the mini FAT; a longer one in sectors of the file. A mini
-  // stream has at most 64 extents.
-  if (stream.size_ >= kMiniStreamCutoff) {
-    const Error error = OpenChain<Table::kFat>(id, entry, stream.size_, &stream.own_extents_);
-    if (Failed(error)) return error;
-  } else if (id < kCachedEntries && extents_.size() + 64 <= kCachedExtents) {
+  // stream has at most 64 extents, a longer one at most one a sector.
+  const bool regular = stream.size_ >= kMiniStreamCutoff;
+  auto open_chain = [&](std::vector<Extent> *extents) {
+    return regular ? OpenChain<Table::kFat>(id, entry, stream.size_, extents)
+                   : OpenChain<Table::kMiniFat>(id, entry, stream.size_, extents);
+  };
+  const std::uint64_t most = regular ? (stream.size_ >> shift_) + 1 : 64;
+  if (id < kCachedEntries && most <= kCachedExtents - extents_.size()) {
     const std::size_t spans =
         static_cast<std::size_t>(std::min<std::uint64_t>(entry_count_, kCachedEntries));
     if (stream_spans_.size() < spans) stream_spans_.resize(spans);
     ExtentSpan &span = stream_spans_[id];
     if (span.count == 0) {
       const std::size_t first = extents_.size();
-      const Error error = OpenChain<Table::kMiniFat>(id, entry, stream.size_, &extents_);
+      const Error error = open_chain(&extents_);
       if (Failed(error)) {
         extents_.resize(first);
         return error;
@@ -380,7 +383,7 @@ Result<Stream> Image::OpenEntry(std::uint32_t id, std::shared_ptr<const Image> s
     stream.first_extent_ = span.first;
     stream.extent_count_ = span.count;
   } else {
-    const Error error = OpenChain<Table::kMiniFat>(id, entry, stream.size_, &stream.own_extents_);
+    const Error error = open_chain(&stream.own_extents_);
     if (Failed(error)) return error;
   }
   stream.image_ = std::move(self);

@@ -58,10 +58,12 @@ struct TableSpan {
 // FAT chains mini sectors of the mini stream.
 enum class Table { kFat, kMiniFat };
 
-// A child in a storage's index of names: its key, built once.
+// A child in a storage's index of names: its key and the key's hash, built
+// once.
 struct NamedEntry {
   Key key;
   std::uint32_t id;
+  std::uint32_t hash;
 };
 
 // An entry on the stack of a walk of a tree, with where it lies.
@@ -83,10 +85,17 @@ struct StorageIndex {
   // another storage's tree (storages that share children, or a storage that
   // holds itself). Every lookup in the storage gives it.
   Error shared;
-  // Every valid child: in tree order, and sorted by name with its key (the
-  // same order, unless the tree is out of order).
-  std::vector<std::uint32_t> children;
+  // Every valid child with its key, in tree order (by_name), unless the
+  // table below was given up: then by_name is sorted and `children` holds
+  // the ids in tree order.
   std::vector<NamedEntry> by_name;
+  std::vector<std::uint32_t> children;
+  // The children by the hash of their key: positions in by_name plus one (0:
+  // an empty slot), placed by linear probing, the first of equal names in
+  // tree order only; a power of two, at least twice as many as the
+  // children. Empty when building it took more probes than its budget
+  // (names made to collide): by_name is sorted by key then, and searched.
+  std::vector<std::uint32_t> slots;
 };
 
 class Image {
@@ -103,10 +112,10 @@ class Image {
   // The entry id of the child, without making a Child (no name to convert).
   Result<std::uint32_t> FindId(const Child &storage, std::string_view name);
   Result<std::vector<Child>> ListChildren(const Child &storage);
-  // The storage at `path` below the root (names joined by '/'), by id and
+  // The storage at `path` below `from` (names joined by '/'), by id and
   // depth alone (no name made). The last path found is kept: the streams of
   // one recipient or attachment are opened one after the other.
-  Error FindStoragePath(std::string_view path, Child *storage);
+  Error FindStoragePath(const Child &from, std::string_view path, Child *storage);
   Result<Stream> OpenEntry(std::uint32_t id, std::shared_ptr<const Image> self);
 
  private:
@@ -170,6 +179,10 @@ class Image {
   Result<StorageIndex *> IndexOf(const Child &storage);
   // `storage` is the id of the storage whose tree starts at `first`.
   void BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index);
+  // Fills index->slots from index->by_name, or sorts by_name.
+  static void BuildTable(StorageIndex *index);
+  // The position in index.by_name of the child whose key is `query`.
+  static std::optional<std::size_t> Search(const StorageIndex &index, const Key &query);
   // "storage \"NAME\"", or "the root storage" for id 0.
   std::string StorageWords(std::uint32_t storage) const;
   // Whether a used entry of the directory is reached from no tree at all.
@@ -202,25 +215,34 @@ class Image {
   std::uint64_t mini_stream_size_ = 0;  // bytes the mini stream's chain holds
   std::vector<std::uint32_t> mini_fat_sectors_;
 
-  // The path FindStoragePath found last, and its storage's id and depth.
+  // The path FindStoragePath found last, the storage it started from, and
+  // the id and depth of the storage it found.
   std::string storage_path_;
+  std::uint32_t storage_path_from_ = 0;
   std::uint32_t storage_path_id_ = 0;
   std::uint32_t storage_path_depth_ = 0;
 
   // The root's index, and those of the storages below it by entry id.
   StorageIndex root_index_;
   std::unordered_map<std::uint32_t, StorageIndex> storage_indexes_;
+  // The storage below the root whose index IndexOf gave last (the map's
+  // elements stay where they are), with the depth it was asked at: a
+  // recipient's or an attachment's streams are opened one after the other.
+  StorageIndex *last_index_ = nullptr;
+  std::uint32_t last_index_id_ = 0;
+  std::uint32_t last_index_depth_ = 0;
   // By entry id, the storage in whose tree an index build found the entry
   // (kNoEntry: none yet). Each entry of a sound directory lies in one tree
   // only; one reached from a second tree is damage, so that no storage or
   // stream can be reached by two paths and rendered once for each.
   std::vector<std::uint32_t> entry_storage_;
 
-  // The extents of the short streams opened, one after the other, and where
-  // each stream's lie by entry id: a short stream (a string, a property
-  // stream) is often opened more than once for one message (tested, then
-  // shown), and the file does not change, so its chain is walked and checked
-  // once. Bounded: entries below kCachedEntries, kCachedExtents in all.
+  // The extents of the streams opened, one after the other, and where each
+  // stream's lie by entry id: a stream (a string, a property stream, a body)
+  // is often opened more than once for one message (tested, then shown),
+  // and the file does not change, so its chain is walked and checked once.
+  // Bounded: entries below kCachedEntries, kCachedExtents in all (a stream
+  // that could need more keeps its own).
   struct ExtentSpan {
     std::size_t first = 0;
     std::size_t count = 0;  // none: not opened yet
@@ -246,6 +268,7 @@ class Image {
   VisitSet claimed_streams_;
   VisitSet visited_entries_;
   std::vector<PendingEntry> index_stack_;
+  std::vector<NamedEntry> index_names_;
 };
 
 }  // namespace cfb::detail

@@ -11,7 +11,6 @@
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfb/open_file.h>
@@ -114,7 +113,7 @@ Error Mapping::Load(const std::string &path) {
   const OpenedFile opened = OpenForReading(path);
   if (opened.noWriter) return Error{Status::kIoError, kNoWriterText};
   if (opened.fd < 0) return Error{Status::kIoError, std::strerror(opened.error)};
-  const int code = LoadFrom(opened.fd, opened.firstByte);
+  const int code = LoadFrom(opened);
   if (lazy_fd_ != opened.fd) close(opened.fd);  // a file read as needed keeps it
   if (code != 0) {
     size_ = 0;
@@ -123,24 +122,24 @@ Error Mapping::Load(const std::string &path) {
   return Error{};
 }
 
-// Returns 0 or the errno value. `firstByte` (or -1) was read from a pipe
-// before: it comes first.
-int Mapping::LoadFrom(int fd, int firstByte) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kReadLimit) {
-    if (static_cast<std::uint64_t>(info.st_size) > SIZE_MAX) return EFBIG;
-    void *p = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+// Returns 0 or the errno value. The file is as its open found it (what
+// fstat said then); `opened.firstByte` (or -1) was read from a pipe before:
+// it comes first.
+int Mapping::LoadFrom(const OpenedFile &opened) {
+  const int fd = opened.fd;
+  const int firstByte = opened.firstByte;
+  if (opened.directory) return EISDIR;
+  if (opened.regular && opened.size > kReadLimit) {
+    if (opened.size > SIZE_MAX) return EFBIG;
+    void *p = mmap(nullptr, static_cast<std::size_t>(opened.size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) return errno;
     mapped_ = p;
-    size_ = static_cast<std::size_t>(info.st_size);
+    size_ = static_cast<std::size_t>(opened.size);
     data_ = static_cast<const std::uint8_t *>(p);
     return 0;
   }
-  if (S_ISREG(info.st_mode) && firstByte < 0 &&
-      static_cast<std::uint64_t>(info.st_size) > kEagerLimit) {
-    size_ = static_cast<std::size_t>(info.st_size);
+  if (opened.regular && firstByte < 0 && opened.size > kEagerLimit) {
+    size_ = static_cast<std::size_t>(opened.size);
     copy_.reset(new std::uint8_t[size_ + 1]);
     data_ = copy_.get();
     // The first block holds the header and mostly the tables: read now, so
@@ -158,7 +157,7 @@ int Mapping::LoadFrom(int fd, int firstByte) {
   }
   // A regular file's size is a good first guess; pipes and files that grow
   // are read to their end. The buffer is not zero-filled first.
-  std::size_t room = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+  std::size_t room = opened.regular ? static_cast<std::size_t>(opened.size) + 1 : 65536;
   copy_.reset(new std::uint8_t[room]);
   std::size_t have = 0;
   if (firstByte >= 0) copy_[have++] = static_cast<std::uint8_t>(firstByte);
@@ -177,6 +176,10 @@ int Mapping::LoadFrom(int fd, int firstByte) {
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
+    // A regular file that gave what it held at its open, with room left for
+    // a byte more, met its end: a short read of a regular file is its end,
+    // as the next read would say, unless the file grew between the two.
+    if (opened.regular && have == opened.size) break;
   }
   size_ = have;
   data_ = copy_.get();

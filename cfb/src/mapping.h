@@ -7,6 +7,7 @@
 #ifndef MSGFILTER_CFB_MAPPING_H
 #define MSGFILTER_CFB_MAPPING_H
 
+#include <cfb/open_file.h>
 #include <cfb/reader.h>
 
 #include <cstddef>
@@ -48,7 +49,15 @@ class Mapping {
   // Makes the bytes [offset, offset + length) of data() hold the file's
   // (the caller keeps within size()). Every read of data() asks first.
   void Need(std::uint64_t offset, std::uint64_t length) const {
-    if (lazy_fd_ >= 0) LoadBlocks(offset, length);
+    if (lazy_fd_ < 0) return;
+    // Most asks (a directory entry, a table's sector) lie in one block read
+    // before: told here, without the walk over the blocks.
+    const std::uint64_t block = offset / kBlock;
+    if (length != 0 && block == (offset + length - 1) / kBlock && block < loaded_.size() &&
+        loaded_[block]) {
+      return;
+    }
+    LoadBlocks(offset, length);
   }
   bool mapped() const { return mapped_ != nullptr; }
   // Lets the system drop the pages inside [offset, offset + length) of a
@@ -58,7 +67,7 @@ class Mapping {
 
  private:
 #ifndef _WIN32
-  int LoadFrom(int fd, int firstByte);
+  int LoadFrom(const OpenedFile &opened);
 #endif
   void LoadBlocks(std::uint64_t offset, std::uint64_t length) const;
 

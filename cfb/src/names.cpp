@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cfb::detail {
 namespace {
 
@@ -69,10 +73,44 @@ int CompareKeys(const Key &a, const Key &b) {
   return 0;
 }
 
+std::uint32_t HashKey(const Key &key) {
+  // The length and the last eight units (all of a shorter name), where the
+  // names of one storage differ: "__substg1.0_" and a property tag,
+  // "__recip_version1.0_#" and a number. Names that differ only before
+  // them share a hash, and the table compares their keys.
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  const std::size_t n = key.length;
+  if (n >= 8) {
+    std::memcpy(&low, key.units + n - 8, sizeof low);
+    std::memcpy(&high, key.units + n - 4, sizeof high);
+  } else if (n >= 4) {
+    std::memcpy(&low, key.units, sizeof low);
+    std::memcpy(&high, key.units + n - 4, sizeof high);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) low = (low << 16) | key.units[i];
+  }
+  std::uint64_t h = (low ^ n) * 0x9E3779B97F4A7C15u;
+  h ^= high * 0xC4CEB9FE1A85EC53u;
+  return static_cast<std::uint32_t>((h ^ (h >> 29)) >> 16);
+}
+
 bool QueryKey(std::string_view name, Key *key) {
   // A unit takes three bytes at the most (four for two units).
   if (name.empty() || name.size() > 3 * layout::kMaxNameUnits) return false;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight ASCII bytes at a time: widened to units, 0x20 off each in 'a'..'z'.
+  for (; i + 8 <= name.size() && i + 8 <= layout::kMaxNameUnits; i += 8) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(name.data() + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
+    const __m128i w = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(w, _mm_set1_epi16('a' - 1)),
+                                        _mm_cmplt_epi16(w, _mm_set1_epi16('z' + 1)));
+    const __m128i upper = _mm_sub_epi16(w, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(key->units + i), upper);
+  }
+#endif
   if constexpr (kLittleEndian) {
     for (; i + 4 <= name.size() && i + 4 <= layout::kMaxNameUnits; i += 4) {
       std::uint32_t bytes;
@@ -85,9 +123,17 @@ bool QueryKey(std::string_view name, Key *key) {
       std::memcpy(key->units + i, &upper, sizeof upper);
     }
   }
-  // Up to here each byte was one unit.
+  // Up to here each byte was one unit; so is each ASCII byte that follows
+  // (NextCodePointOrLatin1 gives it as it is, and UpperUnit upper-cases
+  // 'a'..'z' alone of them).
   std::size_t units = i;
-  for (std::size_t pos = i; pos < name.size();) {
+  std::size_t pos = i;
+  for (; pos < name.size() && static_cast<unsigned char>(name[pos]) < 0x80; ++pos) {
+    if (units == layout::kMaxNameUnits) return false;
+    const char c = name[pos];
+    key->units[units++] = static_cast<std::uint16_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+  }
+  while (pos < name.size()) {
     const std::uint32_t code = msgunicode::NextCodePointOrLatin1(name, &pos);
     if (code < 0x10000) {
       if (units == layout::kMaxNameUnits) return false;
@@ -108,6 +154,23 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
   std::size_t length = Le16(entry + layout::kDirEntryNameLength);
   std::size_t units = length > 2 * layout::kMaxNameUnits ? 0 : (length + 1) / 2;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time while each is ASCII and none is zero: 0x20 off
+  // each in 'a'..'z'.
+  for (; i + 8 <= units; i += 8) {
+    const __m128i w =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(entry + layout::kDirEntryName + 2 * i));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i named = _mm_andnot_si128(_mm_cmpeq_epi16(w, zero), ascii);
+    if (_mm_movemask_epi8(named) != 0xFFFF) break;
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(w, _mm_set1_epi16('a' - 1)),
+                                        _mm_cmplt_epi16(w, _mm_set1_epi16('z' + 1)));
+    const __m128i upper = _mm_sub_epi16(w, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(key->units + i), upper);
+  }
+#endif
   if constexpr (kLittleEndian) {
     for (; i + 4 <= units; i += 4) {
       std::uint64_t w;
@@ -128,7 +191,13 @@ void EntryKey(const std::uint8_t *entry, Key *key) {
 std::string EntryNameUtf8(const std::uint8_t *entry) {
   const std::size_t count = NameUnits(entry);
   char16_t units[layout::kMaxNameUnits];
-  for (std::size_t i = 0; i < count; ++i) units[i] = Le16(entry + layout::kDirEntryName + 2 * i);
+  bool ascii = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    units[i] = Le16(entry + layout::kDirEntryName + 2 * i);
+    ascii = ascii && units[i] < 0x80;
+  }
+  // A name of ASCII units (nearly every one) is its own UTF-8, a byte each.
+  if (ascii) return std::string(units, units + count);
   return msgunicode::Utf16ToUtf8(std::u16string_view(units, count));
 }
 

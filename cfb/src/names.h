@@ -24,6 +24,11 @@ struct Key {
 // Shorter names sort first; names of equal length by their code units.
 int CompareKeys(const Key &a, const Key &b);
 
+// A hash of the key, for a storage's table of names: of its length and its
+// last units (never of the units past its length). Keys that compare equal
+// hash equal.
+std::uint32_t HashKey(const Key &key);
+
 // The key of a name asked for, in UTF-8 (a byte that is not part of a
 // well-formed sequence is a Latin-1 character). False when the name cannot
 // be an entry's (empty, or more units than a name field holds).

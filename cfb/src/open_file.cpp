@@ -58,10 +58,14 @@ OpenedFile OpenForReading(const std::string &path) {
     close(fd);
     return opened;
   }
+  opened.regular = S_ISREG(info.st_mode);
+  opened.directory = S_ISDIR(info.st_mode);
+  opened.size = opened.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
   // From here reads wait as they do for any file: for a pipe, for its
-  // writer's bytes.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // writer's bytes. Of the status flags that F_SETFL sets, the open set
+  // O_NONBLOCK alone: setting none clears it and keeps the others as they
+  // are, with no F_GETFL first.
+  if (fcntl(fd, F_SETFL, 0) != 0) {
     opened.error = errno;
     close(fd);
     return opened;

@@ -149,12 +149,19 @@ Result<Child> Reader::FindPath(std::string_view path) const {
 }
 
 Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
+  return OpenStreamAtPath(Root(), path);
+}
+
+Result<Stream> Reader::OpenStreamAtPath(const Child &storage, std::string_view path) const {
   // The storages on the way are taken by their ids alone: no child, and so
-  // no name, is made for them.
-  Child at = Root();
+  // no name, is made for them (nor the name of `storage` copied).
+  Child at;
+  at.id = storage.id;
+  at.type = storage.type;
+  at.depth = storage.depth;
   const std::size_t slash = path.rfind('/');
   if (slash != std::string_view::npos) {
-    Error error = image_->FindStoragePath(path.substr(0, slash), &at);
+    Error error = image_->FindStoragePath(storage, path.substr(0, slash), &at);
     if (detail::Failed(error)) return error;
     path.remove_prefix(slash + 1);
   }
@@ -163,8 +170,10 @@ Result<Stream> Reader::OpenStreamAtPath(std::string_view path) const {
   return image_->OpenEntry(*id, image_);
 }
 
-Result<Stream> Reader::OpenStream(std::string_view name) const {
-  Result<std::uint32_t> id = image_->FindId(Root(), name);
+Result<Stream> Reader::OpenStream(std::string_view name) const { return OpenStream(Root(), name); }
+
+Result<Stream> Reader::OpenStream(const Child &storage, std::string_view name) const {
+  Result<std::uint32_t> id = image_->FindId(storage, name);
   if (!id.ok()) return id.error();
   return image_->OpenEntry(*id, image_);
 }

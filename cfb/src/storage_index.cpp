@@ -16,6 +16,12 @@ using namespace layout;
 Result<StorageIndex *> Image::IndexOf(const Child &storage) {
   // The root's index, once built, stands for a directory that loaded.
   if (storage.id == 0 && root_index_.built) return &root_index_;
+  // The storage asked last, found sound: the same again (its entry, its
+  // depth and its index do not change).
+  if (last_index_ != nullptr && storage.id == last_index_id_ &&
+      storage.depth == last_index_depth_) {
+    return last_index_;
+  }
   if (const Error &error = LoadDirectory(); Failed(error)) return error;
   if (storage.id == 0) {
     BuildIndex(0, root_child_, &root_index_);
@@ -33,6 +39,9 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
   StorageIndex &index = storage_indexes_[storage.id];
   if (!index.built) BuildIndex(storage.id, Le32(entry + kDirEntryChild), &index);
   if (Failed(index.shared)) return index.shared;
+  last_index_ = &index;
+  last_index_id_ = storage.id;
+  last_index_depth_ = storage.depth;
   return &index;
 }
 
@@ -44,7 +53,6 @@ Result<StorageIndex *> Image::IndexOf(const Child &storage) {
 // the storage's lookups are damage.
 void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex *index) {
   index->built = true;
-  bool sound = true;
   // Filled once for the whole directory, so that a walk clears nothing.
   if (entry_storage_.size() < entry_count_) {
     entry_storage_.resize(static_cast<std::size_t>(entry_count_), kNoEntry);
@@ -57,13 +65,11 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
     while (id != kNoEntry) {
       const std::uint8_t *entry = id < entry_count_ ? Entry(id) : nullptr;
       if (entry == nullptr) {
-        sound = false;
         if (!index->lost_link) index->lost_link = id;
         return;
       }
       std::uint32_t &found_in = entry_storage_[id];
       if (found_in == storage) {
-        sound = false;
         if (!index->loop_link) index->loop_link = id;
         return;
       }
@@ -79,40 +85,87 @@ void Image::BuildIndex(std::uint32_t storage, std::uint32_t first, StorageIndex 
       id = Le32(entry + kDirEntryLeft);
     }
   };
-  std::vector<NamedEntry> &by_name = index->by_name;
-  // Room for a message's children at once; a larger directory grows it.
-  constexpr std::uint64_t kReserved = 256;
-  by_name.reserve(static_cast<std::size_t>(std::min(entry_count_, kReserved)));
-  index->children.reserve(by_name.capacity());
+  // The children found, gathered where the walks of earlier storages left
+  // their room, and then kept at their count: a storage's index holds no
+  // room it does not use, and its walk grows no vector of its own.
+  std::vector<NamedEntry> &found = index_names_;
+  found.clear();
   descend_left(first);
   while (!stack.empty() && !Failed(index->shared)) {
     const auto [id, entry] = stack.back();
     stack.pop_back();
     std::uint8_t type = entry[kDirEntryType];
     if (type == kTypeStorage || type == kTypeStream) {
-      NamedEntry &named = by_name.emplace_back();
+      NamedEntry &named = found.emplace_back();
       named.id = id;
       EntryKey(entry, &named.key);
-      if (by_name.size() > 1 && CompareKeys(by_name[by_name.size() - 2].key, named.key) >= 0) {
-        sound = false;
-      }
-      index->children.push_back(id);
-    } else {
-      sound = false;
+      named.hash = HashKey(named.key);
     }
     descend_left(Le32(entry + kDirEntryRight));
   }
-  if (Failed(index->shared)) {
-    index->children.clear();
-    index->by_name.clear();
-    return;
+  if (Failed(index->shared)) return;
+  index->by_name.assign(found.begin(), found.end());
+  BuildTable(index);
+}
+
+// A table of names answers a lookup, found or not, in about one probe and
+// one comparison of keys, where a search of the sorted names compares at
+// every step. It holds the same children the search would find: the first
+// of equal names in tree order (the search's sort is stable), whatever the
+// order of the tree.
+void Image::BuildTable(StorageIndex *index) {
+  const std::vector<NamedEntry> &by_name = index->by_name;
+  std::size_t size = 16;
+  while (size < 2 * by_name.size()) size *= 2;
+  std::vector<std::uint32_t> &slots = index->slots;
+  slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  // Probes past each name's first slot, for all names together: a few per
+  // name for any names a file holds, unless they were made to collide. Past
+  // it, the sorted names keep every lookup within log n comparisons.
+  std::size_t budget = 8 * by_name.size() + 64;
+  for (std::size_t at = 0; at < by_name.size(); ++at) {
+    const NamedEntry &named = by_name[at];
+    std::size_t slot = named.hash & mask;
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+      const NamedEntry &held = by_name[slots[slot] - 1];
+      if (held.hash == named.hash && CompareKeys(held.key, named.key) == 0) break;
+      if (budget-- == 0) {
+        slots.clear();
+        slots.shrink_to_fit();
+        // The tree's order kept apart before the names are sorted.
+        index->children.resize(by_name.size());
+        for (std::size_t i = 0; i < by_name.size(); ++i) index->children[i] = by_name[i].id;
+        // Sorted, keeping the first of equal names in tree order.
+        std::stable_sort(
+            index->by_name.begin(), index->by_name.end(),
+            [](const NamedEntry &a, const NamedEntry &b) { return CompareKeys(a.key, b.key) < 0; });
+        return;
+      }
+    }
+    // An equal name placed before keeps its slot.
+    if (slots[slot] == 0) slots[slot] = static_cast<std::uint32_t>(at + 1);
   }
-  if (!sound) {
-    // Out of order: sort, keeping the first of equal names in tree order.
-    std::stable_sort(by_name.begin(), by_name.end(), [](const NamedEntry &a, const NamedEntry &b) {
-      return CompareKeys(a.key, b.key) < 0;
-    });
+}
+
+std::optional<std::size_t> Image::Search(const StorageIndex &index, const Key &query) {
+  const std::vector<NamedEntry> &by_name = index.by_name;
+  if (!index.slots.empty()) {
+    const std::uint32_t hash = HashKey(query);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = hash & mask; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+      const std::size_t at = index.slots[slot] - 1;
+      if (by_name[at].hash == hash && CompareKeys(by_name[at].key, query) == 0) return at;
+    }
+    return std::nullopt;
   }
+  auto it = std::lower_bound(
+      by_name.begin(), by_name.end(), query,
+      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
+  if (it != by_name.end() && CompareKeys(it->key, query) == 0) {
+    return static_cast<std::size_t>(it - by_name.begin());
+  }
+  return std::nullopt;
 }
 
 std::string Image::StorageWords(std::uint32_t storage) const {
@@ -129,12 +182,7 @@ Result<std::uint32_t> Image::FindId(const Child &storage, std::string_view name)
   // Searching the tree itself would compare whole names at every step, and
   // a message's first miss, certain only once the whole tree has been
   // walked, comes after a few lookups: the index answers both at once.
-  auto it = std::lower_bound(
-      index.by_name.begin(), index.by_name.end(), query,
-      [](const NamedEntry &named, const Key &q) { return CompareKeys(named.key, q) < 0; });
-  if (it != index.by_name.end() && CompareKeys(it->key, query) == 0) {
-    return it->id;
-  }
+  if (const std::optional<std::size_t> at = Search(index, query)) return index.by_name[*at].id;
   if (index.lost_link) {
     return Damaged("no child \"" + std::string(name) +
                    "\" in a directory tree that links to entry " +
@@ -159,16 +207,26 @@ Result<std::vector<Child>> Image::ListChildren(const Child &storage) {
   if (!found.ok()) return found.error();
   const StorageIndex &index = **found;
   std::vector<Child> list;
-  list.reserve(index.children.size());
-  for (std::uint32_t id : index.children) {
-    list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
+  // In tree order: the names' own while the table stands, else the order
+  // kept before they were sorted.
+  list.reserve(index.by_name.size());
+  if (!index.slots.empty()) {
+    for (const NamedEntry &named : index.by_name) {
+      list.push_back(MakeChild(named.id, Entry(named.id), storage.depth + 1));
+    }
+  } else {
+    for (std::uint32_t id : index.children) {
+      list.push_back(MakeChild(id, Entry(id), storage.depth + 1));
+    }
   }
   return list;
 }
 
-Error Image::FindStoragePath(std::string_view path, Child *storage) {
+Error Image::FindStoragePath(const Child &from, std::string_view path, Child *storage) {
   storage->type = EntryType::kStorage;
-  if (!storage_path_.empty() && path == storage_path_) {
+  // A storage's id stands for its depth: the same storage, reached by the
+  // one path its entry lies on, lies as deep at every walk.
+  if (!storage_path_.empty() && from.id == storage_path_from_ && path == storage_path_) {
     storage->id = storage_path_id_;
     storage->depth = storage_path_depth_;
     return Error{};
@@ -176,6 +234,8 @@ Error Image::FindStoragePath(std::string_view path, Child *storage) {
   // The file does not change, so a walk that found the path once finds the
   // same storage again: only its result is kept, never an error.
   Child at;
+  at.id = from.id;
+  at.depth = from.depth;
   at.type = EntryType::kStorage;
   for (std::string_view rest = path;;) {
     const std::size_t slash = rest.find('/');
@@ -187,6 +247,7 @@ Error Image::FindStoragePath(std::string_view path, Child *storage) {
     rest.remove_prefix(slash + 1);
   }
   storage_path_.assign(path);
+  storage_path_from_ = from.id;
   storage_path_id_ = at.id;
   storage_path_depth_ = at.depth;
   storage->id = at.id;

@@ -28,10 +28,14 @@ uint32_t FileTell(HostFile file) {
 }
 
 bool OpenChild(FilterProc *proc, HostFile storage, const char *name) {
-  ChildOpenRequest request{};
+  // The name cut to 255 characters, and zeros to the end of its field: the
+  // bytes of a zeroed request with the name copied in, from one call of the
+  // C library (strncpy pads), with no string instructions set up inline for
+  // a fill and a copy at every open.
+  ChildOpenRequest request;
   request.parent = storage;
-  const std::size_t length = std::strlen(name);
-  std::memcpy(request.name, name, length < VW_CHILD_NAME_SIZE ? length : VW_CHILD_NAME_SIZE - 1);
+  std::strncpy(request.name, name, VW_CHILD_NAME_SIZE - 1);
+  request.name[VW_CHILD_NAME_SIZE - 1] = '\0';
 
   HostFile child = nullptr;
   if (storage->open(&child, VW_OPEN_KIND_CHILD, &request, VW_OPEN_FLAGS) != 0) return false;

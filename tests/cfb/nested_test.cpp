@@ -352,4 +352,65 @@ TEST(NestedLookup, ANameIsFoundOnlyInItsOwnStorage) {
   EXPECT_EQ(reader->FindPath("__properties_version1.0/x").status(), Status::kNotAStorage);
 }
 
+TEST(NestedLookup, AStreamOfAStorageOpensByItsNameAsItsChildWould) {
+  std::vector<std::uint8_t> bytes = RecipientFile();
+  auto reader = Reader::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(reader.ok());
+  auto recipient = reader->FindChild("__recip_version1.0_#00000000");
+  ASSERT_TRUE(recipient.ok());
+  auto stream = reader->OpenStream(*recipient, "__SUBSTG1.0_3001001f");
+  ASSERT_TRUE(stream.ok()) << stream.error().Message();
+  EXPECT_EQ(ReadAll(*stream), cfbtest::Pattern(31, 1));
+  auto top = reader->OpenStream(reader->Root(), "__substg1.0_3001001F");
+  ASSERT_TRUE(top.ok());
+  EXPECT_EQ(ReadAll(*top), cfbtest::Pattern(20));
+  EXPECT_EQ(reader->OpenStream(*recipient, "__properties_version1.0").status(), Status::kNotFound);
+  EXPECT_EQ(reader->OpenStream(reader->Root(), "__recip_version1.0_#00000000").status(),
+            Status::kNotAStream);
+  auto property = reader->FindChild("__properties_version1.0");
+  ASSERT_TRUE(property.ok());
+  EXPECT_EQ(reader->OpenStream(*property, "x").status(), Status::kNotAStorage);
+}
+
+TEST(NestedLookup, APathOpensFromTheStorageItStartsAt) {
+  const std::vector<std::uint8_t> bytes = gsforacle::Write(NestedFile());
+  auto reader = Reader::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(reader.ok());
+  auto top = reader->FindChild("__attach_version1.0_#00000001");
+  ASSERT_TRUE(top.ok());
+  auto inner = reader->FindChild(*top, "__substg1.0_3701000D");
+  ASSERT_TRUE(inner.ok());
+  // The same stream from the root, from the attachment and from the message
+  // inside it, each path twice (the last storage found is kept), in turn.
+  // The stream of the message two levels below the attachment.
+  const std::string below = "__substg1.0_3701000D/__substg1.0_3701000D/__substg1.0_37010102";
+  for (int twice = 0; twice < 2; ++twice) {
+    for (const auto &[from, path] : std::vector<std::pair<cfb::Child, std::string>>{
+             {reader->Root(), "__attach_version1.0_#00000001/" + below},
+             {*top, below},
+             {*inner, "__SUBSTG1.0_3701000D/__substg1.0_37010102"}}) {
+      auto stream = reader->OpenStreamAtPath(from, path);
+      ASSERT_TRUE(stream.ok()) << path << ": " << stream.error().Message();
+      EXPECT_EQ(ReadAll(*stream), cfbtest::Pattern(5000 + 37 * 3, 4)) << path;
+    }
+  }
+  // One path from two storages in turn: two streams.
+  for (int twice = 0; twice < 2; ++twice) {
+    auto outer_stream = reader->OpenStreamAtPath(*top, "__substg1.0_3701000D/__substg1.0_37010102");
+    auto inner_stream =
+        reader->OpenStreamAtPath(*inner, "__substg1.0_3701000D/__substg1.0_37010102");
+    ASSERT_TRUE(outer_stream.ok() && inner_stream.ok());
+    EXPECT_EQ(ReadAll(*outer_stream), cfbtest::Pattern(5000 + 37 * 2, 3));
+    EXPECT_EQ(ReadAll(*inner_stream), cfbtest::Pattern(5000 + 37 * 3, 4));
+  }
+  // What FindChild would refuse on the way is refused alike.
+  EXPECT_EQ(reader->OpenStreamAtPath(*top, "__substg1.0_3701000D/x").status(), Status::kNotFound);
+  EXPECT_EQ(reader->OpenStreamAtPath(*top, "__substg1.0_3001001F/x").status(),
+            Status::kNotAStorage);
+  EXPECT_EQ(reader->OpenStreamAtPath(*top, "__substg1.0_3701000D").status(), Status::kNotAStream);
+  EXPECT_EQ(reader->OpenStreamAtPath(*inner, below + "/x").status(), Status::kNotAStorage);
+  EXPECT_EQ(reader->OpenStreamAtPath(*inner, "__attach_version1.0_#00000001/x").status(),
+            Status::kNotFound);
+}
+
 }  // namespace

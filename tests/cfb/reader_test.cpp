@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../cfb/src/names.h"
 #include "cfb_writer.h"
 
 namespace {
@@ -547,17 +549,61 @@ void ExpectAllFound(const Reader &reader, const std::vector<ChildSpec> &specs, S
   EXPECT_EQ(reader.FindChild("__substg1.0_FFFF001F").status(), missing);
 }
 
+// Property-stream names whose keys share the low 12 bits of their hash, so
+// that a storage's table of names (up to 4096 slots, twice the names or
+// more) puts them all in one run of slots: more probes than the table
+// allows itself, and the sorted names stand in for it.
+std::vector<ChildSpec> CollidingChildren(std::size_t n) {
+  std::vector<ChildSpec> v;
+  std::uint32_t wanted = 0;
+  for (std::uint32_t tag = 0; v.size() < n; ++tag) {
+    char name[32];
+    std::snprintf(name, sizeof name, "__substg1.0_%08X", tag);
+    cfb::detail::Key key;
+    if (!cfb::detail::QueryKey(name, &key)) {
+      ADD_FAILURE() << name;
+      return v;
+    }
+    const std::uint32_t low = cfb::detail::HashKey(key) & 0xFFF;
+    if (v.empty()) wanted = low;
+    if (low != wanted) continue;
+    v.push_back({name, Pattern(v.size() % 40 + 1, static_cast<unsigned>(v.size())), false});
+  }
+  return v;
+}
+
+// The names of the root's tree in its order (left, entry, right), read from
+// the entries' bytes; for a tree without loops.
+std::vector<std::string> InTreeOrder(const Built &b) {
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> stack;
+  std::uint32_t id = b.tree_root;
+  while (id != 0xFFFFFFFF || !stack.empty()) {
+    for (; id != 0xFFFFFFFF; id = b.Left(id)) stack.push_back(id);
+    id = stack.back();
+    stack.pop_back();
+    const std::size_t at = b.EntryOffset(id);
+    std::string name;
+    for (std::size_t i = 0; i + 2 < b.bytes[at + 0x40]; i += 2)
+      name += static_cast<char>(b.bytes[at + i]);
+    names.push_back(name);
+    id = b.Right(id);
+  }
+  return names;
+}
+
 TEST(Reader, DamagedTreesHideNoChild) {
-  auto specs = ManyChildren(60);
   // A name that is not there is "not found", unless a link of the tree
   // leads out of the directory: then it may have been lost, and the file
-  // is reported damaged.
+  // is reported damaged. The same among names that a table of hashes
+  // holds and among names so alike that it is given up.
   struct Case {
     const char *what;
     void (*damage)(Built &b);
     Status missing = Status::kNotFound;
+    bool whole_tree = false;  // every entry still on the tree: listed in its order
   } cases[] = {
-      {"sound", [](Built &) {}},
+      {"sound", [](Built &) {}, Status::kNotFound, true},
       {"a right link back to the top of the tree",
        [](Built &b) {
          std::uint32_t id = b.tree_root;
@@ -578,7 +624,8 @@ TEST(Reader, DamagedTreesHideNoChild) {
          for (std::size_t k = 0; k < 128; ++k) {
            if (k < 0x44 || k >= 0x50) std::swap(b.bytes[top + k], b.bytes[left + k]);
          }
-       }},
+       },
+       Status::kNotFound, true},
       {"an id past the directory",
        [](Built &b) {
          std::uint32_t id = b.tree_root;
@@ -587,12 +634,100 @@ TEST(Reader, DamagedTreesHideNoChild) {
        },
        Status::kDamaged},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const std::vector<ChildSpec> &specs : {ManyChildren(60), CollidingChildren(40)}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      Built b = cfbtest::Write(specs);
+      c.damage(b);
+      Reader reader = MustOpen(b);
+      ExpectAllFound(reader, specs, c.missing);
+      if (c.whole_tree) {
+        auto list = reader.ListChildren();
+        ASSERT_TRUE(list.ok());
+        std::vector<std::string> names;
+        for (const cfb::Child &child : *list) names.push_back(child.name);
+        EXPECT_EQ(names, InTreeOrder(b));
+      }
+    }
+  }
+}
+
+// The names of `specs` in the order of the tree Write builds (name order).
+std::vector<std::size_t> TreeOrder(const std::vector<ChildSpec> &specs) {
+  std::vector<std::size_t> order(specs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const std::string &x = specs[a].name, &y = specs[b].name;
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  return order;
+}
+
+// Two children of one name (the second renamed to the first's, in other
+// case): a lookup finds the first in the order of the tree, whichever was
+// renamed, among names a table of hashes holds as among names so alike that
+// the table is given up for a sorted search.
+void ExpectTheFirstOfEqualNames(std::vector<ChildSpec> specs) {
+  const std::vector<std::size_t> order = TreeOrder(specs);
+  const std::size_t first = order[order.size() / 2], second = order[order.size() / 2 + 1];
+  for (bool rename_second : {true, false}) {
+    SCOPED_TRACE(rename_second ? "second renamed" : "first renamed");
     Built b = cfbtest::Write(specs);
-    c.damage(b);
+    const std::size_t renamed = rename_second ? second : first;
+    const std::string &kept = specs[rename_second ? first : second].name;
+    std::string other_case = kept;
+    for (char &c : other_case)
+      c = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+    b.SetName(b.entry_ids[renamed], other_case);
     Reader reader = MustOpen(b);
-    ExpectAllFound(reader, specs, c.missing);
+    for (const std::string &name : {kept, other_case}) {
+      auto s = reader.OpenStream(name);
+      ASSERT_TRUE(s.ok()) << name << ": " << s.error().Message();
+      EXPECT_EQ(ReadAll(*s), specs[first].data) << name;
+    }
+    // The name given up is not found, and every other child still is.
+    EXPECT_EQ(reader.FindChild(specs[renamed].name).status(), Status::kNotFound);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      if (i == first || i == second) continue;
+      auto s = reader.OpenStream(specs[i].name);
+      ASSERT_TRUE(s.ok()) << specs[i].name << ": " << s.error().Message();
+      EXPECT_EQ(ReadAll(*s), specs[i].data) << specs[i].name;
+    }
+  }
+}
+
+TEST(Reader, FindsEveryChildAmongNamesWhoseHashesCollide) {
+  const std::vector<ChildSpec> specs = CollidingChildren(40);
+  ASSERT_EQ(specs.size(), 40u);
+  Built b = cfbtest::Write(specs);
+  Reader reader = MustOpen(b);
+  // Each found in the sorted search that stands in for the table, in any
+  // case, and the names between them not.
+  for (const ChildSpec &spec : specs) {
+    std::string lower = spec.name;
+    for (char &c : lower) c = static_cast<char>(std::tolower(c));
+    for (const std::string &name : {spec.name, lower}) {
+      auto s = reader.OpenStream(name);
+      ASSERT_TRUE(s.ok()) << name << ": " << s.error().Message();
+      EXPECT_EQ(ReadAll(*s), spec.data) << name;
+    }
+    std::string next = spec.name;
+    next.back() = next.back() == 'F' ? 'E' : 'F';
+    if (std::none_of(specs.begin(), specs.end(),
+                     [&](const ChildSpec &c) { return c.name == next; })) {
+      EXPECT_EQ(reader.FindChild(next).status(), Status::kNotFound) << next;
+    }
+  }
+}
+
+TEST(Reader, ANameHeldTwiceFindsTheFirstInTreeOrder) {
+  {
+    SCOPED_TRACE("a table of names");
+    ExpectTheFirstOfEqualNames(ManyChildren(30));
+  }
+  {
+    SCOPED_TRACE("names whose hashes collide");
+    ExpectTheFirstOfEqualNames(CollidingChildren(40));
   }
 }
 

@@ -2,6 +2,7 @@
 // logs every call it receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -174,6 +175,28 @@ TEST(OpenChild, MeasuresTheChildAndRewindsIt) {
   expected.position.childOpen = 1;
   expected.position.childSize = 4321;
   EXPECT_EQ(std::memcmp(&expected, proc.get(), sizeof(FilterProc)), 0);
+}
+
+TEST(OpenChild, TheRequestHoldsTheNameCutTo255AndZerosToTheEndOfItsField) {
+  std::vector<std::string> log;
+  auto storage = MakeFile(&log, "s");
+  auto child = MakeFile(&log, "c");
+  storage->open_child = child.get();
+  auto proc = std::make_unique<FilterProc>();
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{254}, std::size_t{255},
+        std::size_t{256}, std::size_t{300}}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'n');
+    for (std::size_t i = 0; i < length; ++i) name[i] = static_cast<char>('a' + i % 26);
+    std::memset(&storage->last_request, 0x5A, sizeof storage->last_request);
+    ASSERT_TRUE(OpenChild(proc.get(), AsHost(storage.get()), name.c_str()));
+    const std::size_t kept = std::min<std::size_t>(length, VW_CHILD_NAME_SIZE - 1);
+    std::string expected = name.substr(0, kept);
+    expected.resize(VW_CHILD_NAME_SIZE, '\0');
+    EXPECT_EQ(std::string(storage->last_request.name, VW_CHILD_NAME_SIZE), expected);
+    CloseChild(proc.get());
+  }
 }
 
 TEST(OpenChild, FailedTellStoresAllOnesAsTheSize) {

@@ -89,12 +89,12 @@ class CfbStorage final : public Storage {
     return std::make_unique<CfbStorage>(reader_, std::move(child).value());
   }
 
-  // From the root, the reader walks the path itself: no storage object for
-  // each step, which the extended rendering's nested opens make often.
+  // The reader walks the path itself: no storage object for each step,
+  // which the extended rendering's nested opens make often (an embedded
+  // message's from the message's own storage).
   std::unique_ptr<Stream> OpenStreamAtPath(std::string_view path, Error *error) override {
-    if (storage_.id != 0) return Storage::OpenStreamAtPath(path, error);
     if (!IsStoragePath(path)) return nullptr;
-    cfb::Result<cfb::Stream> stream = reader_.OpenStreamAtPath(path);
+    cfb::Result<cfb::Stream> stream = reader_.OpenStreamAtPath(storage_, path);
     if (!stream.ok()) {
       NoteDamage(stream.error(), error);
       return nullptr;
@@ -119,12 +119,9 @@ class CfbStorage final : public Storage {
   }
 
  private:
+  // By the id the storage's index gives: no child (and no name) is made.
   cfb::Result<cfb::Stream> Open(std::string_view name) const {
-    // The root's children by name: the lookup a message makes most.
-    if (storage_.id == 0) return reader_.OpenStream(name);
-    cfb::Result<cfb::Child> child = reader_.FindChild(storage_, name);
-    if (!child.ok()) return child.error();
-    return reader_.OpenStream(*child);
+    return reader_.OpenStream(storage_, name);
   }
 
   cfb::Reader reader_;

@@ -5,6 +5,7 @@
 #ifndef MSGFILTER_CFB_OPEN_FILE_H
 #define MSGFILTER_CFB_OPEN_FILE_H
 
+#include <cstdint>
 #include <string>
 
 namespace cfb {
@@ -22,6 +23,11 @@ struct OpenedFile {
   int error = 0;          // the errno value of a failed open or fstat
   bool noWriter = false;  // failed: a pipe with nothing in it and no writer
   int firstByte = -1;     // a byte read while looking for the writer, to be read first; or -1
+  // What fstat said of the file when it was opened: a regular file (and its
+  // size then), a directory, or neither (a pipe, a device).
+  bool regular = false;
+  bool directory = false;
+  std::uint64_t size = 0;
 };
 
 // Opens `path` for reading. The open itself never waits. A named pipe (or an

@@ -138,10 +138,11 @@ class Stream {
  private:
   friend class detail::Image;
   std::shared_ptr<const detail::Image> image_;
-  // Where the stream lies in the file. A short stream's extents are kept
-  // with the image (extent_count_ of them from first_extent_ in *extents_),
-  // made when the stream was first opened, so that opening it again walks
-  // nothing; a long one's (or when the image keeps enough) are its own.
+  // Where the stream lies in the file. Its extents are kept with the image
+  // (extent_count_ of them from first_extent_ in *extents_), made when the
+  // stream was first opened, so that opening it again walks nothing; those
+  // of a stream that could need more than the image keeps room for are its
+  // own.
   const std::vector<detail::Extent> *extents_ = nullptr;
   std::size_t first_extent_ = 0;
   std::size_t extent_count_ = 0;
@@ -184,8 +185,15 @@ class Reader {
   Result<Child> FindPath(std::string_view path) const;
   // Opens a top-level stream by name.
   Result<Stream> OpenStream(std::string_view name) const;
+  // Opens a child of `storage` by name: as FindChild and then OpenStream of
+  // the child, without making the child (or its name).
+  Result<Stream> OpenStream(const Child &storage, std::string_view name) const;
   // Opens a stream by its path from the root, as FindPath finds it.
   Result<Stream> OpenStreamAtPath(std::string_view path) const;
+  // Opens a stream by its path from `storage` (Root(), or a storage found
+  // earlier): as FindChild takes each name of the path in turn from there,
+  // and OpenStream the last, without making a child on the way.
+  Result<Stream> OpenStreamAtPath(const Child &storage, std::string_view path) const;
   // Opens a child found earlier.
   Result<Stream> OpenStream(const Child &child) const;
   // Every child of `storage` in directory order (the order of its tree,
