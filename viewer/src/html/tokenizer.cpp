@@ -28,19 +28,6 @@ int DigitValue(char c) {
 // What ends a tag's name, and an attribute's but '='.
 bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
-// The token handed out and the tag read, exchanged member by member (a
-// std::swap of the whole moves each three times). Not the text, which a tag
-// has none of: the handed-out token's and pending_text_ take turns, each
-// keeping its room.
-void Exchange(Token &a, Token &b) {
-  std::swap(a.kind, b.kind);
-  a.name.swap(b.name);
-  std::swap(a.name_overlong, b.name_overlong);
-  std::swap(a.self_closing, b.self_closing);
-  a.attributes.swap(b.attributes);
-  std::swap(a.attributes_dropped, b.attributes_dropped);
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -161,21 +148,33 @@ Tokenizer::Tokenizer(std::string_view input, std::size_t value_limit, std::size_
     : input_(input), value_limit_(value_limit), src_limit_(src_limit) {}
 
 const Token &Tokenizer::Next() {
+  if (text_out_) {  // the text handed out last is done with
+    text_out_ = false;
+    text_begin_ = 0;
+    text_end_ = 0;
+    text_buffered_ = false;
+    text_buffer_.clear();
+  }
   if (!tag_ready_ && !ended_) Run();
-  if (!pending_text_.empty()) {
+  if (TextSize() > 0) {
     token_.kind = TokenKind::kText;
-    token_.text.swap(pending_text_);
-    pending_text_.clear();
+    token_.text = text_buffered_ ? std::string_view(text_buffer_)
+                                 : input_.substr(text_begin_, text_end_ - text_begin_);
+    text_out_ = true;
     return token_;
   }
   if (tag_ready_) {
+    // The tag itself, not a copy: the next call's reading starts the next
+    // tag only after the caller is done with this one.
     tag_ready_ = false;
-    Exchange(token_, tag_);
-    token_.text.clear();
-    token_.kind = ready_kind_;
-    return token_;
+    tag_.kind = ready_kind_;
+    if (ready_kind_ != TokenKind::kStartTag && ready_kind_ != TokenKind::kEndTag) {
+      tag_.attributes = {};  // a comment or doctype has none
+    }
+    return tag_;
   }
   token_.kind = TokenKind::kEnd;
+  token_.text = {};
   return token_;
 }
 
@@ -187,11 +186,12 @@ void Tokenizer::StartTag(TokenKind kind) {
   // The attributes' strings are kept for the next tags' (a new string for
   // each value was a fifth of a body's allocations); a long value's room is
   // let go, so what is kept stays small.
-  for (Attribute &attribute : tag_.attributes) {
-    if (attribute.value.capacity() > kKeptValueRoom) std::string().swap(attribute.value);
-    spare_attributes_.push_back(std::move(attribute));
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    std::string &value = attributes_[i].value;
+    if (value.capacity() > kKeptValueRoom) std::string().swap(value);
   }
-  tag_.attributes.clear();
+  attribute_count_ = 0;
+  tag_.attributes = {};
   tag_.attributes_dropped = 0;
   attribute_open_ = false;
   attribute_dropped_ = true;
@@ -238,23 +238,20 @@ void Tokenizer::FinishAttributeName() {
   attribute_open_ = false;
   attribute_dropped_ = true;
   if (attribute_.overlong) return;  // a name longer than any we keep
-  for (const Attribute &seen : tag_.attributes) {
-    if (seen.name == attribute_.name) return;  // the first of a name wins
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    if (attributes_[i].name == attribute_.name) return;  // the first of a name wins
   }
-  if (tag_.attributes.size() >= kAttributeLimit) {
+  if (attribute_count_ >= kAttributeLimit) {
     ++tag_.attributes_dropped;
     return;
   }
   attribute_dropped_ = false;
-  if (spare_attributes_.empty()) {
-    tag_.attributes.emplace_back();
-  } else {
-    tag_.attributes.push_back(std::move(spare_attributes_.back()));
-    spare_attributes_.pop_back();
-    tag_.attributes.back().value.clear();
-    tag_.attributes.back().overlong = false;
-  }
-  tag_.attributes.back().name = attribute_.name;
+  if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
+  Attribute &attribute = attributes_[attribute_count_++];
+  attribute.value.clear();
+  attribute.overlong = false;
+  attribute.name = attribute_.name;
+  value_room_ = attribute.name == "src" ? src_limit_ : value_limit_;
 }
 
 void Tokenizer::AppendValue(char c) {
@@ -267,17 +264,29 @@ void Tokenizer::AppendValue(char c) {
 
 void Tokenizer::AppendValue(std::string_view bytes) {
   if (attribute_dropped_) return;
-  Attribute &attribute = tag_.attributes.back();
-  const std::size_t limit = attribute.name == "src" ? src_limit_ : value_limit_;
-  if (attribute.value.size() + bytes.size() > limit) {
+  Attribute &attribute = attributes_[attribute_count_ - 1];
+  if (attribute.value.size() + bytes.size() > value_room_) {
     attribute.overlong = true;
     return;
   }
   attribute.value.append(bytes);
 }
 
+void Tokenizer::AppendValueRun(std::size_t end) {
+  if (attribute_dropped_) return;
+  // AppendValue of each byte takes them while the value is short of the
+  // limit, and marks it if any is left over.
+  Attribute &attribute = attributes_[attribute_count_ - 1];
+  const std::size_t size = attribute.value.size();
+  const std::size_t room = size < value_room_ ? value_room_ - size : 0;
+  const std::size_t run = end - pos_;
+  if (run > room) attribute.overlong = true;
+  attribute.value.append(input_.substr(pos_, std::min(run, room)));
+}
+
 void Tokenizer::EmitTag() {
   FinishAttributeName();
+  tag_.attributes = std::span<const Attribute>(attributes_.data(), attribute_count_);
   if (ready_kind_ == TokenKind::kStartTag) {
     last_start_tag_ = tag_.name_overlong ? std::string() : tag_.name;
   }
@@ -291,13 +300,48 @@ void Tokenizer::EmitComment() {
 
 void Tokenizer::AppendText(char c) {
   if (c == '\0') {
-    pending_text_.append(kReplacementUtf8);
+    TextBuffer().append(kReplacementUtf8);
   } else {
-    pending_text_.push_back(c);
+    TextBuffer().push_back(c);
   }
 }
 
-void Tokenizer::AppendText(std::string_view bytes) { pending_text_.append(bytes); }
+void Tokenizer::AppendText(std::string_view bytes) { TextBuffer().append(bytes); }
+
+void Tokenizer::AppendInputText(std::size_t begin, std::size_t end) {
+  if (text_buffered_) {
+    text_buffer_.append(input_.substr(begin, end - begin));
+  } else if (text_begin_ == text_end_) {
+    text_begin_ = begin;
+    text_end_ = end;
+  } else if (text_end_ == begin) {
+    text_end_ = end;
+  } else {
+    TextBuffer().append(input_.substr(begin, end - begin));
+  }
+}
+
+std::size_t Tokenizer::TextSize() const {
+  return text_buffered_ ? text_buffer_.size() : text_end_ - text_begin_;
+}
+
+std::string &Tokenizer::TextBuffer() {
+  if (!text_buffered_) {
+    text_buffer_.assign(input_.substr(text_begin_, text_end_ - text_begin_));
+    text_buffered_ = true;
+  }
+  return text_buffer_;
+}
+
+void Tokenizer::LessThanAsText() {
+  // The '<' read just before is the input's own: the text's view goes on
+  // over it.
+  if (pos_ > 0 && input_[pos_ - 1] == '<') {
+    AppendInputText(pos_ - 1, pos_);
+  } else {
+    AppendText('<');
+  }
+}
 
 bool Tokenizer::AppropriateEndTag() const {
   return !tag_.name_overlong && !last_start_tag_.empty() && tag_.name == last_start_tag_;
@@ -353,7 +397,7 @@ bool Tokenizer::ConsumeReference(bool in_attribute) {
 // state without advancing. Every byte of a multi-byte UTF-8 sequence is
 // "anything else" in every state, so the machine reads bytes.
 void Tokenizer::Run() {
-  while (!tag_ready_ && pending_text_.size() < kTextChunk) {
+  while (!tag_ready_ && TextSize() < kTextChunk) {
     if (AtEnd()) {
       switch (state_) {
         case State::kTagOpen:
@@ -410,7 +454,7 @@ void Tokenizer::Run() {
       case State::kData: {
         const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -426,7 +470,7 @@ void Tokenizer::Run() {
       case State::kRcdata: {
         const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -447,7 +491,7 @@ void Tokenizer::Run() {
                                     ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
                                     : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -472,7 +516,7 @@ void Tokenizer::Run() {
         } else if (c == '?') {
           state_ = State::kBogusComment;
         } else {
-          AppendText('<');
+          LessThanAsText();
           state_ = State::kData;
         }
         break;
@@ -514,7 +558,7 @@ void Tokenizer::Run() {
           state_ = state_ == State::kRcdataLessThan ? State::kRcdataEndTagOpen
                                                     : State::kRawtextEndTagOpen;
         } else {
-          AppendText('<');
+          LessThanAsText();
           state_ = state_ == State::kRcdataLessThan ? State::kRcdata : State::kRawtext;
         }
         break;
@@ -758,7 +802,18 @@ void Tokenizer::Run() {
         }
         break;
       }
-      case State::kAttributeValueUnquoted:
+      case State::kAttributeValueUnquoted: {
+        // The bytes that stand for themselves, a run at a time.
+        std::size_t end = pos_;
+        while (end < input_.size() && !IsSpace(input_[end]) && input_[end] != '&' &&
+               input_[end] != '>' && input_[end] != '\0') {
+          ++end;
+        }
+        if (end > pos_) {
+          AppendValueRun(end);
+          pos_ = end;
+          break;
+        }
         ++pos_;
         if (IsSpace(c)) {
           state_ = State::kBeforeAttributeName;
@@ -768,9 +823,10 @@ void Tokenizer::Run() {
           state_ = State::kData;
           EmitTag();
         } else {
-          AppendValue(c);
+          AppendValue(c);  // U+0000
         }
         break;
+      }
       case State::kAfterAttributeValueQuoted:
         if (IsSpace(c)) {
           ++pos_;
@@ -926,7 +982,7 @@ void Tokenizer::Run() {
         const std::size_t close = input_.find("]]>", pos_);
         const std::size_t end = close == std::string_view::npos ? input_.size() : close;
         const std::size_t take = std::min(end - pos_, kTextChunk);
-        AppendText(input_.substr(pos_, take));
+        AppendInputText(pos_, pos_ + take);
         pos_ += take;
         if (pos_ == close) {
           pos_ += 3;
