@@ -1,6 +1,7 @@
 #include "html/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "byte_scan.h"
@@ -214,17 +215,24 @@ void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
 }
 
 void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_view run) {
-  if (run.find('\0') != std::string_view::npos) {
-    for (const char c : run) AppendName(name, overlong, c);
-    return;
-  }
-  // As AppendName each: what passes kNameLimit is left out.
-  const std::size_t room = name->size() < kNameLimit ? kNameLimit - name->size() : 0;
-  const std::size_t take = run.size() < room ? run.size() : room;
-  if (take < run.size()) *overlong = true;
+  // As AppendName each: what passes kNameLimit is left out. The bytes that
+  // fit are lowered in one pass that also looks for a U+0000, which is read
+  // the slow way (its replacement is three bytes). One past the room needs
+  // no look: the name is full then, and AppendName of any byte only marks it.
   const std::size_t at = name->size();
-  name->append(run.substr(0, take));
-  for (std::size_t i = at; i < name->size(); ++i) (*name)[i] = ToLower((*name)[i]);
+  const std::size_t room = at < kNameLimit ? kNameLimit - at : 0;
+  const std::size_t take = std::min(run.size(), room);
+  std::array<char, kNameLimit> lowered;
+  for (std::size_t i = 0; i < take; ++i) {
+    const char c = run[i];
+    if (c == '\0') {
+      for (const char d : run) AppendName(name, overlong, d);
+      return;
+    }
+    lowered[i] = ToLower(c);
+  }
+  name->append(lowered.data(), take);
+  if (take < run.size()) *overlong = true;
 }
 
 void Tokenizer::StartAttribute() {
@@ -893,13 +901,30 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        const std::size_t stop = FindAnyOf<'<', '-'>(input_.data(), pos_, input_.size());
-        if (stop == input_.size()) {
-          pos_ = input_.size();
-          break;
+        // Where the comment states end a comment read from here on: the
+        // first '>' after "--" or "--!" of the text from here. Two '-' in a
+        // row lead every comment state to the comment end state (or to the
+        // "<!--" one, which is the same for what comes next), where '>' ends
+        // the comment and '!' leads to the end bang state, where '>' ends it
+        // too; and only these two states end it. Nothing of a comment is
+        // kept, so the first such '>' is all there is to find: a search for
+        // '>', not a turn of this loop for each '<' and '-' of Word's XML.
+        std::size_t from = pos_;
+        while (true) {
+          const std::size_t close = input_.find('>', from);
+          if (close == std::string_view::npos) {
+            pos_ = input_.size();  // the end emits the comment
+            break;
+          }
+          const std::string_view before = input_.substr(pos_, close - pos_);
+          if (before.ends_with("--") || before.ends_with("--!")) {
+            pos_ = close + 1;
+            state_ = State::kData;
+            EmitComment();
+            break;
+          }
+          from = close + 1;
         }
-        pos_ = stop + 1;
-        state_ = input_[stop] == '<' ? State::kCommentLessThan : State::kCommentEndDash;
         break;
       }
       case State::kCommentLessThan:
