@@ -55,11 +55,20 @@ struct CssToken {
 
 constexpr int kEof = -1;
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c >= 0x80; }
-bool IsName(int c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
+constexpr bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c >= 0x80; }
+// The bytes of a name, as a table: a Word style block is mostly names.
+constexpr std::array<bool, 256> NameBytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = IsNameStart(c) || IsDigit(c) || c == '-';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kNameBytes = NameBytes();
+bool IsName(int c) { return c >= 0 && kNameBytes[static_cast<std::size_t>(c)]; }
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsNewline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool ValidEscape(int a, int b) { return a == '\\' && !IsNewline(b); }
@@ -324,7 +333,7 @@ class CssLexer {
       if (IsName(c)) {
         // The name's plain bytes, a run at a time.
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && IsName(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && kNameBytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
         AppendInput(&name, start, pos_);
       } else if (ValidEscape(c, At(1))) {
         ++pos_;

@@ -344,7 +344,7 @@ class Sanitizer {
     WriteStartTag(*rule, token);
     if (!rule->is_void) {
       open_.push_back(rule);
-      ++open_count_[rule->name];
+      ++open_count_[html::TagIndex(*rule)];
     }
   }
 
@@ -361,7 +361,7 @@ class Sanitizer {
       out_.append("<br>");
       return;
     }
-    const std::size_t found = FindOpen(name, !In(kTableParts, name), kScopeEdges);
+    const std::size_t found = FindOpen(html::FindTag(name), !In(kTableParts, name), kScopeEdges);
     if (found == kNotOpen) {
       if (name == "p") out_.append("<p></p>");  // as a browser makes of a stray </p>
       return;
@@ -371,16 +371,17 @@ class Sanitizer {
 
   static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
-  // The index of the innermost open `name`, not looking past the edges
-  // (the table's, where `table_edges` is false); kNotOpen when none.
+  // The index of the innermost open element of `rule` (null: a tag no
+  // list names, never open), not looking past the edges (the table's,
+  // where `stop_at_edges` is false); kNotOpen when none. The stack holds
+  // the rules themselves, one row a name, so a rule stands for its name.
   template <std::size_t N>
-  std::size_t FindOpen(std::string_view name, bool stop_at_edges,
+  std::size_t FindOpen(const TagRule *rule, bool stop_at_edges,
                        const html::NameTable<N> &edges) const {
-    const auto count = open_count_.find(name);
-    if (count == open_count_.end() || count->second == 0) return kNotOpen;
+    if (rule == nullptr || open_count_[html::TagIndex(*rule)] == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
+      if (open_[i] == rule) return i;
       const std::string_view open = open_[i]->name;
-      if (open == name) return i;
       if (stop_at_edges && In(edges, open)) return kNotOpen;
       if (!stop_at_edges && open == "table") return kNotOpen;
     }
@@ -392,13 +393,13 @@ class Sanitizer {
       out_.append("</");
       out_.append(open_.back()->name);
       out_.push_back('>');
-      --open_count_[open_.back()->name];
+      --open_count_[html::TagIndex(*open_.back())];
       open_.pop_back();
     }
   }
 
   void ClosePInScope() {
-    const std::size_t p = FindOpen("p", true, kScopeEdges);
+    const std::size_t p = FindOpen(p_, true, kScopeEdges);
     if (p != kNotOpen) PopTo(p);
   }
 
@@ -407,15 +408,15 @@ class Sanitizer {
       PopTo(open_.size() - 1);
     }
     if (name == "li") {
-      const std::size_t li = FindOpen("li", true, kListEdges);
+      const std::size_t li = FindOpen(li_, true, kListEdges);
       if (li != kNotOpen) PopTo(li);
     } else if (name == "dd" || name == "dt") {
-      const std::size_t dd = FindOpen("dd", true, kListEdges);
-      const std::size_t dt = FindOpen("dt", true, kListEdges);
+      const std::size_t dd = FindOpen(dd_, true, kListEdges);
+      const std::size_t dt = FindOpen(dt_, true, kListEdges);
       const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
       if (item != kNotOpen) PopTo(item);
     } else if (name == "a") {
-      const std::size_t a = FindOpen("a", true, kScopeEdges);
+      const std::size_t a = FindOpen(a_, true, kScopeEdges);
       if (a != kNotOpen) PopTo(a);
     } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
                name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
@@ -602,8 +603,14 @@ class Sanitizer {
   html::Tokenizer *tokenizer_ = nullptr;
   std::string out_;
   std::vector<const TagRule *> open_;
-  // How many of each name are open: most searches of the stack need none.
-  std::unordered_map<std::string_view, std::size_t> open_count_;
+  // How many of each rule are open: most searches of the stack need none.
+  std::array<std::size_t, html::kTagRuleCount> open_count_{};
+  // The rules the tree builder looks for by name.
+  const TagRule *const p_ = html::FindTag("p");
+  const TagRule *const li_ = html::FindTag("li");
+  const TagRule *const dd_ = html::FindTag("dd");
+  const TagRule *const dt_ = html::FindTag("dt");
+  const TagRule *const a_ = html::FindTag("a");
   // The element whose content is dropped, and how many of it are open.
   std::string drop_name_;
   std::size_t drop_depth_ = 0;

@@ -18,7 +18,7 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(char c) { return IsAlpha(c) || IsDigit(c); }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
+constexpr bool IsSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
 char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int DigitValue(char c) {
@@ -27,7 +27,18 @@ int DigitValue(char c) {
 }
 
 // What ends a tag's name, and an attribute's but '='.
-bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+constexpr bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+// The same as tables, for the loops over a name's bytes.
+constexpr std::array<bool, 256> NameEnds(bool equals) {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[static_cast<std::size_t>(c)] = EndsTagName(b) || (equals && b == '=');
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kEndsTagName = NameEnds(false);
+constexpr std::array<bool, 256> kEndsAttributeName = NameEnds(true);
 
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
@@ -542,7 +553,7 @@ void Tokenizer::Run() {
       case State::kTagName: {
         // The name's characters at once, not a turn of this loop each.
         std::size_t end = pos_;
-        while (end < input_.size() && !EndsTagName(input_[end])) ++end;
+        while (end < input_.size() && !kEndsTagName[static_cast<unsigned char>(input_[end])]) ++end;
         AppendNameRun(&tag_.name, &tag_.name_overlong, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
@@ -740,7 +751,10 @@ void Tokenizer::Run() {
       case State::kAttributeName: {
         // As the tag's name: its characters at once.
         std::size_t end = pos_;
-        while (end < input_.size() && !EndsTagName(input_[end]) && input_[end] != '=') ++end;
+        while (end < input_.size() &&
+               !kEndsAttributeName[static_cast<unsigned char>(input_[end])]) {
+          ++end;
+        }
         AppendNameRun(&attribute_.name, &attribute_.overlong, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
