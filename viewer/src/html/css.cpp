@@ -807,6 +807,7 @@ std::string SanitizeDeclarations(std::string_view css, CssCounts *counts) {
   CssLexer lexer(css);
   const Tokens tokens = lexer.Run();
   std::string out;
+  out.reserve(css.size());  // what is kept is most often shorter
   CleanDeclarations(tokens, 0, tokens.size(), &out, counts);
   return out;
 }

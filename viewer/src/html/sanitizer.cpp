@@ -453,15 +453,15 @@ class Sanitizer {
 
   void WriteStartTag(const TagRule &rule, const Token &token) {
     const bool image = rule.name == "img";
-    std::string alt;
+    std::string_view alt;  // the token's own, valid for this call
     std::string src;
     bool has_src = false;
     bool link = false;
-    // The tag is built in members kept from tag to tag: most tags' values
-    // are written as they came, and a new string for each was an eighth of
-    // the sanitizer's allocations.
-    std::string &attributes = tag_attributes_;
-    attributes.clear();
+    // The tag is written to the output as it is built, and taken back if it
+    // is an image shown as its placeholder.
+    const std::size_t start = out_.size();
+    out_.push_back('<');
+    out_.append(rule.name);
     for (const html::Attribute &attribute : token.attributes) {
       const AttributeRule *allowed = html::FindAttribute(rule, attribute.name);
       if (allowed == nullptr) continue;
@@ -502,15 +502,16 @@ class Sanitizer {
           src = CleanUrl(attribute.value);
           continue;  // written below, when it is kept
       }
-      attributes.push_back(' ');
-      attributes.append(attribute.name);
-      attributes.append("=\"");
-      AppendEscaped(&attributes, value, true);
-      attributes.push_back('"');
+      out_.push_back(' ');
+      out_.append(attribute.name);
+      out_.append("=\"");
+      AppendEscaped(&out_, value, true);
+      out_.push_back('"');
     }
     if (image && has_src && !src.empty()) {
       std::string shown = ImageSource(src);
       if (shown.empty()) {
+        out_.resize(start);
         ++report_->images_blocked;
         // The placeholder is an element too: at the depth bound, its text.
         const bool room = open_.size() < options_.max_depth;
@@ -519,14 +520,11 @@ class Sanitizer {
         if (room) out_.append("</span>");
         return;
       }
-      attributes.append(" src=\"");
-      AppendEscaped(&attributes, shown, true);
-      attributes.push_back('"');
+      out_.append(" src=\"");
+      AppendEscaped(&out_, shown, true);
+      out_.push_back('"');
     }
-    if (link) attributes.append(" target=\"_blank\" rel=\"noopener noreferrer\"");
-    out_.push_back('<');
-    out_.append(rule.name);
-    out_.append(attributes);
+    if (link) out_.append(" target=\"_blank\" rel=\"noopener noreferrer\"");
     out_.push_back('>');
   }
 
@@ -626,8 +624,7 @@ class Sanitizer {
   static constexpr std::size_t kStyleMemoKey = 1024;
   static constexpr std::size_t kStyleMemoEntries = 256;
   std::unordered_map<std::string, CleanedStyle> styles_;
-  // WriteStartTag's attributes and a value it made, kept for their room.
-  std::string tag_attributes_;
+  // A value WriteStartTag made, kept for its room.
   std::string tag_value_;
   std::unordered_set<std::string> seen_references_;
   unsigned noted_ = 0;
