@@ -196,6 +196,13 @@ constexpr std::array<TagRule, 108> kTags = {{
 }};
 static_assert(SortedByName(kTags));
 static_assert(kTags.size() == kTagRuleCount);
+constexpr bool NoNameLongerThan(std::size_t longest) {
+  for (const TagRule &rule : kTags) {
+    if (rule.name.size() > longest) return false;
+  }
+  return true;
+}
+static_assert(NoNameLongerThan(kLongestTagName));
 
 constexpr std::array<std::string_view, 3> kLinkSchemes = {"http", "https", "mailto"};
 constexpr std::array<std::string_view, 4> kDataImageTypes = {"gif", "jpeg", "png", "webp"};
@@ -334,6 +341,7 @@ const TagRule *FindTag(std::string_view name) {
 }
 
 std::size_t TagIndex(const TagRule &rule) { return static_cast<std::size_t>(&rule - kTags.data()); }
+std::span<const TagRule> TagRules() { return kTags; }
 
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name) {
   // A tag's own few first (compared without a call of memcmp), then the

@@ -48,7 +48,11 @@ const TagRule *FindTag(std::string_view name);
 // The tags' rules are the rows of one table: a rule's index in it, below
 // kTagRuleCount, for what is kept by tag.
 inline constexpr std::size_t kTagRuleCount = 108;
+// No tag on the list has a longer name.
+inline constexpr std::size_t kLongestTagName = 10;
 std::size_t TagIndex(const TagRule &rule);
+// Every rule, at its index.
+std::span<const TagRule> TagRules();
 // The rule of an attribute of a kept tag: its own, then the global ones;
 // null when it is dropped.
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name);

@@ -73,6 +73,50 @@ constexpr html::NameTable<44> kForeignBreakout(std::array<std::string_view, 44>{
     "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strike",
     "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
 
+// What the tree builder asks of a tag on the lists, answered once for each
+// of its rules (by the lists above, by name) rather than by a lookup in
+// each list for every tag.
+struct TagFacts {
+  enum class Implied : uint8_t { kNone, kListItem, kDefinition, kLink, kTablePart };
+  State content = State::kData;  // ContentState
+  bool closes_paragraph = false;
+  bool heading = false;
+  bool table_part = false;           // kTableParts
+  bool scope_edge = false;           // kScopeEdges
+  bool list_edge = false;            // kListEdges
+  Implied implied = Implied::kNone;  // the end tags its start implies
+};
+
+const std::array<TagFacts, html::kTagRuleCount> &AllTagFacts() {
+  static const std::array<TagFacts, html::kTagRuleCount> facts = [] {
+    std::array<TagFacts, html::kTagRuleCount> all{};
+    for (const TagRule &rule : html::TagRules()) {
+      const std::string_view name = rule.name;
+      TagFacts &f = all[html::TagIndex(rule)];
+      f.content = ContentState(name);
+      f.closes_paragraph = In(kClosesParagraph, name);
+      f.heading = In(kHeadings, name);
+      f.table_part = In(kTableParts, name);
+      f.scope_edge = In(kScopeEdges, name);
+      f.list_edge = In(kListEdges, name);
+      using Implied = TagFacts::Implied;
+      if (name == "li") {
+        f.implied = Implied::kListItem;
+      } else if (name == "dd" || name == "dt") {
+        f.implied = Implied::kDefinition;
+      } else if (name == "a") {
+        f.implied = Implied::kLink;
+      } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" ||
+                 name == "thead" || name == "tfoot" || name == "table" || name == "caption" ||
+                 name == "colgroup") {
+        f.implied = Implied::kTablePart;
+      }
+    }
+    return all;
+  }();
+  return facts;
+}
+
 enum class Notice : uint8_t { kDepth, kAttributeSize, kAttributeCount, kStyleSize };
 
 std::string Lower(std::string_view text) {
@@ -318,9 +362,15 @@ class Sanitizer {
     if (token.attributes_dropped > 0) Note(Notice::kAttributeCount);
     const std::string_view name = token.name == "image" ? "img" : std::string_view(token.name);
     if (token.name_overlong) return;
-    tokenizer_->SwitchTo(ContentState(name));
-    if (In(kClosesParagraph, name)) ClosePInScope();
     const TagRule *rule = html::FindTag(name);
+    if (rule != nullptr) {
+      const TagFacts &facts = Facts(*rule);
+      tokenizer_->SwitchTo(facts.content);
+      if (facts.closes_paragraph) ClosePInScope();
+    } else {
+      tokenizer_->SwitchTo(ContentState(name));
+      if (In(kClosesParagraph, name)) ClosePInScope();
+    }
     if (rule == nullptr || rule->action == TagAction::kUnwrap) return;
     if (rule->action == TagAction::kDrop || rule->action == TagAction::kDropForeign) {
       if (token.self_closing && rule->action == TagAction::kDropForeign) return;
@@ -336,7 +386,7 @@ class Sanitizer {
       style_overlong_ = false;
       return;
     }
-    ImpliedEndTags(name);
+    ImpliedEndTags(*rule);
     if (!rule->is_void && open_.size() >= options_.max_depth) {
       Note(Notice::kDepth);
       return;
@@ -356,12 +406,14 @@ class Sanitizer {
     if (Dropping(token)) return;
     if (token.name_overlong) return;
     const std::string_view name = token.name;
+    const TagRule *rule = html::FindTag(name);
     if (name == "br") {  // </br> is read as <br>
-      ImpliedEndTags(name);
+      if (rule != nullptr) ImpliedEndTags(*rule);
       out_.append("<br>");
       return;
     }
-    const std::size_t found = FindOpen(html::FindTag(name), !In(kTableParts, name), kScopeEdges);
+    const bool table_part = rule != nullptr && Facts(*rule).table_part;
+    const std::size_t found = FindOpen(rule, !table_part, &TagFacts::scope_edge);
     if (found == kNotOpen) {
       if (name == "p") out_.append("<p></p>");  // as a browser makes of a stray </p>
       return;
@@ -371,56 +423,71 @@ class Sanitizer {
 
   static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
+  const TagFacts &Facts(const TagRule &rule) const { return facts_[html::TagIndex(rule)]; }
+
   // The index of the innermost open element of `rule` (null: a tag no
-  // list names, never open), not looking past the edges (the table's,
-  // where `stop_at_edges` is false); kNotOpen when none. The stack holds
-  // the rules themselves, one row a name, so a rule stands for its name.
-  template <std::size_t N>
-  std::size_t FindOpen(const TagRule *rule, bool stop_at_edges,
-                       const html::NameTable<N> &edges) const {
+  // list names, never open), not looking past the edges (the elements
+  // whose `edge` fact is true, or the table, where `stop_at_edges` is
+  // false); kNotOpen when none. The stack holds the rules themselves, one
+  // row a name, so a rule stands for its name.
+  std::size_t FindOpen(const TagRule *rule, bool stop_at_edges, bool TagFacts::*edge) const {
     if (rule == nullptr || open_count_[html::TagIndex(*rule)] == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
       if (open_[i] == rule) return i;
-      const std::string_view open = open_[i]->name;
-      if (stop_at_edges && In(edges, open)) return kNotOpen;
-      if (!stop_at_edges && open == "table") return kNotOpen;
+      if (stop_at_edges && Facts(*open_[i]).*edge) return kNotOpen;
+      if (!stop_at_edges && open_[i]->name == "table") return kNotOpen;
     }
     return kNotOpen;
   }
 
   void PopTo(std::size_t index) {
     while (open_.size() > index) {
-      out_.append("</");
-      out_.append(open_.back()->name);
-      out_.push_back('>');
+      // "</NAME>" at once: a kept tag's name is a short one of the list.
+      const std::string_view name = open_.back()->name;
+      std::array<char, 3 + html::kLongestTagName> end_tag;
+      end_tag[0] = '<';
+      end_tag[1] = '/';
+      std::copy(name.begin(), name.end(), end_tag.begin() + 2);
+      end_tag[2 + name.size()] = '>';
+      out_.append(end_tag.data(), name.size() + 3);
       --open_count_[html::TagIndex(*open_.back())];
       open_.pop_back();
     }
   }
 
   void ClosePInScope() {
-    const std::size_t p = FindOpen(p_, true, kScopeEdges);
+    const std::size_t p = FindOpen(p_, true, &TagFacts::scope_edge);
     if (p != kNotOpen) PopTo(p);
   }
 
-  void ImpliedEndTags(std::string_view name) {
-    if (In(kHeadings, name) && !open_.empty() && In(kHeadings, open_.back()->name)) {
+  void ImpliedEndTags(const TagRule &rule) {
+    const TagFacts &facts = Facts(rule);
+    if (facts.heading && !open_.empty() && Facts(*open_.back()).heading) {
       PopTo(open_.size() - 1);
     }
-    if (name == "li") {
-      const std::size_t li = FindOpen(li_, true, kListEdges);
-      if (li != kNotOpen) PopTo(li);
-    } else if (name == "dd" || name == "dt") {
-      const std::size_t dd = FindOpen(dd_, true, kListEdges);
-      const std::size_t dt = FindOpen(dt_, true, kListEdges);
-      const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
-      if (item != kNotOpen) PopTo(item);
-    } else if (name == "a") {
-      const std::size_t a = FindOpen(a_, true, kScopeEdges);
-      if (a != kNotOpen) PopTo(a);
-    } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
-               name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
-      CloseTableParts(name);
+    switch (facts.implied) {
+      case TagFacts::Implied::kListItem: {
+        const std::size_t li = FindOpen(li_, true, &TagFacts::list_edge);
+        if (li != kNotOpen) PopTo(li);
+        break;
+      }
+      case TagFacts::Implied::kDefinition: {
+        const std::size_t dd = FindOpen(dd_, true, &TagFacts::list_edge);
+        const std::size_t dt = FindOpen(dt_, true, &TagFacts::list_edge);
+        const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
+        if (item != kNotOpen) PopTo(item);
+        break;
+      }
+      case TagFacts::Implied::kLink: {
+        const std::size_t a = FindOpen(a_, true, &TagFacts::scope_edge);
+        if (a != kNotOpen) PopTo(a);
+        break;
+      }
+      case TagFacts::Implied::kTablePart:
+        CloseTableParts(rule.name);
+        break;
+      case TagFacts::Implied::kNone:
+        break;
     }
   }
 
@@ -603,6 +670,7 @@ class Sanitizer {
   std::vector<const TagRule *> open_;
   // How many of each rule are open: most searches of the stack need none.
   std::array<std::size_t, html::kTagRuleCount> open_count_{};
+  const std::array<TagFacts, html::kTagRuleCount> &facts_ = AllTagFacts();
   // The rules the tree builder looks for by name.
   const TagRule *const p_ = html::FindTag("p");
   const TagRule *const li_ = html::FindTag("li");
