@@ -360,7 +360,9 @@ class Sanitizer {
     if (in_style_) return;  // RAWTEXT: no tag comes before its end tag
     if (Dropping(token)) return;
     if (token.attributes_dropped > 0) Note(Notice::kAttributeCount);
-    const std::string_view name = token.name == "image" ? "img" : std::string_view(token.name);
+    // Compared as a view: its length first, no call of memcmp for every tag.
+    const std::string_view name =
+        std::string_view(token.name) == "image" ? "img" : std::string_view(token.name);
     if (token.name_overlong) return;
     const TagRule *rule = html::FindTag(name);
     if (rule != nullptr) {
@@ -394,7 +396,7 @@ class Sanitizer {
     WriteStartTag(*rule, token);
     if (!rule->is_void) {
       open_.push_back(rule);
-      ++open_count_[html::TagIndex(*rule)];
+      ++open_count_[Index(*rule)];
     }
   }
 
@@ -423,7 +425,9 @@ class Sanitizer {
 
   static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
-  const TagFacts &Facts(const TagRule &rule) const { return facts_[html::TagIndex(rule)]; }
+  // A rule's index in the allow-list's table, as html::TagIndex gives it.
+  std::size_t Index(const TagRule &rule) const { return static_cast<std::size_t>(&rule - rules_); }
+  const TagFacts &Facts(const TagRule &rule) const { return facts_[Index(rule)]; }
 
   // The index of the innermost open element of `rule` (null: a tag no
   // list names, never open), not looking past the edges (the elements
@@ -431,7 +435,7 @@ class Sanitizer {
   // false); kNotOpen when none. The stack holds the rules themselves, one
   // row a name, so a rule stands for its name.
   std::size_t FindOpen(const TagRule *rule, bool stop_at_edges, bool TagFacts::*edge) const {
-    if (rule == nullptr || open_count_[html::TagIndex(*rule)] == 0) return kNotOpen;
+    if (rule == nullptr || open_count_[Index(*rule)] == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
       if (open_[i] == rule) return i;
       if (stop_at_edges && Facts(*open_[i]).*edge) return kNotOpen;
@@ -450,7 +454,7 @@ class Sanitizer {
       std::copy(name.begin(), name.end(), end_tag.begin() + 2);
       end_tag[2 + name.size()] = '>';
       out_.append(end_tag.data(), name.size() + 3);
-      --open_count_[html::TagIndex(*open_.back())];
+      --open_count_[Index(*open_.back())];
       open_.pop_back();
     }
   }
@@ -542,7 +546,7 @@ class Sanitizer {
       switch (allowed->kind) {
         case AttributeKind::kText:
           value = attribute.value;
-          if (image && attribute.name == "alt") alt = value;
+          if (image && std::string_view(attribute.name) == "alt") alt = value;
           break;
         case AttributeKind::kCss:
           value = CleanStyle(attribute.value);
@@ -670,6 +674,7 @@ class Sanitizer {
   std::vector<const TagRule *> open_;
   // How many of each rule are open: most searches of the stack need none.
   std::array<std::size_t, html::kTagRuleCount> open_count_{};
+  const TagRule *const rules_ = html::TagRules().data();
   const std::array<TagFacts, html::kTagRuleCount> &facts_ = AllTagFacts();
   // The rules the tree builder looks for by name.
   const TagRule *const p_ = html::FindTag("p");

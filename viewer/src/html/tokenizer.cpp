@@ -270,7 +270,7 @@ void Tokenizer::FinishAttributeName() {
   attribute.value.clear();
   attribute.overlong = false;
   attribute.name = attribute_.name;
-  value_room_ = attribute.name == "src" ? src_limit_ : value_limit_;
+  value_room_ = std::string_view(attribute.name) == "src" ? src_limit_ : value_limit_;
 }
 
 void Tokenizer::AppendValue(char c) {
