@@ -192,7 +192,7 @@ const Token &Tokenizer::Next() {
 
 void Tokenizer::StartTag(TokenKind kind) {
   ready_kind_ = kind;
-  tag_.name.clear();
+  tag_name_.clear();
   tag_.name_overlong = false;
   tag_.self_closing = false;
   // The attributes' strings are kept for the next tags' (a new string for
@@ -209,12 +209,13 @@ void Tokenizer::StartTag(TokenKind kind) {
   attribute_dropped_ = true;
 }
 
-void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
+void Tokenizer::AppendName(Name *name, bool *overlong, char c) {
   if (c == '\0') {
     if (name->size() + kReplacementUtf8.size() > kNameLimit) {
       *overlong = true;
     } else {
-      name->append(kReplacementUtf8);
+      std::copy(kReplacementUtf8.begin(), kReplacementUtf8.end(),
+                name->Grow(kReplacementUtf8.size()));
     }
     return;
   }
@@ -225,7 +226,7 @@ void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
   name->push_back(ToLower(c));
 }
 
-void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_view run) {
+void Tokenizer::AppendNameRun(Name *name, bool *overlong, std::string_view run) {
   // As AppendName each: what passes kNameLimit is left out. The bytes that
   // fit are lowered in one pass that also looks for a U+0000, which is read
   // the slow way (its replacement is three bytes). One past the room needs
@@ -233,22 +234,22 @@ void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_vie
   const std::size_t at = name->size();
   const std::size_t room = at < kNameLimit ? kNameLimit - at : 0;
   const std::size_t take = std::min(run.size(), room);
-  std::array<char, kNameLimit> lowered;
+  char *out = name->Grow(take);
   for (std::size_t i = 0; i < take; ++i) {
     const char c = run[i];
     if (c == '\0') {
+      name->Truncate(at);
       for (const char d : run) AppendName(name, overlong, d);
       return;
     }
-    lowered[i] = ToLower(c);
+    out[i] = ToLower(c);
   }
-  name->append(lowered.data(), take);
   if (take < run.size()) *overlong = true;
 }
 
 void Tokenizer::StartAttribute() {
-  attribute_.name.clear();
-  attribute_.overlong = false;
+  attribute_name_.clear();
+  attribute_name_overlong_ = false;
   attribute_open_ = true;
 }
 
@@ -256,9 +257,10 @@ void Tokenizer::FinishAttributeName() {
   if (!attribute_open_) return;
   attribute_open_ = false;
   attribute_dropped_ = true;
-  if (attribute_.overlong) return;  // a name longer than any we keep
+  if (attribute_name_overlong_) return;  // a name longer than any we keep
+  const std::string_view name = attribute_name_.view();
   for (std::size_t i = 0; i < attribute_count_; ++i) {
-    if (attributes_[i].name == attribute_.name) return;  // the first of a name wins
+    if (attributes_[i].name == name) return;  // the first of a name wins
   }
   if (attribute_count_ >= kAttributeLimit) {
     ++tag_.attributes_dropped;
@@ -269,8 +271,8 @@ void Tokenizer::FinishAttributeName() {
   Attribute &attribute = attributes_[attribute_count_++];
   attribute.value.clear();
   attribute.overlong = false;
-  attribute.name = attribute_.name;
-  value_room_ = std::string_view(attribute.name) == "src" ? src_limit_ : value_limit_;
+  attribute.name = name;
+  value_room_ = name == "src" ? src_limit_ : value_limit_;
 }
 
 void Tokenizer::AppendValue(char c) {
@@ -305,9 +307,11 @@ void Tokenizer::AppendValueRun(std::size_t end) {
 
 void Tokenizer::EmitTag() {
   FinishAttributeName();
+  tag_.name = tag_name_.view();
   tag_.attributes = std::span<const Attribute>(attributes_.data(), attribute_count_);
   if (ready_kind_ == TokenKind::kStartTag) {
-    last_start_tag_ = tag_.name_overlong ? std::string() : tag_.name;
+    last_start_tag_ = tag_name_;
+    if (tag_.name_overlong) last_start_tag_.clear();
   }
   tag_ready_ = true;
 }
@@ -363,7 +367,8 @@ void Tokenizer::LessThanAsText() {
 }
 
 bool Tokenizer::AppropriateEndTag() const {
-  return !tag_.name_overlong && !last_start_tag_.empty() && tag_.name == last_start_tag_;
+  return !tag_.name_overlong && !last_start_tag_.empty() &&
+         tag_name_.view() == last_start_tag_.view();
 }
 
 bool Tokenizer::ConsumeReference(bool in_attribute) {
@@ -554,7 +559,7 @@ void Tokenizer::Run() {
         // The name's characters at once, not a turn of this loop each.
         std::size_t end = pos_;
         while (end < input_.size() && !kEndsTagName[static_cast<unsigned char>(input_[end])]) ++end;
-        AppendNameRun(&tag_.name, &tag_.name_overlong, input_.substr(pos_, end - pos_));
+        AppendNameRun(&tag_name_, &tag_.name_overlong, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
         const char e = input_[pos_];
@@ -635,7 +640,7 @@ void Tokenizer::Run() {
           }
         } else if (IsAlpha(c)) {
           ++pos_;
-          AppendName(&tag_.name, &tag_.name_overlong, c);
+          AppendName(&tag_name_, &tag_.name_overlong, c);
           temporary_.push_back(c);
         } else {
           AppendText("</");
@@ -743,7 +748,7 @@ void Tokenizer::Run() {
           StartAttribute();
           if (c == '=') {
             ++pos_;
-            AppendName(&attribute_.name, &attribute_.overlong, c);
+            AppendName(&attribute_name_, &attribute_name_overlong_, c);
           }
           state_ = State::kAttributeName;
         }
@@ -755,7 +760,7 @@ void Tokenizer::Run() {
                !kEndsAttributeName[static_cast<unsigned char>(input_[end])]) {
           ++end;
         }
-        AppendNameRun(&attribute_.name, &attribute_.overlong, input_.substr(pos_, end - pos_));
+        AppendNameRun(&attribute_name_, &attribute_name_overlong_, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
         if (input_[pos_] == '=') {
