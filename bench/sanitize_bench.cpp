@@ -50,8 +50,8 @@ const char *const kWords[] = {
     "minutes",     "M\xC3\xBCnchen", "action",  "follow-up"};
 const char *const kRefs[] = {"&nbsp;", "&amp;", "&#8217;", "&rsquo;", "&quot;", "&lt;", "&gt;"};
 const char *const kSpanStyles[] = {
-    "font-size:11.0pt;font-family:\"Calibri\",sans-serif;mso-ascii-theme-font:minor-latin;"
-    "mso-hansi-theme-font:minor-latin;mso-fareast-language:EN-US",
+    ("font-size:11.0pt;font-family:\"Calibri\",sans-serif;mso-ascii-theme-font:minor-latin;"
+     "mso-hansi-theme-font:minor-latin;mso-fareast-language:EN-US"),
     "font-size:10.0pt;font-family:\"Tahoma\",sans-serif;color:black",
     "mso-bookmark:_MailOriginal",
     "color:#1F497D",
