@@ -171,7 +171,11 @@ class CssLexer {
       if (c == kEof) break;
       CssToken &token = tokens.emplace_back();
       token.type = CssType::kDelim;
-      if (IsSpace(c)) {
+      // An identifier first: no other kind starts with a name's first byte,
+      // and a style block is mostly identifiers and spaces.
+      if (IsNameStart(c)) {
+        IdentLike(&token);
+      } else if (IsSpace(c)) {
         while (IsSpace(At(0))) ++pos_;
         token.type = CssType::kWhitespace;
       } else if (c == '"' || c == '\'') {
@@ -229,8 +233,6 @@ class CssLexer {
         }
       } else if (IsDigit(c)) {
         Numeric(&token);
-      } else if (IsNameStart(c)) {
-        IdentLike(&token);
       } else {
         ++pos_;
         switch (c) {
@@ -327,7 +329,13 @@ class CssLexer {
   }
 
   std::string_view Name() {
+    // Most names are one run of plain bytes with no escape after it: that
+    // run, as the loop below would find it.
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && kNameBytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+    if (pos_ == text_.size() || text_[pos_] != '\\') return text_.substr(start, pos_ - start);
     Piece name;
+    AppendInput(&name, start, pos_);
     while (true) {
       const int c = At(0);
       if (IsName(c)) {
