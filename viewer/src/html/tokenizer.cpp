@@ -271,7 +271,8 @@ void Tokenizer::FinishAttributeName() {
   Attribute &attribute = attributes_[attribute_count_++];
   attribute.value.clear();
   attribute.overlong = false;
-  attribute.name = name;
+  // The slot most often held the same name at the tag before.
+  if (attribute.name != name) attribute.name = name;
   value_room_ = name == "src" ? src_limit_ : value_limit_;
 }
 
