@@ -287,6 +287,23 @@ TEST(Tokenizer, NamedReferenceTableIsSortedAndMatchesTheLongestName) {
   EXPECT_EQ(msgview::html::MatchNamedReference("zzz;", &length), nullptr);
 }
 
+// Every name of the table found as itself, and followed by a byte no name
+// has there: the search's comparisons agree with the table's order at
+// every step.
+TEST(Tokenizer, EveryNamedReferenceIsFound) {
+  using msgview::html::kNamedReferenceCount;
+  using msgview::html::kNamedReferences;
+  for (std::size_t i = 0; i < kNamedReferenceCount; ++i) {
+    const std::string name = kNamedReferences[i].name;
+    std::size_t length = 0;
+    ASSERT_EQ(msgview::html::MatchNamedReference(name, &length), &kNamedReferences[i]) << name;
+    EXPECT_EQ(length, name.size());
+    ASSERT_EQ(msgview::html::MatchNamedReference(name + "=", &length), &kNamedReferences[i])
+        << name;
+    EXPECT_EQ(length, name.size());
+  }
+}
+
 TEST(Tokenizer, TextComesInBoundedChunks) {
   const std::string input = msgview::html::NormalizeInput(std::string(200000, 'x') + "<b>");
   msgview::html::Tokenizer tokenizer(input, 1024, 1024);
