@@ -116,7 +116,7 @@ class LowerName {
   std::string_view view() const { return lower_; }
 
  private:
-  std::array<char, 32> room_{};
+  std::array<char, 32> room_;  // written before it is read
   std::string spill_;
   std::string_view lower_;
 };

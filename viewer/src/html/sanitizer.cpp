@@ -408,7 +408,10 @@ class Sanitizer {
     if (Dropping(token)) return;
     if (token.name_overlong) return;
     const std::string_view name = token.name;
-    const TagRule *rule = html::FindTag(name);
+    // Most end tags close the element open last, whose rule is the name's
+    // (a name is one row of the list).
+    const TagRule *rule =
+        !open_.empty() && open_.back()->name == name ? open_.back() : html::FindTag(name);
     if (name == "br") {  // </br> is read as <br>
       if (rule != nullptr) ImpliedEndTags(*rule);
       out_.append("<br>");

@@ -38,6 +38,16 @@ constexpr std::array<bool, 256> NameEnds(bool equals) {
   return table;
 }
 constexpr std::array<bool, 256> kEndsTagName = NameEnds(false);
+constexpr std::array<char, 256> LowerBytes() {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[static_cast<std::size_t>(c)] =
+        b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
+  }
+  return table;
+}
+constexpr std::array<char, 256> kLowerBytes = LowerBytes();
 constexpr std::array<bool, 256> kEndsAttributeName = NameEnds(true);
 
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
@@ -235,14 +245,16 @@ void Tokenizer::AppendNameRun(Name *name, bool *overlong, std::string_view run) 
   const std::size_t room = at < kNameLimit ? kNameLimit - at : 0;
   const std::size_t take = std::min(run.size(), room);
   char *out = name->Grow(take);
+  bool nul = false;
   for (std::size_t i = 0; i < take; ++i) {
-    const char c = run[i];
-    if (c == '\0') {
-      name->Truncate(at);
-      for (const char d : run) AppendName(name, overlong, d);
-      return;
-    }
-    out[i] = ToLower(c);
+    const auto c = static_cast<unsigned char>(run[i]);
+    out[i] = kLowerBytes[c];
+    nul |= c == 0;
+  }
+  if (nul) {
+    name->Truncate(at);
+    for (const char d : run) AppendName(name, overlong, d);
+    return;
   }
   if (take < run.size()) *overlong = true;
 }
