@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <vector>
 
@@ -296,8 +296,9 @@ class CssLexer {
   void AppendCode(Piece *piece, uint32_t code) { AppendUtf8(Own(piece), code); }
   std::string *Own(Piece *piece) {
     if (piece->own == nullptr) {
-      // A deque: the strings kept stay where they are as more are added.
-      piece->own = &kept_.emplace_back(text_.substr(piece->begin, piece->end - piece->begin));
+      // A list: the strings kept stay where they are as more are added, and
+      // an empty one has nothing allocated (a deque has, for every lexer).
+      piece->own = &kept_.emplace_front(text_.substr(piece->begin, piece->end - piece->begin));
     }
     return piece->own;
   }
@@ -409,7 +410,7 @@ class CssLexer {
     }
     token->number = text_.substr(start, pos_ - start);
     if (capital != std::string_view::npos) {
-      std::string &number = kept_.emplace_back(token->number);
+      std::string &number = kept_.emplace_front(token->number);
       number[capital] = 'e';
       token->number = number;
     }
@@ -494,7 +495,7 @@ class CssLexer {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::deque<std::string> kept_;  // the tokens' texts not in text_ as they are
+  std::forward_list<std::string> kept_;  // the tokens' texts not in text_ as they are
 };
 
 void AppendHexEscape(std::string *out, uint32_t code) {
