@@ -245,16 +245,14 @@ void Tokenizer::AppendNameRun(Name *name, bool *overlong, std::string_view run) 
   const std::size_t room = at < kNameLimit ? kNameLimit - at : 0;
   const std::size_t take = std::min(run.size(), room);
   char *out = name->Grow(take);
-  bool nul = false;
   for (std::size_t i = 0; i < take; ++i) {
     const auto c = static_cast<unsigned char>(run[i]);
+    if (c == 0) {
+      name->Truncate(at);
+      for (const char d : run) AppendName(name, overlong, d);
+      return;
+    }
     out[i] = kLowerBytes[c];
-    nul |= c == 0;
-  }
-  if (nul) {
-    name->Truncate(at);
-    for (const char d : run) AppendName(name, overlong, d);
-    return;
   }
   if (take < run.size()) *overlong = true;
 }
