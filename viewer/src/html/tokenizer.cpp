@@ -464,10 +464,6 @@ void Tokenizer::Run() {
         case State::kCommentStart:
         case State::kCommentStartDash:
         case State::kComment:
-        case State::kCommentLessThan:
-        case State::kCommentLessThanBang:
-        case State::kCommentLessThanBangDash:
-        case State::kCommentLessThanBangDashDash:
         case State::kCommentEndDash:
         case State::kCommentEnd:
         case State::kCommentEndBang:
@@ -931,14 +927,16 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        // Where the comment states end a comment read from here on: the
-        // first '>' after "--" or "--!" of the text from here. Two '-' in a
-        // row lead every comment state to the comment end state (or to the
-        // "<!--" one, which is the same for what comes next), where '>' ends
-        // the comment and '!' leads to the end bang state, where '>' ends it
-        // too; and only these two states end it. Nothing of a comment is
-        // kept, so the first such '>' is all there is to find: a search for
-        // '>', not a turn of this loop for each '<' and '-' of Word's XML.
+        // Where the standard's comment states end a comment read from here
+        // on: the first '>' after "--" or "--!" of the text from here. Two
+        // '-' in a row lead every one of them (the comment, its end dash
+        // and end bang, its less-than sign states of a nested "<!--") to the
+        // comment end state, where '>' ends the comment and '!' leads to the
+        // end bang state, where '>' ends it too; and only these two end it.
+        // Nothing of a comment is kept, so the first such '>' is all there
+        // is to find: a search for '>', where the less-than sign states
+        // were a turn of this loop for each '<' and '-' of Word's XML (the
+        // test runs those states beside this on every short text).
         std::size_t from = pos_;
         while (true) {
           const std::size_t close = input_.find('>', from);
@@ -957,35 +955,6 @@ void Tokenizer::Run() {
         }
         break;
       }
-      case State::kCommentLessThan:
-        if (c == '!') {
-          ++pos_;
-          state_ = State::kCommentLessThanBang;
-        } else if (c == '<') {
-          ++pos_;
-        } else {
-          state_ = State::kComment;
-        }
-        break;
-      case State::kCommentLessThanBang:
-        if (c == '-') {
-          ++pos_;
-          state_ = State::kCommentLessThanBangDash;
-        } else {
-          state_ = State::kComment;
-        }
-        break;
-      case State::kCommentLessThanBangDash:
-        if (c == '-') {
-          ++pos_;
-          state_ = State::kCommentLessThanBangDashDash;
-        } else {
-          state_ = State::kCommentEndDash;
-        }
-        break;
-      case State::kCommentLessThanBangDashDash:
-        state_ = State::kCommentEnd;
-        break;
       case State::kCommentEndDash:
         if (c == '-') {
           ++pos_;
