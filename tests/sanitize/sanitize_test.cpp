@@ -310,6 +310,25 @@ TEST(Sanitize, LongAttributesAreDropped) {
   EXPECT_EQ(report.notices.size(), 1U);
 }
 
+// Unquoted values are read a run at a time between references and U+0000:
+// the bound holds across the pieces as it does for each byte.
+TEST(Sanitize, LongUnquotedAttributesAreDropped) {
+  using std::string_literals::operator""s;
+  SanitizeOptions options;
+  options.max_attribute = 8;
+  options.max_data_image = 40;
+  EXPECT_EQ(
+      SanitizeHtml("<b title=12345678 class=123456789 lang=12&amp;45678 dir=12&amp;456789>x</b>"
+                   "<img src=data:image/png;base64,AAAAAAAAAAAAAAAAAA>"
+                   "<img src=data:image/png;base64,AAAAAAAAAAAAAAAAAAA>",
+                   options, nullptr),
+      "<b title=\"12345678\" lang=\"12&amp;45678\">x</b>"
+      "<img src=\"data:image/png;base64,AAAAAAAAAAAAAAAAAA\"><img>");
+  // U+0000 is three bytes of U+FFFD: "12345" and it are 8, one more is 9.
+  EXPECT_EQ(SanitizeHtml("<b title=12345\0 class=12345\0x>y</b>"s, options, nullptr),
+            "<b title=\"12345\uFFFD\">y</b>");
+}
+
 TEST(Sanitize, ManyAttributesAreBounded) {
   std::string tag = "<b";
   for (int i = 0; i < 100000; ++i) tag.append(" a" + std::to_string(i) + "=1");

@@ -59,6 +59,135 @@ TEST(Tokenizer, CommentsEndWhereTheStandardEndsThem) {
   });
 }
 
+// The comment states as the HTML standard writes them, from just after
+// "<!--": where the comment ends (the index after its '>'), or npos when it
+// runs to the end of the input.
+std::size_t CommentEnd(std::string_view s) {
+  enum S {
+    kStart,
+    kStartDash,
+    kComment,
+    kLt,
+    kLtBang,
+    kLtBangDash,
+    kLtBangDashDash,
+    kEndDash,
+    kEnd,
+    kEndBang
+  };
+  S state = kStart;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    switch (state) {
+      case kStart:
+        if (c == '-') {
+          state = kStartDash;
+          ++i;
+        } else if (c == '>')
+          return i + 1;
+        else
+          state = kComment;
+        break;
+      case kStartDash:
+        if (c == '-') {
+          state = kEnd;
+          ++i;
+        } else if (c == '>')
+          return i + 1;
+        else
+          state = kComment;
+        break;
+      case kComment:
+        ++i;
+        if (c == '<')
+          state = kLt;
+        else if (c == '-')
+          state = kEndDash;
+        break;
+      case kLt:
+        if (c == '!') {
+          state = kLtBang;
+          ++i;
+        } else if (c == '<')
+          ++i;
+        else
+          state = kComment;
+        break;
+      case kLtBang:
+        if (c == '-') {
+          state = kLtBangDash;
+          ++i;
+        } else
+          state = kComment;
+        break;
+      case kLtBangDash:
+        if (c == '-') {
+          state = kLtBangDashDash;
+          ++i;
+        } else
+          state = kEndDash;
+        break;
+      case kLtBangDashDash:
+        state = kEnd;
+        break;
+      case kEndDash:
+        if (c == '-') {
+          state = kEnd;
+          ++i;
+        } else
+          state = kComment;
+        break;
+      case kEnd:
+        ++i;
+        if (c == '>') return i;
+        if (c == '!')
+          state = kEndBang;
+        else if (c != '-') {
+          state = kComment;
+          --i;
+        }
+        break;
+      case kEndBang:
+        if (c == '-') {
+          state = kEndDash;
+          ++i;
+        } else if (c == '>')
+          return i + 1;
+        else
+          state = kComment;
+        break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Every text of up to seven of the bytes that matter to a comment's end:
+// the comment ends where the standard's states end it, and what follows is
+// read as if it stood alone.
+TEST(Tokenizer, CommentsEndWhereTheCommentStatesEndThem) {
+  constexpr std::string_view kBytes = "-!<>x";
+  std::string text;
+  std::size_t checked = 0;
+  std::vector<std::size_t> digits;
+  for (std::size_t length = 0; length <= 7; ++length) {
+    digits.assign(length, 0);
+    while (true) {
+      text.clear();
+      for (const std::size_t d : digits) text.push_back(kBytes[d]);
+      const std::size_t end = CommentEnd(text);
+      const std::string expected =
+          end == std::string_view::npos ? std::string() : Clean(std::string_view(text).substr(end));
+      ASSERT_EQ(Clean("<!--" + text), expected) << "after <!--: " << text;
+      ++checked;
+      std::size_t k = 0;
+      while (k < length && ++digits[k] == kBytes.size()) digits[k++] = 0;
+      if (k == length) break;
+    }
+  }
+  EXPECT_EQ(checked, 97656U);  // 5^0 + ... + 5^7
+}
+
 TEST(Tokenizer, RawTextAndReplaceableText) {
   ExpectAll({
       {"<title><script>alert(1)</script></title>after", "after"},
@@ -156,6 +285,23 @@ TEST(Tokenizer, NamedReferenceTableIsSortedAndMatchesTheLongestName) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(length, 3U);  // "not"
   EXPECT_EQ(msgview::html::MatchNamedReference("zzz;", &length), nullptr);
+}
+
+// Every name of the table found as itself, and followed by a byte no name
+// has there: the search's comparisons agree with the table's order at
+// every step.
+TEST(Tokenizer, EveryNamedReferenceIsFound) {
+  using msgview::html::kNamedReferenceCount;
+  using msgview::html::kNamedReferences;
+  for (std::size_t i = 0; i < kNamedReferenceCount; ++i) {
+    const std::string name = kNamedReferences[i].name;
+    std::size_t length = 0;
+    ASSERT_EQ(msgview::html::MatchNamedReference(name, &length), &kNamedReferences[i]) << name;
+    EXPECT_EQ(length, name.size());
+    ASSERT_EQ(msgview::html::MatchNamedReference(name + "=", &length), &kNamedReferences[i])
+        << name;
+    EXPECT_EQ(length, name.size());
+  }
 }
 
 TEST(Tokenizer, TextComesInBoundedChunks) {

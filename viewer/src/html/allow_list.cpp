@@ -195,6 +195,14 @@ constexpr std::array<TagRule, 108> kTags = {{
     {"wbr", A::kKeep, true, kNone},
 }};
 static_assert(SortedByName(kTags));
+static_assert(kTags.size() == kTagRuleCount);
+constexpr bool NoNameLongerThan(std::size_t longest) {
+  for (const TagRule &rule : kTags) {
+    if (rule.name.size() > longest) return false;
+  }
+  return true;
+}
+static_assert(NoNameLongerThan(kLongestTagName));
 
 constexpr std::array<std::string_view, 3> kLinkSchemes = {"http", "https", "mailto"};
 constexpr std::array<std::string_view, 4> kDataImageTypes = {"gif", "jpeg", "png", "webp"};
@@ -331,6 +339,9 @@ const TagRule *FindTag(std::string_view name) {
   const std::size_t found = kTagNames.Find(name);
   return found == kTagNames.kNotFound ? nullptr : &kTags[found];
 }
+
+std::size_t TagIndex(const TagRule &rule) { return static_cast<std::size_t>(&rule - kTags.data()); }
+std::span<const TagRule> TagRules() { return kTags; }
 
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name) {
   // A tag's own few first (compared without a call of memcmp), then the

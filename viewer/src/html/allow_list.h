@@ -4,6 +4,7 @@
 #ifndef MSGVIEW_HTML_ALLOW_LIST_H
 #define MSGVIEW_HTML_ALLOW_LIST_H
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -44,6 +45,14 @@ struct TagRule {
 // The rule of a tag by its lower-case name; null for a tag no list names,
 // which is unwrapped.
 const TagRule *FindTag(std::string_view name);
+// The tags' rules are the rows of one table: a rule's index in it, below
+// kTagRuleCount, for what is kept by tag.
+inline constexpr std::size_t kTagRuleCount = 108;
+// No tag on the list has a longer name.
+inline constexpr std::size_t kLongestTagName = 10;
+std::size_t TagIndex(const TagRule &rule);
+// Every rule, at its index.
+std::span<const TagRule> TagRules();
 // The rule of an attribute of a kept tag: its own, then the global ones;
 // null when it is dropped.
 const AttributeRule *FindAttribute(const TagRule &tag, std::string_view name);

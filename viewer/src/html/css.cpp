@@ -1,7 +1,10 @@
 #include "html/css.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <forward_list>
+#include <string>
 #include <vector>
 
 #include "html/allow_list.h"
@@ -38,20 +41,34 @@ enum class CssType : uint8_t {
   kCloseCurly,
 };
 
+// A token's texts are views: of the style sheet itself where it holds them
+// as they are (a name or string without escapes, the usual case), else of
+// a string the lexer keeps. Tokens are made by the thousand for a Word
+// style block, and a string of their own for each was a quarter of reading
+// one.
 struct CssToken {
   CssType type = CssType::kDelim;
   char delim = 0;
-  std::string value;   // a name, a string's text, a dimension's unit; decoded
-  std::string number;  // a number's digits, sign, point and exponent as written
+  std::string_view value;   // a name, a string's text, a dimension's unit; decoded
+  std::string_view number;  // a number's digits, sign, point and exponent as written
 };
 
 constexpr int kEof = -1;
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c >= 0x80; }
-bool IsName(int c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
+constexpr bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c >= 0x80; }
+// The bytes of a name, as a table: a Word style block is mostly names.
+constexpr std::array<bool, 256> NameBytes() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = IsNameStart(c) || IsDigit(c) || c == '-';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kNameBytes = NameBytes();
+bool IsName(int c) { return c >= 0 && kNameBytes[static_cast<std::size_t>(c)]; }
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsNewline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool ValidEscape(int a, int b) { return a == '\\' && !IsNewline(b); }
@@ -69,18 +86,75 @@ int HexValue(int c) {
   if (IsDigit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
 }
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char &c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` is `lower` (lower case) in any case.
+bool IsNoCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (LowerByte(text[i]) != lower[i]) return false;
   }
-  return out;
+  return true;
 }
 
-// The CSS syntax's tokenizer over UTF-8; comments are dropped.
+// `text` in lower case, for a lookup in the allow-lists: written into
+// `room` when it fits (every name on the lists does), else into `spill`.
+class LowerName {
+ public:
+  explicit LowerName(std::string_view text) {
+    if (text.size() <= room_.size()) {
+      for (std::size_t i = 0; i < text.size(); ++i) room_[i] = LowerByte(text[i]);
+      lower_ = std::string_view(room_.data(), text.size());
+      return;
+    }
+    spill_.assign(text);
+    for (char &c : spill_) c = LowerByte(c);
+    lower_ = spill_;
+  }
+  LowerName(const LowerName &) = delete;
+  LowerName &operator=(const LowerName &) = delete;
+  std::string_view view() const { return lower_; }
+
+ private:
+  std::array<char, 32> room_;  // written before it is read
+  std::string spill_;
+  std::string_view lower_;
+};
+
+// A stack of the closers a block expects, in place up to a depth most
+// style sheets never pass, on the heap beyond it.
+class CloserStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  CssType back() const { return size_ <= kInPlace ? in_place_[size_ - 1] : beyond_.back(); }
+  void push_back(CssType type) {
+    if (size_ < kInPlace) {
+      in_place_[size_] = type;
+    } else {
+      beyond_.push_back(type);
+    }
+    ++size_;
+  }
+  void pop_back() {
+    if (size_ > kInPlace) beyond_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 16;
+  std::array<CssType, kInPlace> in_place_{};
+  std::vector<CssType> beyond_;
+  std::size_t size_ = 0;
+};
+
+// The CSS syntax's tokenizer over UTF-8; comments are dropped. The tokens'
+// texts are views of the input or of the lexer's own strings: valid while
+// the lexer is.
 class CssLexer {
  public:
   explicit CssLexer(std::string_view text) : text_(text) {}
+  CssLexer(const CssLexer &) = delete;
+  CssLexer &operator=(const CssLexer &) = delete;
 
   std::vector<CssToken> Run() {
     std::vector<CssToken> tokens;
@@ -97,7 +171,11 @@ class CssLexer {
       if (c == kEof) break;
       CssToken &token = tokens.emplace_back();
       token.type = CssType::kDelim;
-      if (IsSpace(c)) {
+      // An identifier first: no other kind starts with a name's first byte,
+      // and a style block is mostly identifiers and spaces.
+      if (IsNameStart(c)) {
+        IdentLike(&token);
+      } else if (IsSpace(c)) {
         while (IsSpace(At(0))) ++pos_;
         token.type = CssType::kWhitespace;
       } else if (c == '"' || c == '\'') {
@@ -155,8 +233,6 @@ class CssLexer {
         }
       } else if (IsDigit(c)) {
         Numeric(&token);
-      } else if (IsNameStart(c)) {
-        IdentLike(&token);
       } else {
         ++pos_;
         switch (c) {
@@ -199,17 +275,46 @@ class CssLexer {
  private:
   static constexpr std::size_t kReserveLimit = 1 << 12;
 
+  // A token's text as it is read: the input's bytes [begin, end) while each
+  // piece follows the last in it, a string of the lexer's own from the first
+  // piece that does not (an escape decoded, a line continuation left out).
+  struct Piece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string *own = nullptr;
+  };
+  void AppendInput(Piece *piece, std::size_t begin, std::size_t end) {
+    if (piece->own == nullptr && piece->begin == piece->end) {
+      piece->begin = begin;
+      piece->end = end;
+    } else if (piece->own == nullptr && piece->end == begin) {
+      piece->end = end;
+    } else {
+      Own(piece)->append(text_.substr(begin, end - begin));
+    }
+  }
+  void AppendCode(Piece *piece, uint32_t code) { AppendUtf8(Own(piece), code); }
+  std::string *Own(Piece *piece) {
+    if (piece->own == nullptr) {
+      // A list: the strings kept stay where they are as more are added, and
+      // an empty one has nothing allocated (a deque has, for every lexer).
+      piece->own = &kept_.emplace_front(text_.substr(piece->begin, piece->end - piece->begin));
+    }
+    return piece->own;
+  }
+  std::string_view View(const Piece &piece) const {
+    if (piece.own != nullptr) return *piece.own;
+    return text_.substr(piece.begin, piece.end - piece.begin);
+  }
+
   int At(std::size_t ahead) const {
     return pos_ + ahead < text_.size() ? static_cast<unsigned char>(text_[pos_ + ahead]) : kEof;
   }
 
-  // After the backslash.
-  void Escape(std::string *out) {
+  // After the backslash: the code point it stands for.
+  uint32_t Escape() {
     const int c = At(0);
-    if (c == kEof) {
-      AppendUtf8(out, 0xFFFD);
-      return;
-    }
+    if (c == kEof) return 0xFFFD;
     if (IsHex(c)) {
       uint32_t value = 0;
       for (int i = 0; i < 6 && IsHex(At(0)); ++i) {
@@ -218,41 +323,49 @@ class CssLexer {
       }
       if (IsSpace(At(0))) ++pos_;
       if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
-      AppendUtf8(out, value);
-      return;
+      return value;
     }
     // One code point, all its bytes.
-    AppendUtf8(out, DecodeUtf8(text_, &pos_));
+    return DecodeUtf8(text_, &pos_);
   }
 
-  std::string Name() {
-    std::string name;
+  std::string_view Name() {
+    // Most names are one run of plain bytes with no escape after it: that
+    // run, as the loop below would find it.
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && kNameBytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+    if (pos_ == text_.size() || text_[pos_] != '\\') return text_.substr(start, pos_ - start);
+    Piece name;
+    AppendInput(&name, start, pos_);
     while (true) {
       const int c = At(0);
       if (IsName(c)) {
         // The name's plain bytes, a run at a time.
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && IsName(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-        name.append(text_.substr(start, pos_ - start));
+        while (pos_ < text_.size() && kNameBytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+        AppendInput(&name, start, pos_);
       } else if (ValidEscape(c, At(1))) {
         ++pos_;
-        Escape(&name);
+        AppendCode(&name, Escape());
       } else {
-        return name;
+        return View(name);
       }
     }
   }
 
   void String(int quote, CssToken *token) {
     token->type = CssType::kString;
+    Piece text;
     while (true) {
       const int c = At(0);
       if (c == kEof || c == quote) {
         if (c == quote) ++pos_;
+        token->value = View(text);
         return;
       }
       if (IsNewline(c)) {
         token->type = CssType::kBadString;
+        token->value = View(text);
         return;
       }
       if (c == '\\') {
@@ -262,7 +375,7 @@ class CssLexer {
           pos_ += 2;
         } else {
           ++pos_;
-          Escape(&token->value);
+          AppendCode(&text, Escape());
         }
         continue;
       }
@@ -273,25 +386,33 @@ class CssLexer {
         if (b == quote || b == '\\' || IsNewline(b)) break;
         ++pos_;
       }
-      token->value.append(text_.substr(start, pos_ - start));
+      AppendInput(&text, start, pos_);
     }
   }
 
+  // The number is its bytes as written but for an exponent's 'E', which is
+  // written 'e'.
   void Numeric(CssToken *token) {
-    std::string &number = token->number;
-    if (At(0) == '+' || At(0) == '-') number.push_back(static_cast<char>(At(0))), ++pos_;
-    while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+    const std::size_t start = pos_;
+    std::size_t capital = std::string_view::npos;  // where an 'E' is
+    if (At(0) == '+' || At(0) == '-') ++pos_;
+    while (IsDigit(At(0))) ++pos_;
     if (At(0) == '.' && IsDigit(At(1))) {
-      number.push_back('.');
       ++pos_;
-      while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+      while (IsDigit(At(0))) ++pos_;
     }
     if ((At(0) == 'e' || At(0) == 'E') &&
         (IsDigit(At(1)) || ((At(1) == '+' || At(1) == '-') && IsDigit(At(2))))) {
-      number.push_back('e');
+      if (At(0) == 'E') capital = pos_ - start;
       ++pos_;
-      if (!IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
-      while (IsDigit(At(0))) number.push_back(static_cast<char>(At(0))), ++pos_;
+      if (!IsDigit(At(0))) ++pos_;
+      while (IsDigit(At(0))) ++pos_;
+    }
+    token->number = text_.substr(start, pos_ - start);
+    if (capital != std::string_view::npos) {
+      std::string &number = kept_.emplace_front(token->number);
+      number[capital] = 'e';
+      token->number = number;
     }
     if (StartsIdent(At(0), At(1), At(2))) {
       token->type = CssType::kDimension;
@@ -311,7 +432,7 @@ class CssLexer {
       return;
     }
     ++pos_;
-    if (Lower(token->value) != "url") {
+    if (!IsNoCase(token->value, "url")) {
       token->type = CssType::kFunction;
       return;
     }
@@ -321,8 +442,9 @@ class CssLexer {
       return;
     }
     token->type = CssType::kUrl;
-    token->value.clear();
+    Piece url;
     while (true) {
+      token->value = View(url);
       const int c = At(0);
       if (c == kEof) return;
       ++pos_;
@@ -346,10 +468,10 @@ class CssLexer {
           BadUrl(token);
           return;
         }
-        Escape(&token->value);
+        AppendCode(&url, Escape());
         continue;
       }
-      token->value.push_back(static_cast<char>(c));
+      AppendInput(&url, pos_ - 1, pos_);
     }
   }
 
@@ -364,8 +486,7 @@ class CssLexer {
       }
       if (ValidEscape(c, At(1))) {
         ++pos_;
-        std::string ignored;
-        Escape(&ignored);
+        Escape();
       } else {
         ++pos_;
       }
@@ -374,6 +495,7 @@ class CssLexer {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::forward_list<std::string> kept_;  // the tokens' texts not in text_ as they are
 };
 
 void AppendHexEscape(std::string *out, uint32_t code) {
@@ -546,7 +668,8 @@ using Tokens = std::vector<CssToken>;
 // The index after the block that opens at tokens[i] (its closer, or the
 // end). A stack of the closers expected, not recursion.
 std::size_t SkipBlock(const Tokens &tokens, std::size_t i, std::size_t end) {
-  std::vector<CssType> expected{CloserOf(tokens[i].type)};
+  CloserStack expected;
+  expected.push_back(CloserOf(tokens[i].type));
   for (++i; i < end; ++i) {
     const CssType type = tokens[i].type;
     if (type == expected.back()) {
@@ -575,7 +698,7 @@ bool HasUrl(const Tokens &tokens, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
     const CssToken &token = tokens[i];
     if (token.type == CssType::kUrl || token.type == CssType::kBadUrl) return true;
-    if (token.type == CssType::kFunction && Lower(token.value) == "url") return true;
+    if (token.type == CssType::kFunction && IsNoCase(token.value, "url")) return true;
   }
   return false;
 }
@@ -585,7 +708,7 @@ bool HasUrl(const Tokens &tokens, std::size_t begin, std::size_t end) {
 enum class Context : uint8_t { kValue, kSelector, kMedia };
 
 bool Allowed(const Tokens &tokens, std::size_t begin, std::size_t end, Context context) {
-  std::vector<CssType> expected;
+  CloserStack expected;
   for (std::size_t i = begin; i < end; ++i) {
     const CssToken &token = tokens[i];
     switch (token.type) {
@@ -610,14 +733,16 @@ bool Allowed(const Tokens &tokens, std::size_t begin, std::size_t end, Context c
         if (delims.find(token.delim) == std::string_view::npos) return false;
         break;
       }
-      case CssType::kFunction:
+      case CssType::kFunction: {
+        const LowerName name(token.value);
         if (!(context == Context::kValue
-                  ? IsValueFunction(Lower(token.value))
-                  : context == Context::kSelector && IsSelectorFunction(Lower(token.value)))) {
+                  ? IsValueFunction(name.view())
+                  : context == Context::kSelector && IsSelectorFunction(name.view()))) {
           return false;
         }
         expected.push_back(CssType::kCloseParen);
         break;
+      }
       case CssType::kOpenParen:
         expected.push_back(CssType::kCloseParen);
         break;
@@ -663,7 +788,7 @@ void CleanDeclarations(const Tokens &tokens, std::size_t begin, std::size_t end,
     std::size_t colon = i + 1;
     while (colon < stop && tokens[colon].type == CssType::kWhitespace) ++colon;
     const CssProperty *property =
-        type == CssType::kIdent ? FindCssProperty(Lower(tokens[i].value)) : nullptr;
+        type == CssType::kIdent ? FindCssProperty(LowerName(tokens[i].value).view()) : nullptr;
     std::size_t value_begin = colon + 1;
     std::size_t value_end = stop;
     if (colon < stop && tokens[colon].type == CssType::kColon)
@@ -688,8 +813,10 @@ void CleanDeclarations(const Tokens &tokens, std::size_t begin, std::size_t end,
 }  // namespace
 
 std::string SanitizeDeclarations(std::string_view css, CssCounts *counts) {
-  const Tokens tokens = CssLexer(css).Run();
+  CssLexer lexer(css);
+  const Tokens tokens = lexer.Run();
   std::string out;
+  out.reserve(css.size());  // what is kept is most often shorter
   CleanDeclarations(tokens, 0, tokens.size(), &out, counts);
   return out;
 }
@@ -711,7 +838,7 @@ void SerializeSelectors(std::string *out, const Tokens &tokens, std::size_t begi
     Trim(tokens, &from, &to);
     // "html", "body", "html > body": the scope.
     while (from < to && tokens[from].type == CssType::kIdent &&
-           (Lower(tokens[from].value) == "html" || Lower(tokens[from].value) == "body") &&
+           (IsNoCase(tokens[from].value, "html") || IsNoCase(tokens[from].value, "body")) &&
            (from + 1 == to || tokens[from + 1].type == CssType::kWhitespace ||
             (tokens[from + 1].type == CssType::kDelim && tokens[from + 1].delim == '>'))) {
       ++from;
@@ -733,10 +860,12 @@ void SerializeSelectors(std::string *out, const Tokens &tokens, std::size_t begi
 }
 
 std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::string_view scope) {
-  const Tokens tokens = CssLexer(css).Run();
+  CssLexer lexer(css);
+  const Tokens tokens = lexer.Run();
   const std::size_t n = tokens.size();
   std::string out;
-  std::size_t open = 0;  // @media blocks written and not yet closed
+  std::string declarations;  // a rule's, kept for its room
+  std::size_t open = 0;      // @media blocks written and not yet closed
   std::size_t i = 0;
   while (i < n) {
     const CssToken &token = tokens[i];
@@ -761,7 +890,7 @@ std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::str
       const std::size_t stop =
           FindTopLevel(tokens, i + 1, n, CssType::kSemicolon, CssType::kOpenCurly);
       const bool block = stop < n && tokens[stop].type == CssType::kOpenCurly;
-      if (block && Lower(token.value) == "media" && open < kCssBlockDepth &&
+      if (block && IsNoCase(token.value, "media") && open < kCssBlockDepth &&
           Allowed(tokens, i + 1, stop, Context::kMedia)) {
         out.append("@media ");
         SerializeRange(&out, tokens, i + 1, stop);
@@ -774,7 +903,7 @@ std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::str
       // whole, the block with them.
       ++counts->rules_dropped;
       const std::size_t after = block ? SkipBlock(tokens, stop, n) : stop + 1;
-      if (HasUrl(tokens, i, std::min(after, n)) || Lower(token.value) == "import") {
+      if (HasUrl(tokens, i, std::min(after, n)) || IsNoCase(token.value, "import")) {
         ++counts->urls_dropped;
       }
       i = after;
@@ -797,7 +926,7 @@ std::string SanitizeStylesheet(std::string_view css, CssCounts *counts, std::str
         after <= n && tokens[after - 1].type == CssType::kCloseCurly && after - 1 > stop ? after - 1
                                                                                          : after;
     if (Allowed(tokens, i, stop, Context::kSelector)) {
-      std::string declarations;
+      declarations.clear();
       CleanDeclarations(tokens, stop + 1, body_end, &declarations, counts);
       if (!declarations.empty()) {
         SerializeSelectors(&out, tokens, i, stop, scope);

@@ -5,6 +5,30 @@
 
 namespace msgview::html {
 
+namespace {
+
+// The table's names compared with `key` as string_view compares them, read
+// up to their NUL rather than measured first: a search compares a dozen.
+// `key` holds no NUL (letters, digits and ';').
+bool NameBefore(const char *name, std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const auto a = static_cast<unsigned char>(name[i]);
+    const auto b = static_cast<unsigned char>(key[i]);
+    if (a == 0) return true;  // the name is a proper prefix of the key
+    if (a != b) return a < b;
+  }
+  return false;  // the key is the name, or a prefix of it
+}
+
+bool NameIs(const char *name, std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (name[i] != key[i]) return false;  // the name's NUL too, never a key's byte
+  }
+  return name[key.size()] == '\0';
+}
+
+}  // namespace
+
 const NamedReference *MatchNamedReference(std::string_view text, std::size_t *length) {
   // Names are letters and digits, then perhaps ';': only that much of the
   // text can match, and no name is longer than kLongestReferenceName.
@@ -24,9 +48,9 @@ const NamedReference *MatchNamedReference(std::string_view text, std::size_t *le
     const std::string_view prefix = text.substr(0, n);
     const NamedReference *found =
         std::lower_bound(begin, end, prefix, [](const NamedReference &entry, std::string_view key) {
-          return std::string_view(entry.name) < key;
+          return NameBefore(entry.name, key);
         });
-    if (found != end && found->name == prefix) {
+    if (found != end && NameIs(found->name, prefix)) {
       *length = n;
       return found;
     }

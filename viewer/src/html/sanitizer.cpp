@@ -73,6 +73,50 @@ constexpr html::NameTable<44> kForeignBreakout(std::array<std::string_view, 44>{
     "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strike",
     "strong", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
 
+// What the tree builder asks of a tag on the lists, answered once for each
+// of its rules (by the lists above, by name) rather than by a lookup in
+// each list for every tag.
+struct TagFacts {
+  enum class Implied : uint8_t { kNone, kListItem, kDefinition, kLink, kTablePart };
+  State content = State::kData;  // ContentState
+  bool closes_paragraph = false;
+  bool heading = false;
+  bool table_part = false;           // kTableParts
+  bool scope_edge = false;           // kScopeEdges
+  bool list_edge = false;            // kListEdges
+  Implied implied = Implied::kNone;  // the end tags its start implies
+};
+
+const std::array<TagFacts, html::kTagRuleCount> &AllTagFacts() {
+  static const std::array<TagFacts, html::kTagRuleCount> facts = [] {
+    std::array<TagFacts, html::kTagRuleCount> all{};
+    for (const TagRule &rule : html::TagRules()) {
+      const std::string_view name = rule.name;
+      TagFacts &f = all[html::TagIndex(rule)];
+      f.content = ContentState(name);
+      f.closes_paragraph = In(kClosesParagraph, name);
+      f.heading = In(kHeadings, name);
+      f.table_part = In(kTableParts, name);
+      f.scope_edge = In(kScopeEdges, name);
+      f.list_edge = In(kListEdges, name);
+      using Implied = TagFacts::Implied;
+      if (name == "li") {
+        f.implied = Implied::kListItem;
+      } else if (name == "dd" || name == "dt") {
+        f.implied = Implied::kDefinition;
+      } else if (name == "a") {
+        f.implied = Implied::kLink;
+      } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" ||
+                 name == "thead" || name == "tfoot" || name == "table" || name == "caption" ||
+                 name == "colgroup") {
+        f.implied = Implied::kTablePart;
+      }
+    }
+    return all;
+  }();
+  return facts;
+}
+
 enum class Notice : uint8_t { kDepth, kAttributeSize, kAttributeCount, kStyleSize };
 
 std::string Lower(std::string_view text) {
@@ -316,11 +360,19 @@ class Sanitizer {
     if (in_style_) return;  // RAWTEXT: no tag comes before its end tag
     if (Dropping(token)) return;
     if (token.attributes_dropped > 0) Note(Notice::kAttributeCount);
-    const std::string_view name = token.name == "image" ? "img" : std::string_view(token.name);
+    // Compared as a view: its length first, no call of memcmp for every tag.
+    const std::string_view name =
+        std::string_view(token.name) == "image" ? "img" : std::string_view(token.name);
     if (token.name_overlong) return;
-    tokenizer_->SwitchTo(ContentState(name));
-    if (In(kClosesParagraph, name)) ClosePInScope();
     const TagRule *rule = html::FindTag(name);
+    if (rule != nullptr) {
+      const TagFacts &facts = Facts(*rule);
+      tokenizer_->SwitchTo(facts.content);
+      if (facts.closes_paragraph) ClosePInScope();
+    } else {
+      tokenizer_->SwitchTo(ContentState(name));
+      if (In(kClosesParagraph, name)) ClosePInScope();
+    }
     if (rule == nullptr || rule->action == TagAction::kUnwrap) return;
     if (rule->action == TagAction::kDrop || rule->action == TagAction::kDropForeign) {
       if (token.self_closing && rule->action == TagAction::kDropForeign) return;
@@ -336,7 +388,7 @@ class Sanitizer {
       style_overlong_ = false;
       return;
     }
-    ImpliedEndTags(name);
+    ImpliedEndTags(*rule);
     if (!rule->is_void && open_.size() >= options_.max_depth) {
       Note(Notice::kDepth);
       return;
@@ -344,7 +396,7 @@ class Sanitizer {
     WriteStartTag(*rule, token);
     if (!rule->is_void) {
       open_.push_back(rule);
-      ++open_count_[rule->name];
+      ++open_count_[Index(*rule)];
     }
   }
 
@@ -356,12 +408,17 @@ class Sanitizer {
     if (Dropping(token)) return;
     if (token.name_overlong) return;
     const std::string_view name = token.name;
+    // Most end tags close the element open last, whose rule is the name's
+    // (a name is one row of the list).
+    const TagRule *rule =
+        !open_.empty() && open_.back()->name == name ? open_.back() : html::FindTag(name);
     if (name == "br") {  // </br> is read as <br>
-      ImpliedEndTags(name);
+      if (rule != nullptr) ImpliedEndTags(*rule);
       out_.append("<br>");
       return;
     }
-    const std::size_t found = FindOpen(name, !In(kTableParts, name), kScopeEdges);
+    const bool table_part = rule != nullptr && Facts(*rule).table_part;
+    const std::size_t found = FindOpen(rule, !table_part, &TagFacts::scope_edge);
     if (found == kNotOpen) {
       if (name == "p") out_.append("<p></p>");  // as a browser makes of a stray </p>
       return;
@@ -371,55 +428,73 @@ class Sanitizer {
 
   static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
-  // The index of the innermost open `name`, not looking past the edges
-  // (the table's, where `table_edges` is false); kNotOpen when none.
-  template <std::size_t N>
-  std::size_t FindOpen(std::string_view name, bool stop_at_edges,
-                       const html::NameTable<N> &edges) const {
-    const auto count = open_count_.find(name);
-    if (count == open_count_.end() || count->second == 0) return kNotOpen;
+  // A rule's index in the allow-list's table, as html::TagIndex gives it.
+  std::size_t Index(const TagRule &rule) const { return static_cast<std::size_t>(&rule - rules_); }
+  const TagFacts &Facts(const TagRule &rule) const { return facts_[Index(rule)]; }
+
+  // The index of the innermost open element of `rule` (null: a tag no
+  // list names, never open), not looking past the edges (the elements
+  // whose `edge` fact is true, or the table, where `stop_at_edges` is
+  // false); kNotOpen when none. The stack holds the rules themselves, one
+  // row a name, so a rule stands for its name.
+  std::size_t FindOpen(const TagRule *rule, bool stop_at_edges, bool TagFacts::*edge) const {
+    if (rule == nullptr || open_count_[Index(*rule)] == 0) return kNotOpen;
     for (std::size_t i = open_.size(); i-- > 0;) {
-      const std::string_view open = open_[i]->name;
-      if (open == name) return i;
-      if (stop_at_edges && In(edges, open)) return kNotOpen;
-      if (!stop_at_edges && open == "table") return kNotOpen;
+      if (open_[i] == rule) return i;
+      if (stop_at_edges && Facts(*open_[i]).*edge) return kNotOpen;
+      if (!stop_at_edges && open_[i]->name == "table") return kNotOpen;
     }
     return kNotOpen;
   }
 
   void PopTo(std::size_t index) {
     while (open_.size() > index) {
-      out_.append("</");
-      out_.append(open_.back()->name);
-      out_.push_back('>');
-      --open_count_[open_.back()->name];
+      // "</NAME>" at once: a kept tag's name is a short one of the list.
+      const std::string_view name = open_.back()->name;
+      std::array<char, 3 + html::kLongestTagName> end_tag;
+      end_tag[0] = '<';
+      end_tag[1] = '/';
+      std::copy(name.begin(), name.end(), end_tag.begin() + 2);
+      end_tag[2 + name.size()] = '>';
+      out_.append(end_tag.data(), name.size() + 3);
+      --open_count_[Index(*open_.back())];
       open_.pop_back();
     }
   }
 
   void ClosePInScope() {
-    const std::size_t p = FindOpen("p", true, kScopeEdges);
+    const std::size_t p = FindOpen(p_, true, &TagFacts::scope_edge);
     if (p != kNotOpen) PopTo(p);
   }
 
-  void ImpliedEndTags(std::string_view name) {
-    if (In(kHeadings, name) && !open_.empty() && In(kHeadings, open_.back()->name)) {
+  void ImpliedEndTags(const TagRule &rule) {
+    const TagFacts &facts = Facts(rule);
+    if (facts.heading && !open_.empty() && Facts(*open_.back()).heading) {
       PopTo(open_.size() - 1);
     }
-    if (name == "li") {
-      const std::size_t li = FindOpen("li", true, kListEdges);
-      if (li != kNotOpen) PopTo(li);
-    } else if (name == "dd" || name == "dt") {
-      const std::size_t dd = FindOpen("dd", true, kListEdges);
-      const std::size_t dt = FindOpen("dt", true, kListEdges);
-      const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
-      if (item != kNotOpen) PopTo(item);
-    } else if (name == "a") {
-      const std::size_t a = FindOpen("a", true, kScopeEdges);
-      if (a != kNotOpen) PopTo(a);
-    } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
-               name == "tfoot" || name == "table" || name == "caption" || name == "colgroup") {
-      CloseTableParts(name);
+    switch (facts.implied) {
+      case TagFacts::Implied::kListItem: {
+        const std::size_t li = FindOpen(li_, true, &TagFacts::list_edge);
+        if (li != kNotOpen) PopTo(li);
+        break;
+      }
+      case TagFacts::Implied::kDefinition: {
+        const std::size_t dd = FindOpen(dd_, true, &TagFacts::list_edge);
+        const std::size_t dt = FindOpen(dt_, true, &TagFacts::list_edge);
+        const std::size_t item = dd == kNotOpen ? dt : dt == kNotOpen ? dd : std::max(dd, dt);
+        if (item != kNotOpen) PopTo(item);
+        break;
+      }
+      case TagFacts::Implied::kLink: {
+        const std::size_t a = FindOpen(a_, true, &TagFacts::scope_edge);
+        if (a != kNotOpen) PopTo(a);
+        break;
+      }
+      case TagFacts::Implied::kTablePart:
+        CloseTableParts(rule.name);
+        break;
+      case TagFacts::Implied::kNone:
+        break;
     }
   }
 
@@ -452,15 +527,15 @@ class Sanitizer {
 
   void WriteStartTag(const TagRule &rule, const Token &token) {
     const bool image = rule.name == "img";
-    std::string alt;
+    std::string_view alt;  // the token's own, valid for this call
     std::string src;
     bool has_src = false;
     bool link = false;
-    // The tag is built in members kept from tag to tag: most tags' values
-    // are written as they came, and a new string for each was an eighth of
-    // the sanitizer's allocations.
-    std::string &attributes = tag_attributes_;
-    attributes.clear();
+    // The tag is written to the output as it is built, and taken back if it
+    // is an image shown as its placeholder.
+    const std::size_t start = out_.size();
+    out_.push_back('<');
+    out_.append(rule.name);
     for (const html::Attribute &attribute : token.attributes) {
       const AttributeRule *allowed = html::FindAttribute(rule, attribute.name);
       if (allowed == nullptr) continue;
@@ -474,7 +549,7 @@ class Sanitizer {
       switch (allowed->kind) {
         case AttributeKind::kText:
           value = attribute.value;
-          if (image && attribute.name == "alt") alt = value;
+          if (image && std::string_view(attribute.name) == "alt") alt = value;
           break;
         case AttributeKind::kCss:
           value = CleanStyle(attribute.value);
@@ -501,15 +576,16 @@ class Sanitizer {
           src = CleanUrl(attribute.value);
           continue;  // written below, when it is kept
       }
-      attributes.push_back(' ');
-      attributes.append(attribute.name);
-      attributes.append("=\"");
-      AppendEscaped(&attributes, value, true);
-      attributes.push_back('"');
+      out_.push_back(' ');
+      out_.append(attribute.name);
+      out_.append("=\"");
+      AppendEscaped(&out_, value, true);
+      out_.push_back('"');
     }
     if (image && has_src && !src.empty()) {
       std::string shown = ImageSource(src);
       if (shown.empty()) {
+        out_.resize(start);
         ++report_->images_blocked;
         // The placeholder is an element too: at the depth bound, its text.
         const bool room = open_.size() < options_.max_depth;
@@ -518,14 +594,11 @@ class Sanitizer {
         if (room) out_.append("</span>");
         return;
       }
-      attributes.append(" src=\"");
-      AppendEscaped(&attributes, shown, true);
-      attributes.push_back('"');
+      out_.append(" src=\"");
+      AppendEscaped(&out_, shown, true);
+      out_.push_back('"');
     }
-    if (link) attributes.append(" target=\"_blank\" rel=\"noopener noreferrer\"");
-    out_.push_back('<');
-    out_.append(rule.name);
-    out_.append(attributes);
+    if (link) out_.append(" target=\"_blank\" rel=\"noopener noreferrer\"");
     out_.push_back('>');
   }
 
@@ -602,8 +675,16 @@ class Sanitizer {
   html::Tokenizer *tokenizer_ = nullptr;
   std::string out_;
   std::vector<const TagRule *> open_;
-  // How many of each name are open: most searches of the stack need none.
-  std::unordered_map<std::string_view, std::size_t> open_count_;
+  // How many of each rule are open: most searches of the stack need none.
+  std::array<std::size_t, html::kTagRuleCount> open_count_{};
+  const TagRule *const rules_ = html::TagRules().data();
+  const std::array<TagFacts, html::kTagRuleCount> &facts_ = AllTagFacts();
+  // The rules the tree builder looks for by name.
+  const TagRule *const p_ = html::FindTag("p");
+  const TagRule *const li_ = html::FindTag("li");
+  const TagRule *const dd_ = html::FindTag("dd");
+  const TagRule *const dt_ = html::FindTag("dt");
+  const TagRule *const a_ = html::FindTag("a");
   // The element whose content is dropped, and how many of it are open.
   std::string drop_name_;
   std::size_t drop_depth_ = 0;
@@ -619,8 +700,7 @@ class Sanitizer {
   static constexpr std::size_t kStyleMemoKey = 1024;
   static constexpr std::size_t kStyleMemoEntries = 256;
   std::unordered_map<std::string, CleanedStyle> styles_;
-  // WriteStartTag's attributes and a value it made, kept for their room.
-  std::string tag_attributes_;
+  // A value WriteStartTag made, kept for its room.
   std::string tag_value_;
   std::unordered_set<std::string> seen_references_;
   unsigned noted_ = 0;

@@ -1,6 +1,7 @@
 #include "html/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "byte_scan.h"
@@ -17,7 +18,7 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(char c) { return IsAlpha(c) || IsDigit(c); }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
+constexpr bool IsSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
 char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int DigitValue(char c) {
@@ -26,20 +27,28 @@ int DigitValue(char c) {
 }
 
 // What ends a tag's name, and an attribute's but '='.
-bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
-
-// The token handed out and the tag read, exchanged member by member (a
-// std::swap of the whole moves each three times). Not the text, which a tag
-// has none of: the handed-out token's and pending_text_ take turns, each
-// keeping its room.
-void Exchange(Token &a, Token &b) {
-  std::swap(a.kind, b.kind);
-  a.name.swap(b.name);
-  std::swap(a.name_overlong, b.name_overlong);
-  std::swap(a.self_closing, b.self_closing);
-  a.attributes.swap(b.attributes);
-  std::swap(a.attributes_dropped, b.attributes_dropped);
+constexpr bool EndsTagName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
+// The same as tables, for the loops over a name's bytes.
+constexpr std::array<bool, 256> NameEnds(bool equals) {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[static_cast<std::size_t>(c)] = EndsTagName(b) || (equals && b == '=');
+  }
+  return table;
 }
+constexpr std::array<bool, 256> kEndsTagName = NameEnds(false);
+constexpr std::array<char, 256> LowerBytes() {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[static_cast<std::size_t>(c)] =
+        b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
+  }
+  return table;
+}
+constexpr std::array<char, 256> kLowerBytes = LowerBytes();
+constexpr std::array<bool, 256> kEndsAttributeName = NameEnds(true);
 
 bool StartsWithNoCase(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
@@ -161,48 +170,62 @@ Tokenizer::Tokenizer(std::string_view input, std::size_t value_limit, std::size_
     : input_(input), value_limit_(value_limit), src_limit_(src_limit) {}
 
 const Token &Tokenizer::Next() {
+  if (text_out_) {  // the text handed out last is done with
+    text_out_ = false;
+    text_begin_ = 0;
+    text_end_ = 0;
+    text_buffered_ = false;
+    text_buffer_.clear();
+  }
   if (!tag_ready_ && !ended_) Run();
-  if (!pending_text_.empty()) {
+  if (TextSize() > 0) {
     token_.kind = TokenKind::kText;
-    token_.text.swap(pending_text_);
-    pending_text_.clear();
+    token_.text = text_buffered_ ? std::string_view(text_buffer_)
+                                 : input_.substr(text_begin_, text_end_ - text_begin_);
+    text_out_ = true;
     return token_;
   }
   if (tag_ready_) {
+    // The tag itself, not a copy: the next call's reading starts the next
+    // tag only after the caller is done with this one.
     tag_ready_ = false;
-    Exchange(token_, tag_);
-    token_.text.clear();
-    token_.kind = ready_kind_;
-    return token_;
+    tag_.kind = ready_kind_;
+    if (ready_kind_ != TokenKind::kStartTag && ready_kind_ != TokenKind::kEndTag) {
+      tag_.attributes = {};  // a comment or doctype has none
+    }
+    return tag_;
   }
   token_.kind = TokenKind::kEnd;
+  token_.text = {};
   return token_;
 }
 
 void Tokenizer::StartTag(TokenKind kind) {
   ready_kind_ = kind;
-  tag_.name.clear();
+  tag_name_.clear();
   tag_.name_overlong = false;
   tag_.self_closing = false;
   // The attributes' strings are kept for the next tags' (a new string for
   // each value was a fifth of a body's allocations); a long value's room is
   // let go, so what is kept stays small.
-  for (Attribute &attribute : tag_.attributes) {
-    if (attribute.value.capacity() > kKeptValueRoom) std::string().swap(attribute.value);
-    spare_attributes_.push_back(std::move(attribute));
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    std::string &value = attributes_[i].value;
+    if (value.capacity() > kKeptValueRoom) std::string().swap(value);
   }
-  tag_.attributes.clear();
+  attribute_count_ = 0;
+  tag_.attributes = {};
   tag_.attributes_dropped = 0;
   attribute_open_ = false;
   attribute_dropped_ = true;
 }
 
-void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
+void Tokenizer::AppendName(Name *name, bool *overlong, char c) {
   if (c == '\0') {
     if (name->size() + kReplacementUtf8.size() > kNameLimit) {
       *overlong = true;
     } else {
-      name->append(kReplacementUtf8);
+      std::copy(kReplacementUtf8.begin(), kReplacementUtf8.end(),
+                name->Grow(kReplacementUtf8.size()));
     }
     return;
   }
@@ -213,23 +236,30 @@ void Tokenizer::AppendName(std::string *name, bool *overlong, char c) {
   name->push_back(ToLower(c));
 }
 
-void Tokenizer::AppendNameRun(std::string *name, bool *overlong, std::string_view run) {
-  if (run.find('\0') != std::string_view::npos) {
-    for (const char c : run) AppendName(name, overlong, c);
-    return;
-  }
-  // As AppendName each: what passes kNameLimit is left out.
-  const std::size_t room = name->size() < kNameLimit ? kNameLimit - name->size() : 0;
-  const std::size_t take = run.size() < room ? run.size() : room;
-  if (take < run.size()) *overlong = true;
+void Tokenizer::AppendNameRun(Name *name, bool *overlong, std::string_view run) {
+  // As AppendName each: what passes kNameLimit is left out. The bytes that
+  // fit are lowered in one pass that also looks for a U+0000, which is read
+  // the slow way (its replacement is three bytes). One past the room needs
+  // no look: the name is full then, and AppendName of any byte only marks it.
   const std::size_t at = name->size();
-  name->append(run.substr(0, take));
-  for (std::size_t i = at; i < name->size(); ++i) (*name)[i] = ToLower((*name)[i]);
+  const std::size_t room = at < kNameLimit ? kNameLimit - at : 0;
+  const std::size_t take = std::min(run.size(), room);
+  char *out = name->Grow(take);
+  for (std::size_t i = 0; i < take; ++i) {
+    const auto c = static_cast<unsigned char>(run[i]);
+    if (c == 0) {
+      name->Truncate(at);
+      for (const char d : run) AppendName(name, overlong, d);
+      return;
+    }
+    out[i] = kLowerBytes[c];
+  }
+  if (take < run.size()) *overlong = true;
 }
 
 void Tokenizer::StartAttribute() {
-  attribute_.name.clear();
-  attribute_.overlong = false;
+  attribute_name_.clear();
+  attribute_name_overlong_ = false;
   attribute_open_ = true;
 }
 
@@ -237,24 +267,23 @@ void Tokenizer::FinishAttributeName() {
   if (!attribute_open_) return;
   attribute_open_ = false;
   attribute_dropped_ = true;
-  if (attribute_.overlong) return;  // a name longer than any we keep
-  for (const Attribute &seen : tag_.attributes) {
-    if (seen.name == attribute_.name) return;  // the first of a name wins
+  if (attribute_name_overlong_) return;  // a name longer than any we keep
+  const std::string_view name = attribute_name_.view();
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    if (attributes_[i].name == name) return;  // the first of a name wins
   }
-  if (tag_.attributes.size() >= kAttributeLimit) {
+  if (attribute_count_ >= kAttributeLimit) {
     ++tag_.attributes_dropped;
     return;
   }
   attribute_dropped_ = false;
-  if (spare_attributes_.empty()) {
-    tag_.attributes.emplace_back();
-  } else {
-    tag_.attributes.push_back(std::move(spare_attributes_.back()));
-    spare_attributes_.pop_back();
-    tag_.attributes.back().value.clear();
-    tag_.attributes.back().overlong = false;
-  }
-  tag_.attributes.back().name = attribute_.name;
+  if (attribute_count_ == attributes_.size()) attributes_.emplace_back();
+  Attribute &attribute = attributes_[attribute_count_++];
+  attribute.value.clear();
+  attribute.overlong = false;
+  // The slot most often held the same name at the tag before.
+  if (attribute.name != name) attribute.name = name;
+  value_room_ = name == "src" ? src_limit_ : value_limit_;
 }
 
 void Tokenizer::AppendValue(char c) {
@@ -267,19 +296,33 @@ void Tokenizer::AppendValue(char c) {
 
 void Tokenizer::AppendValue(std::string_view bytes) {
   if (attribute_dropped_) return;
-  Attribute &attribute = tag_.attributes.back();
-  const std::size_t limit = attribute.name == "src" ? src_limit_ : value_limit_;
-  if (attribute.value.size() + bytes.size() > limit) {
+  Attribute &attribute = attributes_[attribute_count_ - 1];
+  if (attribute.value.size() + bytes.size() > value_room_) {
     attribute.overlong = true;
     return;
   }
   attribute.value.append(bytes);
 }
 
+void Tokenizer::AppendValueRun(std::size_t end) {
+  if (attribute_dropped_) return;
+  // AppendValue of each byte takes them while the value is short of the
+  // limit, and marks it if any is left over.
+  Attribute &attribute = attributes_[attribute_count_ - 1];
+  const std::size_t size = attribute.value.size();
+  const std::size_t room = size < value_room_ ? value_room_ - size : 0;
+  const std::size_t run = end - pos_;
+  if (run > room) attribute.overlong = true;
+  attribute.value.append(input_.substr(pos_, std::min(run, room)));
+}
+
 void Tokenizer::EmitTag() {
   FinishAttributeName();
+  tag_.name = tag_name_.view();
+  tag_.attributes = std::span<const Attribute>(attributes_.data(), attribute_count_);
   if (ready_kind_ == TokenKind::kStartTag) {
-    last_start_tag_ = tag_.name_overlong ? std::string() : tag_.name;
+    last_start_tag_ = tag_name_;
+    if (tag_.name_overlong) last_start_tag_.clear();
   }
   tag_ready_ = true;
 }
@@ -291,16 +334,52 @@ void Tokenizer::EmitComment() {
 
 void Tokenizer::AppendText(char c) {
   if (c == '\0') {
-    pending_text_.append(kReplacementUtf8);
+    TextBuffer().append(kReplacementUtf8);
   } else {
-    pending_text_.push_back(c);
+    TextBuffer().push_back(c);
   }
 }
 
-void Tokenizer::AppendText(std::string_view bytes) { pending_text_.append(bytes); }
+void Tokenizer::AppendText(std::string_view bytes) { TextBuffer().append(bytes); }
+
+void Tokenizer::AppendInputText(std::size_t begin, std::size_t end) {
+  if (text_buffered_) {
+    text_buffer_.append(input_.substr(begin, end - begin));
+  } else if (text_begin_ == text_end_) {
+    text_begin_ = begin;
+    text_end_ = end;
+  } else if (text_end_ == begin) {
+    text_end_ = end;
+  } else {
+    TextBuffer().append(input_.substr(begin, end - begin));
+  }
+}
+
+std::size_t Tokenizer::TextSize() const {
+  return text_buffered_ ? text_buffer_.size() : text_end_ - text_begin_;
+}
+
+std::string &Tokenizer::TextBuffer() {
+  if (!text_buffered_) {
+    text_buffer_.assign(input_.substr(text_begin_, text_end_ - text_begin_));
+    text_buffered_ = true;
+  }
+  return text_buffer_;
+}
+
+void Tokenizer::LessThanAsText() {
+  // The '<' read just before is the input's own: the text's view goes on
+  // over it.
+  if (pos_ > 0 && input_[pos_ - 1] == '<') {
+    AppendInputText(pos_ - 1, pos_);
+  } else {
+    AppendText('<');
+  }
+}
 
 bool Tokenizer::AppropriateEndTag() const {
-  return !tag_.name_overlong && !last_start_tag_.empty() && tag_.name == last_start_tag_;
+  return !tag_.name_overlong && !last_start_tag_.empty() &&
+         tag_name_.view() == last_start_tag_.view();
 }
 
 bool Tokenizer::ConsumeReference(bool in_attribute) {
@@ -353,7 +432,7 @@ bool Tokenizer::ConsumeReference(bool in_attribute) {
 // state without advancing. Every byte of a multi-byte UTF-8 sequence is
 // "anything else" in every state, so the machine reads bytes.
 void Tokenizer::Run() {
-  while (!tag_ready_ && pending_text_.size() < kTextChunk) {
+  while (!tag_ready_ && TextSize() < kTextChunk) {
     if (AtEnd()) {
       switch (state_) {
         case State::kTagOpen:
@@ -385,10 +464,6 @@ void Tokenizer::Run() {
         case State::kCommentStart:
         case State::kCommentStartDash:
         case State::kComment:
-        case State::kCommentLessThan:
-        case State::kCommentLessThanBang:
-        case State::kCommentLessThanBangDash:
-        case State::kCommentLessThanBangDashDash:
         case State::kCommentEndDash:
         case State::kCommentEnd:
         case State::kCommentEndBang:
@@ -410,7 +485,7 @@ void Tokenizer::Run() {
       case State::kData: {
         const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -426,7 +501,7 @@ void Tokenizer::Run() {
       case State::kRcdata: {
         const std::size_t end = FindAnyOf<'&', '<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -447,7 +522,7 @@ void Tokenizer::Run() {
                                     ? FindAnyOf<'\0'>(input_.data(), pos_, input_.size())
                                     : FindAnyOf<'<', '\0'>(input_.data(), pos_, input_.size());
         if (end > pos_) {
-          AppendText(input_.substr(pos_, std::min(end - pos_, kTextChunk)));
+          AppendInputText(pos_, pos_ + std::min(end - pos_, kTextChunk));
           pos_ += std::min(end - pos_, kTextChunk);
           break;
         }
@@ -472,7 +547,7 @@ void Tokenizer::Run() {
         } else if (c == '?') {
           state_ = State::kBogusComment;
         } else {
-          AppendText('<');
+          LessThanAsText();
           state_ = State::kData;
         }
         break;
@@ -490,8 +565,8 @@ void Tokenizer::Run() {
       case State::kTagName: {
         // The name's characters at once, not a turn of this loop each.
         std::size_t end = pos_;
-        while (end < input_.size() && !EndsTagName(input_[end])) ++end;
-        AppendNameRun(&tag_.name, &tag_.name_overlong, input_.substr(pos_, end - pos_));
+        while (end < input_.size() && !kEndsTagName[static_cast<unsigned char>(input_[end])]) ++end;
+        AppendNameRun(&tag_name_, &tag_.name_overlong, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
         const char e = input_[pos_];
@@ -514,7 +589,7 @@ void Tokenizer::Run() {
           state_ = state_ == State::kRcdataLessThan ? State::kRcdataEndTagOpen
                                                     : State::kRawtextEndTagOpen;
         } else {
-          AppendText('<');
+          LessThanAsText();
           state_ = state_ == State::kRcdataLessThan ? State::kRcdata : State::kRawtext;
         }
         break;
@@ -572,7 +647,7 @@ void Tokenizer::Run() {
           }
         } else if (IsAlpha(c)) {
           ++pos_;
-          AppendName(&tag_.name, &tag_.name_overlong, c);
+          AppendName(&tag_name_, &tag_.name_overlong, c);
           temporary_.push_back(c);
         } else {
           AppendText("</");
@@ -680,7 +755,7 @@ void Tokenizer::Run() {
           StartAttribute();
           if (c == '=') {
             ++pos_;
-            AppendName(&attribute_.name, &attribute_.overlong, c);
+            AppendName(&attribute_name_, &attribute_name_overlong_, c);
           }
           state_ = State::kAttributeName;
         }
@@ -688,8 +763,11 @@ void Tokenizer::Run() {
       case State::kAttributeName: {
         // As the tag's name: its characters at once.
         std::size_t end = pos_;
-        while (end < input_.size() && !EndsTagName(input_[end]) && input_[end] != '=') ++end;
-        AppendNameRun(&attribute_.name, &attribute_.overlong, input_.substr(pos_, end - pos_));
+        while (end < input_.size() &&
+               !kEndsAttributeName[static_cast<unsigned char>(input_[end])]) {
+          ++end;
+        }
+        AppendNameRun(&attribute_name_, &attribute_name_overlong_, input_.substr(pos_, end - pos_));
         pos_ = end;
         if (AtEnd()) break;
         if (input_[pos_] == '=') {
@@ -758,7 +836,18 @@ void Tokenizer::Run() {
         }
         break;
       }
-      case State::kAttributeValueUnquoted:
+      case State::kAttributeValueUnquoted: {
+        // The bytes that stand for themselves, a run at a time.
+        std::size_t end = pos_;
+        while (end < input_.size() && !IsSpace(input_[end]) && input_[end] != '&' &&
+               input_[end] != '>' && input_[end] != '\0') {
+          ++end;
+        }
+        if (end > pos_) {
+          AppendValueRun(end);
+          pos_ = end;
+          break;
+        }
         ++pos_;
         if (IsSpace(c)) {
           state_ = State::kBeforeAttributeName;
@@ -768,9 +857,10 @@ void Tokenizer::Run() {
           state_ = State::kData;
           EmitTag();
         } else {
-          AppendValue(c);
+          AppendValue(c);  // U+0000
         }
         break;
+      }
       case State::kAfterAttributeValueQuoted:
         if (IsSpace(c)) {
           ++pos_;
@@ -837,44 +927,34 @@ void Tokenizer::Run() {
         }
         break;
       case State::kComment: {
-        const std::size_t stop = FindAnyOf<'<', '-'>(input_.data(), pos_, input_.size());
-        if (stop == input_.size()) {
-          pos_ = input_.size();
-          break;
+        // Where the standard's comment states end a comment read from here
+        // on: the first '>' after "--" or "--!" of the text from here. Two
+        // '-' in a row lead every one of them (the comment, its end dash
+        // and end bang, its less-than sign states of a nested "<!--") to the
+        // comment end state, where '>' ends the comment and '!' leads to the
+        // end bang state, where '>' ends it too; and only these two end it.
+        // Nothing of a comment is kept, so the first such '>' is all there
+        // is to find: a search for '>', where the less-than sign states
+        // were a turn of this loop for each '<' and '-' of Word's XML (the
+        // test runs those states beside this on every short text).
+        std::size_t from = pos_;
+        while (true) {
+          const std::size_t close = input_.find('>', from);
+          if (close == std::string_view::npos) {
+            pos_ = input_.size();  // the end emits the comment
+            break;
+          }
+          const std::string_view before = input_.substr(pos_, close - pos_);
+          if (before.ends_with("--") || before.ends_with("--!")) {
+            pos_ = close + 1;
+            state_ = State::kData;
+            EmitComment();
+            break;
+          }
+          from = close + 1;
         }
-        pos_ = stop + 1;
-        state_ = input_[stop] == '<' ? State::kCommentLessThan : State::kCommentEndDash;
         break;
       }
-      case State::kCommentLessThan:
-        if (c == '!') {
-          ++pos_;
-          state_ = State::kCommentLessThanBang;
-        } else if (c == '<') {
-          ++pos_;
-        } else {
-          state_ = State::kComment;
-        }
-        break;
-      case State::kCommentLessThanBang:
-        if (c == '-') {
-          ++pos_;
-          state_ = State::kCommentLessThanBangDash;
-        } else {
-          state_ = State::kComment;
-        }
-        break;
-      case State::kCommentLessThanBangDash:
-        if (c == '-') {
-          ++pos_;
-          state_ = State::kCommentLessThanBangDashDash;
-        } else {
-          state_ = State::kCommentEndDash;
-        }
-        break;
-      case State::kCommentLessThanBangDashDash:
-        state_ = State::kCommentEnd;
-        break;
       case State::kCommentEndDash:
         if (c == '-') {
           ++pos_;
@@ -926,7 +1006,7 @@ void Tokenizer::Run() {
         const std::size_t close = input_.find("]]>", pos_);
         const std::size_t end = close == std::string_view::npos ? input_.size() : close;
         const std::size_t take = std::min(end - pos_, kTextChunk);
-        AppendText(input_.substr(pos_, take));
+        AppendInputText(pos_, pos_ + take);
         pos_ += take;
         if (pos_ == close) {
           pos_ += 3;

@@ -13,8 +13,10 @@
 #ifndef MSGVIEW_HTML_TOKENIZER_H
 #define MSGVIEW_HTML_TOKENIZER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,15 +38,18 @@ struct Attribute {
   bool overlong = false;  // the value was longer than the limit; `value` is cut
 };
 
+// A token and what it views are valid until the tokenizer's next call.
 struct Token {
   TokenKind kind = TokenKind::kEnd;
-  std::string text;  // kText: decoded characters (UTF-8)
-  // kStartTag, kEndTag: the name in ASCII lower case.
-  std::string name;
+  // kText: decoded characters (UTF-8), a view of the input itself where they
+  // are its bytes as they are, else of the tokenizer's own buffer.
+  std::string_view text;
+  // kStartTag, kEndTag: the name in ASCII lower case (the tokenizer's own).
+  std::string_view name;
   bool name_overlong = false;
   bool self_closing = false;
-  std::vector<Attribute> attributes;   // the first of each name, in order
-  std::size_t attributes_dropped = 0;  // beyond kAttributeLimit
+  std::span<const Attribute> attributes;  // the first of each name, in order
+  std::size_t attributes_dropped = 0;     // beyond kAttributeLimit
 };
 
 class Tokenizer {
@@ -95,10 +100,6 @@ class Tokenizer {
     kCommentStart,
     kCommentStartDash,
     kComment,
-    kCommentLessThan,
-    kCommentLessThanBang,
-    kCommentLessThanBangDash,
-    kCommentLessThanBangDashDash,
     kCommentEndDash,
     kCommentEnd,
     kCommentEndBang,
@@ -128,19 +129,53 @@ class Tokenizer {
   void SetForeign(bool foreign) { foreign_ = foreign; }
 
  private:
+  // A name in place, of at most kNameLimit bytes (its writers keep to
+  // that): a tag's name and each attribute's are read for every tag, and a
+  // string's calls were most of reading them.
+  class Name {
+   public:
+    std::string_view view() const { return {bytes_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void push_back(char c) { bytes_[size_++] = c; }
+    // Room for `n` more bytes, to be written there.
+    char *Grow(std::size_t n) {
+      char *at = bytes_.data() + size_;
+      size_ += n;
+      return at;
+    }
+    void Truncate(std::size_t size) { size_ = size; }
+
+   private:
+    std::array<char, kNameLimit> bytes_{};
+    std::size_t size_ = 0;
+  };
+
   bool AtEnd() const { return pos_ >= input_.size(); }
   void StartTag(TokenKind kind);
-  void AppendName(std::string *name, bool *overlong, char c);
+  void AppendName(Name *name, bool *overlong, char c);
   // AppendName for each character of `run`.
-  void AppendNameRun(std::string *name, bool *overlong, std::string_view run);
+  void AppendNameRun(Name *name, bool *overlong, std::string_view run);
   void StartAttribute();
   void FinishAttributeName();
   void AppendValue(char c);
   void AppendValue(std::string_view bytes);
+  // The input's bytes [pos_, end) of an unquoted value, which stand for
+  // themselves: as AppendValue of each.
+  void AppendValueRun(std::size_t end);
   void EmitTag();
   void EmitComment();
   void AppendText(char c);
   void AppendText(std::string_view bytes);
+  // The input's bytes [begin, end) as text: a view of the input while the
+  // text is one run of it.
+  void AppendInputText(std::size_t begin, std::size_t end);
+  std::size_t TextSize() const;
+  std::string &TextBuffer();
+  // The '<' of a tag open (or an end tag's in RCDATA and RAWTEXT) that
+  // opened none: text.
+  void LessThanAsText();
   // A character reference at pos_ (just after the '&'), decoded into `out`
   // (the text or the attribute value); returns false when nothing there is
   // one and the '&' stands for itself.
@@ -155,22 +190,34 @@ class Tokenizer {
   State state_ = State::kData;
   bool foreign_ = false;
 
-  Token token_;  // the one handed out
-  Token tag_;    // the tag being read
-  std::string pending_text_;
+  Token token_;    // a text handed out, or the end
+  Token tag_;      // the tag being read, handed out itself when it is done
+  Name tag_name_;  // tag_'s name
+  // The text being read: the input's [text_begin_, text_end_) until a byte
+  // of it is not the input's own (a reference decoded, a U+0000 replaced
+  // or dropped), then text_buffer_.
+  std::size_t text_begin_ = 0;
+  std::size_t text_end_ = 0;
+  bool text_buffered_ = false;
+  std::string text_buffer_;
+  bool text_out_ = false;   // token_ views the text: cleared on the next call
   bool tag_ready_ = false;  // tag_ (or a comment, a doctype) waits behind the text
   TokenKind ready_kind_ = TokenKind::kEnd;
-  // The attribute being read, and whether it is dropped (a duplicate name,
-  // or beyond kAttributeLimit).
-  Attribute attribute_;
-  // Attributes of earlier tags, whose strings the next ones reuse; each
-  // value keeps at most kKeptValueRoom bytes of room.
-  static constexpr std::size_t kKeptValueRoom = 1024;
-  std::vector<Attribute> spare_attributes_;
+  // The attribute being read: its name, and whether it is dropped (a
+  // duplicate name, or beyond kAttributeLimit); the limit of its value.
+  Name attribute_name_;
+  bool attribute_name_overlong_ = false;
   bool attribute_open_ = false;
   bool attribute_dropped_ = false;
+  std::size_t value_room_ = 0;
+  // The tag's attributes are the first attribute_count_ of these; the rest
+  // are earlier tags', whose strings the next ones reuse. Each value keeps
+  // at most kKeptValueRoom bytes of room.
+  static constexpr std::size_t kKeptValueRoom = 1024;
+  std::vector<Attribute> attributes_;
+  std::size_t attribute_count_ = 0;
   std::string temporary_;  // the temporary buffer of end tag and escape states
-  std::string last_start_tag_;
+  Name last_start_tag_;
   bool ended_ = false;
 };
 
