@@ -201,7 +201,7 @@ Converted Interpreter<Driver, State>::Run() {
         self().Symbol(token.symbol);
         break;
       case TokenKind::kWord: {
-        const Keyword &keyword = LookupKeyword(token.name);
+        const Keyword &keyword = *token.keyword;
         if (skip_ > 0 && keyword.kind != Kw::kUnicode) {
           --skip_;
           break;
