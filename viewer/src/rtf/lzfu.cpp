@@ -1,6 +1,7 @@
 #include "lzfu.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace msgview::rtf {
@@ -17,6 +18,10 @@ constexpr std::size_t kDictionarySize = 4096;
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kSlack = kBlock + 1;
 constexpr std::size_t kMaxCopy = 17;
+// The data a run of eight items may touch: it reads 16 bytes at most, and
+// a run of literals loads eight bytes from where it starts, after 16 bytes
+// read at most.
+constexpr std::size_t kWholeRun = 24;
 constexpr char kPreload[] =
     "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
     "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
@@ -190,14 +195,22 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       at += 8;
       continue;
     }
-    if (size - at >= 16 && room - written >= 8 * kMaxCopy) {
+    if (size - at >= kWholeRun && room - written >= 8 * kMaxCopy) {
       // The whole run of eight items lies in the data and fits: no check of
-      // either within it.
-      for (int bit = 0; bit < 8; ++bit) {
-        if ((control >> bit & 1u) == 0) {
-          sink[written++] = static_cast<char>(in[at++]);
-          continue;
-        }
+      // either within it. The literals before each reference go at once, as
+      // eight bytes of which the count is kept (the rest is written over
+      // by what follows, or cut off at the end): a branch a reference, not
+      // one an item.
+      unsigned references = control;  // bit 0: the next item
+      unsigned left = 8;              // items still to read
+      for (;;) {
+        const auto literals = static_cast<unsigned>(std::countr_zero(references | 1u << left));
+        std::memcpy(sink + written, in + at, 8);
+        written += literals;
+        at += literals;
+        if (literals == left) break;
+        references >>= literals + 1;
+        left -= literals + 1;
         const unsigned reference = static_cast<unsigned>(in[at]) << 8 | in[at + 1];
         at += 2;
         const std::size_t offset = reference >> 4;
