@@ -62,6 +62,34 @@ TEST(Decompress, TheCrcCoversTheDataAfterTheHeader) {
   EXPECT_EQ(Crc32(""), 0u);
 }
 
+// The CRC a bit at a time, as the format defines it.
+std::uint32_t BitwiseCrc(std::string_view bytes, std::uint32_t crc) {
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST(Decompress, TheCrcOfEveryLengthAndStartIsTheBitwiseOne) {
+  std::string bytes;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 100; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(seed >> 23));
+  }
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    const std::string_view part = std::string_view(bytes).substr(0, length);
+    for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+      EXPECT_EQ(Crc32(part, start), BitwiseCrc(part, start)) << length << " " << start;
+    }
+    // Continued from the CRC of a first part.
+    EXPECT_EQ(Crc32(part.substr(length / 3), Crc32(part.substr(0, length / 3))),
+              BitwiseCrc(part, 0))
+        << length;
+  }
+}
+
 TEST(Decompress, UncompressedIsTheDataUpToItsRawSize) {
   const Decompressed stored = Decompress(Stored(kUncompressed, 5, "{\\rtf}", 0), kNoLimit);
   EXPECT_EQ(stored.status, DecompressStatus::kOk) << stored.notice;

@@ -69,9 +69,13 @@ std::uint32_t Le32(const unsigned char *p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The CRC's tables for eight bytes at a time ("slicing by eight"): table 0
-// is the usual one; table k gives the CRC of a byte followed by k zeros.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// The CRC's tables for sixteen bytes at a time ("slicing by sixteen"):
+// table 0 is the usual one; table k gives the CRC of a byte followed by k
+// zeros. Sixteen bytes are one step of sixteen independent lookups, so the
+// chain from one step's CRC to the next is half as long a byte as with
+// eight.
+constexpr std::size_t kSlices = 16;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 constexpr CrcTables MakeCrcTables() {
   CrcTables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -79,7 +83,7 @@ constexpr CrcTables MakeCrcTables() {
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     tables[0][n] = c;
   }
-  for (std::size_t t = 1; t < 8; ++t) {
+  for (std::size_t t = 1; t < kSlices; ++t) {
     for (std::uint32_t n = 0; n < 256; ++n) {
       const std::uint32_t previous = tables[t - 1][n];
       tables[t][n] = tables[0][previous & 0xFF] ^ (previous >> 8);
@@ -90,11 +94,24 @@ constexpr CrcTables MakeCrcTables() {
 constexpr CrcTables kCrcSlices = MakeCrcTables();
 constexpr const std::array<std::uint32_t, 256> &kCrcTable = kCrcSlices[0];
 
+// The lookups of four bytes of a word that lie `last` to `last` - 3 bytes
+// before the end of a step.
+[[gnu::always_inline]] inline std::uint32_t Slice4(std::uint32_t word, std::size_t last) {
+  return kCrcSlices[last][word & 0xFF] ^ kCrcSlices[last - 1][(word >> 8) & 0xFF] ^
+         kCrcSlices[last - 2][(word >> 16) & 0xFF] ^ kCrcSlices[last - 3][word >> 24];
+}
+
 std::string Hex32(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text = "0x";
   for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
   return text;
+}
+
+// The CRC continued over the kSlices bytes at `p`.
+[[gnu::always_inline]] inline std::uint32_t CrcStep(std::uint32_t crc, const unsigned char *p) {
+  return Slice4(crc ^ Le32(p), 15) ^ Slice4(Le32(p + 4), 11) ^ Slice4(Le32(p + 8), 7) ^
+         Slice4(Le32(p + 12), 3);
 }
 
 Decompressed Fail(DecompressStatus status, std::string notice, std::string text = {}) {
@@ -106,14 +123,7 @@ Decompressed Fail(DecompressStatus status, std::string notice, std::string text 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
   std::size_t left = bytes.size();
-  for (; left >= 8; left -= 8, p += 8) {
-    const std::uint32_t low = crc ^ Le32(p);
-    const std::uint32_t high = Le32(p + 4);
-    crc = kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][(low >> 8) & 0xFF] ^
-          kCrcSlices[5][(low >> 16) & 0xFF] ^ kCrcSlices[4][low >> 24] ^
-          kCrcSlices[3][high & 0xFF] ^ kCrcSlices[2][(high >> 8) & 0xFF] ^
-          kCrcSlices[1][(high >> 16) & 0xFF] ^ kCrcSlices[0][high >> 24];
-  }
+  for (; left >= kSlices; left -= kSlices, p += kSlices) crc = CrcStep(crc, p);
   for (; left > 0; --left, ++p) crc = kCrcTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }
@@ -186,7 +196,16 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   bool ended = false;
   bool over = false;
   bool cut = false;  // a reference cut by the end of the data
+  // The CRC of the data read so far, a step behind `at`: taken here, among
+  // the decompression's loads and stores it does not depend on, it costs
+  // little more than its own loads. The rest of the data is taken after.
+  std::uint32_t crc_so_far = 0;
+  std::size_t crc_at = 0;
   while (at < size && !ended && !over) {
+    while (at - crc_at >= kSlices) {
+      crc_so_far = CrcStep(crc_so_far, in + crc_at);
+      crc_at += kSlices;
+    }
     const unsigned control = in[at++];
     if (control == 0 && size - at >= 8 && room - written >= 8) {
       // Eight literals, the usual run.
@@ -272,7 +291,7 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
                          std::to_string(raw_size) + " bytes";
     return Fail(DecompressStatus::kTruncated, std::move(notice), std::move(text));
   }
-  const std::uint32_t actual = Crc32(data);
+  const std::uint32_t actual = Crc32(data.substr(crc_at), crc_so_far);
   if (actual != crc) {
     return Fail(DecompressStatus::kBadCrc,
                 "CRC " + Hex32(crc) + " does not match the data's " + Hex32(actual),
