@@ -19,6 +19,7 @@
 #ifndef MSGVIEW_RTF_TOKENIZER_H
 #define MSGVIEW_RTF_TOKENIZER_H
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +105,18 @@ constexpr std::uint64_t NonLetters(std::uint64_t word) {
   return ~letters & kHigh;
 }
 
+// What a token's first byte starts.
+enum class ByteClass : std::uint8_t { kText, kLineEnd, kOpen, kClose, kBackslash };
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+  std::array<ByteClass, 256> classes{};
+  classes['\r'] = classes['\n'] = ByteClass::kLineEnd;
+  classes['{'] = ByteClass::kOpen;
+  classes['}'] = ByteClass::kClose;
+  classes['\\'] = ByteClass::kBackslash;
+  return classes;
+}
+inline constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
 inline std::uint64_t Load64(const char *p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -174,28 +187,34 @@ inline void Tokenizer::ReadParam(Token *token) {
 }
 
 [[gnu::always_inline]] inline Token Tokenizer::Next() {
+  using tokenizer_detail::ByteClass;
   const std::size_t size = rtf_.size();
   const char *const data = rtf_.data();
   Token token;
-  while (at_ < size && (data[at_] == '\r' || data[at_] == '\n')) ++at_;
-  if (at_ >= size) return token;
-  const char c = data[at_];
-  if (c == '{') {
-    ++at_;
-    token.kind = TokenKind::kGroupOpen;
-    return token;
-  }
-  if (c == '}') {
-    ++at_;
-    token.kind = TokenKind::kGroupClose;
-    return token;
-  }
-  if (c != '\\') {
-    const std::size_t start = at_;
-    at_ = FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, at_, size);
-    token.kind = TokenKind::kText;
-    token.text = rtf_.substr(start, at_ - start);
-    return token;
+  for (;; ++at_) {  // past line ends
+    if (at_ >= size) return token;
+    switch (tokenizer_detail::kByteClasses[static_cast<unsigned char>(data[at_])]) {
+      case ByteClass::kLineEnd:
+        continue;
+      case ByteClass::kOpen:
+        ++at_;
+        token.kind = TokenKind::kGroupOpen;
+        return token;
+      case ByteClass::kClose:
+        ++at_;
+        token.kind = TokenKind::kGroupClose;
+        return token;
+      case ByteClass::kText: {
+        const std::size_t start = at_;
+        at_ = FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, at_, size);
+        token.kind = TokenKind::kText;
+        token.text = rtf_.substr(start, at_ - start);
+        return token;
+      }
+      case ByteClass::kBackslash:
+        break;
+    }
+    break;
   }
   if constexpr (std::endian::native == std::endian::little) {
     if (size - at_ > kWordReach && tokenizer_detail::IsLetter(data[at_ + 1]) && ReadWord(&token)) {
