@@ -60,7 +60,7 @@ std::vector<std::string> Described(std::string_view rtf) {
 // The tokens of `rtf` alone, checked to be those it gives with a long tail
 // after it (a group, so that nothing of `rtf` reads on into the tail).
 std::vector<std::string> BothWays(const std::string &rtf) {
-  const std::vector<std::string> alone = Described(rtf);
+  std::vector<std::string> alone = Described(rtf);
   std::vector<std::string> tailed = Described(rtf + "{}" + std::string(40, 'x'));
   EXPECT_EQ(tailed.size(), alone.size() + 3) << rtf;
   if (tailed.size() >= 3) tailed.resize(tailed.size() - 3);
