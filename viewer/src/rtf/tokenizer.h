@@ -143,7 +143,7 @@ constexpr std::uint64_t Below(std::uint64_t word, std::size_t n) {
   } else {
     const std::uint64_t second = Load64(name + 8);
     const std::uint64_t second_stops = NonLetters(second);
-    if (second_stops == 0) return false;  // more than 16 letters
+    if (second_stops == 0) return false;  // 16 letters or more
     const std::size_t more = static_cast<std::size_t>(std::countr_zero(second_stops)) / 8;
     length = 8 + more;
     packed.low = first;
