@@ -144,6 +144,40 @@ TEST(Tokenizer, ANameIsItsLettersWhateverEndsIt) {
   }
 }
 
+// A text run says whether it is all ASCII: never when a byte of it is 0x80
+// or more, and (with SSE2, where the run's end and its bytes are found in
+// the same blocks) always when none is. Runs of every length to past two
+// blocks, a high byte at each place or none, ended by each stop byte or by
+// the end of the input, with high bytes after the stop or not.
+TEST(Tokenizer, ATextRunKnowsWhetherItIsAscii) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t high = 0; high <= length; ++high) {  // `length`: none
+      std::string run(length, 'a');
+      if (high < length) run[high] = '\xE9';
+      for (const std::string_view stop : {"", "{", "}", "\\par", "\r\n"}) {
+        for (const std::string_view tail :
+             {"", "xxxxxxxxxxxxxxxxxxxx", "\xE9\xE9xxxxxxxxxxxxxxxxxx"}) {
+          const std::string rtf = "{" + run + std::string(stop) + std::string(tail);
+          const std::string text = stop.empty() ? run + std::string(tail) : run;
+          const bool ascii = text.find_first_of("\xE9") == std::string::npos;
+          const std::vector<Token> tokens = Tokens(rtf);
+          ASSERT_GE(tokens.size(), 2u) << rtf;
+          ASSERT_EQ(tokens[1].kind, TokenKind::kText) << rtf;
+          EXPECT_EQ(tokens[1].text, text) << rtf;
+          if (!ascii) {
+            EXPECT_FALSE(tokens[1].ascii) << rtf;
+          }
+#if defined(__SSE2__)
+          if (ascii) {
+            EXPECT_TRUE(tokens[1].ascii) << rtf;
+          }
+#endif
+        }
+      }
+    }
+  }
+}
+
 // The rows that words find, of each length the packed lookup handles (one
 // and two words, the longest) and past it, and names near them.
 TEST(Tokenizer, WordsComeWithTheirKeywordRows) {

@@ -49,16 +49,18 @@ class TextWriter {
  public:
   TextWriter(std::string *out, Escape escape) : out_(out), escape_(escape) {}
 
-  void Bytes(std::string_view bytes, std::uint32_t code_page) {
+  // `ascii`: the caller knows that no byte is 0x80 or more.
+  void Bytes(std::string_view bytes, std::uint32_t code_page, bool ascii = false) {
     // Most runs are ASCII in the page of the run before, with nothing
     // waiting: the bytes up to the first that is not ASCII go out as they
     // are, which is what DecodeBytes would do first with them.
     if (escape_ == Escape::kNone && code_page == page_id_ && page_ != nullptr && !jis_ &&
         high_ == 0 && pending_.empty()) {
-      const std::size_t ascii = FindHighOrAnyOf<>(bytes.data(), 0, bytes.size());
-      out_->append(bytes.data(), ascii);
-      if (ascii == bytes.size()) return;
-      bytes.remove_prefix(ascii);
+      const std::size_t run =
+          ascii ? bytes.size() : FindHighOrAnyOf<>(bytes.data(), 0, bytes.size());
+      out_->append(bytes.data(), run);
+      if (run == bytes.size()) return;
+      bytes.remove_prefix(run);
     }
     DecodeRun(bytes, code_page);
   }

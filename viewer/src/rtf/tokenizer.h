@@ -27,6 +27,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "byte_scan.h"
 #include "keywords.h"
 
@@ -43,13 +47,14 @@ enum class TokenKind : std::uint8_t {
   kHex,     // byte
   kBadHex,
   kBin,   // text: the data
-  kText,  // text: one run without braces, backslashes or line ends
+  kText,  // text: one run without braces, backslashes or line ends; ascii
 };
 
 struct Token {
   TokenKind kind = TokenKind::kEnd;
   bool has_param = false;
-  bool cut = false;  // kBin: N was more than the bytes left
+  bool cut = false;    // kBin: N was more than the bytes left
+  bool ascii = false;  // kText: no byte is 0x80 or more (false: not known)
   char symbol = 0;
   std::uint8_t byte = 0;
   std::int32_t param = 0;
@@ -116,6 +121,43 @@ constexpr std::array<ByteClass, 256> MakeByteClasses() {
   return classes;
 }
 inline constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
+// The end of a text run from `from` (the first of { } \\ CR LF, or `size`),
+// and whether every byte before it is below 0x80: with SSE2, found in the
+// same blocks of sixteen bytes (a writer's own look for them, over the run
+// alone, ended a byte at a time); elsewhere not known.
+inline std::size_t TextRunEnd(const char *data, std::size_t from, std::size_t size, bool *ascii) {
+#if defined(__SSE2__)
+  unsigned high = 0;
+  std::size_t i = from;
+  for (; size - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+    __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('{'));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('}')));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (stops != 0) {
+      const auto at = static_cast<unsigned>(std::countr_zero(stops));
+      *ascii = (high | (highs & ((1u << at) - 1))) == 0;
+      return i + at;
+    }
+    high |= highs;
+  }
+  for (; i < size; ++i) {
+    const char c = data[i];
+    if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n') break;
+    high |= static_cast<unsigned char>(c) >> 7;
+  }
+  *ascii = high == 0;
+  return i;
+#else
+  *ascii = false;
+  return FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, from, size);
+#endif
+}
 
 inline std::uint64_t Load64(const char *p) {
   std::uint64_t word;
@@ -206,7 +248,7 @@ inline void Tokenizer::ReadParam(Token *token) {
         return token;
       case ByteClass::kText: {
         const std::size_t start = at_;
-        at_ = FindAnyOf<'{', '}', '\\', '\r', '\n'>(data, at_, size);
+        at_ = tokenizer_detail::TextRunEnd(data, at_, size, &token.ascii);
         token.kind = TokenKind::kText;
         token.text = rtf_.substr(start, at_ - start);
         return token;
