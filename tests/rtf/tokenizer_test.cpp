@@ -159,7 +159,7 @@ TEST(Tokenizer, ATextRunKnowsWhetherItIsAscii) {
              {"", "xxxxxxxxxxxxxxxxxxxx", "\xE9\xE9xxxxxxxxxxxxxxxxxx"}) {
           const std::string rtf = "{" + run + std::string(stop) + std::string(tail);
           const std::string text = stop.empty() ? run + std::string(tail) : run;
-          const bool ascii = text.find_first_of("\xE9") == std::string::npos;
+          const bool ascii = text.find('\xE9') == std::string::npos;
           const std::vector<Token> tokens = Tokens(rtf);
           ASSERT_GE(tokens.size(), 2u) << rtf;
           ASSERT_EQ(tokens[1].kind, TokenKind::kText) << rtf;
