@@ -7,15 +7,25 @@
 //                           sizes, colours, links, \'hh and \uN
 //   RtfToText/<MiB>         the same body to text
 //   Table/<rows>            a table of <rows> rows of four cells, to HTML
+//   CorpusDecompress,       the RTF bodies of the sample messages in
+//   CorpusBody              ../shared/corpus (skipped without them):
+//                           decompressed; decompressed and read as the
+//                           shown body is (ReadRtfBody, without text)
 // bytes_per_second is of the input; sizes 5 and 20 MiB, 2,500 and 10,000
 // rows: linear time gives the same rate at both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "cfb/reader.h"
 #include "rtf/encapsulation.h"
 #include "rtf/lzfu.h"
+#include "rtf/rtf_body.h"
 #include "rtf/rtf_html.h"
 
 namespace {
@@ -147,11 +157,103 @@ void BM_Table(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return text;
+}
+
+// Every stored RTF body of the sample messages, theirs and their embedded
+// messages' (a stack of storages, no recursion), in file order.
+const std::vector<std::string> &CorpusBodies() {
+  static const std::vector<std::string> bodies = [] {
+    std::vector<std::string> found;
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(SHARED_CORPUS_DIR, error)) {
+      if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".msg") {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto &file : files) {
+      auto reader = cfb::Reader::Open(file.string());
+      if (!reader) continue;
+      std::vector<cfb::Child> storages{reader->Root()};
+      while (!storages.empty()) {
+        const cfb::Child storage = storages.back();
+        storages.pop_back();
+        auto children = reader->ListChildren(storage);
+        if (!children) continue;
+        for (const cfb::Child &child : *children) {
+          const std::string name = Lower(child.name);
+          if (child.type == cfb::EntryType::kStorage) {
+            if (name.starts_with("__attach_version1.0_") || name == "__substg1.0_3701000d") {
+              storages.push_back(child);
+            }
+            continue;
+          }
+          if (name != "__substg1.0_10090102") continue;
+          auto stream = reader->OpenStream(child);
+          if (!stream) continue;
+          std::string bytes(static_cast<std::size_t>(stream->size()), '\0');
+          bytes.resize(stream->ReadAt(0, bytes.data(), bytes.size()));
+          found.push_back(std::move(bytes));
+        }
+      }
+    }
+    return found;
+  }();
+  return bodies;
+}
+
+std::int64_t StoredBytes(const std::vector<std::string> &bodies) {
+  std::int64_t total = 0;
+  for (const std::string &body : bodies) total += static_cast<std::int64_t>(body.size());
+  return total;
+}
+
+void BM_CorpusDecompress(benchmark::State &state) {
+  const std::vector<std::string> &bodies = CorpusBodies();
+  if (bodies.empty()) {
+    state.SkipWithError("no RTF bodies in ../shared/corpus");
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string &stored : bodies) {
+      const Decompressed out = Decompress(stored, std::size_t{256} << 20);
+      benchmark::DoNotOptimize(out.text.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * StoredBytes(bodies));
+}
+
+void BM_CorpusBody(benchmark::State &state) {
+  const std::vector<std::string> &bodies = CorpusBodies();
+  if (bodies.empty()) {
+    state.SkipWithError("no RTF bodies in ../shared/corpus");
+    return;
+  }
+  RtfBodyOptions options;
+  options.text = false;
+  for (auto _ : state) {
+    for (const std::string &stored : bodies) {
+      const RtfBody body = ReadRtfBody(stored, options);
+      benchmark::DoNotOptimize(body.html.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * StoredBytes(bodies));
+}
+
 BENCHMARK(BM_Decompress)->Name("Decompress")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeEncapsulate)->Name("DeEncapsulate")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfToHtml)->Name("RtfToHtml")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfToText)->Name("RtfToText")->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Table)->Name("Table")->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusDecompress)->Name("CorpusDecompress")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorpusBody)->Name("CorpusBody")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

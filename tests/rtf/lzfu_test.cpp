@@ -1,12 +1,14 @@
 // The stored RTF body's decompression: the format's two examples, the
-// uncompressed form, and streams damaged in each way the header and the
-// data can be.
+// uncompressed form, streams damaged in each way the header and the data
+// can be, and long generated streams against a plain reading of the format.
 #include "rtf/lzfu.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace msgview::rtf {
 namespace {
@@ -58,6 +60,34 @@ TEST(Decompress, TheCrcCoversTheDataAfterTheHeader) {
   EXPECT_EQ(Crc32(kFirst.substr(16)), 0xA7C7C5F1u);
   EXPECT_EQ(Crc32(kSecond.substr(16)), 0x514BD4E2u);
   EXPECT_EQ(Crc32(""), 0u);
+}
+
+// The CRC a bit at a time, as the format defines it.
+std::uint32_t BitwiseCrc(std::string_view bytes, std::uint32_t crc) {
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST(Decompress, TheCrcOfEveryLengthAndStartIsTheBitwiseOne) {
+  std::string bytes;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 100; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(seed >> 23));
+  }
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    const std::string_view part = std::string_view(bytes).substr(0, length);
+    for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+      EXPECT_EQ(Crc32(part, start), BitwiseCrc(part, start)) << length << " " << start;
+    }
+    // Continued from the CRC of a first part.
+    EXPECT_EQ(Crc32(part.substr(length / 3), Crc32(part.substr(0, length / 3))),
+              BitwiseCrc(part, 0))
+        << length;
+  }
 }
 
 TEST(Decompress, UncompressedIsTheDataUpToItsRawSize) {
@@ -181,6 +211,112 @@ TEST(Decompress, ExtraBytesAfterTheClaimedSizeAreNotData) {
   const Decompressed out = Decompress(kFirst + "trailing", kNoLimit);
   EXPECT_EQ(out.status, DecompressStatus::kOk) << out.notice;
   EXPECT_EQ(out.text, "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n");
+}
+
+// The format read as it is described: a 4096-byte ring that starts with the
+// preload, one item at a time, to the end marker or the end of the data.
+std::string PlainDecompress(std::string_view data) {
+  static constexpr std::string_view kPreload =
+      "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss "
+      "\\fmodern \\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl"
+      "\\red0\\green0\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+  static_assert(kPreload.size() == 207);
+  std::array<char, 4096> ring{};
+  kPreload.copy(ring.data(), kPreload.size());
+  std::size_t write = kPreload.size();
+  std::string out;
+  const auto put = [&](char c) {
+    out.push_back(c);
+    ring[write] = c;
+    write = (write + 1) % ring.size();
+  };
+  std::size_t at = 0;
+  while (at < data.size()) {
+    const auto control = static_cast<unsigned char>(data[at++]);
+    for (int bit = 0; bit < 8 && at < data.size(); ++bit) {
+      if ((control >> bit & 1) == 0) {
+        put(data[at++]);
+        continue;
+      }
+      if (data.size() - at < 2) return out;
+      const unsigned reference =
+          static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
+      at += 2;
+      std::size_t offset = reference >> 4;
+      if (offset == write) return out;
+      for (unsigned n = 0; n < (reference & 0xF) + 2; ++n) {
+        put(ring[offset]);
+        offset = (offset + 1) % ring.size();
+      }
+    }
+  }
+  return out;
+}
+
+// Items of every kind: control bytes of each value in turn, literals, and
+// references of every length from 1 to 15 bytes back (a run that repeats
+// what it writes), 16 to 40 (a block copy that reads what it just wrote)
+// and anywhere in the ring (in the first 4096 bytes, into the preload),
+// then the end marker.
+std::string GeneratedData(std::size_t controls) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  std::string data;
+  std::size_t write = 207;
+  for (std::size_t n = 0; n < controls; ++n) {
+    const unsigned control = n % 256;
+    data.push_back(static_cast<char>(control));
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((control >> bit & 1) == 0) {
+        data.push_back(static_cast<char>('a' + next() % 26));
+        write = (write + 1) % 4096;
+        continue;
+      }
+      const unsigned kind = next() % 3;
+      const std::size_t distance = kind == 0   ? 1 + next() % 15
+                                   : kind == 1 ? 16 + next() % 25
+                                               : 1 + next() % 4095;
+      const std::size_t length = 2 + next() % 16;
+      const std::size_t offset = (write + 4096 - distance) % 4096;
+      data.push_back(static_cast<char>(offset >> 4));
+      data.push_back(static_cast<char>((offset & 0xF) << 4 | (length - 2)));
+      write = (write + length) % 4096;
+    }
+  }
+  data.push_back(1);
+  data.push_back(static_cast<char>(write >> 4));
+  data.push_back(static_cast<char>((write & 0xF) << 4));
+  return data;
+}
+
+TEST(Decompress, GeneratedStreamsReadAsTheFormatSays) {
+  const std::string data = GeneratedData(4096);
+  const std::string plain = PlainDecompress(data);
+  ASSERT_GT(plain.size(), 4096u * 8);
+  const Decompressed out =
+      Decompress(Stored(kCompressed, static_cast<std::uint32_t>(plain.size()), data), kNoLimit);
+  EXPECT_EQ(out.status, DecompressStatus::kOk) << out.notice;
+  EXPECT_EQ(out.text, plain);
+  // Cut anywhere, the text is what came before the cut, as far as the raw
+  // size asks.
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{17}, std::size_t{24}, std::size_t{25},
+                                data.size() / 2 + 3, data.size() - 20, data.size() - 4}) {
+    const std::string part = data.substr(0, cut);
+    const std::string expected = PlainDecompress(part);
+    const Decompressed cut_out =
+        Decompress(Stored(kCompressed, static_cast<std::uint32_t>(plain.size()), part), kNoLimit);
+    EXPECT_EQ(cut_out.status, DecompressStatus::kTruncated) << cut;
+    EXPECT_EQ(cut_out.text, expected) << cut;
+    // A limit anywhere in the text cuts it there.
+    const std::size_t limit = expected.size() / 2 + 1;
+    const Decompressed limited =
+        Decompress(Stored(kCompressed, static_cast<std::uint32_t>(plain.size()), data), limit);
+    EXPECT_EQ(limited.status, DecompressStatus::kOverLimit) << limit;
+    EXPECT_EQ(limited.text, plain.substr(0, limit)) << limit;
+  }
 }
 
 }  // namespace

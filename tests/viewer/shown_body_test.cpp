@@ -1,11 +1,14 @@
 // The body a reader sees, through the reference host: a body stored only as
 // RTF gives its text to text and json and its HTML to eml; an attachment is
 // inline when the shown body refers to it or the message hides it; a
-// damaged RTF stream is a notice, and the plain body still shows.
+// damaged RTF stream is a notice, and the plain body still shows; an HTML
+// stream's bytes to UTF-8 in each kind of page.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "body/shown_body.h"
 #include "message_tree.h"
 #include "msgview/viewer.h"
 #include "support.h"
@@ -340,6 +343,54 @@ TEST_F(ShownBodyTest, AContentLocationResolvesLikeAContentId) {
       << eml;
   // other.png is in multipart/mixed, after the related part closed.
   EXPECT_GT(mixedPart, eml.find("--", eml.find("filename=\"chart.png\"")));
+}
+
+}  // namespace
+
+namespace {
+
+// An HTML stream's bytes to UTF-8: runs of ASCII between the characters
+// that are not, in each kind of page (ISO-2022-JP, whose escapes are ASCII
+// bytes, by its decoder), and UTF-16 with pairs and lone surrogates next to
+// ASCII.
+TEST(DecodeBody, AsciiRunsAndTheCharactersBetweenThem) {
+  struct Case {
+    std::string bytes;
+    uint32_t page;
+    bool wide;
+    std::string utf8;
+  };
+  const std::string ascii = "<p class=\"MsoNormal\">long enough for a block</p>";
+  const std::vector<Case> cases = {
+      {ascii, 1252, false, ascii},
+      {"caf\xE9 " + ascii + "\x80", 1252, false, "caf\xC3\xA9 " + ascii + "\xE2\x82\xAC"},
+      {"\x82\xA0" + ascii + "\x82", 932, false, "\xE3\x81\x82" + ascii + "\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80" + ascii + "\xC3", 65001, false,
+       "\xF0\x9F\x98\x80" + ascii + "\xEF\xBF\xBD"},
+      {"a\x1B$B$\"\x1B(Bb", 50220, false,
+       "a\xE3\x81\x82"
+       "b"},
+      {std::string("a\0=\xD8\0\xDE"
+                   "b\0",
+                   8),
+       0, true,
+       "a\xF0\x9F\x98\x80"
+       "b"},
+      {std::string("=\xD8"
+                   "a\0"
+                   "\0\xDE"
+                   "b\0",
+                   8),
+       0, true,
+       "\xEF\xBF\xBD"
+       "a"
+       "\xEF\xBF\xBD"
+       "b"},
+      {std::string("a\0=\xD8", 4), 0, true, "a\xEF\xBF\xBD"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(msgview::DecodeBody(c.bytes, c.page, c.wide), c.utf8) << c.page << " " << c.bytes;
+  }
 }
 
 }  // namespace

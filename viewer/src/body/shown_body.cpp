@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "byte_scan.h"
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
 #include "html/html_text.h"
@@ -42,6 +43,15 @@ class Utf8Out {
   void Flush() {
     if (high_ != 0) AppendUtf8(out_, 0xFFFD);
     high_ = 0;
+  }
+  // Units below 0x80, the same as Unit for each (they close no pair).
+  void Ascii(std::string_view run) {
+    Flush();
+    out_->append(run);
+  }
+  void Ascii(char unit) {
+    Flush();
+    out_->push_back(unit);
   }
 
  private:
@@ -167,7 +177,12 @@ std::string DecodeBody(std::string_view bytes, uint32_t codePage, bool wide) {
   const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
   if (wide) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      utf8.Unit(data[i] | (static_cast<uint32_t>(data[i + 1]) << 8));
+      const uint32_t unit = data[i] | (static_cast<uint32_t>(data[i + 1]) << 8);
+      if (unit < 0x80) {
+        utf8.Ascii(static_cast<char>(unit));
+      } else {
+        utf8.Unit(unit);
+      }
     }
     utf8.Flush();
     return out;
@@ -178,6 +193,16 @@ std::string DecodeBody(std::string_view bytes, uint32_t codePage, bool wide) {
   if (page == nullptr) page = cp::FindCodePage(1252);
   std::size_t at = 0;
   while (at < bytes.size()) {
+    if (!iso2022) {
+      // Every page decodes 0x00 to 0x7F as themselves (codepages/codepage.h):
+      // a run of them goes out at once.
+      const std::size_t run = FindHighOrAnyOf<>(bytes.data(), at, bytes.size());
+      if (run > at) {
+        utf8.Ascii(bytes.substr(at, run - at));
+        at = run;
+        continue;
+      }
+    }
     const cp::DecodedChar d = iso2022 ? cp::DecodeIso2022Jp(iso, data + at, bytes.size() - at, true)
                                       : cp::Decode(*page, data + at, bytes.size() - at, true);
     if (d.consumed == 0) break;

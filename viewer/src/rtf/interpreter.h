@@ -11,7 +11,9 @@
 // are the defaults):
 //   TextWriter *WriterHere()     where characters go here; null: nowhere
 //   std::uint32_t Page() const   the page of bytes here (FontPage())
-//   void Text(std::string_view)  a text run, past any fallback to skip
+//   void Text(std::string_view, bool ascii)   a text run, past any
+//                                fallback to skip (ascii: no byte of it is
+//                                0x80 or more; false: not known)
 //   void Symbol(char)            a control symbol other than \*
 //   void Word(const Token &, const Keyword &)   outside the font table
 //   void Bin(const Token &)      \binN's data
@@ -74,8 +76,8 @@ class Interpreter {
 
   // The defaults of the hooks.
   std::uint32_t Page() const { return FontPage(); }
-  void Text(std::string_view text) {
-    if (TextWriter *writer = self().WriterHere()) writer->Bytes(text, self().Page());
+  void Text(std::string_view text, bool ascii) {
+    if (TextWriter *writer = self().WriterHere()) writer->Bytes(text, self().Page(), ascii);
   }
   void Bin(const Token & /*token*/) {}
   void GroupClosed() {}
@@ -170,7 +172,7 @@ Converted Interpreter<Driver, State>::Run() {
           text.remove_prefix(n);
           skip_ -= n;
         }
-        if (!text.empty()) self().Text(text);
+        if (!text.empty()) self().Text(text, token.ascii);
         break;
       }
       case TokenKind::kHex:
@@ -201,7 +203,7 @@ Converted Interpreter<Driver, State>::Run() {
         self().Symbol(token.symbol);
         break;
       case TokenKind::kWord: {
-        const Keyword &keyword = LookupKeyword(token.name);
+        const Keyword &keyword = *token.keyword;
         if (skip_ > 0 && keyword.kind != Kw::kUnicode) {
           --skip_;
           break;

@@ -154,40 +154,9 @@ constexpr Keyword kKeywords[] = {
     {"pngblip", Kw::kPng, 0},
 };
 
-// The rows by name, in an open-addressed hash table (linear probing, at
-// most half full): a word is looked up for every control word of a
-// body, and a binary search's string compares were a tenth of reading one.
-constexpr std::size_t kSlots = 512;
-static_assert(std::size(kKeywords) * 2 <= kSlots);
+constexpr std::size_t kRows = std::size(kKeywords);
 
-constexpr std::size_t Hash(std::string_view name) {
-  if (name.empty()) return 0;
-  // The length and three of its bytes (first, middle, last), not a
-  // loop over it: a lookup is one per control word or tag.
-  std::size_t hash = name.size();
-  hash = hash * 131 + static_cast<unsigned char>(name[0]);
-  hash = hash * 131 + static_cast<unsigned char>(name[name.size() / 2]);
-  hash = hash * 131 + static_cast<unsigned char>(name[name.size() - 1]);
-  return (hash ^ (hash >> 7)) & (kSlots - 1);
-}
-
-// Each slot holds a row's index + 1, or 0 when empty.
-using Slots = std::array<std::uint8_t, kSlots>;
-static_assert(std::size(kKeywords) < 255);
-
-constexpr Slots MakeSlots() {
-  Slots slots{};
-  for (std::size_t row = 0; row < std::size(kKeywords); ++row) {
-    std::size_t at = Hash(kKeywords[row].name);
-    while (slots[at] != 0) at = (at + 1) & (kSlots - 1);
-    slots[at] = static_cast<std::uint8_t>(row + 1);
-  }
-  return slots;
-}
-
-constexpr Slots kSlotsOfNames = MakeSlots();
-
-// Words are short: a loop, not a call of memcmp.
+// Names are short: a loop, not a call of memcmp.
 constexpr bool Same(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -196,22 +165,87 @@ constexpr bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr std::size_t kNoRow = std::size(kKeywords);
+// A name's bytes from `from` (at most eight) as a little-endian word.
+constexpr std::uint64_t Word(std::string_view name, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < name.size() && i < from + 8; ++i) {
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * (i - from));
+  }
+  return word;
+}
 
-// The row of `name`, or kNoRow.
-constexpr std::size_t RowOf(std::string_view name) {
-  if (name.empty()) return kNoRow;
-  for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
-    const std::uint8_t row = kSlotsOfNames[at];
-    if (row == 0) return kNoRow;
-    if (Same(kKeywords[row - 1].name, name)) return row - 1;
+constexpr PackedName Pack(std::string_view name) {
+  return PackedName{Word(name, 0), Word(name, 8)};
+}
+
+constexpr bool Fits(std::string_view name) {
+  return !name.empty() && name.size() <= kPackedNameMax;
+}
+
+using Slots = std::array<keyword_index::Slot, keyword_index::kSlots>;
+static_assert(kRows * 3 <= keyword_index::kSlots);
+
+constexpr Slots MakeSlots() {
+  Slots slots{};
+  for (std::size_t row = 0; row < kRows; ++row) {
+    if (!Fits(kKeywords[row].name)) continue;
+    const PackedName name = Pack(kKeywords[row].name);
+    std::size_t at = keyword_index::Hash(name);
+    while (slots[at].row != nullptr) at = (at + 1) & (keyword_index::kSlots - 1);
+    slots[at] = keyword_index::Slot{name.low, name.high, &kKeywords[row]};
+  }
+  return slots;
+}
+
+}  // namespace
+
+constexpr Slots keyword_index::kSlotsByName = MakeSlots();
+
+namespace {
+
+// The rows whose names are too long to pack, few and looked for only by a
+// word as long.
+constexpr std::size_t kLongRows = [] {
+  std::size_t n = 0;
+  for (const Keyword &row : kKeywords) n += Fits(row.name) ? 0 : 1;
+  return n;
+}();
+constexpr std::array<const Keyword *, kLongRows> MakeLongRows() {
+  std::array<const Keyword *, kLongRows> rows{};
+  std::size_t n = 0;
+  for (const Keyword &row : kKeywords) {
+    if (!Fits(row.name)) rows[n++] = &row;
+  }
+  return rows;
+}
+constexpr std::array<const Keyword *, kLongRows> kLongRowsOfNames = MakeLongRows();
+
+// The lookup as LookupKeyword(PackedName) does it, on the table above.
+constexpr const Keyword *Probe(const PackedName &name) {
+  for (std::size_t at = keyword_index::Hash(name);; at = (at + 1) & (keyword_index::kSlots - 1)) {
+    const keyword_index::Slot &slot = keyword_index::kSlotsByName[at];
+    if (slot.low == name.low && slot.high == name.high) return slot.row;
+    if (slot.row == nullptr) return nullptr;
   }
 }
 
-// Every row is found by its name (the names are distinct).
+// Every row is found by its name (the names are distinct), within a few
+// probes.
 constexpr bool EveryRowFound() {
-  for (std::size_t row = 0; row < std::size(kKeywords); ++row) {
-    if (RowOf(kKeywords[row].name) != row) return false;
+  for (const Keyword &row : kKeywords) {
+    if (!Fits(row.name)) continue;
+    if (Probe(Pack(row.name)) != &row) return false;
+    std::size_t probes = 1;
+    for (std::size_t at = keyword_index::Hash(Pack(row.name));
+         keyword_index::kSlotsByName[at].row != &row; at = (at + 1) & (keyword_index::kSlots - 1)) {
+      ++probes;
+    }
+    if (probes > 4) return false;
+  }
+  for (std::size_t a = 0; a < kRows; ++a) {
+    for (std::size_t b = a + 1; b < kRows; ++b) {
+      if (Same(kKeywords[a].name, kKeywords[b].name)) return false;
+    }
   }
   return true;
 }
@@ -220,9 +254,11 @@ static_assert(EveryRowFound());
 }  // namespace
 
 const Keyword &LookupKeyword(std::string_view name) {
-  static constexpr Keyword kNone{"", Kw::kUnknown, 0};
-  const std::size_t row = RowOf(name);
-  return row == kNoRow ? kNone : kKeywords[row];
+  if (Fits(name)) return LookupKeyword(Pack(name));
+  for (const Keyword *row : kLongRowsOfNames) {
+    if (Same(row->name, name)) return *row;
+  }
+  return kUnknownKeyword;
 }
 
 std::uint32_t CodePageOfFontCharset(std::int32_t charset) {

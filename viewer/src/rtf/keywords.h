@@ -5,6 +5,7 @@
 #ifndef MSGVIEW_RTF_KEYWORDS_H
 #define MSGVIEW_RTF_KEYWORDS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -94,8 +95,53 @@ struct Keyword {
   char32_t code;  // kSymbol: the character (0: none)
 };
 
-// The row of a control word's name, or a row of kind kUnknown.
+// The row of words not in the table.
+inline constexpr Keyword kUnknownKeyword{"", Kw::kUnknown, 0};
+
+// The row of a control word's name, or kUnknownKeyword.
 const Keyword &LookupKeyword(std::string_view name);
+
+// A name of 1 to kPackedNameMax letters as the tokenizer reads it: its bytes
+// in two little-endian words, zero past its end (a name holds no zero byte,
+// so the two words are the name). The lookup of a control word compares
+// two words with a row's, not its letters one by one.
+inline constexpr std::size_t kPackedNameMax = 16;
+struct PackedName {
+  std::uint64_t low = 0;   // bytes 0 to 7
+  std::uint64_t high = 0;  // bytes 8 to 15
+};
+
+namespace keyword_index {
+
+// The rows whose names fit a PackedName, in an open-addressed hash table
+// (linear probing, at most a third full; keywords.cpp builds it at compile
+// time and checks that every such row is found). An empty slot has a null
+// row and zero words, which no name has.
+struct Slot {
+  std::uint64_t low;
+  std::uint64_t high;
+  const Keyword *row;
+};
+inline constexpr std::size_t kSlots = 512;
+extern const std::array<Slot, kSlots> kSlotsByName;
+
+constexpr std::size_t Hash(const PackedName &name) {
+  const std::uint64_t mixed = (name.low ^ (name.high * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u;
+  return static_cast<std::size_t>(mixed >> 55);  // the top 9 bits: 0 to kSlots - 1
+}
+
+}  // namespace keyword_index
+
+// The row of a packed name, or kUnknownKeyword: what LookupKeyword gives
+// for the same letters.
+inline const Keyword &LookupKeyword(const PackedName &name) {
+  using keyword_index::kSlots;
+  for (std::size_t at = keyword_index::Hash(name);; at = (at + 1) & (kSlots - 1)) {
+    const keyword_index::Slot &slot = keyword_index::kSlotsByName[at];
+    if (slot.low == name.low && slot.high == name.high) return *slot.row;
+    if (slot.row == nullptr) return kUnknownKeyword;
+  }
+}
 
 // The code page of an \fcharset value; 0 for "the document's" (\ansicpg):
 // 1 (default) and values with no page of their own.

@@ -1,6 +1,7 @@
 #include "lzfu.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace msgview::rtf {
@@ -17,6 +18,10 @@ constexpr std::size_t kDictionarySize = 4096;
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kSlack = kBlock + 1;
 constexpr std::size_t kMaxCopy = 17;
+// The data a run of eight items may touch: it reads 16 bytes at most, and
+// a run of literals loads eight bytes from where it starts, after 16 bytes
+// read at most.
+constexpr std::size_t kWholeRun = 24;
 constexpr char kPreload[] =
     "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
     "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
@@ -64,9 +69,13 @@ std::uint32_t Le32(const unsigned char *p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The CRC's tables for eight bytes at a time ("slicing by eight"): table 0
-// is the usual one; table k gives the CRC of a byte followed by k zeros.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// The CRC's tables for sixteen bytes at a time ("slicing by sixteen"):
+// table 0 is the usual one; table k gives the CRC of a byte followed by k
+// zeros. Sixteen bytes are one step of sixteen independent lookups, so the
+// chain from one step's CRC to the next is half as long a byte as with
+// eight.
+constexpr std::size_t kSlices = 16;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 constexpr CrcTables MakeCrcTables() {
   CrcTables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -74,7 +83,7 @@ constexpr CrcTables MakeCrcTables() {
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     tables[0][n] = c;
   }
-  for (std::size_t t = 1; t < 8; ++t) {
+  for (std::size_t t = 1; t < kSlices; ++t) {
     for (std::uint32_t n = 0; n < 256; ++n) {
       const std::uint32_t previous = tables[t - 1][n];
       tables[t][n] = tables[0][previous & 0xFF] ^ (previous >> 8);
@@ -85,11 +94,24 @@ constexpr CrcTables MakeCrcTables() {
 constexpr CrcTables kCrcSlices = MakeCrcTables();
 constexpr const std::array<std::uint32_t, 256> &kCrcTable = kCrcSlices[0];
 
+// The lookups of four bytes of a word that lie `last` to `last` - 3 bytes
+// before the end of a step.
+[[gnu::always_inline]] inline std::uint32_t Slice4(std::uint32_t word, std::size_t last) {
+  return kCrcSlices[last][word & 0xFF] ^ kCrcSlices[last - 1][(word >> 8) & 0xFF] ^
+         kCrcSlices[last - 2][(word >> 16) & 0xFF] ^ kCrcSlices[last - 3][word >> 24];
+}
+
 std::string Hex32(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text = "0x";
   for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
   return text;
+}
+
+// The CRC continued over the kSlices bytes at `p`.
+[[gnu::always_inline]] inline std::uint32_t CrcStep(std::uint32_t crc, const unsigned char *p) {
+  return Slice4(crc ^ Le32(p), 15) ^ Slice4(Le32(p + 4), 11) ^ Slice4(Le32(p + 8), 7) ^
+         Slice4(Le32(p + 12), 3);
 }
 
 Decompressed Fail(DecompressStatus status, std::string notice, std::string text = {}) {
@@ -101,14 +123,7 @@ Decompressed Fail(DecompressStatus status, std::string notice, std::string text 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
   std::size_t left = bytes.size();
-  for (; left >= 8; left -= 8, p += 8) {
-    const std::uint32_t low = crc ^ Le32(p);
-    const std::uint32_t high = Le32(p + 4);
-    crc = kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][(low >> 8) & 0xFF] ^
-          kCrcSlices[5][(low >> 16) & 0xFF] ^ kCrcSlices[4][low >> 24] ^
-          kCrcSlices[3][high & 0xFF] ^ kCrcSlices[2][(high >> 8) & 0xFF] ^
-          kCrcSlices[1][(high >> 16) & 0xFF] ^ kCrcSlices[0][high >> 24];
-  }
+  for (; left >= kSlices; left -= kSlices, p += kSlices) crc = CrcStep(crc, p);
   for (; left > 0; --left, ++p) crc = kCrcTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }
@@ -181,7 +196,16 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
   bool ended = false;
   bool over = false;
   bool cut = false;  // a reference cut by the end of the data
+  // The CRC of the data read so far, a step behind `at`: taken here, among
+  // the decompression's loads and stores it does not depend on, it costs
+  // little more than its own loads. The rest of the data is taken after.
+  std::uint32_t crc_so_far = 0;
+  std::size_t crc_at = 0;
   while (at < size && !ended && !over) {
+    while (at - crc_at >= kSlices) {
+      crc_so_far = CrcStep(crc_so_far, in + crc_at);
+      crc_at += kSlices;
+    }
     const unsigned control = in[at++];
     if (control == 0 && size - at >= 8 && room - written >= 8) {
       // Eight literals, the usual run.
@@ -190,14 +214,22 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
       at += 8;
       continue;
     }
-    if (size - at >= 16 && room - written >= 8 * kMaxCopy) {
+    if (size - at >= kWholeRun && room - written >= 8 * kMaxCopy) {
       // The whole run of eight items lies in the data and fits: no check of
-      // either within it.
-      for (int bit = 0; bit < 8; ++bit) {
-        if ((control >> bit & 1u) == 0) {
-          sink[written++] = static_cast<char>(in[at++]);
-          continue;
-        }
+      // either within it. The literals before each reference go at once, as
+      // eight bytes of which the count is kept (the rest is written over
+      // by what follows, or cut off at the end): a branch a reference, not
+      // one an item.
+      unsigned references = control;  // bit 0: the next item
+      unsigned left = 8;              // items still to read
+      for (;;) {
+        const auto literals = static_cast<unsigned>(std::countr_zero(references | 1u << left));
+        std::memcpy(sink + written, in + at, 8);
+        written += literals;
+        at += literals;
+        if (literals == left) break;
+        references >>= literals + 1;
+        left -= literals + 1;
         const unsigned reference = static_cast<unsigned>(in[at]) << 8 | in[at + 1];
         at += 2;
         const std::size_t offset = reference >> 4;
@@ -259,7 +291,7 @@ Decompressed Decompress(std::string_view stored, std::size_t limit) {
                          std::to_string(raw_size) + " bytes";
     return Fail(DecompressStatus::kTruncated, std::move(notice), std::move(text));
   }
-  const std::uint32_t actual = Crc32(data);
+  const std::uint32_t actual = Crc32(data.substr(crc_at), crc_so_far);
   if (actual != crc) {
     return Fail(DecompressStatus::kBadCrc,
                 "CRC " + Hex32(crc) + " does not match the data's " + Hex32(actual),

@@ -242,7 +242,7 @@ class Converter : public Interpreter<Converter, State> {
   // Tokens.
   void Word(const Token &token, const Keyword &keyword);
   void Symbol(char symbol);
-  void Text(std::string_view text);
+  void Text(std::string_view text, bool ascii);
   void Bin(const Token &token);
   void GroupClosed();
   static bool KeepsStarred(Kw kind) { return IsDestination(kind); }
@@ -392,7 +392,7 @@ void Converter::MoreNotices() {
   }
 }
 
-void Converter::Text(std::string_view text) {
+void Converter::Text(std::string_view text, bool ascii) {
   const Dest dest = groups_.top().dest;
   if (dest == Dest::kColorTable) {
     for (const char c : text) {
@@ -427,7 +427,7 @@ void Converter::Text(std::string_view text) {
     }
     return;
   }
-  Interpreter::Text(text);
+  Interpreter::Text(text, ascii);
 }
 
 void Converter::Symbol(char symbol) {

@@ -49,7 +49,8 @@ void TextWriter::Put(char32_t code) {
 
 void TextWriter::SelectPage(std::uint32_t code_page) {
   page_id_ = code_page;
-  jis_ = text::Iso2022JpState{};
+  jis_ = text::IsIso2022JpCodePage(code_page);
+  jis_state_ = text::Iso2022JpState{};
   const std::uint32_t table = text::IsIso2022JpCodePage(code_page) ? 932
                               : code_page == kSymbolCodePage       ? 1252
                                                                    : code_page;
@@ -57,7 +58,7 @@ void TextWriter::SelectPage(std::uint32_t code_page) {
   if (page_ == nullptr) page_ = text::FindCodePage(1252);
 }
 
-void TextWriter::Bytes(std::string_view bytes, std::uint32_t code_page) {
+void TextWriter::DecodeRun(std::string_view bytes, std::uint32_t code_page) {
   if (high_ != 0) {
     high_ = 0;
     Put(text::kReplacement);
@@ -90,7 +91,7 @@ void TextWriter::DecodePending(bool end) {
 }
 
 std::size_t TextWriter::DecodeBytes(const std::uint8_t *data, std::size_t size, bool end) {
-  const bool jis = text::IsIso2022JpCodePage(page_id_);
+  const bool jis = jis_;
   const bool symbol = page_id_ == kSymbolCodePage;
   const std::array<bool, 128> &plain = kPlain[static_cast<std::size_t>(escape_)];
   std::size_t at = 0;
@@ -119,7 +120,7 @@ std::size_t TextWriter::DecodeBytes(const std::uint8_t *data, std::size_t size, 
       ++at;
       continue;
     }
-    const text::DecodedChar d = jis ? text::DecodeIso2022Jp(jis_, data + at, size - at, end)
+    const text::DecodedChar d = jis ? text::DecodeIso2022Jp(jis_state_, data + at, size - at, end)
                                     : text::Decode(*page_, data + at, size - at, end);
     if (d.consumed == 0) break;  // a sequence the next bytes complete
     at += d.consumed;

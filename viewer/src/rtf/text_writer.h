@@ -20,6 +20,7 @@
 #include "codepages/codepage.h"
 #include "codepages/iso2022jp.h"
 
+#include "byte_scan.h"
 #include "keywords.h"
 
 namespace msgview::rtf {
@@ -48,7 +49,21 @@ class TextWriter {
  public:
   TextWriter(std::string *out, Escape escape) : out_(out), escape_(escape) {}
 
-  void Bytes(std::string_view bytes, std::uint32_t code_page);
+  // `ascii`: the caller knows that no byte is 0x80 or more.
+  void Bytes(std::string_view bytes, std::uint32_t code_page, bool ascii = false) {
+    // Most runs are ASCII in the page of the run before, with nothing
+    // waiting: the bytes up to the first that is not ASCII go out as they
+    // are, which is what DecodeBytes would do first with them.
+    if (escape_ == Escape::kNone && code_page == page_id_ && page_ != nullptr && !jis_ &&
+        high_ == 0 && pending_.empty()) {
+      const std::size_t run =
+          ascii ? bytes.size() : FindHighOrAnyOf<>(bytes.data(), 0, bytes.size());
+      out_->append(bytes.data(), run);
+      if (run == bytes.size()) return;
+      bytes.remove_prefix(run);
+    }
+    DecodeRun(bytes, code_page);
+  }
   void Byte(std::uint8_t byte, std::uint32_t code_page) {
     Bytes(std::string_view(reinterpret_cast<const char *>(&byte), 1), code_page);
   }
@@ -64,6 +79,7 @@ class TextWriter {
   }
 
  private:
+  void DecodeRun(std::string_view bytes, std::uint32_t code_page);
   void DecodePending(bool end);
   // Decodes and writes bytes of the current page; returns how many it took
   // (all but a sequence that is cut off, unless `end`).
@@ -76,7 +92,8 @@ class TextWriter {
   std::string pending_;
   std::uint32_t page_id_ = 0;
   const text::CodePage *page_ = nullptr;
-  text::Iso2022JpState jis_;
+  bool jis_ = false;  // page_id_ is an ISO-2022-JP page
+  text::Iso2022JpState jis_state_;
   std::uint16_t high_ = 0;  // a high surrogate waiting for its low one
 };
 
