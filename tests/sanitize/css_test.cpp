@@ -65,6 +65,31 @@ TEST(Css, Declarations) {
   }
 }
 
+// A comment is dropped, but it still parts the tokens on its sides: what is
+// written reads as the same tokens again, so a second cleaning gives the
+// same text.
+TEST(Css, CommentsPartTokensAndCleanToAFixedPoint) {
+  const std::vector<Case> cases = {
+      {"margin:0 /**/ 1px", "margin:0 1px", 0},
+      {"margin:0 /* a */ /* b */\t 1px", "margin:0 1px", 0},
+      {"margin:0/**/ 1px", "margin:0 1px", 0},
+      {"margin:0 /**/1px", "margin:0 1px", 0},
+      {"margin:0/**/1px", "margin:0/**/1px", 0},
+      {"font-family:Ar/**/ial", "font-family:Ar/**/ial", 0},
+      {"color:/**/red/**/", "color:red", 0},
+      {"background:u/**/rl(https://t/p.gif)", "", 0},
+  };
+  for (const Case &c : cases) {
+    CssCounts counts;
+    const std::string once = SanitizeDeclarations(c.input, &counts);
+    EXPECT_EQ(once, c.output) << "input: " << c.input;
+    EXPECT_EQ(SanitizeDeclarations(once, &counts), once) << "input: " << c.input;
+  }
+  CssCounts counts;
+  EXPECT_EQ(SanitizeStylesheet("p { margin: 0 /**/ 1px } /**/ a/**/b { color: red }", &counts),
+            "p{margin:0 1px}a/**/b{color:red}");
+}
+
 TEST(Css, StyleSheets) {
   const std::vector<Case> cases = {
       {"p { color: red }", "p{color:red}", 0},

@@ -51,6 +51,10 @@ struct CssToken {
   char delim = 0;
   std::string_view value;   // a name, a string's text, a dimension's unit; decoded
   std::string_view number;  // a number's digits, sign, point and exponent as written
+  // A comment stood between this token and the one before it, neither of
+  // them whitespace: written back as "/**/", so that the two are not read
+  // as one ("u/**/rl(" is not "url(", nor "0/**/1px" "01px").
+  bool after_comment = false;
 };
 
 constexpr int kEof = -1;
@@ -70,6 +74,30 @@ constexpr std::array<bool, 256> NameBytes() {
 constexpr std::array<bool, 256> kNameBytes = NameBytes();
 bool IsName(int c) { return c >= 0 && kNameBytes[static_cast<std::size_t>(c)]; }
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// Whitespace and the marks that are tokens of their own end the token
+// before them and start none after: no comment is needed to part them from
+// a neighbour.
+bool EndsEveryToken(CssType type) {
+  switch (type) {
+    case CssType::kWhitespace:
+    case CssType::kColon:
+    case CssType::kSemicolon:
+    case CssType::kComma:
+    case CssType::kOpenSquare:
+    case CssType::kCloseSquare:
+    case CssType::kOpenParen:
+    case CssType::kCloseParen:
+    case CssType::kOpenCurly:
+    case CssType::kCloseCurly:
+      return true;
+    default:
+      return false;
+  }
+}
+bool StartsOwnToken(int c) {
+  return IsSpace(c) || c == ':' || c == ';' || c == ',' || c == '[' || c == ']' || c == '(' ||
+         c == ')' || c == '{' || c == '}';
+}
 bool IsNewline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool ValidEscape(int a, int b) { return a == '\\' && !IsNewline(b); }
 bool StartsIdent(int a, int b, int c) {
@@ -161,16 +189,28 @@ class CssLexer {
     // Most tokens are a few bytes: room for the usual count at once, and
     // each token made where it stays (moving tokens was a third of this).
     tokens.reserve(std::min<std::size_t>(text_.size() / 4 + 4, kReserveLimit));
+    bool after_comment = false;
     while (true) {
       if (At(0) == '/' && At(1) == '*') {
         const std::size_t close = text_.find("*/", pos_ + 2);
         pos_ = close == std::string_view::npos ? text_.size() : close + 2;
+        after_comment = true;
         continue;
       }
       const int c = At(0);
       if (c == kEof) break;
+      const bool after_space = !tokens.empty() && tokens.back().type == CssType::kWhitespace;
+      if (after_comment && after_space && IsSpace(c)) {
+        // Whitespace on both sides of a comment is one run of it.
+        while (IsSpace(At(0))) ++pos_;
+        after_comment = false;
+        continue;
+      }
       CssToken &token = tokens.emplace_back();
       token.type = CssType::kDelim;
+      token.after_comment = after_comment && tokens.size() > 1 &&
+                            !EndsEveryToken(tokens[tokens.size() - 2].type) && !StartsOwnToken(c);
+      after_comment = false;
       // An identifier first: no other kind starts with a name's first byte,
       // and a style block is mostly identifiers and spaces.
       if (IsNameStart(c)) {
@@ -573,6 +613,7 @@ bool ReadsAsExponent(std::string_view unit) {
 }
 
 void Serialize(std::string *out, const CssToken &token) {
+  if (token.after_comment) out->append("/**/");
   switch (token.type) {
     case CssType::kIdent:
       SerializeName(out, token.value, true);
