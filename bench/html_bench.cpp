@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "html/html_text.h"
+#include "random.h"
 
 namespace {
 
@@ -58,17 +59,7 @@ Sink MakeSink(Counts *counts) {
   return Sink{routines, counts};
 }
 
-// A small fixed-seed generator, so that every run sees the same body.
-struct Random {
-  std::uint32_t state;
-  std::uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-};
+using bench::Random;
 
 const char *const kWords[] = {"the",          "figures",
                               "for",          "quarter",

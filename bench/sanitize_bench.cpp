@@ -22,25 +22,12 @@
 
 #include "html/css.h"
 #include "msgview/sanitize.h"
+#include "random.h"
 
 namespace {
 
-// A small fixed-seed generator, so that every run sees the same body.
-struct Random {
-  std::uint32_t state;
-  std::uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-};
-
-template <std::size_t N>
-const char *Pick(Random &rnd, const char *const (&items)[N]) {
-  return items[rnd.Below(N)];
-}
+using bench::Pick;
+using bench::Random;
 
 const char *const kWords[] = {
     "the",         "figures",        "for",     "quarter",  "are",    "in",
